@@ -1,0 +1,139 @@
+// Environment and connection handles.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "cli_internal.h"
+
+static const char kMod[] = "cli_conn";
+
+namespace {
+
+// Created when the library is loaded and never deleted, as the process attach did.
+pf::CriticalSection* g_pGlobalLock;
+
+__attribute__((constructor)) void LibraryAttach()
+{
+    g_pGlobalLock = new pf::CriticalSection;
+}
+
+}  // namespace
+
+namespace cli {
+
+pf::CriticalSection* GlobalLock()
+{
+    return g_pGlobalLock;
+}
+
+int16_t GetConnId(SQLPENV env)
+{
+    CLI_ENTRY(kMod, "GetConnId");
+    for (int16_t i = 0; i < env->cChld; ++i)
+        if (env->pChldLst[i] == nullptr) return i;
+    if (env->cChld >= CLI_MAX_CHILD) return -1;
+    int16_t cNew = env->cChld > CLI_MAX_CHILD - 4 ? CLI_MAX_CHILD : static_cast<int16_t>(env->cChld + 4);
+    auto** pNew = static_cast<CLIDbc**>(std::calloc(static_cast<size_t>(cNew), sizeof(CLIDbc*)));
+    if (pNew == nullptr) return -1;
+    std::memcpy(pNew, env->pChldLst, static_cast<size_t>(env->cChld) * sizeof(CLIDbc*));
+    std::free(env->pChldLst);
+    env->pChldLst = pNew;
+    int16_t iFirst = env->cChld;
+    env->cChld = cNew;
+    return iFirst;
+}
+
+}  // namespace cli
+
+extern "C" {
+
+SQLRETURN SQLAllocEnv(SQLHENV* phenv)
+{
+    CLI_ENTRY(kMod, "SQLAllocEnv");
+    if (phenv == nullptr) return SQL_ERROR;
+    auto* env = static_cast<SQLPENV>(std::calloc(1, sizeof(SQLENVREC)));
+    if (env == nullptr) {
+        *phenv = nullptr;
+        return SQL_ERROR;
+    }
+    env->pChldLst = static_cast<CLIDbc**>(std::calloc(4, sizeof(CLIDbc*)));
+    if (env->pChldLst == nullptr) {
+        std::free(env);
+        return SQL_ERROR;
+    }
+    env->cChld = 4;
+    *phenv = env;
+    CLI_TRACE_P(kMod, "henv", env);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc)
+{
+    CLI_ENTRY(kMod, "SQLAllocConnect");
+    CLI_TRACE_P(kMod, "henv", henv);
+    auto* env = static_cast<SQLPENV>(henv);
+    if (env == nullptr) return SQL_INVALID_HANDLE;
+    if (phdbc == nullptr) return cli::Fail(env, cli::ERR_NULL_POINTER);
+    *phdbc = nullptr;
+
+    CLIDbc* dbc = nullptr;
+    {
+        pf::Lock lock(cli::GlobalLock());
+        int16_t id = cli::GetConnId(env);
+        if (id >= 0) dbc = static_cast<CLIDbc*>(std::calloc(1, sizeof(CLIDbc)));
+        pf::CriticalSection* cs = dbc != nullptr ? new (std::nothrow) pf::CriticalSection : nullptr;
+        if (cs == nullptr) {
+            std::free(dbc);
+            return cli::Fail(env, cli::ERR_NO_MEMORY);
+        }
+        dbc->pLock = cs;
+        dbc->dbmsid = -1;
+        dbc->id = id;
+        dbc->state = 2;
+        dbc->parent = env;
+        env->pChldLst[id] = dbc;
+    }
+    *phdbc = dbc;
+    CLIClearError(env);
+    CLI_TRACE_P(kMod, "hdbc", dbc);
+    CLI_TRACE_L(kMod, "id", dbc->id);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLFreeConnect(SQLHDBC hdbc)
+{
+    CLI_ENTRY(kMod, "SQLFreeConnect");
+    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    if (dbc == nullptr) return SQL_INVALID_HANDLE;
+    if (dbc->state != 2) return cli::Fail(dbc, cli::ERR_AFTER_DISCONNECT);
+    {
+        pf::Lock lock(cli::GlobalLock());
+        SQLPENV env = dbc->parent;
+        if (env != nullptr && env->pChldLst != nullptr && dbc->id >= 0 && dbc->id < env->cChld)
+            env->pChldLst[dbc->id] = nullptr;
+        delete cli::ConnLock(dbc);
+        dbc->pLock = nullptr;
+    }
+    // A server text set by option 201 on a connection that never reached a DBMS slot
+    // is still held here.
+    std::free(dbc->vcServer);
+    pf::SecureZero(dbc->passwd, sizeof dbc->passwd);
+    std::free(dbc);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQLFreeEnv(SQLHENV henv)
+{
+    CLI_ENTRY(kMod, "SQLFreeEnv");
+    CLI_TRACE_P(kMod, "henv", henv);
+    auto* env = static_cast<SQLPENV>(henv);
+    if (env == nullptr) return SQL_INVALID_HANDLE;
+    for (int16_t i = 0; i < env->cChld; ++i)
+        if (env->pChldLst[i] != nullptr) return cli::Fail(env, cli::ERR_FREE_CHILDREN);
+    std::free(env->pChldLst);
+    std::free(env);
+    return SQL_SUCCESS;
+}
+
+}  // extern "C"

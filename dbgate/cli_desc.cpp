@@ -1,0 +1,84 @@
+// Descriptor exports: they serve a driver that hands out descriptor records naming
+// their owning statement.
+#include "cli_internal.h"
+
+static const char kMod[] = "cli_desc";
+
+using namespace cli;
+
+namespace {
+
+CLIDbc* OwnerOf(CLIDescHead* desc)
+{
+    return desc->pStmt != nullptr ? desc->pStmt->parent : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQLGetDescField(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fField,
+                          SQLPOINTER pvValue, SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+{
+    CLI_ENTRY(kMod, "SQLGetDescField");
+    CLI_TRACE_P(kMod, "hdesc", hdesc);
+    auto* desc = static_cast<CLIDescHead*>(hdesc);
+    if (desc == nullptr) return SQL_INVALID_HANDLE;
+    if (pvValue == nullptr || pcbValue == nullptr) return Fail(desc, ERR_NULL_POINTER);
+    return CallDriver(desc, OwnerOf(desc), &CLIFunc::GetDescField, desc, iRecord, fField, pvValue,
+                      cbValueMax, pcbValue);
+}
+
+SQLRETURN SQLGetDescRec(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLCHAR* szName,
+                        SQLSMALLINT cbNameMax, SQLSMALLINT* pcbName, SQLSMALLINT* pfType,
+                        SQLSMALLINT* pfSubType, SQLINTEGER* pLength, SQLSMALLINT* pPrecision,
+                        SQLSMALLINT* pScale, SQLSMALLINT* pNullable)
+{
+    CLI_ENTRY(kMod, "SQLGetDescRec");
+    CLI_TRACE_P(kMod, "hdesc", hdesc);
+    auto* desc = static_cast<CLIDescHead*>(hdesc);
+    if (desc == nullptr) return SQL_INVALID_HANDLE;
+    if (szName == nullptr || pcbName == nullptr || pfType == nullptr || pfSubType == nullptr ||
+        pLength == nullptr || pPrecision == nullptr || pScale == nullptr || pNullable == nullptr)
+        return Fail(desc, ERR_NULL_POINTER);
+    return CallDriver(desc, OwnerOf(desc), &CLIFunc::GetDescRec, desc, iRecord, szName, cbNameMax, pcbName,
+                      pfType, pfSubType, pLength, pPrecision, pScale, pNullable);
+}
+
+SQLRETURN SQLSetDescField(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fField,
+                          SQLPOINTER pvValue, SQLINTEGER cbValue)
+{
+    CLI_ENTRY(kMod, "SQLSetDescField");
+    CLI_TRACE_P(kMod, "hdesc", hdesc);
+    auto* desc = static_cast<CLIDescHead*>(hdesc);
+    if (desc == nullptr) return SQL_INVALID_HANDLE;
+    if (pvValue == nullptr) return Fail(desc, ERR_NULL_POINTER);
+    return CallDriver(desc, OwnerOf(desc), &CLIFunc::SetDescField, desc, iRecord, fField, pvValue, cbValue);
+}
+
+SQLRETURN SQLSetDescRec(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fType,
+                        SQLSMALLINT fSubType, SQLINTEGER cbLength, SQLSMALLINT iPrecision,
+                        SQLSMALLINT iScale, SQLPOINTER pData, SQLINTEGER* pcbString,
+                        SQLINTEGER* pIndicator)
+{
+    CLI_ENTRY(kMod, "SQLSetDescRec");
+    CLI_TRACE_P(kMod, "hdesc", hdesc);
+    auto* desc = static_cast<CLIDescHead*>(hdesc);
+    if (desc == nullptr) return SQL_INVALID_HANDLE;
+    if (pData == nullptr) return Fail(desc, ERR_NULL_POINTER);
+    return CallDriver(desc, OwnerOf(desc), &CLIFunc::SetDescRec, desc, iRecord, fType, fSubType, cbLength,
+                      iPrecision, iScale, pData, pcbString, pIndicator);
+}
+
+SQLRETURN SQLCopyDesc(SQLHDESC hdescSource, SQLHDESC hdescTarget)
+{
+    CLI_ENTRY(kMod, "SQLCopyDesc");
+    auto* src = static_cast<CLIDescHead*>(hdescSource);
+    auto* dst = static_cast<CLIDescHead*>(hdescTarget);
+    if (src == nullptr || dst == nullptr) return SQL_INVALID_HANDLE;
+    if (dst->fKind == 1) return Fail(src, ERR_HY016);
+    CLIClearError(src);
+    return SQL_INVALID_HANDLE;
+}
+
+}  // extern "C"

@@ -1,0 +1,80 @@
+// Internals of the database library: the global lock, the trace points and the call
+// frame that every forwarding export follows.
+#pragma once
+
+#include <cstdint>
+
+#include "dbgate/clirec.h"
+#include "errmsg.h"
+#include "pf.h"
+
+// ---- trace -----------------------------------------------------------------------
+// Set until the first trace line finds no switch file beside the executable.
+extern bool fTraceOn;
+// printf-style writer of one trace line into the calling thread's trace file.
+void CliTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+namespace cli {
+const char* TraceText(const char* s);  // "<NULL>" for null, "\0" for empty
+}
+
+#define CLI_TRACE(mod, text) \
+    do { if (fTraceOn) CliTrace("| %s:%05d | %s", mod, __LINE__, cli::TraceText(text)); } while (0)
+#define CLI_TRACE_S(mod, name, value) \
+    do { if (fTraceOn) CliTrace("| %s:%05d | %s=%s", mod, __LINE__, name, cli::TraceText(value)); } while (0)
+#define CLI_TRACE_L(mod, name, value) \
+    do { if (fTraceOn) CliTrace("| %s:%05d | %s=%ldL", mod, __LINE__, name, static_cast<long>(value)); } while (0)
+#define CLI_TRACE_P(mod, name, value) \
+    do { if (fTraceOn) CliTrace("| %s:%05d | %s=%p", mod, __LINE__, name, static_cast<const void*>(value)); } while (0)
+#define CLI_ENTRY(mod, fn) CLI_TRACE(mod, "===== " fn)
+
+namespace cli {
+
+// The process-wide lock around connection allocation and release, connect,
+// disconnect, ChkConnInfo and the driver's Error slot.
+pf::CriticalSection* GlobalLock();
+
+inline pf::CriticalSection* ConnLock(CLIDbc* dbc) { return static_cast<pf::CriticalSection*>(dbc->pLock); }
+
+// Steps 4 to 7 of the call frame: a null slot raises "Function is not implemented."
+// on the handle without taking a lock; otherwise the pending SQLSTATE is emptied and
+// the slot is called under the connection's lock.
+template <class Slot, class... Args>
+SQLRETURN CallDriver(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args... args)
+{
+    CLIFunc* fn = dbc != nullptr ? dbc->pCliFunc : nullptr;
+    if (fn == nullptr || fn->*slot == nullptr) {
+        CLISetErrorMsg(handle, ERR_NOT_IMPLEMENTED, nullptr);
+        return SQL_ERROR;
+    }
+    CLIClearError(handle);
+    pf::Lock lock(ConnLock(dbc));
+    return (fn->*slot)(args...);
+}
+
+// The same under the global lock.
+template <class Slot, class... Args>
+SQLRETURN CallDriverGlobal(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args... args)
+{
+    CLIFunc* fn = dbc != nullptr ? dbc->pCliFunc : nullptr;
+    if (fn == nullptr || fn->*slot == nullptr) {
+        CLISetErrorMsg(handle, ERR_NOT_IMPLEMENTED, nullptr);
+        return SQL_ERROR;
+    }
+    CLIClearError(handle);
+    pf::Lock lock(GlobalLock());
+    return (fn->*slot)(args...);
+}
+
+// Raises a row on a handle and answers -1: the shape of every failed check.
+inline SQLRETURN Fail(void* handle, int32_t row, const char* arg = nullptr)
+{
+    CLISetErrorMsg(handle, row, arg);
+    return SQL_ERROR;
+}
+
+// Connection number: the lowest free index of the environment's list, growing it
+// by 4 (at most 32767). Negative when none can be given. Called under the global lock.
+int16_t GetConnId(SQLPENV env);
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+// Fetch and statement release.
+#include "cli_internal.h"
+
+static const char kMod[] = "execeffe";
+
+using namespace cli;
+
+extern "C" {
+
+SQLRETURN SQLFetch(SQLHSTMT hstmt)
+{
+    CLI_ENTRY(kMod, "SQLFetch");
+    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    if (stmt->state == 1 || stmt->state == 2) return Fail(stmt, ERR_CALL_ORDER);
+    return CallDriver(stmt, stmt->parent, &CLIFunc::Fetch, stmt);
+}
+
+SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLSMALLINT fOption)
+{
+    CLI_ENTRY(kMod, "SQLFreeStmt");
+    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_L(kMod, "fOption", fOption);
+    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    if (fOption < SQL_CLOSE || fOption > SQL_RESET_PARAMS) return Fail(stmt, ERR_ARGUMENT_VALUE);
+    SQLRETURN rc = CallDriver(stmt, stmt->parent, &CLIFunc::FreeStmt, stmt, fOption);
+    // After a drop the record belongs to nobody: the driver has freed it.
+    if (rc == SQL_SUCCESS && fOption == SQL_CLOSE) stmt->vcCurName[0] = '\0';
+    return rc;
+}
+
+}  // extern "C"

@@ -1,0 +1,57 @@
+// Prepare and execute.
+#include "cli_internal.h"
+
+static const char kMod[] = "execute";
+
+using namespace cli;
+
+namespace {
+
+// Checks shared by SQLPrepare and SQLExecDirect.
+SQLRETURN CheckSqlText(CLIStmt* stmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
+{
+    if (szSqlStr == nullptr) return Fail(stmt, ERR_NULL_POINTER);
+    if (cbSqlStr <= 0 && cbSqlStr != SQL_NTS) return Fail(stmt, ERR_BUFFER_LENGTH);
+    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    return SQL_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
+{
+    CLI_ENTRY(kMod, "SQLPrepare");
+    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    if (SQLRETURN rc = CheckSqlText(stmt, szSqlStr, cbSqlStr); rc != SQL_SUCCESS) return rc;
+    return CallDriver(stmt, stmt->parent, &CLIFunc::Prepare, stmt, szSqlStr, cbSqlStr);
+}
+
+SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
+{
+    CLI_ENTRY(kMod, "SQLExecDirect");
+    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    if (SQLRETURN rc = CheckSqlText(stmt, szSqlStr, cbSqlStr); rc != SQL_SUCCESS) return rc;
+    return CallDriver(stmt, stmt->parent, &CLIFunc::ExecDirect, stmt, szSqlStr, cbSqlStr);
+}
+
+SQLRETURN SQLExecute(SQLHSTMT hstmt)
+{
+    CLI_ENTRY(kMod, "SQLExecute");
+    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    if (stmt->state == 1) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->kind == 3 || stmt->kind == 4) return Fail(stmt, ERR_CALL_ORDER);
+    return CallDriver(stmt, stmt->parent, &CLIFunc::Execute, stmt);
+}
+
+}  // extern "C"

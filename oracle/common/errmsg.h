@@ -1,0 +1,67 @@
+// Diagnostic area helpers shared by the database library and every driver library.
+#pragma once
+
+#include <cstdint>
+
+#include "dbgate/clirec.h"
+
+namespace cli {
+
+constexpr int ERRMSG_ROWS = 105;  // rows 0..104; one closing row of nulls follows
+
+struct ErrMsgRow {
+    const char* vcState;    // SQLSTATE
+    const char* vcEnglish;  // UTF-8
+    const char* vcJapanese; // UTF-8
+};
+
+extern const ErrMsgRow ErrMsgTable[ERRMSG_ROWS + 1];
+
+// Rows raised by name elsewhere; the numbers are part of every library's interface.
+enum ErrRow : int32_t {
+    ERR_TRUNCATED = 3,
+    ERR_BUFFER_ATTR = 11,
+    ERR_COLUMN_NUMBER = 14,
+    ERR_INVALID_LDBNAME = 18,
+    ERR_CANNOT_OPEN = 19,
+    ERR_DQUOTE_UNMATCHED = 20,
+    ERR_SQUOTE_UNMATCHED = 21,
+    ERR_SYNTAX = 22,
+    ERR_DBMS_TYPE = 23,
+    ERR_ENTRY_TWICE = 24,
+    ERR_ENTRY_INVALID = 25,
+    ERR_UNDEFINED = 26,
+    ERR_OPEN_DLL = 27,
+    ERR_ALREADY_CONNECTED = 28,
+    ERR_NOT_CONNECTED = 29,
+    ERR_CURSOR_OPEN = 45,
+    ERR_NOT_SELECT = 46,
+    ERR_CURSOR_SQL_PREFIX = 56,
+    ERR_NO_MEMORY = 69,
+    ERR_BUFFER_TYPE = 70,
+    ERR_SQL_TYPE = 71,
+    ERR_NULL_POINTER = 74,
+    ERR_AFTER_DISCONNECT = 75,
+    ERR_FREE_CHILDREN = 76,
+    ERR_CALL_ORDER = 77,
+    ERR_CURSOR_NAME = 86,
+    ERR_HY016 = 87,
+    ERR_BUFFER_LENGTH = 94,
+    ERR_DESC_TYPE = 95,
+    ERR_ARGUMENT_VALUE = 96,
+    ERR_NOT_IMPLEMENTED = 101,
+};
+
+// Language of the next message: 0x411 Japanese (also when the locale cannot be
+// read), anything else English. Asked anew at every call.
+bool UseJapanese();
+
+}  // namespace cli
+
+// Writes a row of the message table into the diagnostic area at the head of a handle
+// record: SQLSTATE, native error 0, and the text in the user's language with arg in
+// place of its "%s" (without arg the "%s" stays). count and fNatErrType are kept.
+void CLISetErrorMsg(void* handle, int32_t row, const char* arg);
+
+// Empties the pending SQLSTATE of a handle.
+inline void CLIClearError(void* handle) { static_cast<CLISqlCa*>(handle)->sqlerr[0] = '\0'; }

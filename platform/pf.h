@@ -1,0 +1,126 @@
+// Platform layer: what the libraries need of the operating system, decided once.
+// Linked statically into every deliverable with hidden visibility, so each shared
+// library carries its own copy and none binds to another's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+namespace pf {
+
+// ---- directories --------------------------------------------------------------
+// Configuration directory (holds DBGATE_S.INI, DBGATE_M.INI, the machine registry
+// file and, second in its search, DBINITRC): $DBGATE_CONFIG_DIR, else /etc/dbgate.
+std::string ConfigDir();
+// Per-user configuration directory: $XDG_CONFIG_HOME/dbgate, else $HOME/.config/dbgate.
+std::string UserConfigDir();
+// Per-user data directory: $XDG_DATA_HOME/dbgate, else $HOME/.local/share/dbgate.
+std::string UserDataDir();
+// Folder of the running executable (/proc/self/exe), without a trailing '/'.
+std::string ExeDir();
+// Folder of the shared object (or executable) that contains the given address.
+std::string ModuleDirOf(const void* addr);
+bool FileExists(const std::string& path);      // a regular file (follows links)
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+// ---- INI profile files --------------------------------------------------------
+// A file name without '/' is looked up in ConfigDir(). Sections and keys compare
+// case-insensitively; values are trimmed of blanks. Mirrors the profile calls:
+// copies the value (or the default) into buf cut to size-1 bytes, answers the length.
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def,
+                                 char* buf, uint32_t size, const char* file);
+// Integer reading: optional blanks, a sign, leading digits; anything else gives 0,
+// a missing key gives the default.
+int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def,
+                             const char* file);
+std::string IniPath(const char* file);
+
+// ---- registry -----------------------------------------------------------------
+// A read-only store in regedit export syntax:
+//   [Software\Korvane\TAMBER/QUILLAM\6.00\ORACLE]
+//   "MaxParam"=dword:00000100
+//   "DBMSNAME"="text"
+// HKEY_CURRENT_USER lives in UserConfigDir()/registry.reg, HKEY_LOCAL_MACHINE in
+// ConfigDir()/registry.reg. Key paths and value names compare case-insensitively;
+// '/' is an ordinary character of a key name.
+enum class Hive { CurrentUser, LocalMachine };
+std::string RegistryFile(Hive hive);
+// True and *out set only when the key holds the value as dword data.
+bool RegQueryDword(Hive hive, const char* keyPath, const char* valueName, uint32_t* out);
+// True and *out set only when the key holds the value as string data.
+bool RegQueryString(Hive hive, const char* keyPath, const char* valueName, std::string* out);
+
+// ---- library loading ----------------------------------------------------------
+// A driver name from a configuration file: an absolute path is used as given; a file
+// name loses any ".dll"/".so" ending, is lower-cased and becomes lib<name>.so in dir.
+std::string DriverPath(const char* name, const std::string& dir);
+// RTLD_NOW | RTLD_LOCAL, plus RTLD_NODELETE when neverUnload. Null on failure.
+void* LoadLibrary(const std::string& path, bool neverUnload);
+void* GetProcAddress(void* lib, const char* name);
+void FreeLibrary(void* lib);
+
+// ---- locale, code sets and characters ------------------------------------------
+enum class CodeSet { Utf8, Cp932 };
+// The first non-empty of LC_ALL, LC_MESSAGES, LANG. False when none is set.
+bool LocaleName(std::string* out);
+// User language: 0x411 for a locale beginning "ja", 0x409 otherwise.
+// False (a failed query) when no locale variable is set.
+bool UserLanguage(uint16_t* lang);
+// Code set of the same locale: Cp932 for SJIS/Shift_JIS/CP932/Windows-31J/MS932,
+// Utf8 otherwise.
+CodeSet LocaleCodeSet();
+// Lead-byte test and character stepping in the given code set.
+bool IsDBCSLeadByte(uint8_t c, CodeSet cs);
+// Pointer to the next character; never steps past the terminator.
+const char* CharNext(const char* p, CodeSet cs);
+// ASCII letters only; the trail bytes of double-byte characters are left alone.
+void CharUpper(char* s, CodeSet cs);
+void CharLower(char* s, CodeSet cs);
+// A UTF-8 text in the locale's code set (unchanged under UTF-8). Characters that
+// cannot be converted become '?'.
+std::string ToLocale(const char* utf8, CodeSet cs);
+
+// ---- processes, threads, time ---------------------------------------------------
+uint32_t ProcessId();
+uint32_t ThreadId();
+void LocalTime(struct tm* out);
+
+// ---- critical sections ----------------------------------------------------------
+// Recursive, as the critical sections the callers were written for.
+struct CriticalSection {
+    std::recursive_mutex m;
+};
+inline void EnterCriticalSection(CriticalSection* cs) { cs->m.lock(); }
+inline void LeaveCriticalSection(CriticalSection* cs) { cs->m.unlock(); }
+class Lock {
+public:
+    explicit Lock(CriticalSection* cs) : cs_(cs) { EnterCriticalSection(cs_); }
+    ~Lock() { LeaveCriticalSection(cs_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+private:
+    CriticalSection* cs_;
+};
+
+// ---- memory blocks handed to callers ----------------------------------------------
+// Zero-filled blocks that a caller gives back through GlobalFree; the block is wiped
+// before it is released (it may have held a password).
+void* GlobalAlloc(size_t size);
+void GlobalFree(void* block);
+
+// ---- event log ----------------------------------------------------------------
+// One warning entry with the source as its ident (syslog). When $DBGATE_EVENTLOG_FILE
+// is set the entry is appended to that file instead, as "<source>: <text>\n".
+void ReportEvent(const char* source, const char* text);
+
+// ---- private files --------------------------------------------------------------
+// Opens a file for appending, created owner-only (0600), without following a symbolic
+// link, and only when it is a regular file. Answers the descriptor or -1.
+int OpenPrivateAppend(const std::string& path);
+// Best-effort wipe of a secret held in memory.
+void SecureZero(void* p, size_t n);
+
+}  // namespace pf

@@ -15,7 +15,7 @@ extern bool fTraceOn;
 void CliTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 namespace cli {
-const char* TraceText(const char* s);  // "<NULL>" for null, "\0" for empty
+const char* TraceText(const char* s);  // "<NULL>" for null, "\0" for empty (cliutil)
 }
 
 #define CLI_TRACE(mod, text) \

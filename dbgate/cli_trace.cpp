@@ -5,16 +5,6 @@
 
 bool fTraceOn = true;
 
-namespace cli {
-
-const char* TraceText(const char* s)
-{
-    if (s == nullptr) return "<NULL>";
-    return *s == '\0' ? "\\0" : s;
-}
-
-}  // namespace cli
-
 void CliTrace(const char*, ...)
 {
     fTraceOn = false;

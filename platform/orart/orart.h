@@ -1,0 +1,140 @@
+// Embedded-SQL run time of the Oracle drivers, served by an embedded SQLite
+// database. One plain call per embedded statement kind; every call reports into
+// the caller's own sqlca. See README.md beside this file for the dialect, the
+// configuration file and the administration calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// ---- communication area ------------------------------------------------------------
+// The published 136-byte layout. Every statement call clears it first and fills it.
+struct sqlca {
+    char sqlcaid[8];           // "SQLCA   "
+    int32_t sqlabc;            // 136
+    int32_t sqlcode;           // 0 success, 1403 no (further) row, below 0 error (-ORA number)
+    struct {
+        uint16_t sqlerrml;     // length of sqlerrmc
+        char sqlerrmc[70];     // "ORA-%05d: ...", cut to 70, not terminated when full
+    } sqlerrm;
+    char sqlerrp[8];
+    int32_t sqlerrd[6];        // [2] rows processed / running fetch total, [4] parse offset
+    char sqlwarn[8];           // [0] any warning, [1] value cut, [5] PL/SQL compilation error
+    char sqlext[8];
+};
+static_assert(sizeof(struct sqlca) == 136, "sqlca must keep its published size");
+
+// ---- descriptor ----------------------------------------------------------------------
+// Published SQLDA field names. Items are indexed 0..N-1; F is the count found by
+// DESCRIBE (negative when N was too small) or the count of items supplied for binds.
+struct SQLDA {
+    int32_t N;      // items allocated
+    char** V;       // value buffers (arrays of FOR-count elements of L bytes)
+    int32_t* L;     // element lengths
+    int16_t* T;     // external type codes; DESCRIBE sets 0x8000 for a nullable item
+    int16_t** I;    // indicator arrays (16-bit), or null
+    int32_t F;      // items found / supplied
+    char** S;       // item names (DESCRIBE)
+    int16_t* M;     // room of each name buffer
+    int16_t* C;     // length of each name
+    char** X;       // indicator names
+    int16_t* Y;     // room of each indicator-name buffer
+    int16_t* Z;     // length of each indicator name
+};
+
+// External type codes.
+enum {
+    ORART_VARCHAR2 = 1, ORART_NUMBER = 2, ORART_INTEGER = 3, ORART_FLOAT = 4,
+    ORART_STRING = 5, ORART_LONG = 8, ORART_VARCHAR = 9, ORART_ROWID = 11,
+    ORART_DATE = 12, ORART_VARRAW = 15, ORART_RAW = 23, ORART_LONGRAW = 24,
+    ORART_CHAR = 96
+};
+
+// A run-time context. A null context is the process's default context, which
+// any number of threads may use at once (each statement runs under the lock of
+// its session).
+typedef struct orart_context* sql_context;
+
+// ---- statements ------------------------------------------------------------------------
+// atName: the AT connection name, or null/"" for the context's default connection.
+// slot: the statement slot; statements are named by (context, connection name, slot).
+
+// EXEC SQL ENABLE THREADS
+void orart_enable_threads(struct sqlca* ca);
+// EXEC SQL CONTEXT ALLOCATE :ctx
+void orart_context_allocate(struct sqlca* ca, sql_context* pctx);
+// EXEC SQL CONTEXT FREE :ctx. Sessions still open are rolled back; *pctx becomes null.
+void orart_context_free(struct sqlca* ca, sql_context* pctx);
+
+// EXEC SQL CONNECT :user IDENTIFIED BY :password [AT :atName] [USING :usingText]
+// user and password are separate texts and never split. An empty user with an
+// empty password (or the user "/") is an operating-system login.
+void orart_connect(sql_context ctx, struct sqlca* ca, const char* user, const char* password,
+                   const char* atName, const char* usingText);
+
+// EXEC SQL [AT :atName] EXECUTE IMMEDIATE :sql
+void orart_execute_immediate(sql_context ctx, struct sqlca* ca, const char* atName,
+                             const char* sql);
+// EXEC SQL [AT :atName] PREPARE st<slot> FROM :sql
+void orart_prepare(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
+                   const char* sql);
+// EXEC SQL FOR :forCount EXECUTE st<slot> [USING DESCRIPTOR bind]
+// forCount 0 counts as 1; bind may be null. A PL/SQL block always runs once.
+void orart_execute(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
+                   uint32_t forCount, struct SQLDA* bind);
+// EXEC SQL OPEN cur<slot> [USING DESCRIPTOR bind]
+void orart_open(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
+                struct SQLDA* bind);
+// EXEC SQL DESCRIBE SELECT LIST FOR st<slot> INTO sel
+void orart_describe_select(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
+                           struct SQLDA* sel);
+// EXEC SQL FOR :forCount FETCH cur<slot> USING DESCRIPTOR sel
+// forCount 0 counts as 1. Fewer rows than asked: sqlcode 1403 with those rows in place.
+void orart_fetch(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
+                 uint32_t forCount, struct SQLDA* sel);
+// EXEC SQL CLOSE cur<slot>
+void orart_close(sql_context ctx, struct sqlca* ca, const char* atName, int slot);
+// EXEC SQL [AT :atName] COMMIT [WORK] [RELEASE] / ROLLBACK [WORK] [RELEASE]
+// Open cursors stay open across COMMIT and ROLLBACK; RELEASE ends the session.
+void orart_commit(sql_context ctx, struct sqlca* ca, const char* atName, int release);
+void orart_rollback(sql_context ctx, struct sqlca* ca, const char* atName, int release);
+
+// ---- explicit calls ---------------------------------------------------------------------
+// A descriptor of maxVars items with name buffers of maxName bytes and indicator-name
+// buffers of maxIndName bytes; value and indicator pointers start null. Null on failure.
+struct SQLDA* sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName);
+void sqlclut(sql_context ctx, struct SQLDA* da);
+// Text of the last error of the context on this thread (not terminated):
+// *bufSize in is the room, *msgLen out the length copied.
+void sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen);
+// Text of the last statement of the context on this thread: *stmLen in is the room,
+// out the length copied; *funcCode the statement's function code. Answers 0, or 1
+// when there is no statement text.
+int sqlglst(sql_context ctx, char* buf, size_t* stmLen, size_t* funcCode);
+// Clears the null bit that DESCRIBE sets: *typeOut := *typeIn & 0x7FFF,
+// *nullOk := 1 when the bit was set. typeIn and typeOut may be the same address.
+void sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* nullOk);
+// Precision and scale of a NUMBER item from its described length.
+// Unconstrained NUMBER: precision 0, scale -127; FLOAT(b): precision b, scale -127.
+void sqlpr2t(sql_context ctx, int32_t* length, int* precision, int* scale);
+void sqlpr2(int32_t* length, int* precision, int* scale);
+
+// ---- administration ------------------------------------------------------------------
+enum { ORART_ACCOUNT_OS_LOGIN = 1 };
+// The database file that a connect text reaches (null or "" for the default
+// connection), by the configuration file; 0, or -12154 for an unknown text.
+int orart_database_path(const char* connectText, char* buf, size_t cbBuf);
+// Creates the database file (owner-only, parent folders made as needed) when it does
+// not exist, makes its dictionary, and adds the account. dbPath null or "" means the
+// default connection's file. With ORART_ACCOUNT_OS_LOGIN the account also accepts the
+// "/" login of the operating-system user of that name; password may then be null.
+// Answers 0 or a negative ORA number with its message in msg.
+int orart_create_database(const char* dbPath, const char* user, const char* password,
+                          int flags, char* msg, size_t cbMsg);
+// Adds an account to an existing database (-1920 when the name is taken).
+int orart_add_account(const char* dbPath, const char* user, const char* password, int flags,
+                      char* msg, size_t cbMsg);
+
+}  // extern "C"

@@ -1,11 +1,97 @@
-// Trace, SQL log and event log of the drivers. (Writers to follow: until then the
-// first call of each switches it off.)
+// Trace, SQL log and event log of the drivers. Each output is switched on by an empty
+// switch file beside the executable, looked at once per process by the first call of
+// its writer; trace and SQL-log lines go to one file per thread.
 #include "clitrace.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <mutex>
+#include <string>
+
+#include "clilogfile.h"
+#include "pf.h"
 
 bool fTraceOn = true;
 bool fSqlLogOn = true;
 bool fEventLogOn = true;
 
-void CLIWriteTrace(const char*, ...) { fTraceOn = false; }
-void CLIWriteSQLLog(const char*, ...) { fSqlLogOn = false; }
-void CLIReportEvent(const char*) { fEventLogOn = false; }
+namespace {
+
+constexpr char kEventSource[] = "Brindlemoorvale(CLI)";
+
+// The writer's own switch of one output. The once flag settles it at the first call
+// even when two threads make that call together; afterwards it is only read.
+struct LogSwitch {
+    std::once_flag once;
+    bool fOn = false;
+};
+
+LogSwitch g_trace;
+LogSwitch g_sqlLog;
+LogSwitch g_event;
+
+bool Settle(LogSwitch* sw, bool* pPublic, const char* switchName)
+{
+    try {
+        std::call_once(sw->once, [&] {
+            std::string dir;
+            bool on = cli::LogFolder(&dir) && cli::LogSwitchOn(dir, switchName);
+            sw->fOn = on;
+            *pPublic = on;
+        });
+        return sw->fOn;
+    } catch (...) {
+        return false;
+    }
+}
+
+// One line into the calling thread's file; a file that cannot be opened (or is a
+// link, or not a regular file) loses the line.
+void WriteLine(const char* prefix, const char* fmt, va_list ap) noexcept
+{
+    try {
+        std::string dir;
+        if (!cli::LogFolder(&dir)) return;
+        std::string line = cli::LogLine(fmt, ap);
+        int fd = pf::OpenPrivateAppend(cli::LogFileName(dir, prefix));
+        if (fd < 0) return;
+        cli::LogWrite(fd, line);
+        close(fd);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void CLIWriteTrace(const char* fmt, ...)
+{
+    if (!Settle(&g_trace, &fTraceOn, "CLI.log")) return;
+    va_list ap;
+    va_start(ap, fmt);
+    WriteLine("CLI", fmt, ap);
+    va_end(ap);
+}
+
+void CLIWriteSQLLog(const char* fmt, ...)
+{
+    if (!Settle(&g_sqlLog, &fSqlLogOn, "CLISQL.log")) return;
+    va_list ap;
+    va_start(ap, fmt);
+    WriteLine("CLISQL", fmt, ap);
+    va_end(ap);
+}
+
+void CLIReportEvent(const char* text)
+{
+    if (!Settle(&g_event, &fEventLogOn, "CLI.err")) return;
+    try {
+        // The source's name and the message make one entry. An entry is one line of
+        // the event file, so line ends inside the message become blanks.
+        std::string msg = std::string(kEventSource) + " " + cli::MaskPasswords(text != nullptr ? text : "");
+        for (char& c : msg)
+            if (c == '\r' || c == '\n') c = ' ';
+        pf::ReportEvent(kEventSource, msg.c_str());
+    } catch (...) {
+    }
+}

@@ -1,0 +1,103 @@
+// Connect and disconnect: the entry, the driver binding and their release.
+#include <cstring>
+#include <string>
+
+#include "cli_internal.h"
+#include "dbentry.h"
+
+static const char kMod[] = "connect";
+
+using namespace cli;
+
+namespace {
+
+// A caller's text as far as its length reaches, for the trace only.
+std::string Shown(const SQLCHAR* text, SQLSMALLINT cb)
+{
+    if (text == nullptr) return "<NULL>";
+    const char* p = reinterpret_cast<const char*>(text);
+    if (cb == SQL_NTS) return p;
+    if (cb < 0) return std::string();
+    return std::string(p, strnlen(p, static_cast<size_t>(cb)));
+}
+
+// Back to "no driver": table, slot, server text (while a slot was held) and names.
+void ReleaseDriver(CLIDbc* dbc)
+{
+    SQLFreeDBmsFunction(dbc);
+    dbc->dbmsid = -1;
+    FreeLDBNames(dbc->dblist);
+    dbc->dblist = nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLCHAR* szUser,
+                     SQLSMALLINT cbUser, SQLCHAR* szPasswd, SQLSMALLINT cbPasswd)
+{
+    CLI_ENTRY(kMod, "SQLConnect");
+    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    if (fTraceOn) {
+        CLI_TRACE_S(kMod, "szServer", Shown(szServer, cbServer).c_str());
+        CLI_TRACE_L(kMod, "cbServer", cbServer);
+        CLI_TRACE_S(kMod, "szUser", Shown(szUser, cbUser).c_str());
+        CLI_TRACE_L(kMod, "cbUser", cbUser);
+        // The password's length only, never its text.
+        CLI_TRACE_L(kMod, "cbPasswd", cbPasswd);
+    }
+    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    if (dbc == nullptr) return SQL_INVALID_HANDLE;
+    if (dbc->state != 2) return Fail(dbc, ERR_ALREADY_CONNECTED);
+    if (szServer == nullptr) return Fail(dbc, ERR_NULL_POINTER);
+    if (cbServer < 0 && cbServer != SQL_NTS) return Fail(dbc, ERR_BUFFER_LENGTH);
+
+    dbc->dbmsid = -1;
+    SQLRETURN rc;
+    {
+        pf::Lock lock(GlobalLock());
+        int32_t r = DBrcSetLogicalDbent(dbc, reinterpret_cast<const char*>(szServer), cbServer,
+                                        reinterpret_cast<char*>(szUser), cbUser,
+                                        reinterpret_cast<char*>(szPasswd), cbPasswd);
+        CLIFunc* fn = dbc->pCliFunc;
+        if (r != -1 && fn != nullptr && fn->Connect != nullptr) {
+            CLIPasswdDecode decode = SQLGetPasswdDecodeFunc(dbc->pwinput);
+            CLIClearError(dbc);
+            rc = fn->Connect(dbc, decode);
+        } else {
+            rc = SQL_ERROR;  // the reader's or the binding's row stays
+        }
+        // Every failure gives the slot and the table back, the reader's own included
+        // (a driver that refused the entry in SetConnInfo would otherwise keep both).
+        if (rc == SQL_ERROR) ReleaseDriver(dbc);
+    }
+    CLI_TRACE_L(kMod, "rc", rc);
+    CLI_TRACE_L(kMod, "dbmsid", dbc->dbmsid);
+    return rc;
+}
+
+SQLRETURN SQLDisconnect(SQLHDBC hdbc)
+{
+    CLI_ENTRY(kMod, "SQLDisconnect");
+    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    if (dbc == nullptr) return SQL_INVALID_HANDLE;
+    if (dbc->state == 2) return SQL_SUCCESS;
+
+    pf::Lock lock(GlobalLock());
+    CLIFunc* fn = dbc->pCliFunc;
+    if (fn == nullptr || fn->Disconnect == nullptr) return Fail(dbc, ERR_NOT_IMPLEMENTED);
+    CLIClearError(dbc);
+    SQLRETURN rc = fn->Disconnect(dbc);
+    if (rc != SQL_ERROR) {
+        dbc->usrname[0] = '\0';
+        pf::SecureZero(dbc->passwd, sizeof dbc->passwd);
+        ReleaseDriver(dbc);
+        dbc->state = 2;
+    }
+    CLI_TRACE_L(kMod, "rc", rc);
+    return rc;
+}
+
+}  // extern "C"

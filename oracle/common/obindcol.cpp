@@ -1,0 +1,306 @@
+// Result columns: binding application buffers to described columns, and reading what
+// the engine described (count, name, type, size, attributes, row count).
+#include <cstring>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "obind.h"
+#include "oracli.h"
+#include "orasqlda.h"
+
+static const char kMod[] = "obindcol";
+
+namespace {
+
+constexpr int32_t kRowColumnNumber = 17;  // 07009: beyond the described columns
+
+bool HasResult(const CLIStmtRec* pStmt)
+{
+    return pStmt->kind == 2 || pStmt->kind == 3 || pStmt->kind == 4;
+}
+
+// Column iCol (from 1) of impRow, or null with the row raised.
+const CLIDescItem* DescribedColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol)
+{
+    if (iCol < 1) {
+        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_NUMBER, nullptr);
+        return nullptr;
+    }
+    if (iCol > pStmt->impRow.cDesc || iCol > pStmt->impRow.cDescMax || pStmt->impRow.pDescItem == nullptr) {
+        CLISetErrorMsg(pStmt, kRowColumnNumber, nullptr);
+        return nullptr;
+    }
+    return &pStmt->impRow.pDescItem[iCol - 1];
+}
+
+// A name into a caller's buffer of cbMax bytes: whole and 0, or cut to cbMax-1
+// characters, terminated, row 3 and 1.
+SQLRETURN CopyName(CLIStmtRec* pStmt, const char* vcName, size_t cbName, char* vcBuf, SQLSMALLINT cbMax)
+{
+    if (cbName < static_cast<size_t>(cbMax)) {
+        std::memcpy(vcBuf, vcName, cbName);
+        vcBuf[cbName] = '\0';
+        return SQL_SUCCESS;
+    }
+    const size_t n = static_cast<size_t>(cbMax) - 1;
+    std::memcpy(vcBuf, vcName, n);
+    vcBuf[n] = '\0';
+    CLISetErrorMsg(pStmt, cli::ERR_TRUNCATED, nullptr);
+    return SQL_SUCCESS_WITH_INFO;
+}
+
+const char* NameOf(const CLIDescItem* pItem)
+{
+    return pItem->vcColName != nullptr ? pItem->vcColName : "";
+}
+
+// Numeric answers of ORAColAttribute are 32-bit words for the caller, so a 16-bit
+// value is widened with its sign rather than written into half of the word.
+void PutNumber(SQLINTEGER* pfDesc, int32_t value)
+{
+    if (pfDesc != nullptr) *pfDesc = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t ORAColSqlType(const CLIDescItem* pItem)
+{
+    return pItem->fType == 9 ? pItem->fDateType : pItem->fType;
+}
+
+int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int16_t* pfBufType,
+                       int32_t* pcbRoom)
+{
+    int16_t fType = fBufType;
+    int32_t cbRoom = cbValueMax;
+    bool fChar = false;
+    switch (fBufType) {
+    case SQL_C_CHAR:
+    case SQL_VARCHAR:
+        cbRoom = cbValueMax - 1;
+        fChar = true;
+        break;
+    case SQL_C_LONG:
+        if (fSqlType < 2 || fSqlType > 8) return cli::ERR_BUFFER_ATTR;
+        break;
+    case SQL_C_SHORT:
+        if (fSqlType < 2 || fSqlType > 8 || fSqlType == 4) return cli::ERR_BUFFER_ATTR;
+        break;
+    case 6:
+    case SQL_C_FLOAT:
+    case SQL_C_DOUBLE:
+        if (fSqlType < 2 || fSqlType > 8 || fSqlType == 4 || fSqlType == 5) return cli::ERR_BUFFER_ATTR;
+        break;
+    case SQL_C_DEFAULT:
+        switch (fSqlType) {
+        case 1: case 2: case 3: case 20: case 91: case 92: case 93:
+            fType = SQL_C_CHAR;
+            cbRoom = cbValueMax - 2;
+            fChar = true;
+            break;
+        case 12:
+            fType = SQL_VARCHAR;
+            cbRoom = cbValueMax - 2;
+            fChar = true;
+            break;
+        case 4: case 5: case 7:
+            fType = fSqlType;
+            cbRoom = cbValueMax - 1;
+            break;
+        case 6: case 8:
+            fType = SQL_C_DOUBLE;
+            cbRoom = cbValueMax - 1;
+            break;
+        default:
+            cbRoom = cbValueMax - 1;
+            break;
+        }
+        break;
+    default:
+        return cli::ERR_BUFFER_TYPE;
+    }
+    // A character buffer needs room for the terminator at least; a negative room would
+    // become a negative copy at delivery.
+    if (fChar && cbRoom < 0) return cli::ERR_BUFFER_LENGTH;
+    *pfBufType = fType;
+    *pcbRoom = cbRoom;
+    return 0;
+}
+
+SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
+                     SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+{
+    ORA_ENTRY(kMod, "ORABindCol");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    ORA_TRACE_L(kMod, "iCol", iCol);
+    ORA_TRACE_L(kMod, "fBufType", fBufType);
+    ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
+    ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+
+    const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
+    if (pImp == nullptr) return SQL_ERROR;
+    const int16_t fColData = ORAColSqlType(pImp);
+    int16_t fType = 0;
+    int32_t cbRoom = 0;
+    if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != 0) {
+        CLISetErrorMsg(pStmt, row, nullptr);
+        return SQL_ERROR;
+    }
+    // appRow is sized with impRow; should that sizing have failed, make the room here
+    // rather than write past the set.
+    if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0) {
+        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+        return SQL_ERROR;
+    }
+    // The highest bound column counts as in use, also after an unbind emptied the set.
+    if (pStmt->appRow.cDesc < iCol) pStmt->appRow.cDesc = iCol;
+
+    const int16_t i = static_cast<int16_t>(iCol - 1);
+    CLIDescItem& app = pStmt->appRow.pDescItem[i];
+    app.fType = fType;
+    app.rgbValue = rgbValue;
+    app.pcbValue = pcbValue;
+    app.pIndicator = pcbValue;
+    app.cbOctedLen = cbRoom;
+    app.cbIndWidth = 4;
+    app.cbLenWidth = 4;
+    ORA_TRACE_L(kMod, "fColData", fColData);
+    ORA_TRACE_L(kMod, "iCol", i);
+    ORA_TRACE_L(kMod, "pAppRDsc[iCol].fType", app.fType);
+    ORA_TRACE_L(kMod, "pAppRDsc[iCol].cbOctedLen", app.cbOctedLen);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORANumResultCols(CLIStmt* pHead, SQLSMALLINT* pccol)
+{
+    ORA_ENTRY(kMod, "ORANumResultCols");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+    if (pccol == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
+        return SQL_ERROR;
+    }
+    *pccol = pStmt->impRow.cDesc;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORARowCount(CLIStmt* pHead, SQLINTEGER* pcrow)
+{
+    ORA_ENTRY(kMod, "ORARowCount");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    ORA_TRACE_L(kMod, "pStmt->sqlca.count", pHead->sqlca.count);
+    if (pcrow == nullptr) {
+        CLISetErrorMsg(pHead, cli::ERR_NULL_POINTER, nullptr);
+        return SQL_ERROR;
+    }
+    *pcrow = pHead->sqlca.count;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORAGetColDesc(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLCHAR* vcColName, SQLSMALLINT cbColNameMax,
+                        SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLUINTEGER* pcbColDef,
+                        SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
+{
+    if (!HasResult(pStmt)) {
+        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
+        return SQL_ERROR;
+    }
+    const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
+    if (pImp == nullptr) return SQL_ERROR;
+    // The library refuses these too; checked here before anything is written.
+    if (vcColName == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
+        return SQL_ERROR;
+    }
+    if (cbColNameMax < 1) {
+        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
+        return SQL_ERROR;
+    }
+
+    const int16_t fSqlType = ORAColSqlType(pImp);
+    if (pfSqlType != nullptr) *pfSqlType = fSqlType;
+    if (pcbColDef != nullptr)
+        *pcbColDef = static_cast<SQLUINTEGER>(pImp->fType >= 2 && pImp->fType <= 8 ? pImp->cbPrec : pImp->cbLen);
+    if (pibScale != nullptr) *pibScale = pImp->cbScale;
+    if (pfNullable != nullptr) *pfNullable = pImp->fNullAble;
+
+    const char* vcName = NameOf(pImp);
+    const size_t cbName = std::strlen(vcName);
+    if (pcbColName != nullptr) *pcbColName = static_cast<SQLSMALLINT>(cbName);
+    return CopyName(pStmt, vcName, cbName, reinterpret_cast<char*>(vcColName), cbColNameMax);
+}
+
+SQLRETURN ORADescribeCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLCHAR* vcColName, SQLSMALLINT cbColNameMax,
+                         SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLUINTEGER* pcbColDef,
+                         SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
+{
+    ORA_ENTRY(kMod, "ORADescribeCol");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    ORA_TRACE_L(kMod, "iCol", iCol);
+    ORA_TRACE_L(kMod, "cbColNameMax", cbColNameMax);
+    return ORAGetColDesc(StmtRec(pHead), iCol, vcColName, cbColNameMax, pcbColName, pfSqlType, pcbColDef,
+                         pibScale, pfNullable);
+}
+
+SQLRETURN ORAGetColAttr(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fDescType, SQLPOINTER rgbDesc,
+                        SQLSMALLINT cbChaDescMax, SQLSMALLINT* pcbDesc, SQLINTEGER* pfDesc)
+{
+    if (!HasResult(pStmt)) {
+        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
+        return SQL_ERROR;
+    }
+    if (fDescType == 1) {
+        PutNumber(pfDesc, pStmt->impRow.cDesc);
+        return SQL_SUCCESS;
+    }
+    const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
+    if (pImp == nullptr) return SQL_ERROR;
+
+    switch (fDescType) {
+    case 2: PutNumber(pfDesc, ORAColSqlType(pImp)); break;
+    case 3: PutNumber(pfDesc, pImp->cbLen); break;
+    case 5: PutNumber(pfDesc, pImp->cbPrec); break;
+    case 6: PutNumber(pfDesc, pImp->cbScale); break;
+    case 8: PutNumber(pfDesc, pImp->fNullAble); break;
+    case 11: {
+        if (rgbDesc == nullptr) {
+            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
+            return SQL_ERROR;
+        }
+        if (cbChaDescMax < 1) {
+            CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
+            return SQL_ERROR;
+        }
+        const char* vcName = NameOf(pImp);
+        const size_t cbName = std::strlen(vcName);
+        if (pcbDesc != nullptr) *pcbDesc = static_cast<SQLSMALLINT>(cbName);
+        return CopyName(pStmt, vcName, cbName, static_cast<char*>(rgbDesc), cbChaDescMax);
+    }
+    case 12: PutNumber(pfDesc, 1); break;
+    case 13: PutNumber(pfDesc, pImp->cbOctedLen); break;
+    default: break;
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORAColAttribute(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fDescType, SQLPOINTER rgbDesc,
+                          SQLSMALLINT cbChaDescMax, SQLSMALLINT* pcbDesc, SQLINTEGER* pfDesc)
+{
+    ORA_ENTRY(kMod, "ORAColAttribute");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    ORA_TRACE_L(kMod, "iCol", iCol);
+    ORA_TRACE_L(kMod, "fDescType", fDescType);
+    ORA_TRACE_L(kMod, "cbChaDescMax", cbChaDescMax);
+    return ORAGetColAttr(StmtRec(pHead), iCol, fDescType, rgbDesc, cbChaDescMax, pcbDesc, pfDesc);
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+// Process tables of the Oracle driver: the connection-info table and the pool table.
+#include "clitrace.h"
+#include "oracli.h"
+
+static const char kMod[] = "ocommon";
+
+extern "C" {
+
+listClass* pDbcInfoList = nullptr;
+listClass* pPoolList = nullptr;
+
+// Both tables are created on first use.
+void ORAInitDbcInfoHandle()
+{
+    ORA_TRACE(kMod, "----- ORAInitDbcInfoHandle start.");
+    pDbcInfoList = nullptr;
+    pPoolList = nullptr;
+    ORA_TRACE(kMod, "----- ORAInitDbcInfoHandle end.");
+}
+
+// Pooled sessions are ended without COMMIT or RELEASE; records of connections still
+// open are left to their owners, only the list nodes go.
+void ORATermDbcInfoHandle()
+{
+    ORA_TRACE(kMod, "----- ORATermDbcInfoHandle start.");
+    TermConnectionPooling();
+    CLI_ListFree(pPoolList);
+    pPoolList = nullptr;
+    CLI_ListFree(pDbcInfoList);
+    pDbcInfoList = nullptr;
+    ORA_TRACE(kMod, "----- ORATermDbcInfoHandle end.");
+}
+
+}  // extern "C"

@@ -1,0 +1,220 @@
+// Driver configuration of a DBMS kind, the cursor slots of a connection and the
+// rewriting of parameter markers into numbered host variables.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "clitrace.h"
+#include "oracli.h"
+#include "pf.h"
+
+static const char kMod[] = "ocursor";
+
+// Build constants: the multi-thread builds read the QUILLAM key and DBGATE_M.INI, the
+// single-thread builds QUILLAS and DBGATE_S.INI.
+#ifndef ORA_REG_PRODUCT
+#define ORA_REG_PRODUCT "QUILLAM"
+#endif
+#ifndef ORA_INI_FILE
+#define ORA_INI_FILE "DBGATE_M.INI"
+#endif
+
+namespace {
+
+constexpr int16_t kParamDefault = 256;
+constexpr int16_t kSelectDefault = 1;
+constexpr size_t kPathMax = 260;
+
+std::string KindOf(const char* vcDbType)
+{
+    return vcDbType != nullptr && vcDbType[0] != '\0' ? vcDbType : "ORACLE";
+}
+
+std::string RegKey(const std::string& kind)
+{
+    return "Software\\Korvane\\TAMBER/" ORA_REG_PRODUCT "\\6.00\\" + kind;
+}
+
+// A DWORD of the kind's key, HKEY_CURRENT_USER first.
+bool QueryDword(const std::string& key, const char* vcValue, uint32_t* pdw)
+{
+    return pf::RegQueryDword(pf::Hive::CurrentUser, key.c_str(), vcValue, pdw) ||
+           pf::RegQueryDword(pf::Hive::LocalMachine, key.c_str(), vcValue, pdw);
+}
+
+// Registry (0 reads as the default), else the INI file (0 stays 0), else the default;
+// taken in 16 bits.
+int16_t ReadLimit(const char* vcDbType, const char* vcValue, int16_t iDefault)
+{
+    ORA_TRACE_S(kMod, "vcDbType", vcDbType);
+    const std::string kind = KindOf(vcDbType);
+    uint32_t dw = 0;
+    if (QueryDword(RegKey(kind), vcValue, &dw)) return dw == 0 ? iDefault : static_cast<int16_t>(dw);
+
+    std::string path = pf::ConfigDir();
+    if (path.empty() || path.size() >= kPathMax) return iDefault;
+    if (path.back() != '/') {
+        if (path.size() > kPathMax - 2) return iDefault;
+        path += '/';
+    }
+    if (path.size() + std::strlen(ORA_INI_FILE) >= kPathMax) return iDefault;
+    path += ORA_INI_FILE;
+    if (fTraceOn) {
+        ORA_CALLED(kMod, "GetPrivateProfileInt");
+        ORA_TRACE_S(kMod, "vcSection", kind.c_str());
+        ORA_TRACE_S(kMod, "vcKey", vcValue);
+        ORA_TRACE_S(kMod, "vcINIFile", path.c_str());
+    }
+    return static_cast<int16_t>(pf::GetPrivateProfileInt(kind.c_str(), vcValue, iDefault, path.c_str()));
+}
+
+size_t Slot(int16_t iCurId)
+{
+    return static_cast<size_t>(static_cast<uint16_t>(iCurId)) % ORA_CURSOR_SLOTS;
+}
+
+DbcInfo* ConnOf(CLIStmtRec* pStmt)
+{
+    return pStmt != nullptr && pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo)
+                                                        : nullptr;
+}
+
+// The walk shared by the counter and the rewriter: fn(p, cbChar, fMarker) for every
+// character that starts before the end; answers the markers seen.
+template <typename Fn>
+int32_t WalkMarkers(const char* vcSqlStr, int32_t cbSqlStr, Fn fn)
+{
+    if (vcSqlStr == nullptr || cbSqlStr <= 0) return 0;
+    const pf::CodeSet cs = pf::LocaleCodeSet();
+    const char* pEnd = vcSqlStr + cbSqlStr;
+    bool fApos = false, fQuote = false;
+    int32_t cMarker = 0;
+    for (const char* p = vcSqlStr; p < pEnd && *p != '\0';) {
+        const char* pNext = pf::CharNext(p, cs);
+        bool fMarker = false;
+        if (*p == '\'' && !fQuote)
+            fApos = !fApos;
+        else if (*p == '"' && !fApos)
+            fQuote = !fQuote;
+        else if (*p == '?' && !fApos && !fQuote)
+            fMarker = true;
+        // A character that the length cuts is kept only up to the length.
+        fn(p, static_cast<size_t>((pNext < pEnd ? pNext : pEnd) - p), fMarker, cMarker);
+        if (fMarker) ++cMarker;
+        p = pNext;
+    }
+    return cMarker;
+}
+
+std::string TraceSql(const char* s, int32_t cb)
+{
+    if (s == nullptr) return "<NULL>";
+    return std::string(s, cb > 0 ? strnlen(s, static_cast<size_t>(cb)) : 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t GetParamSiz(const char* vcDbType)
+{
+    ORA_CALLED(kMod, "GetParamSiz");
+    int16_t iSize = ReadLimit(vcDbType, "MaxParam", kParamDefault);
+    if (iSize <= 0) {
+        // Descriptors of no items would refuse every parameter and column.
+        ORA_TRACE_L(kMod, "MaxParam unusable, default taken. cPrmMax", iSize);
+        iSize = kParamDefault;
+    }
+    return iSize;
+}
+
+int16_t GetSelectSiz(const char* vcDbType)
+{
+    ORA_CALLED(kMod, "GetSelectSiz");
+    return ReadLimit(vcDbType, "SelectSize", kSelectDefault);
+}
+
+void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType)
+{
+    ORA_CALLED(kMod, "ORASetDbcOpt");
+    ORA_TRACE_S(kMod, "vcDbType", vcDbType);
+    uint32_t dw = 0;
+    if (pOraDbc != nullptr && QueryDword(RegKey(KindOf(vcDbType)), "NUMBER_2_DOUBLE", &dw) && dw != 0)
+        pOraDbc->fOpt |= ORA_OPT_NUMBER_DOUBLE;
+}
+
+int16_t ORASetCurId(CLIStmtRec* pStmt)
+{
+    ORA_CALLED(kMod, "ORASetCurId");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    DbcInfo* pOraDbc = ConnOf(pStmt);
+    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) return -1;
+    ORAStmt* pOra = pStmt->pORAStmt;
+    if (pOra->iCurId != -1 && pOraDbc->fCurMap[Slot(pOra->iCurId)] == ORA_CUR_USED) {
+        ORA_TRACE_L(kMod, "iCurId", pOra->iCurId);
+        return pOra->iCurId;
+    }
+    for (size_t i = 0; i < ORA_CURSOR_SLOTS; ++i) {
+        if (pOraDbc->fCurMap[i] == ORA_CUR_FREE) {
+            pOraDbc->fCurMap[i] = ORA_CUR_USED;
+            pOra->iCurId = static_cast<int16_t>(i);
+            ORA_TRACE_L(kMod, "pORAStmt->iCurId", pOra->iCurId);
+            return pOra->iCurId;
+        }
+    }
+    return -1;
+}
+
+void ORAResetCurId(CLIStmtRec* pStmt)
+{
+    ORA_CALLED(kMod, "ORAResetCurId");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
+    ORAStmt* pOra = pStmt->pORAStmt;
+    ORA_TRACE_L(kMod, "iCurId", pOra->iCurId);
+    if (pOra->iCurId == -1) return;
+    if (DbcInfo* pOraDbc = ConnOf(pStmt)) pOraDbc->fCurMap[Slot(pOra->iCurId)] = ORA_CUR_FREE;
+    pOra->iCurId = -1;
+}
+
+int16_t ORAGetCurId(CLIStmtRec* pStmt)
+{
+    return pStmt != nullptr && pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->iCurId : -1;
+}
+
+int16_t ORACntHostParam(const char* vcSqlStr, int32_t cbSqlStr)
+{
+    ORA_CALLED(kMod, "ORACntHostParam");
+    if (fTraceOn) {
+        ORA_TRACE_S(kMod, "vcSqlStr", TraceSql(vcSqlStr, cbSqlStr).c_str());
+        ORA_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+    }
+    int32_t cParam = WalkMarkers(vcSqlStr, cbSqlStr, [](const char*, size_t, bool, int32_t) {});
+    // Past 32767 the count stays negative in 16 bits (a plain cut would wrap back to
+    // small positive counts at 65536).
+    if (cParam > INT16_MAX) cParam = INT16_MIN;
+    ORA_TRACE_L(kMod, "cParam", cParam);
+    return static_cast<int16_t>(cParam);
+}
+
+void ORAConvertHostParam(char* vcOut, const char* vcSqlStr, int32_t cbSqlStr)
+{
+    ORA_CALLED(kMod, "ORAConvertHostParam");
+    if (fTraceOn) {
+        ORA_TRACE_S(kMod, "vcSqlStr", TraceSql(vcSqlStr, cbSqlStr).c_str());
+        ORA_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+    }
+    if (vcOut == nullptr) return;
+    char* q = vcOut;
+    WalkMarkers(vcSqlStr, cbSqlStr, [&q](const char* p, size_t cb, bool fMarker, int32_t n) {
+        if (fMarker) {
+            q += std::sprintf(q, ":%c%d", static_cast<char>('A' + n / 1000), static_cast<int>(n % 1000));
+        } else {
+            std::memcpy(q, p, cb);
+            q += cb;
+        }
+    });
+    *q = '\0';
+}
+
+}  // extern "C"

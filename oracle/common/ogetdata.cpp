@@ -1,0 +1,592 @@
+// Fetched values into application buffers: SQLGetData, and the one conversion routine
+// that knows every pair of row-buffer type and buffer type (also used by the delivery
+// of bound columns and by the catalogue results).
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "ogetdata.h"
+#include "oracli.h"  // ORAGetData is an export
+
+static const char kMod[] = "ogetdata";
+
+// The catalogue modules serve their values when they are linked in; until then the
+// references stay null and ORAGetData refuses those results.
+#pragma weak ORAGetTablesData
+#pragma weak ORAGetColumnsData
+
+namespace {
+
+// Row-buffer types (run-time external types).
+constexpr int16_t RB_VARCHAR2 = 1;
+constexpr int16_t RB_FLOAT = 4;
+constexpr int16_t RB_VARCHAR = 9;
+constexpr int16_t RB_VARRAW = 15;
+constexpr int16_t RB_RAW = 23;
+constexpr int16_t RB_CHAR = 96;
+constexpr int16_t ORA_NUMBER = 2;
+
+// Buffer types.
+constexpr int16_t BT_CHAR = 1;
+constexpr int16_t BT_LONG = 4;
+constexpr int16_t BT_SHORT = 5;
+constexpr int16_t BT_DOUBLE6 = 6;
+constexpr int16_t BT_FLOAT = 7;
+constexpr int16_t BT_DOUBLE = 8;
+constexpr int16_t BT_VARCHAR = 12;
+constexpr int16_t BT_DEFAULT = 99;
+
+// Message rows of this module.
+constexpr int32_t ROW_BOUND_COLUMN = 15;    // 07008
+constexpr int32_t ROW_COLUMN_RANGE = 17;    // 07009
+constexpr int32_t ROW_OVERFLOW = 39;        // 22003 "[Column %s] Overflow has occured."
+constexpr int32_t ROW_NO_CURRENT_ROW = 78;  // HY010
+
+constexpr double kFloatMax = 3.4028234663852886e+38;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Writes a length word of the element's width (2 or 4 bytes); nothing without one.
+void PutLength(const CLIDescItem* pApp, int32_t cb)
+{
+    if (pApp->pcbValue == nullptr) return;
+    if (pApp->cbLenWidth == 2) {
+        const auto v = static_cast<int16_t>(cb);
+        std::memcpy(pApp->pcbValue, &v, sizeof v);
+    } else if (pApp->cbLenWidth == 4) {
+        std::memcpy(pApp->pcbValue, &cb, sizeof cb);
+    }
+}
+
+template <typename T>
+void Store(void* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Characters of the value up to the first terminator, at most cb.
+int32_t TextLength(const char* p, int32_t cb)
+{
+    const void* z = std::memchr(p, '\0', static_cast<size_t>(cb));
+    return z == nullptr ? cb : static_cast<int32_t>(static_cast<const char*>(z) - p);
+}
+
+// The longest leading part of the text that forms a decimal number (blanks, a sign,
+// digits with a point, an exponent), read without the locale; 0 without one.
+double ReadNumber(const char* p, int32_t cb)
+{
+    int32_t i = 0;
+    while (i < cb && IsBlank(p[i])) ++i;
+    bool fNeg = false;
+    if (i < cb && (p[i] == '+' || p[i] == '-')) fNeg = p[i++] == '-';
+    const int32_t iStart = i;
+    int32_t cDigits = 0;
+    int32_t cIntSig = 0;     // integer digits from the first non-zero one
+    int32_t cFracZeros = 0;  // zeros after the point before the first non-zero digit
+    bool fNonZero = false;
+    for (; i < cb && IsDigit(p[i]); ++i, ++cDigits) {
+        if (p[i] != '0') fNonZero = true;
+        if (fNonZero) ++cIntSig;
+    }
+    if (i < cb && p[i] == '.') {
+        for (++i; i < cb && IsDigit(p[i]); ++i, ++cDigits) {
+            if (p[i] != '0') fNonZero = true;
+            if (!fNonZero) ++cFracZeros;
+        }
+    }
+    if (cDigits == 0) return 0;
+    int32_t iEnd = i;
+    long lExp = 0;
+    if (i < cb && (p[i] == 'e' || p[i] == 'E')) {
+        int32_t j = i + 1;
+        bool fExpNeg = false;
+        if (j < cb && (p[j] == '+' || p[j] == '-')) fExpNeg = p[j++] == '-';
+        if (j < cb && IsDigit(p[j])) {
+            for (; j < cb && IsDigit(p[j]); ++j)
+                if (lExp < 100000) lExp = lExp * 10 + (p[j] - '0');
+            if (fExpNeg) lExp = -lExp;
+            iEnd = j;
+        }
+    }
+    double d = 0;
+    const auto res = std::from_chars(p + iStart, p + iEnd, d, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Beyond the double range: the side is told by the decimal exponent.
+        const long lMag = (cIntSig > 0 ? cIntSig - 1 : -(cFracZeros + 1)) + lExp;
+        d = lMag > 0 ? HUGE_VAL : 0.0;
+    } else if (res.ec != std::errc()) {
+        d = 0;
+    }
+    return fNeg ? -d : d;
+}
+
+// Fixed-width text into a character buffer: the value fills the element width unless a
+// terminator ends it earlier.
+int TextIntoChar(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
+{
+    char* out = static_cast<char*>(pApp->rgbValue);
+    const int32_t room = pApp->cbOctedLen;
+    const int32_t cbWidth = pRow->cbLen;
+    int rc;
+    int32_t iStart = 0;
+    if (cbWidth <= room) {
+        std::memcpy(out, pValue, static_cast<size_t>(cbWidth));
+        out[cbWidth] = '\0';
+        rc = 0;
+    } else if (pRow->fOraType == ORA_NUMBER) {
+        // A number keeps its digits: blanks in front go only as far as the room needs.
+        while (iStart < cbWidth && cbWidth - iStart > room && pValue[iStart] == ' ') ++iStart;
+        if (room >= 0) {
+            std::memcpy(out, pValue + iStart, static_cast<size_t>(room));
+            out[room] = '\0';
+        }
+        if (cbWidth - iStart == room)
+            rc = 0;
+        else
+            rc = TextLength(pValue + iStart, cbWidth - iStart) > room ? -1 : 0;
+    } else {
+        if (room >= 0) {
+            std::memcpy(out, pValue, static_cast<size_t>(room));
+            out[room] = '\0';
+        }
+        rc = 1;
+    }
+    PutLength(pApp, TextLength(pValue + iStart, cbWidth - iStart));
+    return rc;
+}
+
+// The rest of a VARCHAR or VARRAW value (16-bit length of what is left, then the
+// bytes) into a character buffer, as much as the room takes. Bytes are copied as they
+// are; a cut value keeps its place for the next call.
+int PiecesIntoChar(ORowData* pRow, char* pValue, CLIDescItem* pApp)
+{
+    char* out = static_cast<char*>(pApp->rgbValue);
+    const int32_t room = pApp->cbOctedLen;
+    uint16_t cbLeft16 = 0;
+    std::memcpy(&cbLeft16, pValue, sizeof cbLeft16);
+    // Never past the element, whatever the length word says.
+    int32_t iPos = pRow->iDataPos;
+    const int32_t cbMax = pRow->cbLen - 2;
+    if (iPos < 0 || iPos > cbMax) iPos = cbMax < 0 ? 0 : cbMax;
+    int32_t cbLeft = cbLeft16;
+    if (cbLeft > cbMax - iPos) cbLeft = cbMax - iPos < 0 ? 0 : cbMax - iPos;
+    const char* pRest = pValue + 2 + iPos;
+
+    int rc;
+    if (cbLeft <= room) {
+        std::memcpy(out, pRest, static_cast<size_t>(cbLeft));
+        out[cbLeft] = '\0';
+        pRow->iDataPos = 0;
+        rc = 0;
+    } else {
+        // A buffer without room for even the terminator receives nothing.
+        const int32_t cbTake = room < 0 ? 0 : room;
+        if (room >= 0) {
+            std::memcpy(out, pRest, static_cast<size_t>(cbTake));
+            out[cbTake] = '\0';
+        }
+        const auto cbNowLeft = static_cast<uint16_t>(cbLeft - cbTake);
+        std::memcpy(pValue, &cbNowLeft, sizeof cbNowLeft);
+        pRow->iDataPos = iPos + cbTake;
+        rc = 1;
+    }
+    PutLength(pApp, cbLeft);
+    return rc;
+}
+
+// A number read from text into an integer buffer of the range lo..hi; 0 and -1 outside.
+template <typename T>
+int NumberIntoInteger(double d, const ORowData* pRow, void* out, double lo, double hi)
+{
+    if (!(d >= lo && d <= hi)) {
+        Store<T>(out, 0);
+        return -1;
+    }
+    const double t = std::trunc(d);
+    Store<T>(out, static_cast<T>(t));
+    return pRow->fChkFrac != 0 && t != d ? 1 : 0;
+}
+
+int TextIntoNumber(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
+{
+    const double d = ReadNumber(pValue, pRow->cbLen);
+    void* out = pApp->rgbValue;
+    int rc = 0;
+    switch (pApp->fType) {
+    case BT_LONG:
+        rc = NumberIntoInteger<int32_t>(d, pRow, out, -2147483648.0, 2147483647.0);
+        break;
+    case BT_SHORT:
+        rc = NumberIntoInteger<int16_t>(d, pRow, out, -32768.0, 32767.0);
+        break;
+    case BT_FLOAT:
+        if (std::fabs(d) > kFloatMax) return -1;
+        Store<float>(out, static_cast<float>(d));
+        break;
+    default:  // 6 and 8
+        Store<double>(out, d);
+        break;
+    }
+    PutLength(pApp, pApp->cbOctedLen);
+    return rc;
+}
+
+int FloatIntoBuffer(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
+{
+    const bool fSingle = pRow->cbLen == 4;
+    float f = 0;
+    double d = 0;
+    if (fSingle) {
+        std::memcpy(&f, pValue, sizeof f);
+        d = f;
+    } else {
+        std::memcpy(&d, pValue, sizeof d);
+    }
+    void* out = pApp->rgbValue;
+    int rc = 0;
+    switch (pApp->fType) {
+    case BT_CHAR:
+    case BT_VARCHAR: {
+        int32_t cbText = 0;
+        rc = ORADoubleToStr(d, static_cast<char*>(out), pApp->cbOctedLen, &cbText);
+        PutLength(pApp, cbText);
+        return rc;
+    }
+    case BT_LONG: {
+        int32_t l = 0;
+        rc = ORADoubleToLong(d, &l);
+        if (rc < 0) return rc;  // nothing stored
+        Store(out, l);
+        break;
+    }
+    case BT_SHORT: {
+        int16_t s = 0;
+        rc = ORADoubleToShort(d, &s);
+        if (rc < 0) return rc;
+        Store(out, s);
+        break;
+    }
+    case BT_FLOAT:
+        if (fSingle) {
+            Store(out, f);
+        } else {
+            // Both signs: a double beyond the float range does not fit and is not stored.
+            if (std::fabs(d) > kFloatMax) return -1;
+            Store(out, static_cast<float>(d));
+        }
+        break;
+    default:  // 6 and 8
+        Store(out, d);
+        break;
+    }
+    PutLength(pApp, pApp->cbOctedLen);
+    return rc;
+}
+
+void ClearForNull(CLIDescItem* pApp)
+{
+    void* out = pApp->rgbValue;
+    switch (pApp->fType) {
+    case BT_CHAR:
+    case BT_VARCHAR:
+        if (pApp->cbOctedLen > 0) static_cast<char*>(out)[0] = '\0';
+        break;
+    case BT_SHORT:
+        Store<int16_t>(out, 0);
+        break;
+    case BT_LONG:
+    case BT_FLOAT:
+        Store<int32_t>(out, 0);
+        break;
+    case BT_DOUBLE6:
+    case BT_DOUBLE:
+        Store<int64_t>(out, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// Removes what ORAGetData put into the column's element for the call.
+void ClearCallBinding(CLIDescItem* pApp)
+{
+    pApp->fType = 0;
+    pApp->rgbValue = nullptr;
+    pApp->pcbValue = nullptr;
+    pApp->pIndicator = nullptr;
+    pApp->cbOctedLen = 0;
+    pApp->cbIndWidth = 0;
+    pApp->cbLenWidth = 0;
+}
+
+int16_t InUse(const CLIDesc& d)
+{
+    if (d.pDescItem == nullptr || d.cDesc <= 0) return 0;
+    return d.cDesc < d.cDescMax ? d.cDesc : d.cDescMax;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ORADoubleToLong(double d, int32_t* pl)
+{
+    if (!(d >= -2147483648.0 && d <= 2147483647.0)) return -1;
+    const double t = std::trunc(d);
+    *pl = static_cast<int32_t>(t);
+    return t != d ? 1 : 0;
+}
+
+int ORADoubleToShort(double d, int16_t* ps)
+{
+    if (!(d >= -32768.0 && d <= 32767.0)) return -1;
+    const double t = std::trunc(d);
+    *ps = static_cast<int16_t>(t);
+    return t != d ? 1 : 0;
+}
+
+void ORASetNullData(CLIDescItem* pApp)
+{
+    if (pApp == nullptr || pApp->rgbValue == nullptr || pApp->pIndicator == nullptr) return;
+    if (pApp->cbIndWidth == 2)
+        Store<int16_t>(pApp->pIndicator, -1);
+    else if (pApp->cbIndWidth == 4)
+        Store<int32_t>(pApp->pIndicator, -1);
+}
+
+int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
+{
+    if (pApp == nullptr || pApp->rgbValue == nullptr) return 0;
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || pRow == nullptr || pRow->pData == nullptr)
+        return 0;
+    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    const int32_t iRow = v.iSelPos;
+    // A row outside the buffer is never read (no current row, or a stale position).
+    if (iRow < 0 || iRow >= (v.cSelDim > 1 ? v.cSelDim : 1)) return -1;
+
+    if (pRow->pInd != nullptr && pRow->pInd[iRow] == -1) {
+        ClearForNull(pApp);
+        PutLength(pApp, SQL_NULL_DATA);
+        return 0;
+    }
+    char* pValue = static_cast<char*>(pRow->pData) + static_cast<ptrdiff_t>(iRow) * pRow->cbLen;
+    const int16_t fType = pApp->fType;
+    const bool fChar = fType == BT_CHAR || fType == BT_VARCHAR;
+    const bool fNumber = fType == BT_LONG || fType == BT_SHORT || fType == BT_FLOAT || fType == BT_DOUBLE6 ||
+                         fType == BT_DOUBLE;
+
+    switch (pRow->fBuffType) {
+    case RB_VARCHAR:
+    case RB_VARRAW:
+        if (pRow->cbLen < 2) return 0;  // not even the length word
+        // A binary column asked for with the default type is delivered as its bytes.
+        if (fChar || (fType == BT_DEFAULT && pRow->fBuffType == RB_VARRAW))
+            return PiecesIntoChar(pRow, pValue, pApp);
+        return 0;
+    case RB_VARCHAR2:
+    case RB_RAW:
+    case RB_CHAR:
+        if (fChar) return TextIntoChar(pRow, pValue, pApp);
+        if (fNumber) return TextIntoNumber(pRow, pValue, pApp);
+        return 0;
+    case RB_FLOAT:
+        if (pRow->cbLen != 4 && pRow->cbLen < 8) return 0;  // neither a float nor a double
+        if (fChar || fNumber) return FloatIntoBuffer(pRow, pValue, pApp);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int ORAColBindMatrix(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int16_t* pfBufType,
+                     int32_t* pcbRoom)
+{
+    auto OneOf = [fSqlType](std::initializer_list<int16_t> l) {
+        for (int16_t t : l)
+            if (t == fSqlType) return true;
+        return false;
+    };
+    switch (fBufType) {
+    case BT_CHAR:
+        if (cbValueMax <= 0) return cli::ERR_BUFFER_LENGTH;
+        [[fallthrough]];
+    case BT_VARCHAR:
+        *pfBufType = fBufType;
+        *pcbRoom = cbValueMax - 1;
+        return 0;
+    case BT_LONG:
+        if (fSqlType < 2 || fSqlType > 8) return cli::ERR_BUFFER_ATTR;
+        break;
+    case BT_SHORT:
+        if (!OneOf({2, 3, 5, 6, 7, 8})) return cli::ERR_BUFFER_ATTR;
+        break;
+    case BT_DOUBLE6:
+    case BT_FLOAT:
+    case BT_DOUBLE:
+        if (!OneOf({2, 3, 6, 7, 8})) return cli::ERR_BUFFER_ATTR;
+        break;
+    case BT_DEFAULT:
+        if (OneOf({1, 2, 3, 20, 91, 92, 93})) {
+            *pfBufType = BT_CHAR;
+            *pcbRoom = cbValueMax - 2;
+        } else if (fSqlType == 12) {
+            *pfBufType = BT_VARCHAR;
+            *pcbRoom = cbValueMax - 2;
+        } else {
+            *pfBufType = OneOf({4, 5, 7}) ? fSqlType : OneOf({6, 8}) ? BT_DOUBLE : BT_DEFAULT;
+            *pcbRoom = cbValueMax - 1;
+        }
+        return 0;
+    default:
+        return cli::ERR_BUFFER_TYPE;
+    }
+    *pfBufType = fBufType;
+    *pcbRoom = cbValueMax;
+    return 0;
+}
+
+int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufType, SQLPOINTER rgbValue,
+                      SQLINTEGER* pcbValueMax)
+{
+    ORA_CALLED(kMod, "ChkParamOfGetData");
+    ORA_TRACE_L(kMod, "*piCol", *piCol);
+    ORA_TRACE_L(kMod, "*pfBufType", *pfBufType);
+    ORA_TRACE_L(kMod, "*pcbValueMax", *pcbValueMax);
+    ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+    ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
+
+    const SQLSMALLINT iCol = *piCol;
+    if (iCol > pStmt->impRow.cDesc) {
+        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
+        return -1;
+    }
+    if (iCol < 1) {
+        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_NUMBER, nullptr);
+        return -1;
+    }
+    if (rgbValue == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
+        return -1;
+    }
+    if (*pfBufType == BT_CHAR && *pcbValueMax <= 0) {
+        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
+        return -1;
+    }
+    if (pStmt->kind != 2 && pStmt->kind != 3 && pStmt->kind != 4) {
+        CLISetErrorMsg(pStmt, cli::ERR_NOT_SELECT, nullptr);
+        return -1;
+    }
+    // Besides a fetch that delivered a row, a current row inside the buffer: after the
+    // end of the result there is none, and the row before the buffer is never read.
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pStmt->curstate != 1 || pOStmt == nullptr || pOStmt->vRow.iFetPos < 0 ||
+        pOStmt->vRow.iFetPos >= (pOStmt->vRow.cSelDim > 1 ? pOStmt->vRow.cSelDim : 1)) {
+        CLISetErrorMsg(pStmt, ROW_NO_CURRENT_ROW, nullptr);
+        return -1;
+    }
+    if (iCol > InUse(pStmt->impRow)) {  // a count above the elements held
+        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
+        return -1;
+    }
+    const CLIDescItem& imp = pStmt->impRow.pDescItem[iCol - 1];
+    const int16_t fSqlType = imp.fType == 9 ? imp.fDateType : imp.fType;
+    int16_t fBufType = 0;
+    int32_t cbRoom = 0;
+    if (const int row = ORAColBindMatrix(fSqlType, *pfBufType, *pcbValueMax, &fBufType, &cbRoom); row != 0) {
+        CLISetErrorMsg(pStmt, row, nullptr);
+        return -1;
+    }
+    *piCol = static_cast<SQLSMALLINT>(iCol - 1);
+    *pfBufType = fBufType;
+    *pcbValueMax = cbRoom;
+    ORA_TRACE_L(kMod, "*piCol", *piCol);
+    ORA_TRACE_L(kMod, "*pfBufType", *pfBufType);
+    ORA_TRACE_L(kMod, "*pcbValueMax", *pcbValueMax);
+    return 0;
+}
+
+SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                     SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+{
+    ORA_ENTRY(kMod, "ORAGetData");
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    const SQLSMALLINT iColAsked = iCol;
+    if (ChkParamOfGetData(pStmt, &iCol, &fCType, rgbValue, &cbValueMax) != 0) return SQL_ERROR;
+
+    CLIDesc& appRow = pStmt->appRow;
+    if (appRow.pDescItem == nullptr || iCol >= appRow.cDescMax) {
+        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
+        return SQL_ERROR;
+    }
+    CLIDescItem* pApp = &appRow.pDescItem[iCol];
+    if (pApp->rgbValue != nullptr) {
+        CLISetErrorMsg(pStmt, ROW_BOUND_COLUMN, nullptr);
+        return SQL_ERROR;
+    }
+
+    pApp->fType = fCType;
+    pApp->rgbValue = rgbValue;
+    pApp->cbOctedLen = cbValueMax;
+    pApp->pcbValue = pcbValue;
+    pApp->pIndicator = pcbValue;
+    pApp->cbIndWidth = 4;
+    pApp->cbLenWidth = 4;
+
+    int rc = SQL_NO_DATA_FOUND;
+    if (pApp->cbColName != 0) {
+        ORowBuf& v = pStmt->pORAStmt->vRow;
+        const int16_t iSelPos = v.iSelPos;
+        v.iSelPos = v.iFetPos;
+        bool fRaised = false;
+        switch (pStmt->kind) {
+        case 2: {
+            ORowData* pRow = iCol < v.cDa && iCol < v.cDaMax && v.pORowData != nullptr ? &v.pORowData[iCol] : nullptr;
+            if (pRow == nullptr || pRow->fFree == ORA_ROW_FREE || pRow->pData == nullptr) {
+                // LONG and LONG RAW values reach bound columns only; there is no
+                // buffer to read them from here.
+                CLISetErrorMsg(pStmt, cli::ERR_BUFFER_ATTR, nullptr);
+                fRaised = true;
+                rc = SQL_ERROR;
+            } else {
+                rc = ORAConvertData(pStmt, pRow, pApp);
+                if (rc != 1) pApp->cbColName = 0;
+            }
+            break;
+        }
+        case 3:
+        case 4: {
+            auto* pfn = pStmt->kind == 3 ? &ORAGetTablesData : &ORAGetColumnsData;
+            if (pfn == nullptr) {
+                CLISetErrorMsg(pStmt, cli::ERR_NOT_IMPLEMENTED, nullptr);
+                fRaised = true;
+                rc = SQL_ERROR;
+            } else {
+                rc = pfn(pStmt, iCol);
+                pApp->cbColName = 0;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        v.iSelPos = iSelPos;
+        if (!fRaised && rc == -1) {
+            char vcCol[8];
+            *std::to_chars(vcCol, vcCol + sizeof vcCol - 1, static_cast<int>(iColAsked)).ptr = '\0';
+            CLISetErrorMsg(pStmt, ROW_OVERFLOW, vcCol);
+        } else if (!fRaised && rc == 1) {
+            CLISetErrorMsg(pStmt, cli::ERR_TRUNCATED, nullptr);
+        }
+    }
+    ClearCallBinding(pApp);
+    return static_cast<SQLRETURN>(rc);
+}
+
+}  // extern "C"

@@ -1,0 +1,76 @@
+// Fetched values into application buffers, and the driver's own text of a
+// floating-point number. Used by SQLGetData, by the delivery of bound columns at each
+// fetch and by the catalogue results.
+#pragma once
+
+#include <cstdint>
+
+#include "clistmt.h"
+
+extern "C" {
+
+// ---- number text (onumfmt.cpp) ---------------------------------------------------------
+// ORAFormatDouble has no room argument: its output never needs more than this many
+// bytes (a format asking for more than ORA_FMT_MAX_DECIMALS decimals is refused).
+constexpr int ORA_FMT_MAX_DECIMALS = 99;
+constexpr int ORA_FMT_DOUBLE_MAX = 424;
+
+// Text of d as the driver delivers it: "0" for zero and denormals, "%0.14lE" beyond
+// 1e16 or below 1e-10, else about 16 significant digits in fixed form without trailing
+// zeros (at most 19 characters). The text goes to out when it fits room characters
+// (answer 0); otherwise the first room characters are written and terminated (nothing
+// when room is negative or out is null) and the answer is -1. *pcbText (when given)
+// receives the whole text's length either way.
+int ORADoubleToStr(double d, char* out, int32_t room, int32_t* pcbText);
+
+// printf-like text of one double from a format "%[+|-][width][.decimals][l]{E|e|f}",
+// with no library formatting and no locale; out holds ORA_FMT_DOUBLE_MAX bytes.
+// Answers the text's length, or -1 for a null out, a format it cannot read, or a
+// failed rounding step.
+int ORAFormatDouble(char* out, const char* fmt, double d);
+
+// Adds one unit in the last place of the digits text[iFirst .. *pcbText-1]. A carry out
+// of the first digit makes it "1": form 'f' then moves the point one place right and
+// appends a "0" (text needs one spare byte), form 'e' moves *piExp one towards the
+// value (down for a small value, fSmall != 0, else up). 1, or 0 when a character other
+// than a digit, '.', '+' or '-' is met.
+int ORARoundUpDigits(char* text, char cForm, int32_t iFirst, int32_t* pcbText, int32_t* piExp,
+                     int32_t fSmall);
+
+// ---- conversions (ogetdata.cpp) ---------------------------------------------------------
+// Value of row iSelPos of the statement's row buffer (element pRow) into the buffer
+// named by the application element pApp (fType, rgbValue, cbOctedLen room, pcbValue
+// with cbLenWidth). 0 done, 1 done with loss (text cut; call again for the rest of a
+// VARCHAR/VARRAW value), -1 the value does not fit the buffer type.
+int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp);
+
+// Checks an ORAGetData call and rewrites its values in place: *piCol to 0-based,
+// *pfBufType after the default mapping, *pcbValueMax to the room. 0, or -1 with the
+// row raised on the statement.
+int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufType,
+                      SQLPOINTER rgbValue, SQLINTEGER* pcbValueMax);
+
+// Column binding matrix: SQL type of the described column (fDateType for date and
+// time), buffer type and buffer length in; the buffer type after the default mapping
+// and the room out. 0, or the message row to raise (11 or 70, or 94 for a character
+// buffer of length 0 or less).
+int ORAColBindMatrix(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int16_t* pfBufType,
+                     int32_t* pcbRoom);
+
+// -1 into the element's indicator word (by its width) when it has a buffer and an
+// indicator pointer.
+void ORASetNullData(CLIDescItem* pApp);
+
+// d truncated toward zero into *pl / *ps: -1 (nothing stored) when d lies outside the
+// target range or is not a number, else 1 when a fraction was dropped, 0 otherwise.
+int ORADoubleToLong(double d, int32_t* pl);
+int ORADoubleToShort(double d, int16_t* ps);
+
+// Catalogue values for ORAGetData (column index from 0), served by the catalogue
+// modules; answer 0, 1 or -1 as ORAConvertData. Until a catalogue module is linked,
+// ORAGetData answers HYC00 for that catalogue.
+// Never exported, and never bound to a name of another library.
+__attribute__((visibility("hidden"))) int ORAGetTablesData(CLIStmtRec* pStmt, int16_t iCol);
+__attribute__((visibility("hidden"))) int ORAGetColumnsData(CLIStmtRec* pStmt, int16_t iCol);
+
+}  // extern "C"

@@ -1,0 +1,366 @@
+// Connection entries and connection ids: the driver's record of each connection
+// (DbcInfo), the keywords of a logical-database entry, the connection-info table and
+// the run-time context accessors.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "oracli.h"
+#include "pf.h"
+
+static const char kMod[] = "orainfo";
+static const char kModTable[] = "ocommon";
+
+namespace {
+
+constexpr size_t kUserMax = sizeof(CLIDbc::usrname) - 1;  // 63
+constexpr size_t kAuthMax = sizeof(CLIDbc::passwd) - 1;   // 31
+constexpr int kIdLimit = 32000;                           // ids 1..31999 are named ids
+constexpr int32_t kRowTooManyConnections = 84;            // HY014 "... against [%s]."
+
+DbcInfo* RecordOf(CLIDbc* pDbc)
+{
+    return pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
+}
+
+void RaiseLine(CLIDbc* pDbc, int32_t row, int32_t iLine)
+{
+    char arg[24];
+    std::snprintf(arg, sizeof arg, "%ld", static_cast<long>(iLine));
+    CLISetErrorMsg(pDbc, row, arg);
+}
+
+// A CLIGetMemory copy of a text; null (and row 69) when memory runs out.
+char* CopyText(CLIDbc* pDbc, const char* s)
+{
+    size_t cb = std::strlen(s) + 1;
+    auto* p = static_cast<char*>(CLIGetMemory(cb));
+    if (p == nullptr) {
+        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
+        return nullptr;
+    }
+    std::memcpy(p, s, cb);
+    return p;
+}
+
+void FreeTexts(DbcInfo* p)
+{
+    for (char** pp : {&p->vcServer, &p->vcSID, &p->vcConStr, &p->vcXAMng}) {
+        CLIFreeMemory(*pp);
+        *pp = nullptr;
+    }
+}
+
+// Stores at most cbMax bytes of s (stopping at a terminator) and terminates.
+void PutField(char* dst, size_t cbMax, const char* s, size_t cb)
+{
+    size_t n = strnlen(s, cb < cbMax ? cb : cbMax);
+    std::memcpy(dst, s, n);
+    dst[n] = '\0';
+}
+
+void UpperAscii(char* s) { pf::CharUpper(s, pf::LocaleCodeSet()); }
+
+// A text field of the record: a second line (or a server text already there) is row 24.
+void TakeText(CLIDbc* pDbc, char** ppField, const CLIDBParam* p)
+{
+    if (*ppField != nullptr) {
+        RaiseLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
+        return;
+    }
+    *ppField = CopyText(pDbc, p->vcEntValue);
+}
+
+// The pooling size: a decimal number, kept between 0 and 32000.
+int16_t ReadPooling(const char* s)
+{
+    while (*s == ' ' || *s == '\t') ++s;
+    bool fNeg = false;
+    if (*s == '+' || *s == '-') fNeg = *s++ == '-';
+    long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        v = v * 10 + (*s - '0');
+        if (v > kIdLimit) break;
+    }
+    if (fNeg) v = -v;
+    if (v < 0) v = 0;
+    if (v > kIdLimit) v = kIdLimit;
+    return static_cast<int16_t>(v);
+}
+
+void TraceRecord(const DbcInfo* p)
+{
+    if (!fTraceOn) return;
+    ORA_TRACE_L(kMod, "pOraDbc->fVersion", p->fVersion);
+    ORA_TRACE_L(kMod, "pOraDbc->fOpt", p->fOpt);
+    ORA_TRACE_S(kMod, "pOraDbc->vcServer", p->vcServer);
+    ORA_TRACE_S(kMod, "pOraDbc->vcSID", p->vcSID);
+    ORA_TRACE_S(kMod, "pOraDbc->vcConStr", p->vcConStr);
+    ORA_TRACE_S(kMod, "pOraDbc->vcXAMng", p->vcXAMng);
+    ORA_TRACE_L(kMod, "pOraDbc->poolingMax", p->poolingMax);
+}
+
+}  // namespace
+
+extern "C" {
+
+int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
+{
+    ORA_CALLED(kMod, "ORASetDefConnInfo");
+    pDbc->usrname[0] = '\0';
+    pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
+    std::memset(pDbc->account, 0, sizeof pDbc->account);
+    pDbc->pwinput = 1;
+
+    pNew->fVersion = 2;
+    pNew->fOpt = 0;
+    pNew->vcServer = pNew->vcSID = pNew->vcConStr = pNew->vcXAMng = nullptr;
+    pNew->poolingMax = 0;
+    if (pDbc->vcServer != nullptr) pNew->vcServer = CopyText(pDbc, pDbc->vcServer);
+
+    bool fUser = false, fAuth = false;
+    for (CLIDBParam* p = plPrm; p != nullptr; p = p->plNext) {
+        const char* name = p->vcEntName != nullptr ? p->vcEntName : "";
+        const char* value = p->vcEntValue;
+        const bool fAuthLine = std::strcmp(name, "password") == 0;
+        ORA_TRACE_L(kMod, "plPrm->iLine", p->iLine);
+        ORA_TRACE_S(kMod, "plPrm->vcEntName", name);
+        if (!fAuthLine) ORA_TRACE_S(kMod, "plPrm->vcEntValue", value);
+
+        if (std::strcmp(name, "version") == 0) {
+            if (value != nullptr && value[0] == '6')
+                pNew->fVersion = 1;
+            else if (value != nullptr && value[0] == '7')
+                pNew->fVersion = 2;
+            else
+                RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
+            continue;
+        }
+        if (std::strcmp(name, "pwinput") == 0) {
+            std::string v = value != nullptr ? value : "";
+            UpperAscii(v.data());
+            if (value != nullptr && v == "DECODE")
+                pDbc->pwinput = 0;
+            else if (value != nullptr && v == "NOTHING")
+                pDbc->pwinput = 1;
+            else
+                RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
+            continue;
+        }
+        const bool fKnown = std::strcmp(name, "username") == 0 || fAuthLine ||
+                            std::strcmp(name, "remotedbmsname") == 0 || std::strcmp(name, "systemid") == 0 ||
+                            std::strcmp(name, "connectstring") == 0 || std::strcmp(name, "oltpname") == 0 ||
+                            std::strcmp(name, "connection") == 0 || std::strcmp(name, "pooling") == 0 ||
+                            strcasecmp(name, "DBCSProtect") == 0;
+        if (!fKnown) {
+            RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
+            continue;
+        }
+        if (value == nullptr) continue;
+
+        if (std::strcmp(name, "username") == 0) {
+            if (fUser) {
+                RaiseLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
+                continue;
+            }
+            fUser = true;
+            PutField(pDbc->usrname, kUserMax, value, SIZE_MAX);
+        } else if (fAuthLine) {
+            if (fAuth) {
+                RaiseLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
+                continue;
+            }
+            fAuth = true;
+            PutField(pDbc->passwd, kAuthMax, value, SIZE_MAX);
+        } else if (std::strcmp(name, "remotedbmsname") == 0) {
+            TakeText(pDbc, &pNew->vcServer, p);
+        } else if (std::strcmp(name, "systemid") == 0) {
+            TakeText(pDbc, &pNew->vcSID, p);
+        } else if (std::strcmp(name, "connectstring") == 0) {
+            TakeText(pDbc, &pNew->vcConStr, p);
+        } else if (std::strcmp(name, "oltpname") == 0) {
+            if (pNew->vcXAMng != nullptr) {
+                RaiseLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
+                continue;
+            }
+            pNew->vcXAMng = CopyText(pDbc, value);
+            pNew->fOpt |= ORA_OPT_XA;
+        } else if (std::strcmp(name, "connection") == 0) {
+            std::string v = value;
+            UpperAscii(v.data());
+            if (v == "EXTEND") pNew->fOpt |= ORA_OPT_XA;
+        } else if (std::strcmp(name, "pooling") == 0) {
+            pNew->poolingMax = ReadPooling(value);
+        } else {  // DBCSProtect
+            if (strcasecmp(value, "ON") == 0) {
+                pNew->fOpt |= ORA_OPT_DBCS;
+                if (fSqlLogOn) CLIWriteSQLLog("| %s", "DBCSProtect => on");
+            }
+        }
+    }
+    TraceRecord(pNew);
+    ORA_TRACE_S(kMod, "pDbc->usrname", pDbc->usrname);
+    ORA_TRACE_L(kMod, "pDbc->pwinput", pDbc->pwinput);
+    return 0;
+}
+
+SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, char* vcUser,
+                         SQLSMALLINT cbUser, char* vcAuth, SQLSMALLINT cbAuth, int32_t iFirstLine,
+                         int32_t iLastLine)
+{
+    ORA_ENTRY(kMod, "ORASetConnInfo");
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    if (fTraceOn) {
+        // A text given with its length need not be terminated.
+        std::string user;
+        if (vcUser != nullptr)
+            user.assign(vcUser, cbUser == SQL_NTS ? std::strlen(vcUser)
+                                : cbUser > 0      ? strnlen(vcUser, static_cast<size_t>(cbUser))
+                                                  : 0);
+        ORA_TRACE_S(kMod, "vcUser", vcUser != nullptr ? user.c_str() : nullptr);
+    }
+    ORA_TRACE_L(kMod, "cbUser", cbUser);
+    ORA_TRACE_L(kMod, "cbAuth", cbAuth);
+    if (pDbc == nullptr) return SQL_ERROR;
+    if ((cbUser < 0 && cbUser != SQL_NTS) || (cbAuth < 0 && cbAuth != SQL_NTS)) {
+        CLISetErrorMsg(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
+        return SQL_ERROR;
+    }
+
+    DbcInfo vNew;
+    std::memset(&vNew, 0, sizeof vNew);
+    ORASetDefConnInfo(pDbc, &vNew, plPrm);
+
+    if (vcUser != nullptr) {
+        size_t cb = cbUser == SQL_NTS ? std::strlen(vcUser) : static_cast<size_t>(cbUser);
+        PutField(pDbc->usrname, kUserMax, vcUser, cb);
+    }
+    if (vcAuth != nullptr) {
+        size_t cb = cbAuth == SQL_NTS ? std::strlen(vcAuth) : strnlen(vcAuth, static_cast<size_t>(cbAuth));
+        const char* s = vcAuth;
+        if (cb > 1 && s[0] == '\'' && s[cb - 1] == '\'') {
+            ++s;
+            cb -= 2;
+        }
+        pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
+        PutField(pDbc->passwd, kAuthMax, s, cb);
+    }
+    UpperAscii(pDbc->usrname);
+    if (pDbc->pwinput == 1) UpperAscii(pDbc->passwd);
+
+    int iId = ORASetDbcId(pDbc, &vNew);
+    FreeTexts(&vNew);  // what the table did not take over
+    if (iId < 0) {
+        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
+        return SQL_ERROR;
+    }
+    if (iId >= kIdLimit) {
+        // The record is in the table already: give the id back, or it stays taken.
+        ORAResetDbcId(pDbc);
+        CLISetErrorMsg(pDbc, kRowTooManyConnections, "ORACLE");
+        return SQL_ERROR;
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORAChkConnInfo(CLIDbc* pDbc, char* vcUser, char* vcAuth)
+{
+    ORA_ENTRY(kMod, "ORAChkConnInfo");
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    ORA_TRACE_S(kMod, "vcUser", vcUser);
+    if (pDbc == nullptr) return -2;
+    char user[kUserMax + 1];
+    char auth[kAuthMax + 1];
+    PutField(user, kUserMax, vcUser != nullptr ? vcUser : "", SIZE_MAX);
+    PutField(auth, kAuthMax, vcAuth != nullptr ? vcAuth : "", SIZE_MAX);
+    UpperAscii(user);
+    if (pDbc->pwinput != 0) UpperAscii(auth);
+    bool fSame = std::strcmp(user, pDbc->usrname) == 0 && std::strcmp(auth, pDbc->passwd) == 0;
+    pf::SecureZero(auth, sizeof auth);
+    return fSame ? SQL_SUCCESS : SQL_NO_DATA_FOUND;
+}
+
+// ---- the connection-info table ----------------------------------------------------------
+
+int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew)
+{
+    if (pDbcInfoList == nullptr) {
+        pDbcInfoList = CLI_ListCreate();
+        if (pDbcInfoList == nullptr) return -1;
+    }
+    DbcInfo* pRec = nullptr;
+    int iId;
+    const bool fXA = (pNew->fOpt & ORA_OPT_XA) != 0;
+    const bool fLocal = CLI_ListGetData(pDbcInfoList, 0) == nullptr &&
+                        (fXA ? pDbc->vcServer == nullptr : pNew->vcServer == nullptr && pNew->vcConStr == nullptr);
+    if (fLocal) {
+        ORA_TRACE(kModTable, "Called. ORASetDbcId local");
+        iId = 0;
+    } else {
+        if (pNew->poolingMax >= 1 && pNew->vcConStr != nullptr) pRec = getConnectionPooling(pDbc, pNew);
+        if (pRec != nullptr) {
+            // The pooled session keeps its id, name, context and connect string; what
+            // the entry decides (options, DBCS protection, version) is the new holder's.
+            iId = pRec->iConId;
+            pRec->fOpt = (pNew->fOpt & ~ORA_OPT_POOLED) | ORA_OPT_POOLED;
+            pRec->fVersion = pNew->fVersion;
+            FreeTexts(pNew);
+        } else {
+            iId = CLI_ListGetNewIndex(pDbcInfoList);
+            if (iId < 0) return -1;
+        }
+    }
+    if (pRec == nullptr) {
+        pRec = static_cast<DbcInfo*>(CLIGetMemory(sizeof(DbcInfo)));
+        if (pRec == nullptr) return -1;
+        *pRec = *pNew;
+        if (CLI_ListSetData(pDbcInfoList, static_cast<int16_t>(iId), 0, nullptr, pRec) == nullptr) {
+            CLIFreeMemory(pRec);
+            return -1;
+        }
+        // The texts now belong to the table's record.
+        pNew->vcServer = pNew->vcSID = pNew->vcConStr = pNew->vcXAMng = nullptr;
+        pRec->iConId = static_cast<int16_t>(iId);
+        std::snprintf(pRec->dbname, sizeof pRec->dbname, "TMB%05d", iId);
+    }
+    std::memset(pRec->fCurMap, ORA_CUR_FREE, sizeof pRec->fCurMap);
+    pDbc->dbcinfo = pRec;
+    ORA_TRACE(kModTable, "Called. ORASetDbcId remote");
+    ORA_TRACE_L(kModTable, "cConId", iId);
+    return iId;
+}
+
+void ORAResetDbcId(CLIDbc* pDbc)
+{
+    DbcInfo* pRec = RecordOf(pDbc);
+    if (pRec == nullptr) return;
+    ORA_CALLED(kModTable, "ORAResetDbcId");
+    ORA_TRACE_L(kModTable, "iConId", pRec->iConId);
+    FreeTexts(pRec);
+    // Removing the table's entry frees the record; an entry that holds another record
+    // is never freed for this one.
+    if (CLI_ListGetData(pDbcInfoList, pRec->iConId) == pRec) CLI_ListRemoveData(pDbcInfoList, pRec->iConId);
+    pDbc->dbcinfo = nullptr;
+}
+
+int ORAGetDbcId(CLIDbc* pDbc)
+{
+    DbcInfo* pRec = RecordOf(pDbc);
+    return pRec != nullptr ? pRec->iConId : -1;
+}
+
+struct orart_context* ORAGetContext(CLIDbc* pDbc)
+{
+    DbcInfo* pRec = RecordOf(pDbc);
+    return pRec != nullptr ? pRec->context : nullptr;
+}
+
+void ORASetContext(CLIDbc* pDbc, struct orart_context* context)
+{
+    if (DbcInfo* pRec = RecordOf(pDbc)) pRec->context = context;
+}
+
+}  // extern "C"

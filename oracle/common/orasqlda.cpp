@@ -1,0 +1,590 @@
+// Bind and select descriptors: the statement's parameters into the connection's bind
+// SQLDA, the described select list into the row buffer and impRow, and the sizes of
+// both (descriptor sets, row-buffer elements, rows per array fetch).
+#include "orasqlda.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "orart.h"
+
+static const char kMod[] = "orasqlda";
+
+namespace {
+
+constexpr int32_t kRowNoValue = 8;        // 07001: a parameter without a usable value
+constexpr int32_t kRowTooManyParams = 79; // HY011
+constexpr int32_t kRowArgument = 96;      // HY092
+constexpr int32_t kRowUnsupported = 47;   // 24000 "Unsupported data type"
+constexpr int16_t kNameRoom = 32;         // smallest column-name buffer
+
+// Oracle external types.
+constexpr int16_t kVarchar2 = ORART_VARCHAR2, kNumber = ORART_NUMBER, kInteger = ORART_INTEGER,
+                  kFloat = ORART_FLOAT, kString = ORART_STRING, kLong = ORART_LONG,
+                  kVarchar = ORART_VARCHAR, kRowid = ORART_ROWID, kDate = ORART_DATE,
+                  kVarraw = ORART_VARRAW, kRaw = ORART_RAW, kLongRaw = ORART_LONGRAW,
+                  kChar = ORART_CHAR, kRowidDesc = 104, kMlslabel = 106;
+
+// A length or indicator word of the application, 2 or 4 bytes wide; element j of an
+// array of such words.
+int32_t ReadWord(const void* p, uint8_t cbWidth, int32_t j = 0)
+{
+    if (cbWidth == 2) {
+        int16_t v;
+        std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 2, 2);
+        return v;
+    }
+    int32_t v;
+    std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 4, 4);
+    return v;
+}
+
+sql_context ContextOf(const DbcInfo* pODbc)
+{
+    return pODbc != nullptr ? pODbc->context : nullptr;
+}
+
+DbcInfo* DbcInfoOf(const CLIStmtRec* pStmt)
+{
+    return pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
+}
+
+void SetRowWithNumber(CLIStmtRec* pStmt, int32_t row, long n)
+{
+    char arg[24];
+    std::snprintf(arg, sizeof arg, "%ld", n);
+    CLISetErrorMsg(pStmt, row, arg);
+}
+
+// Common start of both bind fillers: the parameter count, checked against the items
+// that bdp was allocated with (cPrmMax of the connection), and an impParam element
+// for every parameter. The count, or -1 with the row raised.
+int16_t BindCount(CLIStmtRec* pStmt, SQLDA* bdp)
+{
+    const int16_t cPar = std::max<int16_t>(pStmt->appParam.cDesc, 0);
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    // A parameter bound past the markers raises cDesc; bdp holds no more than its items.
+    const int32_t cCap = pODbc != nullptr ? pODbc->cPrmMax : bdp->N;
+    if (cPar > cCap) {
+        SetRowWithNumber(pStmt, kRowTooManyParams, cCap);
+        return -1;
+    }
+    if (cPar > 0 && (pStmt->appParam.pDescItem == nullptr || pStmt->appParam.cDescMax < cPar)) {
+        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
+        return -1;
+    }
+    if (pStmt->impParam.cDescMax < cPar && ORAGrowDesc(&pStmt->impParam, cPar) != 0) {
+        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+        return -1;
+    }
+    return cPar;
+}
+
+// L and T of the numeric application types; false for any other type.
+bool NumericItem(int16_t fType, int32_t* pL, int16_t* pT)
+{
+    switch (fType) {
+    case SQL_C_LONG: *pL = 4; *pT = kInteger; return true;
+    case SQL_C_SHORT: *pL = 2; *pT = kInteger; return true;
+    case SQL_C_FLOAT: *pL = 4; *pT = kFloat; return true;
+    case SQL_C_DOUBLE: *pL = 8; *pT = kFloat; return true;
+    default: return false;
+    }
+}
+
+void TraceItem(int16_t i, const CLIDescItem& app, const CLIDescItem& imp)
+{
+    ORA_TRACE_L(kMod, "cCnt", i);
+    ORA_TRACE_L(kMod, "pAppDsc[cCnt].fType", app.fType);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
+}
+
+// What one described item becomes.
+struct ItemForm {
+    int16_t fBuffType;
+    int32_t cbLen;
+    int16_t fSqlType;
+    int32_t cbImpLen;
+    int16_t cbPrec;
+    int16_t cbScale;
+    int16_t fDateType;
+};
+
+// The form of an item of Oracle type t and described length L; false for a type the
+// driver does not serve.
+bool FormOf(int16_t t, int32_t L, sql_context ctx, bool fNumberDouble, ItemForm* f)
+{
+    *f = ItemForm{t, L, 0, L, 0, 0, 0};
+    switch (t) {
+    case kVarchar2:
+    case kMlslabel:
+        *f = ItemForm{kVarchar, L + 2, SQL_VARCHAR, L, 0, 0, 0};
+        return true;
+    case kChar:
+        *f = ItemForm{kVarchar, L + 2, SQL_CHAR, L, 0, 0, 0};
+        return true;
+    case kNumber: {
+        int32_t len = L;
+        int prec = 0, scale = 0;
+        sqlpr2t(ctx, &len, &prec, &scale);
+        ORA_TRACE_L(kMod, "ibScale", scale);
+        ORA_TRACE_L(kMod, "ibPrec", prec);
+        if (prec > 0 && scale != -127)
+            *f = ItemForm{kVarchar2, prec + 3, SQL_NUMERIC, 0, static_cast<int16_t>(prec),
+                          static_cast<int16_t>(scale), 0};
+        else if (prec > 0)
+            *f = ItemForm{kFloat, 8, static_cast<int16_t>(prec == 63 ? SQL_REAL : SQL_DOUBLE), 0,
+                          static_cast<int16_t>(prec), 0, 0};
+        else if (!fNumberDouble)
+            *f = ItemForm{kVarchar2, 41, SQL_NUMERIC, 0, 38, 0, 0};
+        else
+            *f = ItemForm{kFloat, 8, SQL_DOUBLE, 0, 38, 0, 0};
+        return true;
+    }
+    case kLong:
+        *f = ItemForm{kVarchar2, L, SQL_VARCHAR, L, 0, 0, 0};
+        return true;
+    case kRowid:
+    case kRowidDesc:
+        *f = ItemForm{kVarchar, 20, SQL_VARCHAR, 18, 0, 0, 0};
+        return true;
+    case kDate:
+        *f = ItemForm{kVarchar, 22, 9, 0, 0, 0, SQL_TIMESTAMP};
+        return true;
+    case kRaw:
+        *f = ItemForm{kVarraw, L + 2, 22, L, 0, 0, 0};
+        return true;
+    case kLongRaw:
+        *f = ItemForm{kLongRaw, L, 22, L, 0, 0, 0};
+        return true;
+    default:
+        return false;
+    }
+}
+
+// impRow element i from the item: types, sizes and the column name.
+int FillImpRow(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, const ItemForm& f, int32_t L, int fNull)
+{
+    CLIDescItem& imp = pStmt->impRow.pDescItem[i];
+    int32_t cbName = sdp->C != nullptr ? std::max<int32_t>(sdp->C[i], 0) : 0;
+    if (sdp->M != nullptr) cbName = std::min<int32_t>(cbName, std::max<int16_t>(sdp->M[i], 0));
+    const char* vcName = sdp->S != nullptr ? sdp->S[i] : nullptr;
+    if (vcName == nullptr) cbName = 0;
+    if (imp.cbColName <= cbName || imp.vcColName == nullptr) {
+        const int32_t cbRoom = cbName >= kNameRoom ? cbName + 1 : kNameRoom;
+        auto* p = static_cast<char*>(CLIGetMemory(static_cast<size_t>(cbRoom)));
+        if (p == nullptr) {
+            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+            return -1;
+        }
+        CLIFreeMemory(imp.vcColName);
+        imp.vcColName = p;
+        imp.cbColName = static_cast<int16_t>(cbRoom);
+    }
+    if (cbName > 0) std::memcpy(imp.vcColName, vcName, static_cast<size_t>(cbName));
+    imp.vcColName[cbName] = '\0';
+
+    imp.fType = f.fSqlType;
+    imp.cbLen = f.cbImpLen;
+    imp.cbOctedLen = L;
+    imp.cbPrec = f.cbPrec;
+    imp.cbScale = f.cbScale;
+    imp.fDateType = f.fDateType;
+    imp.fNullAble = static_cast<int16_t>(fNull ? 1 : 0);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbLen", imp.cbLen);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbOctedLen", imp.cbOctedLen);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbPrec", imp.cbPrec);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbScale", imp.cbScale);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].fDateType", imp.fDateType);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].fNullAble", imp.fNullAble);
+    ORA_TRACE_S(kMod, "pImpDsc[cCnt].vcColName", imp.vcColName);
+    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbColName", imp.cbColName);
+    return 0;
+}
+
+// Buffers of a row-buffer element for cSelDim rows; LONG and LONG RAW items get none.
+// The old buffers go only once the new ones are there.
+int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f, int16_t cSelDim)
+{
+    if (t == kLong || t == kLongRaw) {
+        ORAFreeRowData(pRow);
+        pRow->fBuffType = f.fBuffType;
+        pRow->fOraType = t;
+        pRow->iDataPos = 0;
+        pRow->fChkFrac = 0;
+        return 0;
+    }
+    const size_t cRows = static_cast<size_t>(cSelDim);
+    const size_t cbInd = cRows * sizeof(int16_t);
+    size_t cbData = static_cast<size_t>(std::max<int32_t>(f.cbLen, 0)) * cRows;
+    if (f.fBuffType == kVarchar2 || f.fBuffType == kChar) cbData += 1;
+    auto* pInd = static_cast<int16_t*>(CLIGetMemory(cbInd));
+    void* pData = CLIGetMemory(cbData);
+    if (pInd == nullptr || pData == nullptr) {
+        CLIFreeMemory(pInd);
+        CLIFreeMemory(pData);
+        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+        return -1;
+    }
+    std::memset(pInd, 0, cbInd);
+    std::memset(pData, 0, cbData);
+    ORAFreeRowData(pRow);
+    pRow->pData = pData;
+    pRow->pInd = pInd;
+    pRow->iDataPos = 0;
+    pRow->cbLen = f.cbLen;
+    pRow->fChkFrac = 0;
+    pRow->fBuffType = f.fBuffType;
+    pRow->fOraType = t;
+    pRow->fFree = 0;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ORAGrowDesc(CLIDesc* pDesc, int16_t cNew)
+{
+    const int16_t cOld = pDesc->pDescItem != nullptr ? std::max<int16_t>(pDesc->cDescMax, 0) : 0;
+    if (cNew <= cOld && pDesc->pDescItem != nullptr) return 0;
+    if (cNew <= 0) return 0;
+    auto* pNew = static_cast<CLIDescItem*>(CLIGetMemory(static_cast<size_t>(cNew) * sizeof(CLIDescItem)));
+    if (pNew == nullptr) return -1;
+    std::memset(pNew, 0, static_cast<size_t>(cNew) * sizeof(CLIDescItem));
+    if (cOld > 0) std::memcpy(pNew, pDesc->pDescItem, static_cast<size_t>(cOld) * sizeof(CLIDescItem));
+    CLIFreeMemory(pDesc->pDescItem);
+    pDesc->pDescItem = pNew;
+    pDesc->cDescMax = cNew;
+    return 0;
+}
+
+int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
+{
+    ORA_CALLED(kMod, "ORASetDescSiz");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    ORA_TRACE_L(kMod, "pParam", cCount);
+    ORA_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
+    if (cCount < 0) cCount = 0;
+    if (ORAGrowDesc(pDesc, cCount) != 0) {
+        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+        return -1;
+    }
+    pDesc->cDesc = cCount;
+    return 0;
+}
+
+int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
+{
+    ORA_CALLED(kMod, "ORASetParamDA");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pStmt->kind != 5 && pOStmt != nullptr) {
+        // A negative set size would read as some four thousand million rows.
+        if (pOStmt->cParamSet < 0) {
+            CLISetErrorMsg(pStmt, kRowArgument, nullptr);
+            return -1;
+        }
+        if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
+    }
+    const int16_t cPar = BindCount(pStmt, bdp);
+    if (cPar < 0) return -1;
+    bdp->N = cPar;
+    bdp->F = cPar;
+
+    for (int16_t i = 0; i < cPar; ++i) {
+        CLIDescItem& app = pStmt->appParam.pDescItem[i];
+        const CLIDescItem& imp = pStmt->impParam.pDescItem[i];
+        TraceItem(i, app, imp);
+        char* V = static_cast<char*>(app.rgbValue);
+        const int32_t cbDataLen = app.pcbValue != nullptr ? ReadWord(app.pcbValue, app.cbLenWidth) : 0;
+        int16_t* I = nullptr;
+        if (app.pIndicator != nullptr) {
+            app.fNullAble = static_cast<int16_t>(ReadWord(app.pIndicator, app.cbIndWidth) == SQL_NULL_DATA ? -1 : 0);
+            I = &app.fNullAble;
+        }
+        const bool fNull = I != nullptr && *I == -1;
+        int32_t L = 0;
+        int16_t T = kChar;
+        if (app.fType == SQL_C_CHAR) {
+            if (cbDataLen >= 0) {
+                L = cbDataLen;
+            } else if (cbDataLen == SQL_NTS) {
+                if (V == nullptr) {
+                    CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
+                    return -1;
+                }
+                L = static_cast<int32_t>(std::strlen(V));
+            } else if (cbDataLen == SQL_NULL_DATA) {
+                L = 0;
+            } else {
+                CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
+                return -1;
+            }
+            T = imp.fType == 22 ? kLongRaw : kChar;
+        } else if (!NumericItem(app.fType, &L, &T)) {
+            if (!fNull) {
+                SetRowWithNumber(pStmt, kRowNoValue, i + 1);
+                return -1;
+            }
+            V = nullptr;
+            L = 0;
+            T = kChar;
+        }
+        // Oracle would read the value from a null buffer.
+        if (V == nullptr && !fNull && L > 0) {
+            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
+            return -1;
+        }
+        bdp->V[i] = V;
+        bdp->L[i] = L;
+        bdp->T[i] = T;
+        bdp->I[i] = I;
+        ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
+        ORA_TRACE_L(kMod, "pDA->L[cCnt]", bdp->L[i]);
+        ORA_TRACE_L(kMod, "pDA->T[cCnt]", bdp->T[i]);
+    }
+    return 0;
+}
+
+int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
+{
+    ORA_CALLED(kMod, "ORASetDimParamDA");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    const int32_t cSet = pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->cParamSet : 0;
+    if (cSet < 1) {
+        CLISetErrorMsg(pStmt, kRowArgument, nullptr);
+        return -1;
+    }
+    const int16_t cPar = BindCount(pStmt, bdp);
+    if (cPar < 0) return -1;
+    bdp->N = cPar;
+    bdp->F = cPar;
+
+    for (int16_t i = 0; i < cPar; ++i) {
+        const CLIDescItem& app = pStmt->appParam.pDescItem[i];
+        CLIDescItem& imp = pStmt->impParam.pDescItem[i];
+        TraceItem(i, app, imp);
+        char* V = static_cast<char*>(app.rgbValue);
+        int16_t* I = nullptr;
+        bool fAnyValue = true;
+        if (app.pIndicator != nullptr) {
+            CLIFreeMemory(imp.pIndicator);
+            imp.pIndicator = nullptr;
+            const size_t cb = static_cast<size_t>(cSet) * sizeof(int16_t);
+            auto* pInd = static_cast<int16_t*>(CLIGetMemory(cb));
+            if (pInd == nullptr) {
+                CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+                return -1;
+            }
+            fAnyValue = false;
+            for (int32_t j = 0; j < cSet; ++j) {
+                pInd[j] = static_cast<int16_t>(ReadWord(app.pIndicator, app.cbIndWidth, j) == SQL_NULL_DATA ? -1 : 0);
+                if (pInd[j] == 0) fAnyValue = true;
+            }
+            imp.pIndicator = pInd;
+            I = pInd;
+        }
+        int32_t L = 0;
+        int16_t T = kChar;
+        if (app.fType == SQL_C_CHAR) {
+            // Every element is the column size wide; the application's lengths are not read.
+            L = imp.cbOctedLen;
+            if (L < 0) {
+                CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
+                return -1;
+            }
+            T = imp.fType == SQL_VARCHAR ? kString : imp.fType == 22 ? kLongRaw : kChar;
+        } else if (!NumericItem(app.fType, &L, &T)) {
+            SetRowWithNumber(pStmt, kRowNoValue, i + 1);
+            return -1;
+        }
+        if (V == nullptr && fAnyValue && L > 0) {
+            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
+            return -1;
+        }
+        bdp->V[i] = V;
+        bdp->L[i] = L;
+        bdp->T[i] = T;
+        bdp->I[i] = I;
+        ORA_TRACE_L(kMod, "pDA->L[cCnt]", bdp->L[i]);
+        ORA_TRACE_L(kMod, "pDA->T[cCnt]", bdp->T[i]);
+    }
+    return 0;
+}
+
+int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
+{
+    ORA_CALLED(kMod, "ORASetLocalDescSiz");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORA_TRACE_P(kMod, "pOStmt", pOStmt);
+    if (pOStmt != nullptr) {
+        ORowBuf& v = pOStmt->vRow;
+        for (int16_t i = 0; v.pORowData != nullptr && i < v.cDaMax; ++i)
+            if (v.pORowData[i].fFree != ORA_ROW_FREE) ORAFreeRowData(&v.pORowData[i]);
+    } else {
+        pOStmt = static_cast<ORAStmt*>(CLIGetMemory(sizeof(ORAStmt)));
+        if (pOStmt == nullptr) {
+            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+            return -1;
+        }
+        std::memset(pOStmt, 0, sizeof *pOStmt);
+        pOStmt->iCurId = -1;
+        pStmt->pORAStmt = pOStmt;
+    }
+
+    const int16_t cRow = std::max<int16_t>(static_cast<int16_t>(sdp->F), 0);
+    ORA_TRACE_L(kMod, "cRow", cRow);
+    ORowBuf& v = pOStmt->vRow;
+    if (cRow > 0 && (v.cDaMax < cRow || v.pORowData == nullptr)) {
+        const size_t cb = static_cast<size_t>(cRow) * sizeof(ORowData);
+        auto* pNew = static_cast<ORowData*>(CLIGetMemory(cb));
+        if (pNew == nullptr) {
+            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+            return -1;
+        }
+        std::memset(pNew, 0, cb);
+        for (int16_t i = 0; i < cRow; ++i) pNew[i].fFree = ORA_ROW_FREE;
+        if (v.pORowData != nullptr && v.cDaMax > 0)
+            std::memcpy(pNew, v.pORowData, static_cast<size_t>(v.cDaMax) * sizeof(ORowData));
+        CLIFreeMemory(v.pORowData);
+        v.pORowData = pNew;
+        v.cDaMax = cRow;
+    }
+    v.cDa = cRow;
+    return 0;
+}
+
+void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
+{
+    ORA_CALLED(kMod, "ORASetDimSiz");
+    ORA_TRACE_P(kMod, "pODbc", pODbc);
+    ORA_TRACE_P(kMod, "pOStmt", pOStmt);
+    if (pOStmt == nullptr) return;
+    const int16_t cDimMax = pODbc != nullptr ? pODbc->cDimMax : 1;
+    ORA_TRACE_L(kMod, "pODbc->cDimMax", cDimMax);
+    ORowBuf& v = pOStmt->vRow;
+    v.cSelDim = 0;
+    v.cSelData = 0;
+    v.iSelPos = 0;
+    if (cDimMax <= 1) {
+        v.cSelDim = 1;
+        return;
+    }
+
+    const sql_context ctx = ContextOf(pODbc);
+    const int32_t cItem = std::max<int32_t>(sdp->F, 0);
+    int64_t cbDataLen = 0;
+    int64_t cbDataLenMax = 0;
+    bool fLong = false;
+    for (int32_t i = 0; i < cItem && !fLong; ++i) {
+        int16_t fSqlType = sdp->T[i];
+        int fNull = 0;
+        sqlnult(ctx, &fSqlType, &fSqlType, &fNull);
+        int32_t cbSqlDataLen = sdp->L[i];
+        ORA_TRACE_L(kMod, "cCnt", i);
+        ORA_TRACE_L(kMod, "fSqlType", fSqlType);
+        ORA_TRACE_L(kMod, "cbSqlDataLen", cbSqlDataLen);
+        switch (fSqlType) {
+        case kVarchar2:
+        case kChar:
+        case kRaw:
+        case kMlslabel:
+            cbDataLen = static_cast<int64_t>(cbSqlDataLen) + 4;
+            break;
+        case kNumber: {
+            int prec = 0, scale = 0;
+            sqlpr2t(ctx, &cbSqlDataLen, &prec, &scale);
+            ORA_TRACE_L(kMod, "scale", scale);
+            ORA_TRACE_L(kMod, "precision", prec);
+            if (prec == 0)
+                cbDataLen = 41;
+            else if (scale == -127)
+                cbDataLen = prec == 63 ? 4 : 8;
+            else
+                cbDataLen = prec + 3;
+            break;
+        }
+        case kRowid:
+        case kRowidDesc:
+            cbDataLen = 22;
+            break;
+        case kDate:
+            cbDataLen = 23;
+            break;
+        case kLong:
+        case kLongRaw:
+            fLong = true;
+            continue;
+        default:
+            continue;  // does not count
+        }
+        cbDataLenMax = std::max(cbDataLenMax, cbDataLen);
+    }
+    ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
+    ORA_TRACE_L(kMod, "cbDataLenMax", cbDataLenMax);
+    if (fLong || cbDataLenMax <= 0) {
+        // A LONG is fetched row by row; a list without a counted item gets one row,
+        // since its items are refused when the row buffer is made.
+        v.cSelDim = 1;
+    } else {
+        // An item wider than the whole budget still needs its one row.
+        const int64_t cRows = std::max<int64_t>(ORA_FETCH_BYTES / cbDataLenMax, 1);
+        v.cSelDim = static_cast<int16_t>(std::min<int64_t>(cDimMax, cRows));
+    }
+    ORA_TRACE_L(kMod, "pODbc->cDimMax", cDimMax);
+    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelDim", v.cSelDim);
+    v.cSelData = 0;
+    v.iSelPos = 0;
+}
+
+int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
+{
+    ORA_CALLED(kMod, "ORASetRowDesc");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr)) {
+        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
+        return -1;
+    }
+    ORowBuf& v = pOStmt->vRow;
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    const sql_context ctx = ContextOf(pODbc);
+    const bool fNumberDouble = pODbc != nullptr && (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
+    // The FETCH writes at least one row whatever the count says.
+    if (v.cSelDim < 1) v.cSelDim = 1;
+    const bool fQuery = pStmt->kind == 2;
+    if (fQuery && pStmt->impRow.cDescMax < v.cDa && ORAGrowDesc(&pStmt->impRow, v.cDa) != 0) {
+        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+        return -1;
+    }
+
+    for (int16_t i = 0; i < v.cDa; ++i) {
+        int fNull = 0;
+        sqlnult(ctx, &sdp->T[i], &sdp->T[i], &fNull);
+        ORA_TRACE_L(kMod, "pDA->T[cCnt]", sdp->T[i]);
+        const int16_t t = sdp->T[i];
+        const int32_t L = sdp->L[i];
+        ItemForm f{};
+        if (!FormOf(t, L, ctx, fNumberDouble, &f)) {
+            CLISetErrorMsg(pStmt, kRowUnsupported, nullptr);
+            return -1;
+        }
+        if (f.cbLen == 2 && (f.fBuffType == kVarchar || f.fBuffType == kVarraw)) f.cbLen = 4;
+        ORA_TRACE_L(kMod, "cCnt", i);
+        ORA_TRACE_L(kMod, "fType", t);
+        ORA_TRACE_L(kMod, "pORowData[cCnt].fBuffType", f.fBuffType);
+        ORA_TRACE_L(kMod, "pORowData[cCnt].cbLen", f.cbLen);
+        if (fQuery && FillImpRow(pStmt, sdp, i, f, L, fNull) != 0) return -1;
+        if (FillRowData(pStmt, &v.pORowData[i], t, f, v.cSelDim) != 0) return -1;
+    }
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,44 @@
+// Bind and select descriptors of the Oracle engines: the connection's bind SQLDA filled
+// from a statement's parameters, the descriptor sets and the row buffer sized, the rows
+// per array fetch chosen, and the described select list turned into the row buffer and
+// the implementation row descriptors.
+//
+// Order of calls in the engine:
+//   prepare:  ORASetDescSiz(n, &impParam), ORASetDescSiz(n, &appParam)
+//   execute:  ORASetParamDA(stmt, bdp)
+//   result set, after DESCRIBE and N := F:
+//             queries only: ORASetDescSiz(F, &impRow), ORASetDescSiz(F, &appRow);
+//             ORASetLocalDescSiz(stmt, sdp), ORASetDimSiz(sdp, dbcinfo, ORAStmt),
+//             ORASetRowDesc(stmt, sdp)
+#pragma once
+
+#include <cstdint>
+
+#include "oracli.h"
+
+extern "C" {
+
+// Bytes of buffered row data that one array fetch may bring.
+constexpr int32_t ORA_FETCH_BYTES = 29900;
+
+// Grows a set to cNew zeroed elements, keeping the old ones; a set that holds as many
+// already is left alone. 0, or -1 when no memory (no row raised, nothing changed).
+int ORAGrowDesc(CLIDesc* pDesc, int16_t cNew);
+
+// Room for cCount elements, and cDesc := cCount. 0, or -1 with row 69 on pStmt.
+int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt);
+
+// Fills bdp from the statement's parameter descriptors, one row (array binds go to
+// ORASetDimParamDA). 0, or -1 with row 8, 69, 74, 79, 94 or 96 on the statement.
+int ORASetParamDA(CLIStmtRec* pStmt, struct SQLDA* bdp);
+// Fills bdp for cParamSet rows of column-wise parameter arrays.
+int ORASetDimParamDA(CLIStmtRec* pStmt, struct SQLDA* bdp);
+
+// Frees the row buffers of the statement and sizes its element array to F of sdp.
+int ORASetLocalDescSiz(CLIStmtRec* pStmt, struct SQLDA* sdp);
+// Rows per array fetch (vRow.cSelDim) from the described items of sdp.
+void ORASetDimSiz(struct SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt);
+// Types and allocates the row buffer and, for queries, fills impRow.
+int ORASetRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
+
+}  // extern "C"

@@ -1,0 +1,218 @@
+// Statement records: the connection's statement table, allocation and release, and
+// the statement entry points of the Oracle driver.
+#include <algorithm>
+#include <cstring>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "oracli.h"
+
+static const char kMod[] = "ostmt";
+
+namespace {
+
+constexpr int16_t kStmtGrowth = 8;
+
+void FreeRowBuffer(ORAStmt* pOStmt)
+{
+    ORowBuf& v = pOStmt->vRow;
+    if (v.pORowData != nullptr) {
+        for (int16_t i = 0; i < v.cDaMax; ++i)
+            if (v.pORowData[i].fFree != ORA_ROW_FREE) ORAFreeRowData(&v.pORowData[i]);
+    }
+    CLIFreeMemory(v.pORowData);
+    v.pORowData = nullptr;
+    v.cDa = 0;
+    v.cDaMax = 0;
+}
+
+// Elements of a set that are in use, never more than it holds.
+int16_t InUse(const CLIDesc& d)
+{
+    return d.pDescItem == nullptr ? 0 : std::clamp<int16_t>(d.cDesc, 0, d.cDescMax);
+}
+
+// Close step of options 0 and 1: an open or fetching cursor is closed first; when
+// that fails nothing else changes.
+int CloseStep(CLIStmtRec* pStmt)
+{
+    if (pStmt->curstate == 0 || pStmt->curstate == 1) {
+        if (ORACloseCur(pStmt) != 0) return -1;
+    }
+    if (pStmt->curstate != 2) pStmt->curstate = 2;
+    return 0;
+}
+
+// Option 1 after its close step: everything the record owns, then the record.
+void ReleaseStmt(CLIStmtRec* pStmt)
+{
+    pStmt->vcCurName[0] = '\0';
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOStmt != nullptr) FreeRowBuffer(pOStmt);
+    ORAResetCurId(pStmt);
+
+    CLIFreeMemory(pStmt->appParam.pDescItem);
+    CLIFreeMemory(pStmt->appRow.pDescItem);
+    if (pStmt->impParam.pDescItem != nullptr) {
+        for (int16_t i = 0; i < pStmt->impParam.cDescMax; ++i)
+            CLIFreeMemory(pStmt->impParam.pDescItem[i].pIndicator);
+    }
+    CLIFreeMemory(pOStmt);
+    pStmt->pORAStmt = nullptr;
+    CLIFreeMemory(pStmt->impParam.pDescItem);
+    if (pStmt->impRow.pDescItem != nullptr) {
+        for (int16_t i = 0; i < pStmt->impRow.cDescMax; ++i)
+            CLIFreeMemory(pStmt->impRow.pDescItem[i].vcColName);
+    }
+    CLIFreeMemory(pStmt->impRow.pDescItem);
+    CLIFreeMemory(pStmt->vcSqlStmt);
+
+    // Only this record's own entry is cleared; a stale index never frees another's.
+    CLIDbc* pDbc = pStmt->parent;
+    if (pDbc != nullptr && pDbc->pStmtLst != nullptr && pStmt->iStmt >= 0 &&
+        pStmt->iStmt < pDbc->cStmt && pDbc->pStmtLst[pStmt->iStmt] == pStmt)
+        pDbc->pStmtLst[pStmt->iStmt] = nullptr;
+    std::memset(pStmt, 0, sizeof *pStmt);
+    CLIFreeMemory(pStmt);
+}
+
+}  // namespace
+
+extern "C" {
+
+void ORAFreeRowData(ORowData* pRow)
+{
+    if (pRow == nullptr) return;
+    CLIFreeMemory(pRow->pData);
+    CLIFreeMemory(pRow->pInd);
+    pRow->pData = nullptr;
+    pRow->pInd = nullptr;
+    pRow->cbLen = 0;
+    pRow->fFree = ORA_ROW_FREE;
+}
+
+int16_t CLIGetStmtIndex(CLIDbc* pDbc)
+{
+    const int16_t cOld = pDbc->cStmt;
+    if (cOld < 0 || (cOld > 0 && pDbc->pStmtLst == nullptr)) return -1;
+    for (int16_t i = 0; i < cOld; ++i)
+        if (pDbc->pStmtLst[i] == nullptr) return i;
+    if (cOld >= CLI_MAX_CHILD) return -1;
+
+    const int16_t cNew = cOld > CLI_MAX_CHILD - kStmtGrowth ? CLI_MAX_CHILD
+                                                           : static_cast<int16_t>(cOld + kStmtGrowth);
+    // One pointer per entry: the handles are pointer-sized.
+    auto** pNew = static_cast<CLIStmt**>(CLIGetMemory(static_cast<size_t>(cNew) * sizeof(CLIStmt*)));
+    if (pNew == nullptr) return -1;
+    std::memset(pNew, 0, static_cast<size_t>(cNew) * sizeof(CLIStmt*));
+    if (cOld > 0) std::memcpy(pNew, pDbc->pStmtLst, static_cast<size_t>(cOld) * sizeof(CLIStmt*));
+    CLIFreeMemory(pDbc->pStmtLst);
+    pDbc->pStmtLst = pNew;
+    pDbc->cStmt = cNew;
+    return cOld;
+}
+
+int CLINewStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
+{
+    const int16_t iStmt = CLIGetStmtIndex(pDbc);
+    if (iStmt < 0) {
+        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
+        return -1;
+    }
+    auto* pStmt = static_cast<CLIStmtRec*>(CLIGetMemory(sizeof(CLIStmtRec)));
+    if (pStmt == nullptr) {
+        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
+        return -1;
+    }
+    std::memset(pStmt, 0, sizeof *pStmt);
+    pStmt->state = 1;
+    pStmt->kind = 1;
+    pStmt->curstate = 2;
+    pStmt->parent = pDbc;
+    pStmt->iStmt = iStmt;
+    pDbc->pStmtLst[iStmt] = pStmt;
+    *phstmt = pStmt;
+    return 0;
+}
+
+SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
+{
+    ORA_ENTRY(kMod, "ORAAllocStmt");
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    if (pDbc == nullptr) return SQL_ERROR;
+    if (phstmt == nullptr) {
+        CLISetErrorMsg(pDbc, cli::ERR_NULL_POINTER, nullptr);
+        return SQL_ERROR;
+    }
+    auto* pOStmt = static_cast<ORAStmt*>(CLIGetMemory(sizeof(ORAStmt)));
+    if (pOStmt == nullptr) {
+        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
+        return SQL_ERROR;
+    }
+    std::memset(pOStmt, 0, sizeof *pOStmt);
+    pOStmt->iCurId = -1;
+    pOStmt->fOpt = ORA_STMT_OPT_PRIVILEGE;
+
+    SQLHSTMT hstmt = nullptr;
+    const int rc = CLINewStmt(pDbc, &hstmt);
+    if (rc != 0) {
+        CLIFreeMemory(pOStmt);
+        return static_cast<SQLRETURN>(rc);
+    }
+    StmtRec(static_cast<CLIStmt*>(hstmt))->pORAStmt = pOStmt;
+    *phstmt = hstmt;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
+{
+    ORA_ENTRY(kMod, "ORAFreeStmt");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    ORA_TRACE_L(kMod, "fOption", fOption);
+    ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
+    ORA_TRACE_L(kMod, "pStmt->state", pStmt->state);
+    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+    ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
+
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    switch (fOption) {
+    case SQL_CLOSE:
+        if (CloseStep(pStmt) != 0) return SQL_ERROR;
+        if (pStmt->state == 3 || pStmt->state == 4) pStmt->state = 2;
+        return SQL_SUCCESS;
+    case SQL_DROP:
+        if (CloseStep(pStmt) != 0) return SQL_ERROR;
+        ReleaseStmt(pStmt);
+        return SQL_SUCCESS;
+    case SQL_UNBIND:
+        if (int16_t n = InUse(pStmt->appRow); n > 0)
+            std::memset(pStmt->appRow.pDescItem, 0, static_cast<size_t>(n) * sizeof(CLIDescItem));
+        pStmt->appRow.cDesc = 0;
+        if (pOStmt != nullptr) {
+            pOStmt->pRowsFetched = nullptr;
+            pOStmt->iRowNum = 0;
+        }
+        return SQL_SUCCESS;
+    case SQL_RESET_PARAMS:
+        if (int16_t n = InUse(pStmt->appParam); n > 0)
+            std::memset(pStmt->appParam.pDescItem, 0, static_cast<size_t>(n) * sizeof(CLIDescItem));
+        pStmt->appParam.cDesc = 0;
+        if (pOStmt != nullptr) {
+            pOStmt->pParamsProcessed = nullptr;
+            pOStmt->cParamSet = 0;
+        }
+        return SQL_SUCCESS;
+    default:
+        return SQL_SUCCESS;
+    }
+}
+
+SQLRETURN ORACloseCursor(CLIStmt* pStmt)
+{
+    ORA_ENTRY(kMod, "ORACloseCursor");
+    return ORAFreeStmt(pStmt, SQL_CLOSE);
+}
+
+}  // extern "C"

@@ -1,0 +1,1297 @@
+// Values between the caller's descriptors and SQLite: binds in, DESCRIBE, fetch out,
+// and the number and date forms Oracle uses.
+#include "orart_int.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace orart {
+
+// ---- column types -----------------------------------------------------------------------
+int32_t NumberLenWord(int iPrec, int iScale)
+{
+    return static_cast<int32_t>(((iPrec & 0xFF) << 8) | (static_cast<uint8_t>(static_cast<int8_t>(iScale))));
+}
+
+namespace {
+
+// Reads "(a[,b])" after a type name; absent values stay -1; '*' gives -2.
+void TypeArgs(const char* p, int* a, int* b)
+{
+    *a = *b = -1;
+    while (*p == ' ')
+        ++p;
+    if (*p != '(')
+        return;
+    ++p;
+    while (*p == ' ')
+        ++p;
+    if (*p == '*') {
+        *a = -2;
+        ++p;
+    } else if (isdigit(static_cast<unsigned char>(*p))) {
+        *a = atoi(p);
+        while (isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+    }
+    while (*p && *p != ',' && *p != ')')
+        ++p;
+    if (*p == ',') {
+        ++p;
+        while (*p == ' ')
+            ++p;
+        *b = atoi(p);
+    }
+}
+
+bool Starts(const std::string& s, const char* w, size_t* pn)
+{
+    size_t n = strlen(w);
+    if (s.compare(0, n, w) != 0)
+        return false;
+    if (s.size() > n && (isalnum(static_cast<unsigned char>(s[n])) || s[n] == '_'))
+        return false;
+    *pn = n;
+    return true;
+}
+
+}  // namespace
+
+OraType TypeFromDecl(const char* pszDecl)
+{
+    OraType ot;
+    if (!pszDecl)
+        return ot;
+    std::string s = UpperAscii(pszDecl);
+    size_t b = s.find_first_not_of(' ');
+    s = b == std::string::npos ? std::string() : s.substr(b);
+    size_t n = 0;
+    int a, c;
+    if (Starts(s, "VARCHAR2", &n) || Starts(s, "NVARCHAR2", &n) || Starts(s, "VARCHAR", &n) ||
+        Starts(s, "NVARCHAR", &n) || Starts(s, "CHARACTER VARYING", &n) || Starts(s, "CHAR VARYING", &n)) {
+        TypeArgs(s.c_str() + n, &a, &c);
+        ot.fType = 1;
+        ot.cbLen = a > 0 ? a : 4000;
+        ot.pszName = "VARCHAR2";
+    } else if (Starts(s, "CHARACTER", &n) || Starts(s, "CHAR", &n) || Starts(s, "NCHAR", &n)) {
+        TypeArgs(s.c_str() + n, &a, &c);
+        ot.fType = 96;
+        ot.cbLen = a > 0 ? a : 1;
+        ot.pszName = "CHAR";
+    } else if (Starts(s, "NUMBER", &n) || Starts(s, "NUMERIC", &n) || Starts(s, "DECIMAL", &n) ||
+               Starts(s, "DEC", &n)) {
+        TypeArgs(s.c_str() + n, &a, &c);
+        ot.fType = 2;
+        ot.pszName = "NUMBER";
+        if (a == -1) {
+            ot.iPrec = 0;
+            ot.iScale = -127;
+        } else {
+            ot.iPrec = a == -2 ? 38 : a;
+            ot.iScale = c == -1 ? 0 : c;
+        }
+        ot.cbLen = NumberLenWord(ot.iPrec, ot.iScale);
+    } else if (Starts(s, "INTEGER", &n) || Starts(s, "INT", &n) || Starts(s, "SMALLINT", &n) ||
+               Starts(s, "BIGINT", &n) || Starts(s, "TINYINT", &n) || Starts(s, "MEDIUMINT", &n)) {
+        ot.fType = 2;
+        ot.pszName = "NUMBER";
+        ot.iPrec = 38;
+        ot.iScale = 0;
+        ot.fInteger = true;
+        ot.cbLen = NumberLenWord(ot.iPrec, ot.iScale);
+    } else if (Starts(s, "FLOAT", &n) || Starts(s, "REAL", &n) || Starts(s, "DOUBLE", &n)) {
+        TypeArgs(s.c_str() + n, &a, &c);
+        ot.fType = 2;
+        ot.pszName = "FLOAT";
+        ot.fFloat = true;
+        ot.iPrec = s[0] == 'R' ? 63 : (s[0] == 'F' && a > 0 ? a : 126);
+        ot.iScale = -127;
+        ot.cbLen = NumberLenWord(ot.iPrec, ot.iScale);
+    } else if (Starts(s, "DATE", &n) || Starts(s, "TIMESTAMP", &n) || Starts(s, "DATETIME", &n)) {
+        ot.fType = 12;
+        ot.cbLen = 7;
+        ot.pszName = "DATE";
+    } else if (Starts(s, "LONG", &n)) {
+        bool fRaw = s.find("RAW", n) != std::string::npos;
+        ot.fType = fRaw ? 24 : 8;
+        ot.cbLen = 0;
+        ot.pszName = fRaw ? "LONG RAW" : "LONG";
+    } else if (Starts(s, "RAW", &n)) {
+        TypeArgs(s.c_str() + n, &a, &c);
+        ot.fType = 23;
+        ot.cbLen = a > 0 ? a : 2000;
+        ot.pszName = "RAW";
+    } else if (Starts(s, "BLOB", &n)) {
+        ot.fType = 24;
+        ot.cbLen = 0;
+        ot.pszName = "LONG RAW";
+    } else if (Starts(s, "CLOB", &n)) {
+        ot.fType = 8;
+        ot.cbLen = 0;
+        ot.pszName = "LONG";
+    } else if (Starts(s, "ROWID", &n) || Starts(s, "UROWID", &n)) {
+        ot.fType = 11;
+        ot.cbLen = 18;
+        ot.pszName = "ROWID";
+    }
+    return ot;
+}
+
+// ---- numbers --------------------------------------------------------------------------------
+namespace {
+
+// Oracle writes no zero before the decimal point: ".5", "-.5".
+void DropLeadingZero(char* s)
+{
+    char* p = s + (*s == '-' ? 1 : 0);
+    if (p[0] == '0' && p[1] == '.')
+        memmove(p, p + 1, strlen(p + 1) + 1);
+}
+
+size_t IntText(int64_t v, char* out)
+{
+    char tmp[24];
+    size_t n = 0;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        tmp[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    size_t k = 0;
+    if (v < 0)
+        out[k++] = '-';
+    while (n)
+        out[k++] = tmp[--n];
+    out[k] = 0;
+    return k;
+}
+
+size_t DoubleTextBuf(double d, char* out, size_t cb)
+{
+    if (std::isnan(d) || std::isinf(d)) {
+        snprintf(out, cb, "%s", std::isnan(d) ? "~" : (d > 0 ? "~" : "-~"));
+        return strlen(out);
+    }
+    if (d == std::floor(d) && std::fabs(d) < 1e38) {
+        if (std::fabs(d) < 9.2e18)
+            return IntText(static_cast<int64_t>(d), out);
+        snprintf(out, cb, "%.0f", d);
+        return strlen(out);
+    }
+    // Most values have a short decimal form: the fewest decimals k for which
+    // round(d * 10^k) / 10^k gives d back. Exact while the scaled value stays
+    // below 2^53.
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                    1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double ad = std::fabs(d);
+    if (ad >= 1e-6 && ad < 1e15) {
+        for (int k = 1; k <= 15 && ad * kPow10[k] < 9e15; ++k) {
+            double m = std::nearbyint(d * kPow10[k]);
+            if (m / kPow10[k] != d)
+                continue;
+            char digits[24];
+            size_t n = IntText(static_cast<int64_t>(std::fabs(m)), digits);
+            size_t o = 0;
+            if (d < 0)
+                out[o++] = '-';
+            if (n <= static_cast<size_t>(k)) {   // below one: no zero before the point
+                out[o++] = '.';
+                for (size_t z = n; z < static_cast<size_t>(k); ++z)
+                    out[o++] = '0';
+                memcpy(out + o, digits, n);
+                o += n;
+            } else {
+                memcpy(out + o, digits, n - k);
+                o += n - k;
+                out[o++] = '.';
+                memcpy(out + o, digits + n - k, k);
+                o += k;
+            }
+            out[o] = 0;
+            return o;
+        }
+    }
+    snprintf(out, cb, "%.15g", d);
+    if (strtod(out, nullptr) != d)
+        snprintf(out, cb, "%.17g", d);
+    char* e = strchr(out, 'e');
+    if (e) {
+        // Oracle's exponent form: 1.5E-20
+        int ex = atoi(e + 1);
+        *e = 0;
+        char mant[40];
+        snprintf(mant, sizeof mant, "%s", out);
+        snprintf(out, cb, "%sE%c%02d", mant, ex < 0 ? '-' : '+', ex < 0 ? -ex : ex);
+    } else {
+        DropLeadingZero(out);
+    }
+    return strlen(out);
+}
+
+// Parses a decimal number; answers false when the text is not one.
+bool ParseNumber(const char* p, int n, double* pd, int64_t* pi, bool* pfInt)
+{
+    char buf[128];
+    while (n > 0 && isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && isspace(static_cast<unsigned char>(p[n - 1])))
+        --n;
+    if (n <= 0 || n >= static_cast<int>(sizeof buf))
+        return false;
+    memcpy(buf, p, n);
+    buf[n] = 0;
+    char* end = nullptr;
+    bool fDigits = false;
+    for (int i = 0; i < n; ++i)
+        if (isdigit(static_cast<unsigned char>(buf[i])))
+            fDigits = true;
+    if (!fDigits)
+        return false;
+    errno = 0;
+    long long v = strtoll(buf, &end, 10);
+    if (*end == 0 && errno == 0) {
+        *pi = v;
+        *pd = static_cast<double>(v);
+        *pfInt = true;
+        return true;
+    }
+    double d = strtod(buf, &end);
+    if (*end != 0)
+        return false;
+    *pd = d;
+    *pfInt = false;
+    return true;
+}
+
+// Oracle's internal NUMBER form from a decimal text.
+int EncodeNumber(const char* text, unsigned char* out)
+{
+    bool fNeg = false;
+    const char* p = text;
+    if (*p == '-') {
+        fNeg = true;
+        ++p;
+    } else if (*p == '+') {
+        ++p;
+    }
+    std::string digits;
+    int intDigits = 0;
+    bool fPoint = false;
+    int ex = 0;
+    for (; *p; ++p) {
+        if (isdigit(static_cast<unsigned char>(*p))) {
+            digits += *p;
+            if (!fPoint)
+                ++intDigits;
+        } else if (*p == '.') {
+            fPoint = true;
+        } else if (*p == 'e' || *p == 'E') {
+            ex = atoi(p + 1);
+            break;
+        }
+    }
+    intDigits += ex;
+    size_t lead = digits.find_first_not_of('0');
+    if (lead == std::string::npos) {
+        out[0] = 0x80;
+        return 1;
+    }
+    digits.erase(0, lead);
+    intDigits -= static_cast<int>(lead);
+    if (intDigits % 2 != 0) {
+        digits.insert(0, "0");
+        ++intDigits;
+    }
+    if (digits.size() % 2)
+        digits += '0';
+    while (digits.size() >= 2 && digits.compare(digits.size() - 2, 2, "00") == 0)
+        digits.resize(digits.size() - 2);
+    size_t pairs = digits.size() / 2;
+    if (pairs > 20)
+        pairs = 20;
+    int e100 = intDigits / 2 - 1;
+    if (e100 > 62 || e100 < -65)
+        return -1;
+    int k = 0;
+    out[k++] = static_cast<unsigned char>(fNeg ? 62 - e100 : 193 + e100);
+    for (size_t i = 0; i < pairs; ++i) {
+        int dg = (digits[2 * i] - '0') * 10 + (digits[2 * i + 1] - '0');
+        out[k++] = static_cast<unsigned char>(fNeg ? 101 - dg : dg + 1);
+    }
+    if (fNeg && pairs < 20)
+        out[k++] = 102;
+    return k;
+}
+
+// Decimal text of an internal NUMBER of n bytes; empty when it is not one.
+std::string DecodeNumber(const unsigned char* b, int n)
+{
+    if (n < 1)
+        return std::string();
+    if (b[0] == 0x80)
+        return "0";
+    bool fNeg = b[0] < 0x80;
+    int e100 = fNeg ? 62 - b[0] : b[0] - 193;
+    std::string digits;
+    for (int i = 1; i < n; ++i) {
+        if (fNeg && b[i] == 102)
+            break;
+        int dg = fNeg ? 101 - b[i] : b[i] - 1;
+        if (dg < 0 || dg > 99)
+            return std::string();
+        digits += static_cast<char>('0' + dg / 10);
+        digits += static_cast<char>('0' + dg % 10);
+    }
+    if (digits.empty())
+        return std::string();
+    int intDigits = (e100 + 1) * 2;
+    std::string r;
+    if (intDigits <= 0) {
+        r = "0." + std::string(-intDigits, '0') + digits;
+    } else if (intDigits >= static_cast<int>(digits.size())) {
+        r = digits + std::string(intDigits - digits.size(), '0');
+    } else {
+        r = digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+    }
+    size_t lead = r.find_first_not_of('0');
+    if (lead == std::string::npos)
+        r = "0";
+    else if (r[lead] == '.')
+        r = r.substr(lead - (lead > 0 ? 1 : 0));
+    else
+        r = r.substr(lead);
+    if (r.find('.') != std::string::npos) {
+        while (r.back() == '0')
+            r.pop_back();
+        if (r.back() == '.')
+            r.pop_back();
+    }
+    return fNeg ? "-" + r : r;
+}
+
+}  // namespace
+
+std::string DoubleText(double d)
+{
+    char buf[64];
+    DoubleTextBuf(d, buf, sizeof buf);
+    return buf;
+}
+
+std::string NumberText(sqlite3_value* v)
+{
+    char buf[64];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        IntText(sqlite3_value_int64(v), buf);
+        return buf;
+    case SQLITE_FLOAT:
+        DoubleTextBuf(sqlite3_value_double(v), buf, sizeof buf);
+        return buf;
+    default: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return p ? p : "";
+    }
+    }
+}
+
+// ---- dates -----------------------------------------------------------------------------------
+namespace {
+
+const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
+                               "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* const kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+
+int DaysInMonth(int y, int m)
+{
+    static const int k[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
+        return 29;
+    return k[(m - 1) % 12];
+}
+
+int Weekday(int y, int m, int d)
+{
+    static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (m < 3)
+        y -= 1;
+    return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
+}
+
+// Case of a name element follows the case of the format element: MON, Mon, mon.
+std::string Cased(const std::string& name, const char* fmt)
+{
+    std::string r = name;
+    bool fUp1 = isupper(static_cast<unsigned char>(fmt[0]));
+    bool fUp2 = isupper(static_cast<unsigned char>(fmt[1]));
+    for (size_t i = 0; i < r.size(); ++i) {
+        bool up = i == 0 ? fUp1 : fUp2;
+        r[i] = static_cast<char>(up ? toupper(static_cast<unsigned char>(r[i]))
+                                    : tolower(static_cast<unsigned char>(r[i])));
+    }
+    return r;
+}
+
+bool StartsNoCase(const char* p, const char* w)
+{
+    for (; *w; ++p, ++w)
+        if (toupper(static_cast<unsigned char>(*p)) != *w)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool ParseIsoDate(const char* p, int n, int part[6])
+{
+    auto num = [&](int at, int len, int* v) {
+        if (at + len > n)
+            return false;
+        int r = 0;
+        for (int i = 0; i < len; ++i) {
+            char c = p[at + i];
+            if (c < '0' || c > '9')
+                return false;
+            r = r * 10 + (c - '0');
+        }
+        *v = r;
+        return true;
+    };
+    if (n < 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    if (!num(0, 4, &part[0]) || !num(5, 2, &part[1]) || !num(8, 2, &part[2]))
+        return false;
+    part[3] = part[4] = part[5] = 0;
+    if (n > 10) {
+        if (n < 19 || (p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':')
+            return false;
+        if (!num(11, 2, &part[3]) || !num(14, 2, &part[4]) || !num(17, 2, &part[5]))
+            return false;
+        for (int i = 19; i < n; ++i)   // fractions of a second are dropped
+            if (!(p[i] == '.' || (p[i] >= '0' && p[i] <= '9')))
+                return false;
+    }
+    return part[1] >= 1 && part[1] <= 12 && part[2] >= 1 && part[2] <= DaysInMonth(part[0], part[1]) &&
+           part[3] < 24 && part[4] < 60 && part[5] < 60;
+}
+
+std::string FormatDate(const int part[6], const std::string& fmt)
+{
+    std::string r;
+    const char* f = fmt.c_str();
+    bool fFm = false;
+    char buf[32];
+    auto num = [&](int v, int w) {
+        if (fFm)
+            snprintf(buf, sizeof buf, "%d", v);
+        else
+            snprintf(buf, sizeof buf, "%0*d", w, v);
+        r += buf;
+    };
+    while (*f) {
+        if (StartsNoCase(f, "FM")) {
+            fFm = !fFm;
+            f += 2;
+        } else if (StartsNoCase(f, "YYYY") || StartsNoCase(f, "RRRR")) {
+            num(part[0], 4);
+            f += 4;
+        } else if (StartsNoCase(f, "YY") || StartsNoCase(f, "RR")) {
+            num(part[0] % 100, 2);
+            f += 2;
+        } else if (StartsNoCase(f, "MONTH")) {
+            std::string m = Cased(kMonths[part[1] - 1], f);
+            if (!fFm)
+                m.resize(9, ' ');
+            r += m;
+            f += 5;
+        } else if (StartsNoCase(f, "MON")) {
+            r += Cased(std::string(kMonths[part[1] - 1]).substr(0, 3), f);
+            f += 3;
+        } else if (StartsNoCase(f, "MM")) {
+            num(part[1], 2);
+            f += 2;
+        } else if (StartsNoCase(f, "MI")) {
+            num(part[4], 2);
+            f += 2;
+        } else if (StartsNoCase(f, "DAY")) {
+            std::string d = Cased(kDays[Weekday(part[0], part[1], part[2])], f);
+            if (!fFm)
+                d.resize(9, ' ');
+            r += d;
+            f += 3;
+        } else if (StartsNoCase(f, "DY")) {
+            r += Cased(std::string(kDays[Weekday(part[0], part[1], part[2])]).substr(0, 3), f);
+            f += 2;
+        } else if (StartsNoCase(f, "DD")) {
+            num(part[2], 2);
+            f += 2;
+        } else if (StartsNoCase(f, "HH24")) {
+            num(part[3], 2);
+            f += 4;
+        } else if (StartsNoCase(f, "HH12") || StartsNoCase(f, "HH")) {
+            int h = part[3] % 12;
+            num(h == 0 ? 12 : h, 2);
+            f += StartsNoCase(f, "HH12") ? 4 : 2;
+        } else if (StartsNoCase(f, "SS")) {
+            num(part[5], 2);
+            f += 2;
+        } else if (StartsNoCase(f, "AM") || StartsNoCase(f, "PM")) {
+            r += part[3] < 12 ? "AM" : "PM";
+            f += 2;
+        } else if (*f == '"') {
+            const char* e = strchr(f + 1, '"');
+            if (!e)
+                return std::string();
+            r.append(f + 1, e - f - 1);
+            f = e + 1;
+        } else if (strchr(" -/,.;:", *f)) {
+            r += *f++;
+        } else {
+            return std::string();   // not a format element
+        }
+    }
+    return r;
+}
+
+// Parses text by an Oracle date format; answers false and sets part[0] to the ORA
+// number (negative) when it does not match.
+bool ParseDateByFormat(const std::string& text, const std::string& fmt, int part[6])
+{
+    time_t now = time(nullptr);
+    struct tm tmNow;
+    localtime_r(&now, &tmNow);
+    int y = tmNow.tm_year + 1900, mo = tmNow.tm_mon + 1, d = 1, h = 0, mi = 0, s = 0;
+    bool fPm = false, f12 = false;
+    const char* p = text.c_str();
+    const char* f = fmt.c_str();
+    auto fail = [&](int code) {
+        part[0] = code;
+        return false;
+    };
+    auto num = [&](int maxw, int* v) {
+        while (*p == ' ')
+            ++p;
+        int n = 0, r = 0;
+        while (n < maxw && isdigit(static_cast<unsigned char>(*p))) {
+            r = r * 10 + (*p - '0');
+            ++p;
+            ++n;
+        }
+        *v = r;
+        return n > 0;
+    };
+    while (*f) {
+        if (StartsNoCase(f, "FM")) {
+            f += 2;
+        } else if (StartsNoCase(f, "YYYY") || StartsNoCase(f, "RRRR")) {
+            if (!num(4, &y))
+                return fail(-1841);
+            f += 4;
+        } else if (StartsNoCase(f, "YY") || StartsNoCase(f, "RR")) {
+            int v;
+            if (!num(2, &v))
+                return fail(-1841);
+            y = StartsNoCase(f, "RR") ? (v < 50 ? 2000 + v : 1900 + v) : (y / 100) * 100 + v;
+            f += 2;
+        } else if (StartsNoCase(f, "MONTH") || StartsNoCase(f, "MON")) {
+            bool fLong = StartsNoCase(f, "MONTH");
+            int k = 0;
+            for (; k < 12; ++k) {
+                std::string m = kMonths[k];
+                if (fLong && StartsNoCase(p, m.c_str())) {
+                    p += m.size();
+                    break;
+                }
+                if (!fLong && StartsNoCase(p, m.substr(0, 3).c_str())) {
+                    p += 3;
+                    break;
+                }
+            }
+            if (k == 12)
+                return fail(-1843);
+            mo = k + 1;
+            f += fLong ? 5 : 3;
+        } else if (StartsNoCase(f, "DAY") || StartsNoCase(f, "DY")) {
+            while (isalpha(static_cast<unsigned char>(*p)))   // the weekday follows from the date
+                ++p;
+            f += StartsNoCase(f, "DAY") ? 3 : 2;
+        } else if (StartsNoCase(f, "MM")) {
+            if (!num(2, &mo))
+                return fail(-1843);
+            f += 2;
+        } else if (StartsNoCase(f, "MI")) {
+            if (!num(2, &mi))
+                return fail(-1851);
+            f += 2;
+        } else if (StartsNoCase(f, "DD")) {
+            if (!num(2, &d))
+                return fail(-1847);
+            f += 2;
+        } else if (StartsNoCase(f, "HH24")) {
+            if (!num(2, &h))
+                return fail(-1850);
+            f += 4;
+        } else if (StartsNoCase(f, "HH12") || StartsNoCase(f, "HH")) {
+            if (!num(2, &h))
+                return fail(-1850);
+            f12 = true;
+            f += StartsNoCase(f, "HH12") ? 4 : 2;
+        } else if (StartsNoCase(f, "SS")) {
+            if (!num(2, &s))
+                return fail(-1852);
+            f += 2;
+        } else if (StartsNoCase(f, "AM") || StartsNoCase(f, "PM")) {
+            while (*p == ' ')
+                ++p;
+            if (StartsNoCase(p, "PM"))
+                fPm = true;
+            else if (!StartsNoCase(p, "AM"))
+                return fail(-1861);
+            p += 2;
+            f += 2;
+        } else if (*f == '"') {
+            const char* e = strchr(f + 1, '"');
+            if (!e)
+                return fail(-1861);
+            size_t n = e - f - 1;
+            if (strncmp(p, f + 1, n) != 0)
+                return fail(-1861);
+            p += n;
+            f = e + 1;
+        } else if (strchr(" -/,.;:", *f)) {
+            // punctuation in the format matches any punctuation or blank in the text
+            if (*p && !isalnum(static_cast<unsigned char>(*p)))
+                ++p;
+            ++f;
+        } else {
+            return fail(-1821);
+        }
+    }
+    while (*p == ' ')
+        ++p;
+    if (*p) {
+        part[0] = -1830;
+        return false;
+    }
+    if (f12) {
+        if (h < 1 || h > 12)
+            return fail(-1850);
+        h = (h % 12) + (fPm ? 12 : 0);
+    }
+    if (y < 1 || y > 9999)
+        return fail(-1841);
+    if (mo < 1 || mo > 12)
+        return fail(-1843);
+    if (d < 1 || d > DaysInMonth(y, mo))
+        return fail(-1847);
+    if (h > 23)
+        return fail(-1850);
+    if (mi > 59)
+        return fail(-1851);
+    if (s > 59)
+        return fail(-1852);
+    part[0] = y;
+    part[1] = mo;
+    part[2] = d;
+    part[3] = h;
+    part[4] = mi;
+    part[5] = s;
+    return true;
+}
+
+// ---- binds ------------------------------------------------------------------------------------
+namespace {
+
+bool BindText(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how)
+{
+    if (n == 0)
+        return sqlite3_bind_null(p, k) == SQLITE_OK;   // Oracle's empty text is NULL
+    return sqlite3_bind_text(p, k, s, static_cast<int>(n), how) == SQLITE_OK;
+}
+
+}  // namespace
+
+bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd)
+{
+    // Values are copied: a cursor may read them after the call returns.
+    sqlite3_destructor_type how = SQLITE_TRANSIENT;
+    for (int k = 0; k < cBind; ++k) {
+        int pk = k + 1;
+        int16_t t = da->T ? static_cast<int16_t>(da->T[k] & 0x7FFF) : 0;
+        int32_t L = da->L ? da->L[k] : 0;
+        const int16_t* ind = da->I ? da->I[k] : nullptr;
+        if (ind && ind[iRow] < 0) {
+            sqlite3_bind_null(pStmt, pk);
+            continue;
+        }
+        const char* v = da->V ? da->V[k] : nullptr;
+        if (!v) {
+            if (L == 0) {
+                sqlite3_bind_null(pStmt, pk);
+                continue;
+            }
+            *pd = MakeError(-1008);
+            return false;
+        }
+        if (L < 0) {
+            *pd = MakeError(-1460);
+            return false;
+        }
+        const char* e = v + static_cast<size_t>(L) * iRow;
+        bool fOk = true;
+        switch (t) {
+        case ORART_VARCHAR2:
+        case ORART_LONG:
+        case ORART_CHAR:
+        case ORART_ROWID:
+            fOk = BindText(pStmt, pk, e, static_cast<size_t>(L), how);
+            break;
+        case ORART_STRING: {
+            const void* z = memchr(e, 0, static_cast<size_t>(L));
+            size_t n = z ? static_cast<const char*>(z) - e : static_cast<size_t>(L);
+            fOk = BindText(pStmt, pk, e, n, how);
+            break;
+        }
+        case ORART_VARCHAR:
+        case ORART_VARRAW: {
+            if (L < 2) {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            uint16_t n;
+            memcpy(&n, e, 2);
+            if (n > L - 2)
+                n = static_cast<uint16_t>(L - 2);
+            if (t == ORART_VARCHAR)
+                fOk = BindText(pStmt, pk, e + 2, n, how);
+            else if (n == 0)
+                fOk = sqlite3_bind_null(pStmt, pk) == SQLITE_OK;
+            else
+                fOk = sqlite3_bind_blob(pStmt, pk, e + 2, n, how) == SQLITE_OK;
+            break;
+        }
+        case ORART_RAW:
+        case ORART_LONGRAW:
+            if (L == 0)
+                fOk = sqlite3_bind_null(pStmt, pk) == SQLITE_OK;
+            else
+                fOk = sqlite3_bind_blob(pStmt, pk, e, L, how) == SQLITE_OK;
+            break;
+        case ORART_INTEGER: {
+            int64_t x;
+            if (L == 1)
+                x = static_cast<int8_t>(*e);
+            else if (L == 2) {
+                int16_t y;
+                memcpy(&y, e, 2);
+                x = y;
+            } else if (L == 4) {
+                int32_t y;
+                memcpy(&y, e, 4);
+                x = y;
+            } else if (L == 8) {
+                memcpy(&x, e, 8);
+            } else {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            fOk = sqlite3_bind_int64(pStmt, pk, x) == SQLITE_OK;
+            break;
+        }
+        case ORART_FLOAT: {
+            double x;
+            if (L == 4) {
+                float y;
+                memcpy(&y, e, 4);
+                x = y;
+            } else if (L == 8) {
+                memcpy(&x, e, 8);
+            } else {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            fOk = sqlite3_bind_double(pStmt, pk, x) == SQLITE_OK;
+            break;
+        }
+        case ORART_NUMBER: {
+            std::string s = DecodeNumber(reinterpret_cast<const unsigned char*>(e), L > 22 ? 22 : L);
+            double d;
+            int64_t i;
+            bool fInt;
+            if (s.empty() || !ParseNumber(s.c_str(), static_cast<int>(s.size()), &d, &i, &fInt)) {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            fOk = (fInt ? sqlite3_bind_int64(pStmt, pk, i) : sqlite3_bind_double(pStmt, pk, d)) == SQLITE_OK;
+            break;
+        }
+        case ORART_DATE: {
+            const auto* b = reinterpret_cast<const unsigned char*>(e);
+            if (L < 7 || b[0] < 100 || b[1] < 100) {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            int part[6] = {(b[0] - 100) * 100 + (b[1] - 100), b[2], b[3], b[4] - 1, b[5] - 1, b[6] - 1};
+            char buf[32];
+            snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", part[0], part[1], part[2], part[3],
+                     part[4], part[5]);
+            int chk[6];
+            if (!ParseIsoDate(buf, 19, chk)) {
+                *pd = MakeError(-1847);
+                return false;
+            }
+            fOk = sqlite3_bind_text(pStmt, pk, buf, 19, SQLITE_TRANSIENT) == SQLITE_OK;
+            break;
+        }
+        default:
+            *pd = MakeError(-1460, "type " + std::to_string(t));
+            return false;
+        }
+        if (!fOk) {
+            *pd = SqliteError(ps, SQLITE_ERROR, nullptr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- describe -----------------------------------------------------------------------------------
+namespace {
+
+bool LooksLikeDate(const unsigned char* p, int n)
+{
+    int part[6];
+    return n == 19 && ParseIsoDate(reinterpret_cast<const char*>(p), n, part);
+}
+
+}  // namespace
+
+void DescribeColumns(Session* ps, Stmt* pst)
+{
+    sqlite3_stmt* p = pst->pStmt;
+    int n = sqlite3_column_count(p);
+    pst->vCols.assign(static_cast<size_t>(n), ColDesc());
+    for (int i = 0; i < n; ++i) {
+        ColDesc& cd = pst->vCols[i];
+        const char* decl = sqlite3_column_decltype(p, i);
+        if (decl) {
+            cd.ot = TypeFromDecl(decl);
+            const char* tab = sqlite3_column_table_name(p, i);
+            const char* col = sqlite3_column_origin_name(p, i);
+            const char* dbn = sqlite3_column_database_name(p, i);
+            int fNotNull = 0, fPk = 0;
+            if (tab && col &&
+                sqlite3_table_column_metadata(ps->db, dbn, tab, col, nullptr, nullptr, &fNotNull, &fPk,
+                                              nullptr) == SQLITE_OK)
+                cd.fNullable = !(fNotNull || fPk);
+        } else {
+            int vt = pst->fRowReady ? sqlite3_column_type(p, i) : SQLITE_NULL;
+            if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
+                cd.ot = TypeFromDecl("NUMBER");
+            } else if (vt == SQLITE_BLOB) {
+                cd.ot = TypeFromDecl("RAW(2000)");
+            } else if (vt == SQLITE_TEXT &&
+                       LooksLikeDate(sqlite3_column_text(p, i), sqlite3_column_bytes(p, i))) {
+                cd.ot = TypeFromDecl("DATE");
+            } else {
+                cd.ot = TypeFromDecl("VARCHAR2(4000)");
+            }
+        }
+        cd.fDate = cd.ot.fType == 12;
+        cd.cbCharPad = cd.ot.fType == 96 ? cd.ot.cbLen : 0;
+        const char* name = sqlite3_column_name(p, i);
+        cd.vcName = name ? name : "";
+        bool fKeep = static_cast<size_t>(i) < pst->vKeepCase.size() && pst->vKeepCase[i];
+        if (!fKeep)
+            cd.vcName = UpperAscii(cd.vcName);
+    }
+    pst->fDescribed = true;
+}
+
+// ---- fetch ---------------------------------------------------------------------------------------
+namespace {
+
+struct Src {
+    const char* p = nullptr;
+    size_t n = 0;
+    bool fNum = false;
+};
+
+const char kHex[] = "0123456789ABCDEF";
+
+// Text of a column value for the character types.
+void TextOf(Session* ps, sqlite3_value* v, const ColDesc& cd, int vt, char* buf, size_t cbBuf,
+            std::string* big, Src* s)
+{
+    switch (vt) {
+    case SQLITE_INTEGER:
+        s->n = IntText(sqlite3_value_int64(v), buf);
+        s->p = buf;
+        s->fNum = true;
+        return;
+    case SQLITE_FLOAT:
+        s->n = DoubleTextBuf(sqlite3_value_double(v), buf, cbBuf);
+        s->p = buf;
+        s->fNum = true;
+        return;
+    case SQLITE_BLOB: {
+        const auto* b = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+        int n = sqlite3_value_bytes(v);
+        big->resize(static_cast<size_t>(n) * 2);
+        for (int k = 0; k < n; ++k) {
+            (*big)[2 * k] = kHex[b[k] >> 4];
+            (*big)[2 * k + 1] = kHex[b[k] & 15];
+        }
+        s->p = big->data();
+        s->n = big->size();
+        return;
+    }
+    default:
+        break;
+    }
+    s->p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    s->n = static_cast<size_t>(sqlite3_value_bytes(v));
+    if (cd.fDate) {
+        if (s->n == 19 && ps->fIsoDateFmt)
+            return;   // stored as the session shows it
+        int part[6];
+        if (ParseIsoDate(s->p, static_cast<int>(s->n), part)) {
+            *big = FormatDate(part, ps->vcDateFmt);
+            s->p = big->data();
+            s->n = big->size();
+        }
+        return;
+    }
+    if (cd.cbCharPad > 0 && s->n < static_cast<size_t>(cd.cbCharPad)) {
+        big->assign(s->p, s->n);
+        big->resize(static_cast<size_t>(cd.cbCharPad), ' ');
+        s->p = big->data();
+        s->n = big->size();
+    }
+}
+
+// A number too long for its room: fewer decimals when the integer part fits,
+// else the room filled with '#'. Answers the new length.
+size_t FitNumber(const Src& s, size_t room, char* out)
+{
+    const char* dot = static_cast<const char*>(memchr(s.p, '.', s.n));
+    bool fExp = memchr(s.p, 'E', s.n) != nullptr;
+    size_t intLen = dot ? static_cast<size_t>(dot - s.p) : s.n;
+    if (!fExp && dot && intLen + 1 < room) {
+        double d = strtod(std::string(s.p, s.n).c_str(), nullptr);
+        char buf[96];
+        int dec = static_cast<int>(room - intLen - 1);
+        snprintf(buf, sizeof buf, "%.*f", dec, d);
+        DropLeadingZero(buf);
+        size_t n = strlen(buf);
+        if (n <= room) {
+            memcpy(out, buf, n);
+            return n;
+        }
+    }
+    if (!fExp && dot && intLen <= room && intLen > 0) {
+        double d = strtod(std::string(s.p, s.n).c_str(), nullptr);
+        char buf[96];
+        snprintf(buf, sizeof buf, "%.0f", d);
+        size_t n = strlen(buf);
+        if (n <= room) {
+            memcpy(out, buf, n);
+            return n;
+        }
+    }
+    memset(out, '#', room);
+    return room;
+}
+
+bool SetCut(int16_t* ind, size_t full, bool* pfCut, Diag* pd)
+{
+    *pfCut = true;
+    if (!ind) {
+        *pd = MakeError(-1406);
+        return false;
+    }
+    *ind = full > 32767 ? static_cast<int16_t>(-2) : static_cast<int16_t>(full);
+    return true;
+}
+
+bool HexByte(char a, char b, unsigned char* out)
+{
+    auto v = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    int x = v(a), y = v(b);
+    if (x < 0 || y < 0)
+        return false;
+    *out = static_cast<unsigned char>(x * 16 + y);
+    return true;
+}
+
+bool NumberOf(sqlite3_value* v, int vt, const ColDesc& cd, double* pd, int64_t* pi, bool* pfInt)
+{
+    if (vt == SQLITE_INTEGER) {
+        *pi = sqlite3_value_int64(v);
+        *pd = static_cast<double>(*pi);
+        *pfInt = true;
+        return true;
+    }
+    if (vt == SQLITE_FLOAT) {
+        *pd = sqlite3_value_double(v);
+        *pfInt = false;
+        return true;
+    }
+    if (vt == SQLITE_TEXT && !cd.fDate)
+        return ParseNumber(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                           sqlite3_value_bytes(v), pd, pi, pfInt);
+    return false;
+}
+
+}  // namespace
+
+bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)
+{
+    sqlite3_stmt* st = pst->pStmt;
+    int n = da->N;
+    char buf[96];
+    std::string big;
+    bool fOk = true;
+    for (int i = 0; i < n; ++i) {
+        int32_t L = da->L[i];
+        int16_t t = static_cast<int16_t>(da->T[i] & 0x7FFF);
+        if (!da->V[i] || L < 0)
+            continue;   // an item without a buffer is not fetched
+        char* dst = da->V[i] + static_cast<size_t>(L) * iRow;
+        int16_t* ind = da->I && da->I[i] ? da->I[i] + iRow : nullptr;
+        const ColDesc& cd = pst->vCols[i];
+        sqlite3_value* v = sqlite3_column_value(st, i);   // one lookup per value
+        int vt = sqlite3_value_type(v);
+        if (vt == SQLITE_NULL) {
+            if (!ind) {
+                *pd = MakeError(-1405);
+                return false;
+            }
+            *ind = -1;
+            continue;
+        }
+        if (ind)
+            *ind = 0;
+        switch (t) {
+        case ORART_VARCHAR2:
+        case ORART_LONG:
+        case ORART_CHAR:
+        case ORART_STRING:
+        case ORART_VARCHAR:
+        case ORART_ROWID: {
+            Src s;
+            TextOf(ps, v, cd, vt, buf, sizeof buf, &big, &s);
+            size_t room = static_cast<size_t>(L);
+            char* out = dst;
+            if (t == ORART_STRING)
+                room = L > 0 ? room - 1 : 0;
+            else if (t == ORART_VARCHAR) {
+                if (L < 2) {
+                    *pd = MakeError(-1460);
+                    return false;
+                }
+                room -= 2;
+                out = dst + 2;
+            }
+            size_t len = s.n;
+            if (len <= room) {
+                memcpy(out, s.p, len);
+            } else if (s.fNum) {
+                len = FitNumber(s, room, out);
+                if (!SetCut(ind, s.n, pfCut, pd))
+                    fOk = false;
+            } else {
+                memcpy(out, s.p, room);
+                len = room;
+                if (!SetCut(ind, s.n, pfCut, pd))
+                    fOk = false;
+            }
+            if (t == ORART_CHAR && len < room)
+                memset(out + len, ' ', room - len);
+            else if (t == ORART_STRING && L > 0)
+                out[len] = 0;
+            else if (t == ORART_VARCHAR) {
+                uint16_t n16 = static_cast<uint16_t>(len);
+                memcpy(dst, &n16, 2);
+            }
+            break;
+        }
+        case ORART_INTEGER:
+        case ORART_FLOAT: {
+            double d;
+            int64_t x;
+            bool fInt;
+            if (!NumberOf(v, vt, cd, &d, &x, &fInt)) {
+                *pd = MakeError(vt == SQLITE_TEXT && !cd.fDate ? -1454 : -1460);
+                return false;
+            }
+            if (t == ORART_FLOAT) {
+                if (L == 8) {
+                    memcpy(dst, &d, 8);
+                } else if (L == 4) {
+                    if (std::fabs(d) > 3.4028234663852886e+38) {
+                        *pd = MakeError(-1455);
+                        return false;
+                    }
+                    float f = static_cast<float>(d);
+                    memcpy(dst, &f, 4);
+                } else {
+                    *pd = MakeError(-1460);
+                    return false;
+                }
+                break;
+            }
+            if (!fInt) {
+                if (!(d > -9.3e18 && d < 9.3e18)) {
+                    *pd = MakeError(-1455);
+                    return false;
+                }
+                x = static_cast<int64_t>(std::trunc(d));
+            }
+            int64_t lo, hi;
+            switch (L) {
+            case 1: lo = INT8_MIN; hi = INT8_MAX; break;
+            case 2: lo = INT16_MIN; hi = INT16_MAX; break;
+            case 4: lo = INT32_MIN; hi = INT32_MAX; break;
+            case 8: lo = INT64_MIN; hi = INT64_MAX; break;
+            default:
+                *pd = MakeError(-1460);
+                return false;
+            }
+            if (x < lo || x > hi) {
+                *pd = MakeError(-1455);
+                return false;
+            }
+            if (L == 1) {
+                int8_t y = static_cast<int8_t>(x);
+                memcpy(dst, &y, 1);
+            } else if (L == 2) {
+                int16_t y = static_cast<int16_t>(x);
+                memcpy(dst, &y, 2);
+            } else if (L == 4) {
+                int32_t y = static_cast<int32_t>(x);
+                memcpy(dst, &y, 4);
+            } else {
+                memcpy(dst, &x, 8);
+            }
+            break;
+        }
+        case ORART_NUMBER: {
+            double d;
+            int64_t x;
+            bool fInt;
+            if (!NumberOf(v, vt, cd, &d, &x, &fInt)) {
+                *pd = MakeError(vt == SQLITE_TEXT && !cd.fDate ? -1454 : -1460);
+                return false;
+            }
+            char txt[64];
+            if (fInt)
+                IntText(x, txt);
+            else
+                DoubleTextBuf(d, txt, sizeof txt);
+            unsigned char num[24];
+            int k = EncodeNumber(txt, num);
+            if (k < 0 || k > L) {
+                *pd = MakeError(k < 0 ? -1455 : -1460);
+                return false;
+            }
+            memcpy(dst, num, k);
+            memset(dst + k, 0, L - k);
+            break;
+        }
+        case ORART_DATE: {
+            int part[6];
+            if (vt != SQLITE_TEXT ||
+                !ParseIsoDate(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                              sqlite3_value_bytes(v), part)) {
+                *pd = MakeError(vt == SQLITE_TEXT ? -1861 : -932);
+                return false;
+            }
+            if (L < 7) {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            unsigned char b[7] = {static_cast<unsigned char>(part[0] / 100 + 100),
+                                  static_cast<unsigned char>(part[0] % 100 + 100),
+                                  static_cast<unsigned char>(part[1]), static_cast<unsigned char>(part[2]),
+                                  static_cast<unsigned char>(part[3] + 1), static_cast<unsigned char>(part[4] + 1),
+                                  static_cast<unsigned char>(part[5] + 1)};
+            memcpy(dst, b, 7);
+            break;
+        }
+        case ORART_RAW:
+        case ORART_LONGRAW:
+        case ORART_VARRAW: {
+            const unsigned char* src;
+            size_t len;
+            std::string bytes;
+            if (vt == SQLITE_BLOB) {
+                src = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+                len = static_cast<size_t>(sqlite3_value_bytes(v));
+            } else if (vt == SQLITE_TEXT) {
+                // Text reaches a RAW buffer as hexadecimal digits, as Oracle converts it.
+                const char* h = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                size_t hn = static_cast<size_t>(sqlite3_value_bytes(v));
+                if (hn % 2) {
+                    *pd = MakeError(-1465);
+                    return false;
+                }
+                bytes.resize(hn / 2);
+                for (size_t k = 0; k < hn / 2; ++k)
+                    if (!HexByte(h[2 * k], h[2 * k + 1], reinterpret_cast<unsigned char*>(&bytes[k]))) {
+                        *pd = MakeError(-1465);
+                        return false;
+                    }
+                src = reinterpret_cast<const unsigned char*>(bytes.data());
+                len = bytes.size();
+            } else {
+                *pd = MakeError(-932);
+                return false;
+            }
+            size_t room = static_cast<size_t>(L);
+            char* out = dst;
+            if (t == ORART_VARRAW) {
+                if (L < 2) {
+                    *pd = MakeError(-1460);
+                    return false;
+                }
+                room -= 2;
+                out += 2;
+            }
+            size_t cp = len <= room ? len : room;
+            if (cp)
+                memcpy(out, src, cp);
+            if (len > room && !SetCut(ind, len, pfCut, pd))
+                fOk = false;
+            if (t == ORART_VARRAW) {
+                uint16_t n16 = static_cast<uint16_t>(cp);
+                memcpy(dst, &n16, 2);
+            }
+            break;
+        }
+        default:
+            *pd = MakeError(-1460, "type " + std::to_string(t));
+            return false;
+        }
+        if (!fOk)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace orart

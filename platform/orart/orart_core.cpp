@@ -1,0 +1,1085 @@
+// Contexts, sessions, statement slots and the statement calls of the run time.
+#include "orart_int.h"
+#include "pf.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+namespace orart {
+
+namespace {
+
+struct MsgRow {
+    int32_t iCode;
+    const char* pszText;
+};
+
+// Oracle's texts for the codes the run time reports.
+const MsgRow kMessages[] = {
+    {-1, "unique constraint (%s) violated"},
+    {-54, "resource busy and acquire with NOWAIT specified or timeout expired"},
+    {-600, "internal error code, arguments: [%s]"},
+    {-900, "invalid SQL statement"},
+    {-903, "invalid table name"},
+    {-904, "%s: invalid identifier"},
+    {-907, "missing right parenthesis"},
+    {-909, "invalid number of arguments"},
+    {-911, "invalid character"},
+    {-918, "column ambiguously defined"},
+    {-913, "too many values"},
+    {-920, "invalid relational operator"},
+    {-922, "missing or invalid option"},
+    {-947, "not enough values"},
+    {-921, "unexpected end of SQL command"},
+    {-932, "inconsistent datatypes"},
+    {-933, "SQL command not properly ended"},
+    {-936, "missing expression"},
+    {-942, "table or view does not exist"},
+    {-955, "name is already used by an existing object"},
+    {-990, "missing or invalid privilege"},
+    {-1001, "invalid cursor"},
+    {-1002, "fetch out of sequence"},
+    {-1003, "no statement parsed"},
+    {-1007, "variable not in select list"},
+    {-1008, "not all variables bound"},
+    {-1012, "not logged on"},
+    {-1013, "user requested cancel of current operation"},
+    {-1015, "logon called recursively"},
+    {-1017, "invalid username/password; logon denied"},
+    {-1031, "insufficient privileges"},
+    {-1034, "ORACLE not available"},
+    {-1400, "cannot insert NULL into (%s)"},
+    {-1401, "inserted value too large for column"},
+    {-1403, "no data found"},
+    {-1405, "fetched column value is NULL"},
+    {-1406, "fetched column value was truncated"},
+    {-1407, "cannot update (%s) to NULL"},
+    {-1422, "exact fetch returns more than requested number of rows"},
+    {-1438, "value larger than specified precision allowed for this column"},
+    {-1454, "cannot convert column into numeric datatype"},
+    {-1455, "converting column overflows integer datatype"},
+    {-1460, "unimplemented or unreasonable conversion requested"},
+    {-1465, "invalid hex number"},
+    {-1468, "a predicate may reference only one outer-joined table"},
+    {-1426, "numeric overflow"},
+    {-1476, "divisor is equal to zero"},
+    {-1418, "specified index does not exist"},
+    {-1578, "ORACLE data block corrupted"},
+    {-1719, "outer join operator (+) not allowed in operand of OR or IN"},
+    {-1722, "invalid number"},
+    {-1789, "query block has incorrect number of result columns"},
+    {-1821, "date format not recognized"},
+    {-1830, "date format picture ends before converting entire input string"},
+    {-1839, "date not valid for month specified"},
+    {-1841, "(full) year must be between -4713 and +9999, and not be 0"},
+    {-1843, "not a valid month"},
+    {-1847, "day of month must be between 1 and last day of month"},
+    {-1850, "hour must be between 0 and 23"},
+    {-1851, "minutes must be between 0 and 59"},
+    {-1852, "seconds must be between 0 and 59"},
+    {-1858, "a non-numeric character was found where a numeric was expected"},
+    {-1861, "literal does not match format string"},
+    {-1920, "user name conflicts with another user or role name"},
+    {-2108, "invalid descriptor passed to run-time library"},
+    {-2134, "invalid runtime context"},
+    {-2248, "invalid option for ALTER SESSION"},
+    {-2290, "check constraint (%s) violated"},
+    {-2291, "integrity constraint (%s) violated - parent key not found"},
+    {-2292, "integrity constraint (%s) violated - child record found"},
+    {-4030, "out of process memory"},
+    {-6502, "PL/SQL: numeric or value error"},
+    {-6550, "PL/SQL compilation error: %s"},
+    {-12154, "TNS:could not resolve service name"},
+    {-16000, "database open for read-only access"},
+    {-24344, "success with compilation error"},
+};
+
+}  // namespace
+
+const char* OraText(int32_t iCode)
+{
+    for (const MsgRow& r : kMessages)
+        if (r.iCode == iCode)
+            return r.pszText;
+    return "%s";
+}
+
+Diag MakeError(int32_t iCode, const std::string& vcDetail)
+{
+    Diag d;
+    d.iCode = iCode;
+    const char* fmt = OraText(iCode);
+    std::string text;
+    const char* p = strstr(fmt, "%s");
+    if (p) {
+        text.assign(fmt, p - fmt);
+        text += vcDetail;
+        text += p + 2;
+    } else {
+        text = fmt;
+        if (!vcDetail.empty())
+            text += " (" + vcDetail + ")";
+    }
+    char head[24];
+    snprintf(head, sizeof head, "ORA-%05d: ", iCode < 0 ? -iCode : iCode);
+    d.vcMsg = head + text;
+    return d;
+}
+
+// ---- database files --------------------------------------------------------------------
+std::shared_ptr<DbFile> DbFileFor(const std::string& path)
+{
+    static std::mutex mx;
+    static std::map<std::string, std::weak_ptr<DbFile>> files;
+    std::lock_guard<std::mutex> lk(mx);
+    auto& w = files[path];
+    std::shared_ptr<DbFile> p = w.lock();
+    if (!p) {
+        p = std::make_shared<DbFile>();
+        w = p;
+    }
+    return p;
+}
+
+Stmt::~Stmt()
+{
+    if (pStmt)
+        sqlite3_finalize(pStmt);
+}
+
+}  // namespace orart
+
+using namespace orart;
+
+// ---- contexts -------------------------------------------------------------------------
+struct orart_context {
+    std::mutex mx;
+    std::map<std::string, std::shared_ptr<Session>> sessions;   // by upper-case AT name
+    std::map<std::thread::id, Diag> lastError;
+    std::map<std::thread::id, std::string> lastStmt;
+    bool fDefault = false;
+};
+
+namespace {
+
+std::mutex g_mxContexts;
+std::set<orart_context*>& LiveContexts()
+{
+    static std::set<orart_context*> s;
+    return s;
+}
+
+orart_context* DefaultContext()
+{
+    static orart_context* p = [] {
+        auto* c = new orart_context;   // lives as long as the process
+        c->fDefault = true;
+        return c;
+    }();
+    return p;
+}
+
+// The context behind a handle, or null when the handle is not a live context.
+orart_context* ContextOf(sql_context ctx)
+{
+    if (!ctx)
+        return DefaultContext();
+    std::lock_guard<std::mutex> lk(g_mxContexts);
+    return LiveContexts().count(ctx) ? ctx : nullptr;
+}
+
+void ClearCa(sqlca* ca)
+{
+    memset(ca, 0, sizeof *ca);
+    memcpy(ca->sqlcaid, "SQLCA   ", 8);
+    ca->sqlabc = static_cast<int32_t>(sizeof(sqlca));
+}
+
+void SetCaError(sqlca* ca, const Diag& d)
+{
+    ca->sqlcode = d.iCode;
+    size_t n = d.vcMsg.size();
+    if (n > sizeof ca->sqlerrm.sqlerrmc)
+        n = sizeof ca->sqlerrm.sqlerrmc;
+    memcpy(ca->sqlerrm.sqlerrmc, d.vcMsg.data(), n);
+    ca->sqlerrm.sqlerrml = static_cast<uint16_t>(n);
+}
+
+// Records the outcome of a statement in the sqlca and, for errors, in the context.
+void Report(orart_context* c, sqlca* ca, const Diag& d)
+{
+    if (d.iCode < 0) {
+        SetCaError(ca, d);
+        if (c) {
+            std::lock_guard<std::mutex> lk(c->mx);
+            c->lastError[std::this_thread::get_id()] = d;
+        }
+    } else if (d.iCode == 1403) {
+        SetCaError(ca, MakeError(-1403));
+        ca->sqlcode = 1403;
+    }
+}
+
+void NoteStatement(orart_context* c, const char* text)
+{
+    if (!c || !text)
+        return;
+    std::lock_guard<std::mutex> lk(c->mx);
+    c->lastStmt[std::this_thread::get_id()] = text;
+}
+
+std::string KeyOf(const char* atName)
+{
+    std::string k = atName ? atName : "";
+    return UpperAscii(k);
+}
+
+std::shared_ptr<Session> FindSession(orart_context* c, const char* atName)
+{
+    std::lock_guard<std::mutex> lk(c->mx);
+    auto it = c->sessions.find(KeyOf(atName));
+    return it == c->sessions.end() ? nullptr : it->second;
+}
+
+// Everything a statement call needs: context, session (locked), or the error.
+struct Frame {
+    orart_context* c = nullptr;
+    std::shared_ptr<Session> ps;
+    std::unique_lock<std::mutex> lk;
+    Diag d;
+};
+
+bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
+{
+    ClearCa(ca);
+    f->c = ContextOf(ctx);
+    if (!f->c) {
+        f->d = MakeError(-2134);
+        Report(nullptr, ca, f->d);
+        return false;
+    }
+    f->ps = FindSession(f->c, atName);
+    if (f->ps) {
+        f->lk = std::unique_lock<std::mutex>(f->ps->mx);
+        if (!f->ps->fClosed)
+            return true;
+        f->lk.unlock();
+        f->ps.reset();
+    }
+    f->d = MakeError(-1012);
+    Report(f->c, ca, f->d);
+    return false;
+}
+
+void ReleaseWriter(Session* ps)
+{
+    if (!ps->pFile)
+        return;
+    std::lock_guard<std::mutex> lk(ps->pFile->mx);
+    if (ps->pFile->pWriter == ps) {
+        ps->pFile->pWriter = nullptr;
+        ps->pFile->idWriter = std::thread::id();
+    }
+}
+
+// A busy database waits a bounded time, and not at all when the holder of the
+// write lock is this thread's own other session.
+int BusyHandler(void* pv, int count)
+{
+    auto* ps = static_cast<Session*>(pv);
+    if (ps->pFile) {
+        std::lock_guard<std::mutex> lk(ps->pFile->mx);
+        if (ps->pFile->pWriter && ps->pFile->pWriter != ps &&
+            ps->pFile->idWriter == std::this_thread::get_id())
+            return 0;
+    }
+    // Waited so far: 1 ms steps for the first 10 tries, then 5 ms steps.
+    long waited = count < 10 ? count : 10 + (count - 10) * 5;
+    if (waited >= ps->iBusyMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 5));
+    return 1;
+}
+
+bool EndTxn(Session* ps, bool fCommit, Diag* pd)
+{
+    if (!ps->fInTxn && sqlite3_get_autocommit(ps->db)) {
+        ReleaseWriter(ps);
+        return true;
+    }
+    int rc = sqlite3_exec(ps->db, fCommit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(ps->db)) {
+        *pd = SqliteError(ps, rc, nullptr);
+        return false;
+    }
+    ps->fInTxn = false;
+    ReleaseWriter(ps);
+    return true;
+}
+
+void CloseSession(Session* ps)
+{
+    if (ps->db) {
+        ps->stmts.clear();
+        sqlite3_close_v2(ps->db);
+        ps->db = nullptr;
+    }
+    ReleaseWriter(ps);
+    ps->fClosed = true;
+}
+
+void DropSession(orart_context* c, const std::shared_ptr<Session>& ps)
+{
+    std::lock_guard<std::mutex> lk(c->mx);
+    auto it = c->sessions.find(UpperAscii(ps->vcName));
+    if (it != c->sessions.end() && it->second == ps)
+        c->sessions.erase(it);
+}
+
+Stmt* FindStmt(Session* ps, int slot)
+{
+    auto it = ps->stmts.find(slot);
+    return it == ps->stmts.end() ? nullptr : it->second.get();
+}
+
+bool RunSessionStatement(Session* ps, Stmt* pst, Diag* pd)
+{
+    if (pst->vcSessName == "NLS_DATE_FORMAT") {
+        ps->vcDateFmt = pst->vcSessValue;
+        ps->fIsoDateFmt = EqNoCase(ps->vcDateFmt, "YYYY-MM-DD HH24:MI:SS");
+    }
+    return true;
+}
+
+// Runs a non-query statement cCount times; *pcRows receives the rows processed.
+bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t* pcRows, Diag* pd)
+{
+    *pcRows = 0;
+    switch (pst->kind) {
+    case StmtKind::Session:
+        return RunSessionStatement(ps, pst, pd);
+    case StmtKind::Commit:
+        return EndTxn(ps, true, pd);
+    case StmtKind::Rollback:
+        return EndTxn(ps, false, pd);
+    case StmtKind::NoOp:
+        return true;
+    case StmtKind::Plsql:
+        return RunBlock(ps, pst, bind, pd);
+    case StmtKind::Grant: {
+        if (!EndTxn(ps, true, pd))
+            return false;
+        bool fOk = RunGrant(ps, pst, pd);
+        Diag d2;
+        if (fOk && !EndTxn(ps, true, &d2)) {
+            *pd = d2;
+            return false;
+        }
+        if (!fOk)
+            EndTxn(ps, false, &d2);
+        return fOk;
+    }
+    default:
+        break;
+    }
+    if (pst->kind == StmtKind::PlsqlUnit) {
+        // stored like DDL: committed before and after
+        if (!EndTxn(ps, true, pd))
+            return false;
+        bool fValid = true;
+        Diag d2;
+        if (!CompileUnit(ps, pst->vcText, &fValid, pd)) {
+            EndTxn(ps, false, &d2);
+            return false;
+        }
+        if (!EndTxn(ps, true, pd))
+            return false;
+        if (!fValid)
+            pd->iCode = 24344;   // success with compilation error: the caller sets the flag
+        return true;
+    }
+    if (pst->cBind > 0 && (!bind || bind->F < pst->cBind)) {
+        *pd = MakeError(-1008);
+        return false;
+    }
+    bool fDdl = pst->kind == StmtKind::Ddl;
+    if (fDdl) {
+        // Oracle commits before and after a DDL statement.
+        if (!EndTxn(ps, true, pd))
+            return false;
+    }
+    if (pst->kind == StmtKind::Query)
+        return true;   // EXECUTE of a query runs nothing; OPEN runs it
+    if (!BeginWrite(ps, pd))
+        return false;
+    bool fOk = true;
+    for (uint32_t j = 0; j < cCount; ++j) {
+        sqlite3_reset(pst->pStmt);
+        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd)) {
+            fOk = false;
+            break;
+        }
+        std::vector<DdlNote> notes;
+        int rc;
+        while ((rc = sqlite3_step(pst->pStmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            *pd = SqliteError(ps, rc, pst);
+            sqlite3_reset(pst->pStmt);
+            fOk = false;
+            break;
+        }
+        if (pst->kind == StmtKind::Dml)
+            *pcRows += sqlite3_changes(ps->db);
+    }
+    sqlite3_reset(pst->pStmt);
+    if (fOk && fDdl && !pst->vDdl.empty()) {
+        // Owner bookkeeping in the same transaction as the DDL.
+        ps->cInternal++;
+        for (const DdlNote& n : pst->vDdl) {
+            sqlite3_stmt* p = nullptr;
+            const char* sql = n.fCreate
+                ? "INSERT OR REPLACE INTO ORART$OBJECTS(OBJECT_NAME, OWNER, OBJECT_TYPE, CREATED) "
+                  "VALUES (upper(?1), ?2, ?3, datetime('now','localtime'))"
+                : "DELETE FROM ORART$OBJECTS WHERE OBJECT_NAME = upper(?1)";
+            if (sqlite3_prepare_v2(ps->db, sql, -1, &p, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
+                if (n.fCreate) {
+                    sqlite3_bind_text(p, 2, ps->vcUser.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(p, 3, n.vcType.c_str(), -1, SQLITE_TRANSIENT);
+                }
+                sqlite3_step(p);
+            }
+            sqlite3_finalize(p);
+            if (!n.fCreate && n.vcType == "TABLE" &&
+                sqlite3_prepare_v2(ps->db, "DELETE FROM ORART$PRIVS WHERE TABLE_NAME = upper(?1)", -1, &p,
+                                   nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_step(p);
+                sqlite3_finalize(p);
+            }
+        }
+        ps->cInternal--;
+    }
+    if (sqlite3_get_autocommit(ps->db) && ps->fInTxn) {
+        // SQLite rolled the whole transaction back (I/O error, full disk, ...).
+        ps->fInTxn = false;
+        ReleaseWriter(ps);
+    }
+    if (fDdl) {
+        Diag d2;
+        if (fOk)
+            fOk = EndTxn(ps, true, &d2);
+        else
+            EndTxn(ps, false, &d2);
+        if (!fOk && pd->iCode == 0)
+            *pd = d2;
+    }
+    return fOk;
+}
+
+}  // namespace
+
+namespace orart {
+
+bool ExecInternal(Session* ps, const char* sql, Diag* pd)
+{
+    ps->cInternal++;
+    int rc = sqlite3_exec(ps->db, sql, nullptr, nullptr, nullptr);
+    ps->cInternal--;
+    if (rc != SQLITE_OK) {
+        *pd = SqliteError(ps, rc, nullptr);
+        return false;
+    }
+    return true;
+}
+
+// Opens the session's write transaction when none is open.
+bool BeginWrite(Session* ps, Diag* pd)
+{
+    if (ps->fInTxn && !sqlite3_get_autocommit(ps->db))
+        return true;
+    if (ps->pFile) {
+        std::lock_guard<std::mutex> lk(ps->pFile->mx);
+        if (ps->pFile->pWriter && ps->pFile->pWriter != ps &&
+            ps->pFile->idWriter == std::this_thread::get_id()) {
+            *pd = MakeError(-54, "the database is locked by another session of this thread");
+            return false;
+        }
+    }
+    int rc = sqlite3_exec(ps->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        *pd = SqliteError(ps, rc, nullptr);
+        return false;
+    }
+    ps->fInTxn = true;
+    if (ps->pFile) {
+        std::lock_guard<std::mutex> lk(ps->pFile->mx);
+        ps->pFile->pWriter = ps;
+        ps->pFile->idWriter = std::this_thread::get_id();
+    }
+    return true;
+}
+
+}  // namespace orart
+
+// ---- statement calls -------------------------------------------------------------------
+extern "C" {
+
+void orart_enable_threads(sqlca* ca)
+{
+    if (!ca)
+        return;
+    ClearCa(ca);
+}
+
+void orart_context_allocate(sqlca* ca, sql_context* pctx)
+{
+    if (!ca)
+        return;
+    ClearCa(ca);
+    if (!pctx) {
+        Report(nullptr, ca, MakeError(-2134));
+        return;
+    }
+    auto* c = new (std::nothrow) orart_context;
+    if (!c) {
+        Report(nullptr, ca, MakeError(-4030));
+        return;
+    }
+    std::lock_guard<std::mutex> lk(g_mxContexts);
+    LiveContexts().insert(c);
+    *pctx = c;
+}
+
+void orart_context_free(sqlca* ca, sql_context* pctx)
+{
+    if (!ca)
+        return;
+    ClearCa(ca);
+    if (!pctx || !*pctx) {
+        Report(nullptr, ca, MakeError(-2134));
+        return;
+    }
+    orart_context* c = *pctx;
+    {
+        std::lock_guard<std::mutex> lk(g_mxContexts);
+        if (!LiveContexts().erase(c)) {
+            Report(nullptr, ca, MakeError(-2134));
+            return;
+        }
+    }
+    std::map<std::string, std::shared_ptr<Session>> sessions;
+    {
+        std::lock_guard<std::mutex> lk(c->mx);
+        sessions.swap(c->sessions);
+    }
+    for (auto& kv : sessions) {
+        std::lock_guard<std::mutex> lk(kv.second->mx);
+        Diag d;
+        EndTxn(kv.second.get(), false, &d);
+        CloseSession(kv.second.get());
+    }
+    delete c;
+    *pctx = nullptr;
+}
+
+void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password,
+                   const char* atName, const char* usingText)
+{
+    if (!ca)
+        return;
+    ClearCa(ca);
+    orart_context* c = ContextOf(ctx);
+    if (!c) {
+        Report(nullptr, ca, MakeError(-2134));
+        return;
+    }
+    NoteStatement(c, "CONNECT");
+    std::string key = KeyOf(atName);
+    bool fTaken;
+    {
+        std::lock_guard<std::mutex> lk(c->mx);
+        fTaken = c->sessions.count(key) != 0;
+    }
+    if (fTaken) {
+        Report(c, ca, MakeError(-1015));
+        return;
+    }
+    Diag d;
+    auto ps = std::make_shared<Session>();
+    ps->vcName = atName ? atName : "";
+    if (!ResolveConnect(usingText, &ps->vcDbPath, &ps->iBusyMs, &d)) {
+        Report(c, ca, d);
+        return;
+    }
+    if (!pf::FileExists(ps->vcDbPath)) {
+        Report(c, ca, MakeError(-1034, "no database file for this connection"));
+        return;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(ps->vcDbPath.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        Report(c, ca, MakeError(-1034, "the database file cannot be opened"));
+        return;
+    }
+    ps->db = db;
+    ps->pFile = DbFileFor(ps->vcDbPath);
+    sqlite3_busy_handler(db, BusyHandler, ps.get());
+    sqlite3_extended_result_codes(db, 1);
+    std::string u = user ? user : "";
+    std::string p = password ? password : "";
+    bool fOs = (u.empty() || u == "/") && p.empty();
+    bool fLogin = CheckLogin(db, u, p, fOs, &ps->vcUser, &d);
+    pf::SecureZero(p.data(), p.size());
+    if (!fLogin || !InstallSession(ps.get(), &d)) {
+        CloseSession(ps.get());
+        Report(c, ca, d);
+        return;
+    }
+    std::lock_guard<std::mutex> lk(c->mx);
+    if (c->sessions.count(key)) {   // another thread connected the same name meanwhile
+        CloseSession(ps.get());
+        Report(nullptr, ca, MakeError(-1015));
+        return;
+    }
+    c->sessions[key] = ps;
+}
+
+void orart_execute_immediate(sql_context ctx, sqlca* ca, const char* atName, const char* sql)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    NoteStatement(f.c, sql ? sql : "");
+    Session* ps = f.ps.get();
+    if (!sql) {
+        Report(f.c, ca, MakeError(-900));
+        return;
+    }
+    Stmt st;
+    Diag d;
+    int32_t cRows = 0;
+    if (!BuildStmt(ps, sql, &st, &d)) {
+        Report(f.c, ca, d);
+        return;
+    }
+    if (st.cBind > 0) {
+        Report(f.c, ca, MakeError(-1008));
+        return;
+    }
+    bool fOk = RunStatement(ps, &st, 1, nullptr, &cRows, &d);
+    if (!fOk) {
+        ca->sqlerrd[2] = cRows;
+        Report(f.c, ca, d);
+        return;
+    }
+    ca->sqlerrd[2] = cRows;
+    if (d.iCode == 24344) {
+        ca->sqlwarn[0] = 'W';
+        ca->sqlwarn[5] = 'W';
+    }
+}
+
+void orart_prepare(sql_context ctx, sqlca* ca, const char* atName, int slot, const char* sql)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    NoteStatement(f.c, sql ? sql : "");
+    Session* ps = f.ps.get();
+    if (!sql) {
+        Report(f.c, ca, MakeError(-900));
+        return;
+    }
+    auto st = std::make_unique<Stmt>();
+    Diag d;
+    if (!BuildStmt(ps, sql, st.get(), &d)) {
+        Report(f.c, ca, d);
+        return;
+    }
+    ps->stmts[slot] = std::move(st);   // a statement prepared again loses its cursor
+}
+
+void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
+                   SQLDA* bind)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    Session* ps = f.ps.get();
+    Stmt* pst = FindStmt(ps, slot);
+    if (!pst) {
+        Report(f.c, ca, MakeError(-1003));
+        return;
+    }
+    NoteStatement(f.c, pst->vcText.c_str());
+    if (forCount == 0)
+        forCount = 1;
+    if (pst->kind == StmtKind::Plsql || pst->kind == StmtKind::Ddl)
+        forCount = 1;
+    Diag d;
+    int32_t cRows = 0;
+    if (pst->kind == StmtKind::Query && pst->fOpen) {
+        pst->fOpen = false;
+        sqlite3_reset(pst->pStmt);
+    }
+    bool fOk = RunStatement(ps, pst, forCount, bind, &cRows, &d);
+    ca->sqlerrd[2] = cRows;
+    if (!fOk) {
+        Report(f.c, ca, d);
+        return;
+    }
+    if (d.iCode == 24344) {
+        ca->sqlwarn[0] = 'W';
+        ca->sqlwarn[5] = 'W';
+    }
+}
+
+void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    Session* ps = f.ps.get();
+    Stmt* pst = FindStmt(ps, slot);
+    if (!pst) {
+        Report(f.c, ca, MakeError(-1003));
+        return;
+    }
+    NoteStatement(f.c, pst->vcText.c_str());
+    Diag d;
+    pst->fOpen = false;
+    pst->fRowReady = pst->fDone = false;
+    pst->cRows = 0;
+    if (pst->kind != StmtKind::Query) {
+        // A cursor over a non-query runs it once and has no rows.
+        int32_t cRows = 0;
+        if (!RunStatement(ps, pst, 1, bind, &cRows, &d)) {
+            Report(f.c, ca, d);
+            return;
+        }
+        ca->sqlerrd[2] = cRows;
+        pst->fOpen = true;
+        pst->fDone = true;
+        return;
+    }
+    if (pst->cBind > 0 && (!bind || bind->F < pst->cBind)) {
+        Report(f.c, ca, MakeError(-1008));
+        return;
+    }
+    sqlite3_reset(pst->pStmt);
+    if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, 0, &d)) {
+        Report(f.c, ca, d);
+        return;
+    }
+    // The first row is stepped now: errors of the query show at OPEN, and DESCRIBE
+    // can type the expression columns from their values.
+    int rc = sqlite3_step(pst->pStmt);
+    if (rc == SQLITE_ROW) {
+        pst->fRowReady = true;
+    } else if (rc == SQLITE_DONE) {
+        pst->fDone = true;
+    } else {
+        d = SqliteError(ps, rc, pst);
+        sqlite3_reset(pst->pStmt);
+        Report(f.c, ca, d);
+        return;
+    }
+    pst->fOpen = true;
+    DescribeColumns(ps, pst);
+}
+
+void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* sel)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    Session* ps = f.ps.get();
+    Stmt* pst = FindStmt(ps, slot);
+    if (!pst) {
+        Report(f.c, ca, MakeError(-1003));
+        return;
+    }
+    if (!sel) {
+        Report(f.c, ca, MakeError(-2108));
+        return;
+    }
+    if (pst->kind != StmtKind::Query) {
+        sel->F = 0;
+        return;
+    }
+    if (!pst->fDescribed)
+        DescribeColumns(ps, pst);
+    int32_t n = static_cast<int32_t>(pst->vCols.size());
+    if (n > sel->N) {
+        sel->F = -n;
+        return;
+    }
+    sel->F = n;
+    for (int32_t i = 0; i < n; ++i) {
+        const ColDesc& cd = pst->vCols[i];
+        if (sel->L)
+            sel->L[i] = cd.ot.cbLen;
+        if (sel->T)
+            sel->T[i] = static_cast<int16_t>(cd.fNullable ? (cd.ot.fType | 0x8000) : cd.ot.fType);
+        if (sel->S && sel->S[i] && sel->M) {
+            size_t room = sel->M[i] > 0 ? static_cast<size_t>(sel->M[i]) : 0;
+            size_t len = cd.vcName.size() < room ? cd.vcName.size() : room;
+            memcpy(sel->S[i], cd.vcName.data(), len);
+            if (sel->C)
+                sel->C[i] = static_cast<int16_t>(len);
+        } else if (sel->C) {
+            sel->C[i] = 0;
+        }
+    }
+}
+
+void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
+                 SQLDA* sel)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    Session* ps = f.ps.get();
+    Stmt* pst = FindStmt(ps, slot);
+    if (!pst || !pst->fOpen) {
+        Report(f.c, ca, MakeError(-1001));
+        return;
+    }
+    if (!sel || (sel->N > 0 && (!sel->V || !sel->L || !sel->T))) {
+        Report(f.c, ca, MakeError(-2108));
+        return;
+    }
+    if (pst->kind != StmtKind::Query) {
+        Report(f.c, ca, MakeError(-1002));
+        return;
+    }
+    if (sel->N > static_cast<int32_t>(pst->vCols.size())) {
+        Report(f.c, ca, MakeError(-1007));
+        return;
+    }
+    if (forCount == 0)
+        forCount = 1;
+    Diag d;
+    bool fCut = false;
+    uint32_t j = 0;
+    for (; j < forCount; ++j) {
+        if (!pst->fRowReady) {
+            if (pst->fDone)
+                break;
+            int rc = sqlite3_step(pst->pStmt);
+            if (rc == SQLITE_DONE) {
+                pst->fDone = true;
+                break;
+            }
+            if (rc != SQLITE_ROW) {
+                d = SqliteError(ps, rc, pst);
+                pst->fDone = true;
+                break;
+            }
+        }
+        pst->fRowReady = false;
+        if (!FetchRow(ps, pst, sel, j, &fCut, &d))
+            break;   // the row is used up; the rows before it stand
+        pst->cRows++;
+    }
+    ca->sqlerrd[2] = pst->cRows;
+    if (fCut) {
+        ca->sqlwarn[0] = 'W';
+        ca->sqlwarn[1] = 'W';
+    }
+    if (d.iCode < 0) {
+        Report(f.c, ca, d);
+        return;
+    }
+    if (j < forCount) {
+        Diag nd;
+        nd.iCode = 1403;
+        Report(f.c, ca, nd);
+    }
+}
+
+void orart_close(sql_context ctx, sqlca* ca, const char* atName, int slot)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    Stmt* pst = FindStmt(f.ps.get(), slot);
+    if (!pst)
+        return;
+    if (pst->pStmt)
+        sqlite3_reset(pst->pStmt);
+    pst->fOpen = pst->fRowReady = false;
+    pst->fDone = true;
+}
+
+static void EndWork(sql_context ctx, sqlca* ca, const char* atName, int release, bool fCommit)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    NoteStatement(f.c, fCommit ? "COMMIT" : "ROLLBACK");
+    Session* ps = f.ps.get();
+    Diag d;
+    bool fOk = EndTxn(ps, fCommit, &d);
+    if (release) {
+        if (!fOk)
+            EndTxn(ps, false, &d);   // a failed COMMIT RELEASE rolls back what is left
+        CloseSession(ps);
+        f.lk.unlock();
+        DropSession(f.c, f.ps);
+    }
+    if (!fOk)
+        Report(f.c, ca, d);
+}
+
+void orart_commit(sql_context ctx, sqlca* ca, const char* atName, int release)
+{
+    EndWork(ctx, ca, atName, release, true);
+}
+
+void orart_rollback(sql_context ctx, sqlca* ca, const char* atName, int release)
+{
+    EndWork(ctx, ca, atName, release, false);
+}
+
+// ---- explicit calls ----------------------------------------------------------------------
+SQLDA* sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
+{
+    if (maxVars < 0 || maxVars > 65535 || maxName > 32767 || maxIndName > 32767)
+        return nullptr;
+    size_t n = static_cast<size_t>(maxVars);
+    // One block: the record, the arrays, then the name buffers.
+    size_t cb = sizeof(SQLDA) + n * (sizeof(char*) * 3 + sizeof(int16_t*) + sizeof(int32_t) +
+                                     sizeof(int16_t) * 5) +
+                n * (maxName + maxIndName) + 16;
+    auto* base = static_cast<unsigned char*>(calloc(1, cb));
+    if (!base)
+        return nullptr;
+    auto* da = reinterpret_cast<SQLDA*>(base);
+    unsigned char* p = base + sizeof(SQLDA);
+    auto take = [&](size_t bytes) {
+        unsigned char* r = p;
+        p += bytes;
+        return r;
+    };
+    da->N = maxVars;
+    da->V = reinterpret_cast<char**>(take(n * sizeof(char*)));
+    da->S = reinterpret_cast<char**>(take(n * sizeof(char*)));
+    da->X = reinterpret_cast<char**>(take(n * sizeof(char*)));
+    da->I = reinterpret_cast<int16_t**>(take(n * sizeof(int16_t*)));
+    da->L = reinterpret_cast<int32_t*>(take(n * sizeof(int32_t)));
+    da->T = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+    da->M = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+    da->C = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+    da->Y = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+    da->Z = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+    for (size_t i = 0; i < n; ++i) {
+        da->M[i] = static_cast<int16_t>(maxName);
+        da->S[i] = maxName ? reinterpret_cast<char*>(take(maxName)) : nullptr;
+        da->Y[i] = static_cast<int16_t>(maxIndName);
+        da->X[i] = maxIndName ? reinterpret_cast<char*>(take(maxIndName)) : nullptr;
+    }
+    return da;
+}
+
+void sqlclut(sql_context ctx, SQLDA* da)
+{
+    free(da);
+}
+
+void sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen)
+{
+    if (msgLen)
+        *msgLen = 0;
+    orart_context* c = ContextOf(ctx);
+    if (!c || !buf || !bufSize || !msgLen)
+        return;
+    std::lock_guard<std::mutex> lk(c->mx);
+    auto it = c->lastError.find(std::this_thread::get_id());
+    if (it == c->lastError.end())
+        return;
+    size_t n = it->second.vcMsg.size();
+    if (n > *bufSize)
+        n = *bufSize;
+    memcpy(buf, it->second.vcMsg.data(), n);
+    *msgLen = n;
+}
+
+int sqlglst(sql_context ctx, char* buf, size_t* stmLen, size_t* funcCode)
+{
+    orart_context* c = ContextOf(ctx);
+    if (funcCode)
+        *funcCode = 0;
+    if (!c || !buf || !stmLen) {
+        if (stmLen)
+            *stmLen = 0;
+        return 1;
+    }
+    std::lock_guard<std::mutex> lk(c->mx);
+    auto it = c->lastStmt.find(std::this_thread::get_id());
+    if (it == c->lastStmt.end()) {
+        *stmLen = 0;
+        return 1;
+    }
+    size_t n = it->second.size();
+    if (n > *stmLen)
+        n = *stmLen;
+    memcpy(buf, it->second.data(), n);
+    *stmLen = n;
+    if (funcCode)
+        *funcCode = static_cast<size_t>(FunctionCode(it->second));
+    return 0;
+}
+
+void sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* nullOk)
+{
+    if (!typeIn)
+        return;
+    uint16_t t = static_cast<uint16_t>(*typeIn);
+    if (nullOk)
+        *nullOk = (t & 0x8000) ? 1 : 0;
+    if (typeOut)
+        *typeOut = static_cast<int16_t>(t & 0x7FFF);
+}
+
+void sqlpr2(int32_t* length, int* precision, int* scale)
+{
+    if (!length)
+        return;
+    uint32_t w = static_cast<uint32_t>(*length);
+    if (precision)
+        *precision = static_cast<int>((w >> 8) & 0xFF);
+    if (scale)
+        *scale = static_cast<int>(static_cast<int8_t>(w & 0xFF));
+}
+
+void sqlpr2t(sql_context ctx, int32_t* length, int* precision, int* scale)
+{
+    sqlpr2(length, precision, scale);
+}
+
+}  // extern "C"

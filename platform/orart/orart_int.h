@@ -1,0 +1,164 @@
+// Records shared by the run time's modules. Not for the drivers: they use orart.h.
+#pragma once
+
+#include "orart.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orart {
+
+// ---- diagnostics ------------------------------------------------------------------------
+struct Diag {
+    int32_t iCode = 0;          // 0, 1403, or a negative ORA number
+    std::string vcMsg;          // full text "ORA-nnnnn: ..."
+};
+// Error with Oracle's standard text for the code, plus an optional detail.
+Diag MakeError(int32_t iCode, const std::string& vcDetail = std::string());
+// Standard text of an Oracle code ("table or view does not exist").
+const char* OraText(int32_t iCode);
+
+// ---- column types ---------------------------------------------------------------------
+// An Oracle column type as DESCRIBE reports it.
+struct OraType {
+    int16_t fType = 1;      // internal type code: 1, 2, 8, 11, 12, 23, 24, 96
+    int32_t cbLen = 4000;   // length; for NUMBER the precision/scale word
+    int iPrec = 0;          // NUMBER precision (0 unconstrained), FLOAT binary precision
+    int iScale = 0;         // NUMBER scale, -127 for floating
+    bool fInteger = false;  // declared INTEGER/INT/SMALLINT (dictionary shows scale 0)
+    bool fFloat = false;    // FLOAT/REAL/DOUBLE
+    const char* pszName = "VARCHAR2";   // dictionary DATA_TYPE
+};
+// From a declared column type ("VARCHAR2(30)", "NUMBER(10,2)", "DATE", ...).
+OraType TypeFromDecl(const char* pszDecl);
+int32_t NumberLenWord(int iPrec, int iScale);
+
+// ---- sessions and statements --------------------------------------------------------------
+enum class StmtKind {
+    Query,        // SELECT / WITH
+    Dml,          // INSERT, UPDATE, DELETE, other statements run inside a transaction
+    Ddl,          // CREATE, DROP, ALTER TABLE ...: implicit commit before, own transaction
+    Session,      // ALTER SESSION
+    Commit,       // COMMIT [WORK] given as text
+    Rollback,     // ROLLBACK [WORK] given as text
+    Plsql,        // BEGIN ... END / DECLARE ... BEGIN ... END
+    PlsqlUnit,    // CREATE [OR REPLACE] PROCEDURE/FUNCTION/PACKAGE/TRIGGER/TYPE
+    Grant,        // GRANT / REVOKE on a table
+    NoOp          // statements accepted and ignored (SET TRANSACTION, COMMENT ON, ...)
+};
+
+// Object recorded when a DDL statement runs (owner bookkeeping).
+struct DdlNote {
+    bool fCreate = true;
+    std::string vcType;     // TABLE, VIEW, INDEX
+    std::string vcName;
+    std::string vcTable;    // for an index
+};
+
+struct ColDesc {
+    OraType ot;
+    bool fNullable = true;
+    bool fDate = false;     // value is a date text: deliver through the date format
+    int32_t cbCharPad = 0;  // CHAR(n): values are delivered blank-padded to n
+    std::string vcName;
+};
+
+struct PlBlock;   // orart_plsql.cpp
+
+struct Stmt {
+    StmtKind kind = StmtKind::Dml;
+    std::string vcText;             // as the caller gave it
+    std::string vcSql;              // as SQLite runs it
+    sqlite3_stmt* pStmt = nullptr;
+    int cBind = 0;                  // bind items the statement takes
+    std::vector<std::string> vBindNames;   // upper-case names, one per item
+    std::vector<bool> vKeepCase;    // select items named by a quoted alias
+    std::vector<DdlNote> vDdl;
+    std::shared_ptr<PlBlock> pBlock;
+    std::string vcSessName, vcSessValue;    // ALTER SESSION SET name = value
+    std::string vcAux;              // GRANT/REVOKE and PL/SQL unit texts
+    // cursor state
+    bool fOpen = false;
+    bool fRowReady = false;         // a row has been stepped and not yet delivered
+    bool fDone = false;
+    int32_t cRows = 0;              // rows fetched since OPEN
+    bool fDescribed = false;
+    std::vector<ColDesc> vCols;
+    ~Stmt();
+};
+
+struct DbFile;
+
+struct Session {
+    std::mutex mx;
+    sqlite3* db = nullptr;
+    std::string vcName;         // AT name, "" for the default connection
+    std::string vcUser;         // upper-case account name
+    std::string vcDbPath;
+    std::string vcDateFmt = "DD-MON-RR";
+    bool fIsoDateFmt = false;   // vcDateFmt is "yyyy-mm-dd hh24:mi:ss": stored dates go out as they are
+    std::string vcOwnerDefault; // owner of objects that no account created
+    bool fInTxn = false;
+    int cInternal = 0;          // >0: the layer's own statements are being prepared
+    int iBusyMs = 10000;
+    std::vector<DdlNote>* pDdlSink = nullptr;   // collects DDL seen by the authorizer
+    std::shared_ptr<DbFile> pFile;
+    std::map<int, std::unique_ptr<Stmt>> stmts;
+    bool fClosed = false;
+};
+
+// One per database file in the process: who holds its write transaction, so that a
+// thread never waits on its own other session.
+struct DbFile {
+    std::mutex mx;
+    const Session* pWriter = nullptr;
+    std::thread::id idWriter;
+};
+std::shared_ptr<DbFile> DbFileFor(const std::string& path);
+
+// ---- module entry points ------------------------------------------------------------------
+// orart_login.cpp
+int ResolveConnect(const char* pszText, std::string* pPath, int* pBusyMs, Diag* pd);
+bool CheckLogin(sqlite3* db, const std::string& user, const std::string& password, bool fOs,
+                std::string* pUser, Diag* pd);
+std::string NormalizeUser(const char* psz);
+// orart_dict.cpp
+bool InstallSession(Session* ps, Diag* pd);
+std::string TableOwner(Session* ps, const std::string& table);
+bool RunGrant(Session* ps, Stmt* pst, Diag* pd);
+// orart_sql.cpp
+bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd);
+Diag SqliteError(Session* ps, int rc, const Stmt* pst);
+int FunctionCode(const std::string& text);
+std::string UpperAscii(std::string s);
+bool EqNoCase(const std::string& a, const char* b);
+// orart_conv.cpp
+bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd);
+void DescribeColumns(Session* ps, Stmt* pst);
+// Delivers column values of the current row into element iRow of the descriptor.
+// Answers false with pd set on an error; sets *pfCut when a value was cut.
+bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd);
+// Date text "YYYY-MM-DD HH:MM:SS" (or a prefix of it) to parts, and formatting by an
+// Oracle date format.
+bool ParseIsoDate(const char* p, int n, int part[6]);
+std::string FormatDate(const int part[6], const std::string& fmt);
+bool ParseDateByFormat(const std::string& text, const std::string& fmt, int part[6]);
+std::string NumberText(sqlite3_value* v);
+std::string DoubleText(double d);
+// orart_plsql.cpp
+bool ParseBlock(Session* ps, const std::string& text, std::shared_ptr<PlBlock>* pp, Diag* pd);
+bool RunBlock(Session* ps, Stmt* pst, SQLDA* bind, Diag* pd);
+bool CompileUnit(Session* ps, const std::string& text, bool* pfValid, Diag* pd);
+// orart_core.cpp
+bool BeginWrite(Session* ps, Diag* pd);
+bool ExecInternal(Session* ps, const char* sql, Diag* pd);
+
+}  // namespace orart

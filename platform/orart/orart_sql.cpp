@@ -1,0 +1,1182 @@
+// Oracle SQL as SQLite runs it: tokens, statement kinds, the dialect rewrite and
+// the mapping of SQLite errors to Oracle errors.
+#include "orart_sql.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace orart {
+
+std::string UpperAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool EqNoCase(const std::string& a, const char* b)
+{
+    size_t n = strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string SqlQuote(const std::string& s)
+{
+    std::string r = "'";
+    for (char c : s) {
+        r += c;
+        if (c == '\'')
+            r += '\'';
+    }
+    return r + "'";
+}
+
+// ---- tokens -------------------------------------------------------------------------------
+static bool IdStart(unsigned char c) { return isalpha(c) || c == '_' || c >= 0x80; }
+static bool IdChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+
+std::vector<Tok> Tokenize(const std::string& text)
+{
+    std::vector<Tok> v;
+    size_t n = text.size(), i = 0;
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t b = i;
+        Tk k;
+        if (isspace(c)) {
+            while (i < n && isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+            k = Tk::Ws;
+        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+            while (i < n && text[i] != '\n')
+                ++i;
+            k = Tk::Ws;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            size_t e = text.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+            k = Tk::Ws;
+        } else if (c == '\'') {
+            ++i;
+            while (i < n) {
+                if (text[i] == '\'') {
+                    if (i + 1 < n && text[i + 1] == '\'') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            k = Tk::Str;
+        } else if (c == '"') {
+            size_t e = text.find('"', i + 1);
+            i = e == std::string::npos ? n : e + 1;
+            k = Tk::QId;
+        } else if (isdigit(c) || (c == '.' && i + 1 < n && isdigit(static_cast<unsigned char>(text[i + 1])))) {
+            while (i < n && (isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+                ++i;
+            if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+                size_t j = i + 1;
+                if (j < n && (text[j] == '+' || text[j] == '-'))
+                    ++j;
+                if (j < n && isdigit(static_cast<unsigned char>(text[j]))) {
+                    i = j;
+                    while (i < n && isdigit(static_cast<unsigned char>(text[i])))
+                        ++i;
+                }
+            }
+            k = Tk::Num;
+        } else if (IdStart(c)) {
+            while (i < n && IdChar(static_cast<unsigned char>(text[i])))
+                ++i;
+            k = Tk::Id;
+        } else if (c == ':' && i + 1 < n &&
+                   (IdStart(static_cast<unsigned char>(text[i + 1])) ||
+                    isdigit(static_cast<unsigned char>(text[i + 1])))) {
+            ++i;
+            while (i < n && IdChar(static_cast<unsigned char>(text[i])))
+                ++i;
+            k = Tk::Bind;
+        } else {
+            static const char* const kOps[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>", ".."};
+            k = Tk::Op;
+            i += 1;
+            for (const char* op : kOps)
+                if (text.compare(b, 2, op) == 0) {
+                    i = b + 2;
+                    break;
+                }
+        }
+        Tok t{k, text.substr(b, i - b), std::string()};
+        if (k == Tk::Id)
+            t.up = UpperAscii(t.s);
+        else if (k == Tk::Bind)
+            t.up = UpperAscii(t.s.substr(1));
+        v.push_back(std::move(t));
+    }
+    return v;
+}
+
+size_t NextSig(const std::vector<Tok>& t, size_t i, size_t n)
+{
+    while (i < n && t[i].k == Tk::Ws)
+        ++i;
+    return i;
+}
+
+bool IsKw(const Tok& t, const char* kw) { return t.k == Tk::Id && t.up == kw; }
+bool IsOp(const Tok& t, const char* op) { return t.k == Tk::Op && t.s == op; }
+
+size_t MatchParen(const std::vector<Tok>& t, size_t i, size_t n)
+{
+    int depth = 0;
+    for (size_t j = i; j < n; ++j) {
+        if (IsOp(t[j], "("))
+            ++depth;
+        else if (IsOp(t[j], ")") && --depth == 0)
+            return j;
+    }
+    return n;
+}
+
+// ---- the rewrite --------------------------------------------------------------------------
+namespace {
+
+struct Rw {
+    const std::vector<Tok>& t;
+    RwOut* out;
+    Diag* pd;
+    bool fFail = false;
+};
+
+bool Range(Rw& r, size_t b, size_t e, std::string* o);
+bool Query(Rw& r, size_t b, size_t e, std::string* o, bool fTop);
+
+bool Fail(Rw& r, int code, const std::string& detail = std::string())
+{
+    if (!r.fFail)
+        *r.pd = MakeError(code, detail);
+    r.fFail = true;
+    return false;
+}
+
+// A "(+)" at i: answers the index after it, or 0.
+size_t OuterMark(const std::vector<Tok>& t, size_t i, size_t e)
+{
+    if (i >= e || !IsOp(t[i], "("))
+        return 0;
+    size_t j = NextSig(t, i + 1, e);
+    if (j >= e || !IsOp(t[j], "+"))
+        return 0;
+    j = NextSig(t, j + 1, e);
+    if (j >= e || !IsOp(t[j], ")"))
+        return 0;
+    return j + 1;
+}
+
+bool IsQueryStart(const std::vector<Tok>& t, size_t i, size_t e)
+{
+    size_t j = NextSig(t, i, e);
+    return j < e && (IsKw(t[j], "SELECT") || IsKw(t[j], "WITH"));
+}
+
+// Copies tokens with the token-level changes; parenthesised queries and bare SELECTs
+// go through Query.
+bool Range(Rw& r, size_t b, size_t e, std::string* o)
+{
+    const std::vector<Tok>& t = r.t;
+    for (size_t i = b; i < e; ++i) {
+        const Tok& k = t[i];
+        if (IsOp(k, "(")) {
+            size_t j = MatchParen(t, i, e);
+            if (j >= e)
+                return Fail(r, -907);
+            *o += "(";
+            if (IsQueryStart(t, i + 1, j)) {
+                if (!Query(r, i + 1, j, o, false))
+                    return false;
+            } else if (!Range(r, i + 1, j, o)) {
+                return false;
+            }
+            *o += ")";
+            i = j;
+            continue;
+        }
+        if (IsOp(k, ")"))
+            return Fail(r, -933);
+        if (IsKw(k, "SELECT")) {
+            return Query(r, i, e, o, false);
+        }
+        if (k.k == Tk::Bind) {
+            std::vector<std::string>& names = r.out->vBinds;
+            size_t idx = names.size();
+            if (r.out->fByName) {
+                idx = 0;
+                while (idx < names.size() && names[idx] != k.up)
+                    ++idx;
+                if (idx == names.size())
+                    names.push_back(k.up);
+            } else {
+                names.push_back(k.up);
+            }
+            *o += "?" + std::to_string(idx + 1);
+            continue;
+        }
+        if (k.k == Tk::Id) {
+            size_t p = i;
+            while (p > b && t[p - 1].k == Tk::Ws)
+                --p;
+            bool fAfterDot = p > b && IsOp(t[p - 1], ".");
+            size_t nx = NextSig(t, i + 1, e);
+            bool fCall = nx < e && IsOp(t[nx], "(");
+            bool fDot = nx < e && IsOp(t[nx], ".");
+            if (!fAfterDot && !fCall && !fDot) {
+                if (k.up == "USER") {
+                    *o += "ora_user()";
+                    continue;
+                }
+                if (k.up == "SYSDATE") {
+                    *o += "ora_sysdate()";
+                    continue;
+                }
+                if (r.out->pVars) {
+                    const auto& vars = *r.out->pVars;
+                    bool fVar = false;
+                    for (size_t q = 0; q < vars.size(); ++q)
+                        if (vars[q] == k.up) {
+                            fVar = true;
+                            break;
+                        }
+                    if (fVar) {
+                        // a PL/SQL variable: "$NAME" beside the binds' "NAME"
+                        std::string key = "$" + k.up;
+                        std::vector<std::string>& names = r.out->vBinds;
+                        size_t idx = 0;
+                        while (idx < names.size() && names[idx] != key)
+                            ++idx;
+                        if (idx == names.size())
+                            names.push_back(key);
+                        *o += "?" + std::to_string(idx + 1);
+                        continue;
+                    }
+                }
+            }
+            if (k.up == "MINUS") {
+                *o += "EXCEPT";
+                continue;
+            }
+        }
+        if (k.k == Tk::Str && k.s == "''") {
+            *o += "NULL";   // Oracle's empty text is NULL
+            continue;
+        }
+        if (IsOp(k, "^=")) {
+            *o += "<>";
+            continue;
+        }
+        if (IsOp(k, ";"))
+            return Fail(r, -911);
+        *o += k.s;
+    }
+    return true;
+}
+
+// Depth-0 positions of a token range: parentheses and CASE ... END nest.
+template <typename F>
+void Scan0(const std::vector<Tok>& t, size_t b, size_t e, F f)
+{
+    int depth = 0;
+    for (size_t i = b; i < e; ++i) {
+        const Tok& k = t[i];
+        if (IsOp(k, "(") || IsKw(k, "CASE")) {
+            ++depth;
+            continue;
+        }
+        if (IsOp(k, ")") || IsKw(k, "END")) {
+            --depth;
+            continue;
+        }
+        if (depth == 0 && k.k != Tk::Ws && !f(i))
+            return;
+    }
+}
+
+std::vector<std::pair<size_t, size_t>> SplitCommas(const std::vector<Tok>& t, size_t b, size_t e)
+{
+    std::vector<std::pair<size_t, size_t>> v;
+    size_t s = b;
+    Scan0(t, b, e, [&](size_t i) {
+        if (IsOp(t[i], ",")) {
+            v.push_back({s, i});
+            s = i + 1;
+        }
+        return true;
+    });
+    v.push_back({s, e});
+    return v;
+}
+
+// Significant token indexes of a range.
+std::vector<size_t> Sig(const std::vector<Tok>& t, size_t b, size_t e)
+{
+    std::vector<size_t> v;
+    for (size_t i = b; i < e; ++i)
+        if (t[i].k != Tk::Ws)
+            v.push_back(i);
+    return v;
+}
+
+// Alias of a FROM item: its last identifier when it has more than one token,
+// else the table name itself.
+std::string ItemAlias(const std::vector<Tok>& t, size_t b, size_t e)
+{
+    std::vector<size_t> s = Sig(t, b, e);
+    if (s.empty())
+        return std::string();
+    const Tok& last = t[s.back()];
+    if (last.k == Tk::Id)
+        return last.up;
+    if (last.k == Tk::QId)
+        return last.s.substr(1, last.s.size() > 2 ? last.s.size() - 2 : 0);
+    return std::string();
+}
+
+bool Select(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
+{
+    const std::vector<Tok>& t = r.t;
+    size_t iFrom = e, iWhere = e, iTail = e, iForUpdate = e;
+    Scan0(t, b + 1, e, [&](size_t i) {
+        const Tok& k = t[i];
+        if (k.k != Tk::Id)
+            return true;
+        if (iFrom == e && k.up == "FROM")
+            iFrom = i;
+        else if (iFrom != e && iWhere == e && iTail == e && k.up == "WHERE")
+            iWhere = i;
+        else if (iTail == e && (k.up == "GROUP" || k.up == "HAVING" || k.up == "ORDER"))
+            iTail = i;
+        else if (k.up == "FOR") {
+            size_t j = NextSig(t, i + 1, e);
+            if (j < e && IsKw(t[j], "UPDATE")) {
+                iForUpdate = i;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (iForUpdate < iTail)
+        iTail = iForUpdate;
+    if (iWhere > iTail)
+        iWhere = iTail;
+    if (iFrom > iWhere)
+        iFrom = iWhere;
+
+    // select list
+    *o += t[b].s;
+    size_t ls = b + 1;
+    size_t j = NextSig(t, ls, iFrom);
+    if (j < iFrom && (IsKw(t[j], "DISTINCT") || IsKw(t[j], "ALL") || IsKw(t[j], "UNIQUE"))) {
+        *o += " " + std::string(IsKw(t[j], "UNIQUE") ? "DISTINCT" : t[j].s);
+        ls = j + 1;
+    }
+    auto items = SplitCommas(t, ls, iFrom);
+    for (size_t n = 0; n < items.size(); ++n) {
+        auto [ib, ie] = items[n];
+        if (n)
+            *o += ",";
+        std::vector<size_t> s = Sig(t, ib, ie);
+        static const char* const kNoAlias[] = {"USER", "SYSDATE", "NULL", "CURRENT_DATE",
+                                               "CURRENT_TIME", "CURRENT_TIMESTAMP", "TRUE", "FALSE"};
+        bool fWord = s.size() == 1 && t[s[0]].k == Tk::Id;
+        for (const char* w : kNoAlias)
+            if (fWord && t[s[0]].up == w)
+                fWord = false;
+        bool fBare = fWord ||
+                     (s.size() == 3 && t[s[0]].k == Tk::Id && IsOp(t[s[1]], ".") &&
+                      t[s[2]].k == Tk::Id);
+        if (!Range(r, ib, ie, o))
+            return false;
+        if (fBare)
+            *o += " AS " + t[s.back()].s + " ";   // ORDER BY names then reach the select list
+        if (fTop && !r.out->fTopSelectSeen) {
+            bool fStar = !s.empty() && IsOp(t[s.back()], "*");
+            if (fStar)
+                r.out->fKeepCaseValid = false;
+            bool fKeep = !s.empty() && t[s.back()].k == Tk::QId;
+            r.out->vKeepCase.push_back(fKeep);
+        }
+    }
+    if (fTop)
+        r.out->fTopSelectSeen = true;
+
+    // FROM and WHERE, with Oracle's (+) joins made LEFT JOINs
+    bool fOuter = false;
+    if (iWhere < iTail) {
+        for (size_t i = iWhere; i < iTail; ++i)
+            if (OuterMark(t, i, iTail)) {
+                fOuter = true;
+                break;
+            }
+    }
+    if (iFrom < iWhere) {
+        if (!fOuter) {
+            if (!Range(r, iFrom, iWhere, o))
+                return false;
+            if (iWhere < iTail && !Range(r, iWhere, iTail, o))
+                return false;
+        } else {
+            // conjuncts of the WHERE clause
+            std::vector<std::pair<size_t, size_t>> conj;
+            size_t s = iWhere + 1;
+            bool fBetween = false, fOr = false;
+            Scan0(t, iWhere + 1, iTail, [&](size_t i) {
+                if (IsKw(t[i], "BETWEEN"))
+                    fBetween = true;
+                else if (IsKw(t[i], "OR"))
+                    fOr = true;
+                else if (IsKw(t[i], "AND")) {
+                    if (fBetween)
+                        fBetween = false;
+                    else {
+                        conj.push_back({s, i});
+                        s = i + 1;
+                    }
+                }
+                return true;
+            });
+            conj.push_back({s, iTail});
+            if (fOr)
+                return Fail(r, -1719);
+            auto from = SplitCommas(t, iFrom + 1, iWhere);
+            std::vector<std::string> aliases;
+            for (auto [fb, fe] : from)
+                aliases.push_back(ItemAlias(t, fb, fe));
+            std::vector<std::string> onText(from.size());
+            std::string whereText;
+            for (auto [cb, ce] : conj) {
+                std::string alias;
+                std::vector<std::pair<size_t, size_t>> marks;
+                for (size_t i = cb; i < ce; ++i) {
+                    size_t after = OuterMark(t, i, ce);
+                    if (!after)
+                        continue;
+                    // the column before the mark: X.col
+                    std::vector<size_t> sg = Sig(t, cb, i);
+                    if (sg.size() < 3 || t[sg.back()].k != Tk::Id || !IsOp(t[sg[sg.size() - 2]], ".") ||
+                        t[sg[sg.size() - 3]].k != Tk::Id)
+                        return Fail(r, -904, "\"(+)\"");
+                    std::string a = t[sg[sg.size() - 3]].up;
+                    if (!alias.empty() && alias != a)
+                        return Fail(r, -1468);
+                    alias = a;
+                    marks.push_back({i, after});
+                    i = after - 1;
+                }
+                std::string text;
+                size_t p = cb;
+                for (auto [mb, me] : marks) {
+                    if (!Range(r, p, mb, &text))
+                        return false;
+                    p = me;
+                }
+                if (!Range(r, p, ce, &text))
+                    return false;
+                if (alias.empty()) {
+                    if (!whereText.empty())
+                        whereText += " AND";
+                    whereText += text;
+                    continue;
+                }
+                size_t k = 0;
+                while (k < aliases.size() && aliases[k] != alias)
+                    ++k;
+                if (k == aliases.size())
+                    return Fail(r, -904, "\"" + alias + "\"");
+                if (!onText[k].empty())
+                    onText[k] += " AND";
+                onText[k] += text;
+            }
+            *o += " FROM ";
+            bool fFirst = true;
+            for (size_t k = 0; k < from.size(); ++k) {
+                if (!onText[k].empty())
+                    continue;
+                if (!fFirst)
+                    *o += ",";
+                fFirst = false;
+                if (!Range(r, from[k].first, from[k].second, o))
+                    return false;
+            }
+            if (fFirst)
+                return Fail(r, -1468);
+            for (size_t k = 0; k < from.size(); ++k) {
+                if (onText[k].empty())
+                    continue;
+                *o += " LEFT JOIN ";
+                if (!Range(r, from[k].first, from[k].second, o))
+                    return false;
+                *o += " ON " + onText[k];
+            }
+            if (!whereText.empty())
+                *o += " WHERE " + whereText;
+            *o += " ";
+        }
+    }
+    if (iTail < iForUpdate && !Range(r, iTail, iForUpdate, o))
+        return false;
+    return true;
+}
+
+bool Query(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
+{
+    const std::vector<Tok>& t = r.t;
+    size_t i = NextSig(t, b, e);
+    if (i > b)
+        *o += std::string(" ");
+    if (i < e && IsKw(t[i], "WITH")) {
+        // WITH name AS (query), ... then the main query
+        size_t m = e;
+        Scan0(t, i + 1, e, [&](size_t k) {
+            if (IsKw(t[k], "SELECT")) {
+                m = k;
+                return false;
+            }
+            return true;
+        });
+        if (!Range(r, i, m, o))
+            return false;
+        i = m;
+    }
+    // compound parts
+    size_t s = i;
+    bool fOk = true;
+    Scan0(t, i, e, [&](size_t k) {
+        const Tok& x = t[k];
+        if (x.k == Tk::Id && (x.up == "UNION" || x.up == "INTERSECT" || x.up == "MINUS" || x.up == "EXCEPT")) {
+            bool fPart = IsOp(t[s], "(") ? Range(r, s, k, o) : Select(r, s, k, o, fTop);
+            if (!fPart) {
+                fOk = false;
+                return false;
+            }
+            *o += " ";
+            *o += x.up == "MINUS" ? "EXCEPT" : x.up;
+            size_t n = NextSig(t, k + 1, e);
+            if (n < e && IsKw(t[n], "ALL")) {
+                *o += " ALL";
+                k = n;
+            }
+            *o += " ";
+            s = NextSig(t, k + 1, e);
+            fTop = false;
+        }
+        return true;
+    });
+    if (!fOk)
+        return false;
+    if (s < e && IsOp(t[s], "(")) {
+        // a parenthesised query as the last part
+        return Range(r, s, e, o);
+    }
+    if (s >= e || !IsKw(t[s], "SELECT"))
+        return Fail(r, -936);
+    return Select(r, s, e, o, fTop);
+}
+
+}  // namespace
+
+// ---- division ------------------------------------------------------------------------------
+// SQLite answers NULL for x/0 and divides integers as integers; Oracle raises ORA-01476
+// and divides exactly. Every a / b becomes ora_div(a, b), operands found by precedence:
+// the left one is the run of factors joined by * and %, the right one a single factor.
+namespace {
+
+bool IsWordOp(const Tok& k)
+{
+    static const char* const kWords[] = {"AND", "OR", "NOT", "IN", "WHERE", "ON", "SELECT", "WHEN", "THEN",
+                                         "ELSE", "BY", "HAVING", "BETWEEN", "IS", "LIKE", "EXISTS", "AS",
+                                         "VALUES", "SET", "RETURN", "DISTINCT", "ALL", "ANY", "SOME", "UNION",
+                                         "FROM", "INTO", "ESCAPE", "INTERSECT", "EXCEPT", "MINUS", "CASE",
+                                         "USING", "JOIN", "WITH", "PRIOR"};
+    if (k.k != Tk::Id)
+        return false;
+    for (const char* w : kWords)
+        if (k.up == w)
+            return true;
+    return false;
+}
+
+size_t PrevSig(const std::vector<Tok>& t, size_t i)   // index of the token before i, or npos
+{
+    while (i > 0) {
+        --i;
+        if (t[i].k != Tk::Ws)
+            return i;
+    }
+    return std::string::npos;
+}
+
+// Start of the factor that ends at token i, or npos.
+size_t FactorStart(const std::vector<Tok>& t, size_t i)
+{
+    const Tok& k = t[i];
+    size_t start = std::string::npos;
+    if (IsOp(k, ")")) {
+        int depth = 0;
+        for (size_t j = i + 1; j-- > 0;) {
+            if (IsOp(t[j], ")"))
+                ++depth;
+            else if (IsOp(t[j], "(") && --depth == 0) {
+                start = j;
+                break;
+            }
+        }
+        if (start == std::string::npos)
+            return start;
+        size_t p = PrevSig(t, start);
+        if (p != std::string::npos && (t[p].k == Tk::Id || t[p].k == Tk::QId) && !IsWordOp(t[p]))
+            start = p;   // a function call
+    } else if (IsKw(k, "END")) {
+        int depth = 0;
+        for (size_t j = i + 1; j-- > 0;) {
+            if (IsKw(t[j], "END"))
+                ++depth;
+            else if (IsKw(t[j], "CASE") && --depth == 0) {
+                start = j;
+                break;
+            }
+        }
+    } else if ((k.k == Tk::Id && !IsWordOp(k)) || k.k == Tk::QId || k.k == Tk::Num || k.k == Tk::Str ||
+               k.k == Tk::Bind) {
+        start = i;
+        for (int q = 0; q < 2; ++q) {
+            size_t dot = PrevSig(t, start);
+            if (dot == std::string::npos || !IsOp(t[dot], "."))
+                break;
+            size_t nm = PrevSig(t, dot);
+            if (nm == std::string::npos || (t[nm].k != Tk::Id && t[nm].k != Tk::QId))
+                break;
+            start = nm;
+        }
+    }
+    return start;
+}
+
+// End (exclusive) of the factor that starts at token i, or npos.
+size_t FactorEnd(const std::vector<Tok>& t, size_t i)
+{
+    size_t n = t.size();
+    i = NextSig(t, i, n);
+    if (i < n && (IsOp(t[i], "-") || IsOp(t[i], "+")))
+        i = NextSig(t, i + 1, n);
+    if (i >= n)
+        return std::string::npos;
+    const Tok& k = t[i];
+    if (IsOp(k, "(")) {
+        size_t m = MatchParen(t, i, n);
+        return m < n ? m + 1 : std::string::npos;
+    }
+    if (IsKw(k, "CASE")) {
+        int depth = 0;
+        for (size_t j = i; j < n; ++j) {
+            if (IsKw(t[j], "CASE"))
+                ++depth;
+            else if (IsKw(t[j], "END") && --depth == 0)
+                return j + 1;
+        }
+        return std::string::npos;
+    }
+    if (k.k == Tk::Num || k.k == Tk::Str || k.k == Tk::Bind)
+        return i + 1;
+    if ((k.k == Tk::Id && !IsWordOp(k)) || k.k == Tk::QId) {
+        size_t end = i + 1;
+        for (int q = 0; q < 2; ++q) {
+            size_t dot = NextSig(t, end, n);
+            if (dot >= n || !IsOp(t[dot], "."))
+                break;
+            size_t nm = NextSig(t, dot + 1, n);
+            if (nm >= n || (t[nm].k != Tk::Id && t[nm].k != Tk::QId))
+                break;
+            end = nm + 1;
+        }
+        size_t p = NextSig(t, end, n);
+        if (p < n && IsOp(t[p], "(")) {
+            size_t m = MatchParen(t, p, n);
+            return m < n ? m + 1 : std::string::npos;
+        }
+        return end;
+    }
+    return std::string::npos;
+}
+
+void WrapDivisions(std::vector<Tok>* pt)
+{
+    std::vector<Tok>& t = *pt;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!IsOp(t[i], "/") || t[i].up == "KEEP")
+            continue;
+        size_t l = PrevSig(t, i);
+        size_t start = l == std::string::npos ? l : FactorStart(t, l);
+        while (start != std::string::npos) {
+            size_t op = PrevSig(t, start);
+            if (op == std::string::npos || !(IsOp(t[op], "*") || IsOp(t[op], "%")))
+                break;
+            size_t prev = PrevSig(t, op);
+            size_t s2 = prev == std::string::npos ? prev : FactorStart(t, prev);
+            if (s2 == std::string::npos)
+                break;
+            start = s2;
+        }
+        size_t end = FactorEnd(t, i + 1);
+        if (start == std::string::npos || end == std::string::npos) {
+            t[i].up = "KEEP";   // not an expression we understand: left to SQLite
+            continue;
+        }
+        std::vector<Tok> w;
+        w.push_back(Tok{Tk::Id, "ora_div", "ORA_DIV"});
+        w.push_back(Tok{Tk::Op, "(", ""});
+        w.insert(w.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
+        w.push_back(Tok{Tk::Op, ",", ""});
+        w.insert(w.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
+        w.push_back(Tok{Tk::Op, ")", ""});
+        t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
+        t.insert(t.begin() + static_cast<long>(start), w.begin(), w.end());
+        i = start;
+    }
+}
+
+}  // namespace
+
+bool RewriteSql(const std::vector<Tok>& t0, size_t b, size_t e, RwOut* out, Diag* pd)
+{
+    std::vector<Tok> t(t0.begin() + static_cast<long>(b), t0.begin() + static_cast<long>(e));
+    WrapDivisions(&t);
+    b = 0;
+    e = t.size();
+    Rw r{t, out, pd};
+    size_t i = NextSig(t, b, e);
+    if (i < e && (IsKw(t[i], "SELECT") || IsKw(t[i], "WITH")))
+        return Query(r, b, e, &out->sql, true);
+    return Range(r, b, e, &out->sql);
+}
+
+// ---- statements ---------------------------------------------------------------------------
+namespace {
+
+StmtKind Classify(const std::vector<Tok>& t, Diag* pd)
+{
+    size_t n = t.size();
+    size_t i = NextSig(t, 0, n);
+    if (i >= n)
+        return (*pd = MakeError(-900), StmtKind::NoOp);
+    const Tok& k = t[i];
+    size_t j = NextSig(t, i + 1, n);
+    auto next = [&](const char* kw) { return j < n && IsKw(t[j], kw); };
+    if (IsOp(k, "("))
+        return StmtKind::Query;
+    if (k.k != Tk::Id)
+        return (*pd = MakeError(-900), StmtKind::NoOp);
+    const std::string& w = k.up;
+    if (w == "SELECT" || w == "WITH")
+        return StmtKind::Query;
+    if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "SAVEPOINT")
+        return StmtKind::Dml;
+    if (w == "BEGIN" || w == "DECLARE")
+        return StmtKind::Plsql;
+    if (w == "COMMIT")
+        return StmtKind::Commit;
+    if (w == "ROLLBACK") {
+        size_t m = j < n && IsKw(t[j], "WORK") ? NextSig(t, j + 1, n) : j;
+        if (m < n && IsKw(t[m], "TO"))
+            return StmtKind::Dml;
+        return StmtKind::Rollback;
+    }
+    if (w == "ALTER" && next("SESSION"))
+        return StmtKind::Session;
+    if (w == "GRANT" || w == "REVOKE")
+        return StmtKind::Grant;
+    if (w == "CREATE") {
+        size_t m = j;
+        if (m < n && IsKw(t[m], "OR")) {
+            m = NextSig(t, m + 1, n);
+            if (m < n && IsKw(t[m], "REPLACE"))
+                m = NextSig(t, m + 1, n);
+        }
+        if (m < n && t[m].k == Tk::Id &&
+            (t[m].up == "PROCEDURE" || t[m].up == "FUNCTION" || t[m].up == "PACKAGE" ||
+             t[m].up == "TRIGGER" || t[m].up == "TYPE"))
+            return StmtKind::PlsqlUnit;
+        return StmtKind::Ddl;
+    }
+    if (w == "DROP" || w == "ALTER" || w == "TRUNCATE")
+        return StmtKind::Ddl;
+    if ((w == "SET" && next("TRANSACTION")) || w == "COMMENT" || (w == "LOCK" && next("TABLE")) ||
+        w == "ANALYZE")
+        return StmtKind::NoOp;
+    *pd = MakeError(-900);
+    return StmtKind::NoOp;
+}
+
+// ALTER SESSION SET name = value
+bool ParseSession(const std::vector<Tok>& t, Stmt* pst, Diag* pd)
+{
+    std::vector<size_t> s = Sig(t, 0, t.size());
+    if (s.size() < 6 || !IsKw(t[s[2]], "SET") || t[s[3]].k != Tk::Id || !IsOp(t[s[4]], "=")) {
+        *pd = MakeError(-2248);
+        return false;
+    }
+    pst->vcSessName = t[s[3]].up;
+    const Tok& v = t[s[5]];
+    if (v.k == Tk::Str)
+        pst->vcSessValue = v.s.substr(1, v.s.size() - 2);
+    else
+        pst->vcSessValue = v.s;
+    if (s.size() > 6) {
+        *pd = MakeError(-922);
+        return false;
+    }
+    if (pst->vcSessName == "NLS_DATE_FORMAT") {
+        int part[6] = {2000, 1, 31, 23, 59, 58};
+        std::string probe = FormatDate(part, pst->vcSessValue);
+        if (probe.empty()) {
+            *pd = MakeError(-1821);
+            return false;
+        }
+    }
+    return true;
+}
+
+// CREATE TABLE gets Oracle's column rules as named checks, which the error mapping
+// turns back into ORA numbers: ORA$1401$C (text or bytes too long), ORA$1438$C (more
+// digits than the precision), ORA$1722$C (not a number), ORA$1861$C (not a date).
+// Only SQLite's own functions are used, so other tools can still write the file.
+std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t>& s)
+{
+    std::string all;
+    for (const Tok& k : t)
+        all += k.s;
+    size_t open = s.size() > 3 && IsOp(t[s[3]], "(") ? s[3] : std::string::npos;
+    if (open == std::string::npos)
+        return all;   // CREATE TABLE ... AS SELECT
+    size_t close = MatchParen(t, open, t.size());
+    if (close >= t.size())
+        return all;
+    std::string checks;
+    for (auto [b, e] : SplitCommas(t, open + 1, close)) {
+        std::vector<size_t> c = Sig(t, b, e);
+        if (c.size() < 2 || (t[c[0]].k != Tk::Id && t[c[0]].k != Tk::QId))
+            continue;
+        const std::string& w = t[c[0]].up;
+        if (w == "CONSTRAINT" || w == "PRIMARY" || w == "UNIQUE" || w == "CHECK" || w == "FOREIGN")
+            continue;
+        std::string col = t[c[0]].s;
+        std::string name = t[c[0]].k == Tk::Id ? t[c[0]].up : col.substr(1, col.size() - 2);
+        std::string decl;
+        for (size_t i = c[1]; i < e; ++i) {
+            if (t[i].k == Tk::Id && (t[i].up == "NOT" || t[i].up == "NULL" || t[i].up == "DEFAULT" ||
+                                     t[i].up == "PRIMARY" || t[i].up == "UNIQUE" || t[i].up == "CHECK" ||
+                                     t[i].up == "REFERENCES" || t[i].up == "CONSTRAINT" || t[i].up == "COLLATE"))
+                break;
+            decl += t[i].s;
+        }
+        OraType ot = TypeFromDecl(decl.c_str());
+        std::string up = UpperAscii(decl);
+        bool fDeclared = up.find_first_not_of(" \t\r\n") != std::string::npos;
+        if (!fDeclared)
+            continue;
+        auto add = [&](int code, const std::string& cond) {
+            checks += ", CONSTRAINT \"ORA$" + std::to_string(code) + "$" + name + "\" CHECK (" + cond + ")";
+        };
+        if ((ot.fType == 1 || ot.fType == 96) && up.find("TEXT") == std::string::npos)
+            add(1401, "length(CAST(" + col + " AS BLOB)) <= " + std::to_string(ot.cbLen));
+        else if (ot.fType == 23)
+            add(1401, "length(CAST(" + col + " AS BLOB)) <= " + std::to_string(ot.cbLen));
+        else if (ot.fType == 2) {
+            add(1722, "typeof(" + col + ") IN ('integer', 'real', 'null')");
+            if (!ot.fFloat && ot.iPrec > 0 && ot.iPrec - ot.iScale <= 38)
+                add(1438, "abs(" + col + ") < 1e" + std::to_string(ot.iPrec - ot.iScale));
+        } else if (ot.fType == 12) {
+            // '+0 days' makes SQLite carry an impossible day into the next month
+            add(1861, "typeof(" + col + ") = 'null' OR (length(" + col + ") = 19 AND datetime(" + col +
+                          ", '+0 days') IS " + col + ") OR (length(" + col + ") = 10 AND date(" + col +
+                          ", '+0 days') IS " + col + ")");
+        }
+    }
+    std::string r;
+    for (size_t i = 0; i < close; ++i)
+        r += t[i].s;
+    r += checks;
+    for (size_t i = close; i < t.size(); ++i)
+        r += t[i].s;
+    return r;
+}
+
+// TRUNCATE TABLE t becomes DELETE; DROP TABLE t CASCADE CONSTRAINTS loses its tail.
+std::string DdlText(const std::vector<Tok>& t)
+{
+    std::vector<size_t> s = Sig(t, 0, t.size());
+    if (s.size() >= 3 && IsKw(t[s[0]], "TRUNCATE") && IsKw(t[s[1]], "TABLE")) {
+        std::string r = "DELETE FROM ";
+        for (size_t i = s[2]; i < t.size(); ++i)
+            r += t[i].s;
+        return r;
+    }
+    if (s.size() >= 4 && IsKw(t[s[0]], "CREATE") && IsKw(t[s[1]], "TABLE"))
+        return WithColumnChecks(t, s);
+    std::string r;
+    size_t end = t.size();
+    if (s.size() >= 5 && IsKw(t[s[0]], "DROP") && IsKw(t[s[1]], "TABLE") &&
+        IsKw(t[s[s.size() - 2]], "CASCADE") && IsKw(t[s.back()], "CONSTRAINTS"))
+        end = s[s.size() - 2];
+    for (size_t i = 0; i < end; ++i)
+        r += t[i].s;
+    return r;
+}
+
+}  // namespace
+
+bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
+{
+    pst->vcText = text;
+    std::vector<Tok> t = Tokenize(text);
+    Diag d;
+    StmtKind kind = Classify(t, &d);
+    if (d.iCode) {
+        *pd = d;
+        return false;
+    }
+    pst->kind = kind;
+    switch (kind) {
+    case StmtKind::Session:
+        return ParseSession(t, pst, pd);
+    case StmtKind::Commit:
+    case StmtKind::Rollback:
+    case StmtKind::NoOp:
+    case StmtKind::PlsqlUnit:
+        return true;
+    case StmtKind::Plsql:
+        return ParseBlock(ps, text, &pst->pBlock, pd);
+    case StmtKind::Grant:
+        pst->vcAux = text;
+        return true;
+    default:
+        break;
+    }
+    RwOut out;
+    std::string src = text;
+    std::vector<Tok> tt;
+    if (kind == StmtKind::Ddl) {
+        src = DdlText(t);
+        tt = Tokenize(src);
+    }
+    const std::vector<Tok>& use = kind == StmtKind::Ddl ? tt : t;
+    // A trailing ';' is Oracle's "invalid character" too; Range reports it.
+    if (!RewriteSql(use, 0, use.size(), &out, pd))
+        return false;
+    pst->vcSql = out.sql;
+    pst->vBindNames = out.vBinds;
+    pst->cBind = static_cast<int>(out.vBinds.size());
+    if (out.fKeepCaseValid)
+        pst->vKeepCase = out.vKeepCase;
+    ps->pDdlSink = &pst->vDdl;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(ps->db, pst->vcSql.c_str(), static_cast<int>(pst->vcSql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &pst->pStmt, &tail);
+    ps->pDdlSink = nullptr;
+    if (rc != SQLITE_OK) {
+        *pd = SqliteError(ps, rc, pst);
+        return false;
+    }
+    if (!pst->pStmt) {
+        *pd = MakeError(-900);
+        return false;
+    }
+    if (tail && *tail) {
+        for (const char* p = tail; *p; ++p)
+            if (!isspace(static_cast<unsigned char>(*p))) {
+                sqlite3_finalize(pst->pStmt);
+                pst->pStmt = nullptr;
+                *pd = MakeError(-911);
+                return false;
+            }
+    }
+    if (kind == StmtKind::Query && sqlite3_column_count(pst->pStmt) == 0)
+        pst->kind = StmtKind::Dml;
+    if (kind == StmtKind::Dml && sqlite3_stmt_readonly(pst->pStmt) && sqlite3_column_count(pst->pStmt) > 0)
+        pst->kind = StmtKind::Query;
+    return true;
+}
+
+// ---- errors ------------------------------------------------------------------------------
+namespace {
+
+std::string After(const std::string& msg, const char* key)
+{
+    size_t p = msg.find(key);
+    return p == std::string::npos ? std::string() : msg.substr(p + strlen(key));
+}
+
+std::string Quoted(const std::string& s) { return "\"" + UpperAscii(s) + "\""; }
+
+std::string FirstWord(const Stmt* pst)
+{
+    if (!pst)
+        return std::string();
+    std::vector<Tok> t = Tokenize(pst->vcText);
+    size_t i = NextSig(t, 0, t.size());
+    return i < t.size() ? t[i].up : std::string();
+}
+
+}  // namespace
+
+Diag SqliteError(Session* ps, int rc, const Stmt* pst)
+{
+    std::string msg = sqlite3_errmsg(ps->db);
+    int ext = sqlite3_extended_errcode(ps->db);
+    int prim = rc & 0xFF;
+    // Errors our own SQL functions raise carry their ORA number.
+    if (msg.compare(0, 4, "ORA-") == 0 && msg.size() > 10) {
+        Diag d;
+        d.iCode = -atoi(msg.c_str() + 4);
+        d.vcMsg = msg;
+        return d;
+    }
+    switch (prim) {
+    case SQLITE_CONSTRAINT: {
+        std::string what = After(msg, "failed: ");
+        if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
+            std::string owner;
+            size_t dot = what.find('.');
+            std::string table = dot == std::string::npos ? what : what.substr(0, dot);
+            owner = TableOwner(ps, table);
+            std::string cols = UpperAscii(what);
+            return MakeError(-1, owner + "." + cols);
+        }
+        if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+            size_t dot = what.find('.');
+            std::string table = dot == std::string::npos ? what : what.substr(0, dot);
+            std::string col = dot == std::string::npos ? std::string() : what.substr(dot + 1);
+            std::string full = Quoted(TableOwner(ps, table)) + "." + Quoted(table) + "." + Quoted(col);
+            return MakeError(FirstWord(pst) == "UPDATE" ? -1407 : -1400, full);
+        }
+        if (ext == SQLITE_CONSTRAINT_CHECK) {
+            // Our own column checks are named ORA$<code>$<column>.
+            if (what.compare(0, 4, "ORA$") == 0 || what.compare(0, 4, "ora$") == 0) {
+                int code = atoi(what.c_str() + 4);
+                return MakeError(-code, UpperAscii(what.substr(what.find('$', 4) + 1)));
+            }
+            return MakeError(-2290, UpperAscii(what));
+        }
+        if (ext == SQLITE_CONSTRAINT_FOREIGNKEY)
+            return MakeError(FirstWord(pst) == "DELETE" ? -2292 : -2291, "FOREIGN KEY");
+        return MakeError(-2290, msg);
+    }
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return MakeError(-54);
+    case SQLITE_READONLY:
+        return MakeError(-16000);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return MakeError(-1578);
+    case SQLITE_NOMEM:
+        return MakeError(-4030);
+    case SQLITE_AUTH:
+        return MakeError(-1031);
+    case SQLITE_MISMATCH:
+        return MakeError(-932);
+    case SQLITE_RANGE:
+        return MakeError(-1008);
+    case SQLITE_TOOBIG:
+        return MakeError(-1401);
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+        return MakeError(-600, msg);
+    default:
+        break;
+    }
+    if (msg.compare(0, 15, "no such table: ") == 0 || msg.compare(0, 14, "no such view: ") == 0)
+        return MakeError(-942);
+    if (msg.find("already exists") != std::string::npos ||
+        msg.find("there is already") != std::string::npos)
+        return MakeError(-955);
+    if (msg.compare(0, 16, "no such column: ") == 0)
+        return MakeError(-904, Quoted(msg.substr(16)));
+    if (msg.compare(0, 18, "no such function: ") == 0)
+        return MakeError(-904, Quoted(msg.substr(18)));
+    if (msg.compare(0, 15, "no such index: ") == 0)
+        return MakeError(-1418);
+    if (msg.compare(0, 22, "ambiguous column name:") == 0)
+        return MakeError(-918);
+    if (msg.find("wrong number of arguments") != std::string::npos)
+        return MakeError(-909);
+    if (msg.find("incomplete input") != std::string::npos)
+        return MakeError(-921);
+    if (msg.find("unrecognized token") != std::string::npos)
+        return MakeError(-911);
+    if (msg.find("syntax error") != std::string::npos)
+        return MakeError(-933);
+    if (msg.find("do not have the same number of result columns") != std::string::npos)
+        return MakeError(-1789);
+    if (msg.find("columns - expected") != std::string::npos)
+        return MakeError(-913);
+    {
+        int nCols = 0, nVals = 0;
+        size_t at = msg.find(" has ");
+        if (at != std::string::npos &&
+            sscanf(msg.c_str() + at, " has %d columns but %d values were supplied", &nCols, &nVals) == 2)
+            return MakeError(nVals > nCols ? -913 : -947);
+        if (sscanf(msg.c_str(), "%d values for %d columns", &nVals, &nCols) == 2)
+            return MakeError(nVals > nCols ? -913 : -947);
+    }
+    if (msg.find("not authorized") != std::string::npos)
+        return MakeError(-1031);
+    if (msg.find("integer overflow") != std::string::npos)
+        return MakeError(-1426);
+    return MakeError(-600, msg);
+}
+
+int FunctionCode(const std::string& text)
+{
+    std::vector<Tok> t = Tokenize(text);
+    std::vector<size_t> s = Sig(t, 0, t.size());
+    if (s.empty())
+        return 0;
+    const std::string& w = t[s[0]].up;
+    std::string w2 = s.size() > 1 ? t[s[1]].up : std::string();
+    if (w == "CREATE" && w2 == "TABLE")
+        return 1;
+    if (w == "INSERT")
+        return 3;
+    if (w == "SELECT" || w == "WITH")
+        return 4;
+    if (w == "UPDATE")
+        return 5;
+    if (w == "DROP" && w2 == "VIEW")
+        return 7;
+    if (w == "DROP" && w2 == "TABLE")
+        return 8;
+    if (w == "DELETE")
+        return 9;
+    if (w == "CREATE" && w2 == "VIEW")
+        return 10;
+    if (w == "COMMIT")
+        return 44;
+    if (w == "ROLLBACK")
+        return 45;
+    if (w == "ALTER" && w2 == "SESSION")
+        return 52;
+    if (w == "BEGIN" || w == "DECLARE")
+        return 47;
+    return 0;
+}
+
+}  // namespace orart

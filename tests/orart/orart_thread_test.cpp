@@ -1,0 +1,127 @@
+// Several threads on one database file at once: own contexts, and named sessions of the
+// shared default context. Nothing may be lost, and nobody may wait forever.
+#include "orart_test_util.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace orart_test;
+
+namespace {
+
+const int kRowsPerBatch = 5;
+const int kBatches = 30;
+
+// Inserts kBatches batches of rows keyed by worker; answers the first failure text.
+std::string Work(sql_context ctx, const char* at, int worker)
+{
+    sqlca ca{};
+    orart_connect(ctx, &ca, "SCOTT", "TIGER", at, nullptr);
+    if (ca.sqlcode)
+        return "connect: " + Msg(ca);
+    orart_prepare(ctx, &ca, at, 1, "insert into t (worker, seq, note) values (:A0, :A1, :A2)");
+    if (ca.sqlcode)
+        return "prepare: " + Msg(ca);
+    orart_prepare(ctx, &ca, at, 2, "select count(*), max(seq) from t where worker = :A0");
+    if (ca.sqlcode)
+        return "prepare: " + Msg(ca);
+    Desc b;
+    b.Set(0, ORART_INTEGER, 4, kRowsPerBatch);
+    b.Set(1, ORART_INTEGER, 4, kRowsPerBatch);
+    b.Set(2, ORART_STRING, 16, kRowsPerBatch);
+    for (int k = 0; k < kBatches; ++k) {
+        for (int i = 0; i < kRowsPerBatch; ++i) {
+            int32_t seq = k * kRowsPerBatch + i;
+            memcpy(b.At(0, i), &worker, 4);
+            memcpy(b.At(1, i), &seq, 4);
+            snprintf(b.At(2, i), 16, "w%d-%d", worker, seq);
+        }
+        orart_execute(ctx, &ca, at, 1, kRowsPerBatch, b.da);
+        if (ca.sqlcode || ca.sqlerrd[2] != kRowsPerBatch)
+            return "insert: " + Msg(ca);
+        orart_commit(ctx, &ca, at, 0);
+        if (ca.sqlcode)
+            return "commit: " + Msg(ca);
+        Desc q;
+        q.Int(0, worker);
+        orart_open(ctx, &ca, at, 2, q.da);
+        if (ca.sqlcode)
+            return "open: " + Msg(ca);
+        Desc sel;
+        sel.da->N = 2;
+        sel.Set(0, ORART_INTEGER, 4);
+        sel.Set(1, ORART_INTEGER, 4);
+        orart_fetch(ctx, &ca, at, 2, 1, sel.da);
+        if (ca.sqlcode)
+            return "fetch: " + Msg(ca);
+        if (sel.Num<int32_t>(0) != (k + 1) * kRowsPerBatch || sel.Num<int32_t>(1) != (k + 1) * kRowsPerBatch - 1)
+            return "count mismatch";
+        orart_close(ctx, &ca, at, 2);
+    }
+    orart_commit(ctx, &ca, at, 1);
+    return ca.sqlcode ? "release: " + Msg(ca) : std::string();
+}
+
+}  // namespace
+
+TEST_F(OraTest, ThreadsWithOwnContextsAndSharedDefaultContext)
+{
+    Connect();
+    Ok("create table t (worker number(4), seq number(6), note varchar2(16), primary key (worker, seq))");
+    Release();
+    const int kOwn = 5, kShared = 4;
+    std::vector<std::string> errors(kOwn + kShared);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kOwn; ++w)
+        threads.emplace_back([w, &errors] {
+            sqlca ca{};
+            orart_enable_threads(&ca);
+            sql_context ctx = nullptr;
+            orart_context_allocate(&ca, &ctx);
+            errors[w] = Work(ctx, nullptr, w);
+            orart_context_free(&ca, &ctx);
+        });
+    for (int w = kOwn; w < kOwn + kShared; ++w)
+        threads.emplace_back([w, &errors] {
+            std::string at = "TMB0000" + std::to_string(w);
+            errors[w] = Work(nullptr, at.c_str(), w);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int w = 0; w < kOwn + kShared; ++w)
+        EXPECT_EQ(errors[w], "") << "worker " << w;
+    Connect();
+    const int total = (kOwn + kShared) * kBatches * kRowsPerBatch;
+    EXPECT_EQ(One("select count(*), count(distinct worker), sum(seq) from t"),
+              std::to_string(total) + "|" + std::to_string(kOwn + kShared) + "|" +
+                  std::to_string((kOwn + kShared) * (kBatches * kRowsPerBatch) * (kBatches * kRowsPerBatch - 1) / 2));
+    Release();
+}
+
+// A writer that keeps its transaction open makes another thread's writer wait only
+// as long as the configured limit, then fail with ORA-00054.
+TEST_F(OraTest, OtherThreadsWaitBoundedTime)
+{
+    std::ofstream(dir + "/conf/orart.conf") << "[default]\nbusy_timeout_ms = 300\n";
+    Connect();
+    Ok("create table t (n number)");
+    Ok("insert into t values (1)");   // holds the write lock
+    std::string result;
+    std::thread other([&result] {
+        sqlca ca{};
+        sql_context ctx = nullptr;
+        orart_context_allocate(&ca, &ctx);
+        orart_connect(ctx, &ca, "SCOTT", "TIGER", nullptr, nullptr);
+        auto t0 = std::chrono::steady_clock::now();
+        orart_execute_immediate(ctx, &ca, nullptr, "insert into t values (2)");
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        result = std::to_string(ca.sqlcode) + (ms.count() >= 250 && ms.count() < 5000 ? " bounded" : " unbounded");
+        orart_rollback(ctx, &ca, nullptr, 1);
+        orart_context_free(&ca, &ctx);
+    });
+    other.join();
+    EXPECT_EQ(result, "-54 bounded");
+    Release();
+}

@@ -1,0 +1,326 @@
+// libtestdrv.so: a driver library for the tests. It answers SetupDBmsFunction for a
+// chosen subset of the function ids, records what it is asked, and serves the slots
+// well enough to run the database library end to end without a DBMS.
+//
+// Controlled through the environment, read at every call (so a test may change it
+// between calls, and a reloaded copy sees the same settings):
+//   TESTDRV_LOG      file that receives one line per event, appended:
+//                      "load", "unload"           the library's constructor, destructor
+//                      "setup <id>"               each SetupDBmsFunction call
+//                      "<Slot> ..."               each slot call (details below)
+//   TESTDRV_SERVE    comma-separated ids to serve; unset: all 54
+//   TESTDRV_UNSERVE  comma-separated ids not to serve, applied after TESTDRV_SERVE
+//   TESTDRV_FAIL     comma-separated slot names (e.g. "Connect,SetConnInfo") that answer
+//                    -1 and leave SQLSTATE "HY000", message "testdrv: <Slot> refused"
+//
+// Slot behaviour:
+//   SetConnInfo  empties usrname/passwd/account, sets pwinput 1; then from the entry
+//                "username" -> usrname, "password" -> passwd, "account" -> account,
+//                "pwinput" "DECODE" -> pwinput 0; then a non-null user or password of
+//                the caller replaces the entry's (-3: terminated). Logs
+//                "SetConnInfo names=A,B params=n1=v1@3,n2@4 lines=1-5" (a password
+//                value is logged as "***").
+//   Connect      calls the decode callback on passwd; logs "Connect user=<usrname>
+//                decode=nothing|other" (nothing: the callback gave back its input),
+//                sets state 1, answers 0.
+//   Disconnect   answers 0 (the library sets state 2).
+//   AllocStmt    allocates a zeroed CLIStmt (parent, state 1, kind 1, curstate 2).
+//   FreeStmt     SQL_DROP frees the statement; SQL_CLOSE sets curstate 2.
+//   Prepare      state 2; Execute and ExecDirect: state 3; Fetch answers 100.
+//   Error        hands out the handle's pending row as the library's own SQLError does.
+//   ChkConnInfo  0 when user and password equal usrname and passwd, else 100.
+//   Any other    logs its name and answers 0.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dbgate/clirec.h"
+
+namespace {
+
+void Log(const std::string& line)
+{
+    const char* path = std::getenv("TESTDRV_LOG");
+    if (path == nullptr || *path == '\0') return;
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::string text = line + "\n";
+    ssize_t n = write(fd, text.data(), text.size());
+    (void)n;
+    close(fd);
+}
+
+// Whether a comma-separated list in an environment variable holds the word.
+bool ListHas(const char* var, const std::string& word)
+{
+    const char* v = std::getenv(var);
+    if (v == nullptr) return false;
+    std::string list = std::string(",") + v + ",";
+    return list.find("," + word + ",") != std::string::npos;
+}
+
+bool Served(int32_t id)
+{
+    const char* serve = std::getenv("TESTDRV_SERVE");
+    if (serve != nullptr && !ListHas("TESTDRV_SERVE", std::to_string(id))) return false;
+    return !ListHas("TESTDRV_UNSERVE", std::to_string(id));
+}
+
+void SetRow(void* handle, const char* state, const std::string& text)
+{
+    auto* ca = static_cast<CLISqlCa*>(handle);
+    if (ca == nullptr) return;
+    std::snprintf(ca->sqlerr, sizeof ca->sqlerr, "%s", state);
+    ca->naterr.err_i = 0;
+    ca->fNatErrType = 0;
+    std::snprintf(ca->sqlerrm, sizeof ca->sqlerrm, "%s", text.c_str());
+}
+
+// -1 with a row when the slot is named in TESTDRV_FAIL, else 0.
+SQLRETURN Outcome(void* handle, const char* slot)
+{
+    if (!ListHas("TESTDRV_FAIL", slot)) return SQL_SUCCESS;
+    SetRow(handle, "HY000", std::string("testdrv: ") + slot + " refused");
+    return SQL_ERROR;
+}
+
+void CopyText(char* field, size_t cbField, const char* text, SQLSMALLINT cb)
+{
+    if (text == nullptr) {
+        field[0] = '\0';
+        return;
+    }
+    size_t n = cb == SQL_NTS ? std::strlen(text) : cb > 0 ? strnlen(text, static_cast<size_t>(cb)) : 0;
+    if (n > cbField - 1) n = cbField - 1;
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+SQLRETURN SetConnInfo(CLIDbc* dbc, CLILDBName* names, CLIDBParam* params, char* user, SQLSMALLINT cbUser,
+                      char* passwd, SQLSMALLINT cbPasswd, int32_t first, int32_t last)
+{
+    std::string line = "SetConnInfo names=";
+    for (CLILDBName* n = names; n != nullptr; n = n->plNext) line += std::string(n->vcName) + (n->plNext ? "," : "");
+    line += " params=";
+    for (CLIDBParam* p = params; p != nullptr; p = p->plNext) {
+        line += p->vcEntName;
+        if (p->vcEntValue != nullptr)
+            line += std::string("=") + (std::strcmp(p->vcEntName, "password") == 0 ? "***" : p->vcEntValue);
+        line += "@" + std::to_string(p->iLine) + (p->plNext ? "," : "");
+    }
+    line += " lines=" + std::to_string(first) + "-" + std::to_string(last);
+    Log(line);
+    if (SQLRETURN rc = Outcome(dbc, "SetConnInfo"); rc != SQL_SUCCESS) return rc;
+
+    dbc->usrname[0] = dbc->passwd[0] = dbc->account[0] = '\0';
+    dbc->pwinput = 1;
+    for (CLIDBParam* p = params; p != nullptr; p = p->plNext) {
+        if (std::strcmp(p->vcEntName, "username") == 0)
+            CopyText(dbc->usrname, sizeof dbc->usrname, p->vcEntValue, SQL_NTS);
+        else if (std::strcmp(p->vcEntName, "password") == 0)
+            CopyText(dbc->passwd, sizeof dbc->passwd, p->vcEntValue, SQL_NTS);
+        else if (std::strcmp(p->vcEntName, "account") == 0)
+            CopyText(dbc->account, sizeof dbc->account, p->vcEntValue, SQL_NTS);
+        else if (std::strcmp(p->vcEntName, "pwinput") == 0 && p->vcEntValue != nullptr)
+            dbc->pwinput = std::strcmp(p->vcEntValue, "DECODE") == 0 ? 0 : 1;
+    }
+    if (user != nullptr) CopyText(dbc->usrname, sizeof dbc->usrname, user, cbUser);
+    if (passwd != nullptr) CopyText(dbc->passwd, sizeof dbc->passwd, passwd, cbPasswd);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Connect(CLIDbc* dbc, CLIPasswdDecode decode)
+{
+    const char* form = "none";
+    if (decode != nullptr) form = decode(dbc->passwd) == dbc->passwd ? "nothing" : "other";
+    Log(std::string("Connect user=") + dbc->usrname + " decode=" + form);
+    if (SQLRETURN rc = Outcome(dbc, "Connect"); rc != SQL_SUCCESS) return rc;
+    dbc->state = 1;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Disconnect(CLIDbc* dbc)
+{
+    Log("Disconnect");
+    return Outcome(dbc, "Disconnect");
+}
+
+SQLRETURN ChkConnInfo(CLIDbc* dbc, char* user, char* passwd)
+{
+    Log("ChkConnInfo");
+    if (dbc == nullptr) return -2;
+    bool same = std::strcmp(dbc->usrname, user != nullptr ? user : "") == 0 &&
+                std::strcmp(dbc->passwd, passwd != nullptr ? passwd : "") == 0;
+    return same ? SQL_SUCCESS : SQL_NO_DATA_FOUND;
+}
+
+SQLRETURN Error(void*, CLIDbc* dbc, CLIStmt* stmt, SQLCHAR* state, SQLINTEGER* native, SQLCHAR* msg,
+                SQLSMALLINT cbMsgMax, SQLSMALLINT* pcbMsg)
+{
+    Log("Error");
+    CLISqlCa* ca = stmt != nullptr ? &stmt->sqlca : dbc != nullptr ? &dbc->sqlca : nullptr;
+    if (ca == nullptr || state == nullptr || native == nullptr || msg == nullptr || cbMsgMax < 1) return SQL_ERROR;
+    *native = 0;
+    msg[0] = '\0';
+    if (pcbMsg != nullptr) *pcbMsg = 0;
+    if (ca->sqlerr[0] == '\0') {
+        std::memcpy(state, "00000", 6);
+        return SQL_NO_DATA_FOUND;
+    }
+    std::memcpy(state, ca->sqlerr, 5);
+    state[5] = '\0';
+    ca->sqlerr[0] = '\0';
+    *native = ca->naterr.err_i;
+    std::snprintf(reinterpret_cast<char*>(msg), static_cast<size_t>(cbMsgMax), "%s", ca->sqlerrm);
+    if (pcbMsg != nullptr) *pcbMsg = static_cast<SQLSMALLINT>(strnlen(ca->sqlerrm, sizeof ca->sqlerrm));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Transact(CLIDbc* dbc, SQLSMALLINT fType)
+{
+    Log("Transact " + std::to_string(fType));
+    return Outcome(dbc, "Transact");
+}
+
+SQLRETURN AllocStmt(CLIDbc* dbc, SQLHSTMT* phstmt)
+{
+    Log("AllocStmt");
+    if (SQLRETURN rc = Outcome(dbc, "AllocStmt"); rc != SQL_SUCCESS) return rc;
+    auto* stmt = static_cast<CLIStmt*>(std::calloc(1, sizeof(CLIStmt)));
+    if (stmt == nullptr) return SQL_ERROR;
+    stmt->parent = dbc;
+    stmt->state = 1;
+    stmt->kind = 1;
+    stmt->curstate = 2;
+    *phstmt = stmt;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN FreeStmt(CLIStmt* stmt, SQLSMALLINT fOption)
+{
+    Log("FreeStmt " + std::to_string(fOption));
+    if (SQLRETURN rc = Outcome(stmt, "FreeStmt"); rc != SQL_SUCCESS) return rc;
+    if (fOption == SQL_DROP) std::free(stmt);
+    else if (fOption == SQL_CLOSE) stmt->curstate = 2;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Prepare(CLIStmt* stmt, SQLCHAR*, SQLINTEGER)
+{
+    Log("Prepare");
+    if (SQLRETURN rc = Outcome(stmt, "Prepare"); rc != SQL_SUCCESS) return rc;
+    stmt->state = 2;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Execute(CLIStmt* stmt)
+{
+    Log("Execute");
+    if (SQLRETURN rc = Outcome(stmt, "Execute"); rc != SQL_SUCCESS) return rc;
+    stmt->state = 3;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ExecDirect(CLIStmt* stmt, SQLCHAR*, SQLINTEGER)
+{
+    Log("ExecDirect");
+    if (SQLRETURN rc = Outcome(stmt, "ExecDirect"); rc != SQL_SUCCESS) return rc;
+    stmt->state = 3;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Fetch(CLIStmt* stmt)
+{
+    Log("Fetch");
+    if (SQLRETURN rc = Outcome(stmt, "Fetch"); rc != SQL_SUCCESS) return rc;
+    return SQL_NO_DATA_FOUND;
+}
+
+// Slot names in slot order, for the log and TESTDRV_FAIL.
+const char* const kSlotNames[CLI_FUNC_SLOTS] = {
+    "Connect", "Disconnect", "AllocStmt", "FreeStmt", "Prepare", "BindParam", "Execute", "ExecDirect",
+    "ColAttribute", "DescribeCol", "BindCol", "Fetch", "FetchScroll", "GetData", "CloseCursor",
+    "NumResultCols", "RowCount", "Transact", "Cancel", "GetCursorName", "SetCursorName", "Error",
+    "GetEnvAttr", "SetEnvAttr", "GetConnectAttr", "GetConnectOption", "SetConnectAttr",
+    "SetConnectOption", "GetStmtAttr", "GetStmtOption", "SetStmtAttr", "SetStmtOption", "GetDescField",
+    "GetDescRec", "SetDescField", "SetDescRec", "GetDiagField", "GetDiagRec", "CopyDesc", "DataSources",
+    "EndTran", "GetFunctions", "GetInfo", "GetTypeInfo", "Languages", "ParamData", "PutData",
+    "ServerInfo", "SpecialColumns", "Statistics", "Columns", "Tables", "SetConnInfo", "ChkConnInfo"};
+
+constexpr int32_t kIds[CLI_FUNC_SLOTS] = CLI_FUNC_IDS;
+
+// A slot without its own behaviour: logs its name and answers from TESTDRV_FAIL. The
+// first argument of every such slot is its handle, whose area receives the row.
+template <int Slot, class Fn>
+struct Generic;
+template <int Slot, class H, class... A>
+struct Generic<Slot, SQLRETURN (*)(H, A...)> {
+    static SQLRETURN Call(H handle, A...)
+    {
+        Log(kSlotNames[Slot]);
+        return Outcome(handle, kSlotNames[Slot]);
+    }
+};
+template <int Slot>
+struct Generic<Slot, void*> {
+    static SQLRETURN Call()
+    {
+        Log(kSlotNames[Slot]);
+        return SQL_SUCCESS;
+    }
+};
+
+template <int Slot, class Fn>
+void* GenericEntry(Fn CLIFunc::*)
+{
+    return reinterpret_cast<void*>(&Generic<Slot, Fn>::Call);
+}
+
+template <class Fn>
+void* Own(Fn fn)
+{
+    return reinterpret_cast<void*>(fn);
+}
+
+void* const kEntries[CLI_FUNC_SLOTS] = {
+    Own(&Connect), Own(&Disconnect), Own(&AllocStmt), Own(&FreeStmt), Own(&Prepare),
+    GenericEntry<5>(&CLIFunc::BindParam), Own(&Execute), Own(&ExecDirect),
+    GenericEntry<8>(&CLIFunc::ColAttribute), GenericEntry<9>(&CLIFunc::DescribeCol),
+    GenericEntry<10>(&CLIFunc::BindCol), Own(&Fetch), GenericEntry<12>(&CLIFunc::FetchScroll),
+    GenericEntry<13>(&CLIFunc::GetData), GenericEntry<14>(&CLIFunc::CloseCursor),
+    GenericEntry<15>(&CLIFunc::NumResultCols), GenericEntry<16>(&CLIFunc::RowCount), Own(&Transact),
+    GenericEntry<18>(&CLIFunc::Cancel), GenericEntry<19>(&CLIFunc::GetCursorName),
+    GenericEntry<20>(&CLIFunc::SetCursorName), Own(&Error), GenericEntry<22>(&CLIFunc::GetEnvAttr),
+    GenericEntry<23>(&CLIFunc::SetEnvAttr), GenericEntry<24>(&CLIFunc::GetConnectAttr),
+    GenericEntry<25>(&CLIFunc::GetConnectOption), GenericEntry<26>(&CLIFunc::SetConnectAttr),
+    GenericEntry<27>(&CLIFunc::SetConnectOption), GenericEntry<28>(&CLIFunc::GetStmtAttr),
+    GenericEntry<29>(&CLIFunc::GetStmtOption), GenericEntry<30>(&CLIFunc::SetStmtAttr),
+    GenericEntry<31>(&CLIFunc::SetStmtOption), GenericEntry<32>(&CLIFunc::GetDescField),
+    GenericEntry<33>(&CLIFunc::GetDescRec), GenericEntry<34>(&CLIFunc::SetDescField),
+    GenericEntry<35>(&CLIFunc::SetDescRec), GenericEntry<36>(&CLIFunc::GetDiagField),
+    GenericEntry<37>(&CLIFunc::GetDiagRec), GenericEntry<38>(&CLIFunc::CopyDesc),
+    GenericEntry<39>(&CLIFunc::DataSources), GenericEntry<40>(&CLIFunc::EndTran),
+    GenericEntry<41>(&CLIFunc::GetFunctions), GenericEntry<42>(&CLIFunc::GetInfo),
+    GenericEntry<43>(&CLIFunc::GetTypeInfo), GenericEntry<44>(&CLIFunc::Languages),
+    GenericEntry<45>(&CLIFunc::ParamData), GenericEntry<46>(&CLIFunc::PutData),
+    GenericEntry<47>(&CLIFunc::ServerInfo), GenericEntry<48>(&CLIFunc::SpecialColumns),
+    GenericEntry<49>(&CLIFunc::Statistics), GenericEntry<50>(&CLIFunc::Columns),
+    GenericEntry<51>(&CLIFunc::Tables), Own(&SetConnInfo), Own(&ChkConnInfo)};
+
+__attribute__((constructor)) void Loaded() { Log("load"); }
+__attribute__((destructor)) void Unloaded() { Log("unload"); }
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void* SetupDBmsFunction(int32_t fFuncId)
+{
+    Log("setup " + std::to_string(fFuncId));
+    if (!Served(fFuncId)) return nullptr;
+    for (int i = 0; i < CLI_FUNC_SLOTS; ++i)
+        if (kIds[i] == fFuncId) return kEntries[i];
+    return nullptr;
+}

@@ -92,9 +92,10 @@ SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc)
         dbc->state = 2;
         dbc->parent = env;
         env->pChldLst[id] = dbc;
+        // Other threads may be allocating in the same environment.
+        CLIClearError(env);
     }
     *phdbc = dbc;
-    CLIClearError(env);
     CLI_TRACE_P(kMod, "hdbc", dbc);
     CLI_TRACE_L(kMod, "id", dbc->id);
     return SQL_SUCCESS;

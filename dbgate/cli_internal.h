@@ -2,6 +2,7 @@
 // frame that every forwarding export follows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "dbgate/clirec.h"
@@ -10,7 +11,7 @@
 
 // ---- trace -----------------------------------------------------------------------
 // Set until the first trace line finds no switch file beside the executable.
-extern bool fTraceOn;
+extern std::atomic<bool> fTraceOn;
 // printf-style writer of one trace line into the calling thread's trace file.
 void CliTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -12,7 +12,7 @@
 #include "cli_internal.h"
 #include "clilogfile.h"
 
-bool fTraceOn = true;
+std::atomic<bool> fTraceOn{true};
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a normal build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: a normal build, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the multi-threaded tests under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -11,3 +12,7 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDBGATE_SANITIZE=address,undefined -DDBGATE_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+# The multi-threaded tests once more under ThreadSanitizer.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDBGATE_SANITIZE=thread -DDBGATE_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target tsan_tests
+(cd build-tsan && ctest --output-on-failure -j"$jobs" -L tsan)

@@ -12,9 +12,9 @@
 #include "clilogfile.h"
 #include "pf.h"
 
-bool fTraceOn = true;
-bool fSqlLogOn = true;
-bool fEventLogOn = true;
+std::atomic<bool> fTraceOn{true};
+std::atomic<bool> fSqlLogOn{true};
+std::atomic<bool> fEventLogOn{true};
 
 namespace {
 
@@ -31,7 +31,7 @@ LogSwitch g_trace;
 LogSwitch g_sqlLog;
 LogSwitch g_event;
 
-bool Settle(LogSwitch* sw, bool* pPublic, const char* switchName)
+bool Settle(LogSwitch* sw, std::atomic<bool>* pPublic, const char* switchName)
 {
     try {
         std::call_once(sw->once, [&] {

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 // Public switches: set until the first call of their writer settles them from the
 // switch files beside the executable; callers test them before building a line.
-extern bool fTraceOn;
-extern bool fSqlLogOn;
-extern bool fEventLogOn;
+// Atomic because the first call settles them while other threads may be testing them.
+extern std::atomic<bool> fTraceOn;
+extern std::atomic<bool> fSqlLogOn;
+extern std::atomic<bool> fEventLogOn;
 
 void CLIWriteTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void CLIWriteSQLLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "fake_driver.h"
@@ -146,22 +147,18 @@ TEST(FrameHandles, UnservedSlotTakesNoLock)
 {
     CLIFunc table{};
     fake::Session s(&table);
-    std::mutex started;
-    started.lock();
-    std::mutex release;
-    release.lock();
+    std::promise<void> started, release;
     std::thread holder([&] {
         pf::Lock lock(cli::ConnLock(s.dbc()));
-        started.unlock();
-        release.lock();
+        started.set_value();
+        release.get_future().wait();
     });
-    started.lock();
+    started.get_future().wait();
     // Answers at once although another thread holds the connection's lock.
     EXPECT_EQ(SQLPrepare(&s.stmt, kSql, SQL_NTS), SQL_ERROR);
     EXPECT_STREQ(s.stmt.sqlca.sqlerr, "HYC00");
-    release.unlock();
+    release.set_value();
     holder.join();
-    started.unlock();
 }
 
 TEST(FrameConnection, ChecksOfConnectionForwarders)

@@ -9,6 +9,7 @@
 
 #include "clitrace.h"
 #include "errmsg.h"
+#include "obind.h"
 #include "ogetdata.h"
 #include "oracli.h"  // ORAGetData is an export
 
@@ -406,48 +407,8 @@ int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
 int ORAColBindMatrix(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int16_t* pfBufType,
                      int32_t* pcbRoom)
 {
-    auto OneOf = [fSqlType](std::initializer_list<int16_t> l) {
-        for (int16_t t : l)
-            if (t == fSqlType) return true;
-        return false;
-    };
-    switch (fBufType) {
-    case BT_CHAR:
-        if (cbValueMax <= 0) return cli::ERR_BUFFER_LENGTH;
-        [[fallthrough]];
-    case BT_VARCHAR:
-        *pfBufType = fBufType;
-        *pcbRoom = cbValueMax - 1;
-        return 0;
-    case BT_LONG:
-        if (fSqlType < 2 || fSqlType > 8) return cli::ERR_BUFFER_ATTR;
-        break;
-    case BT_SHORT:
-        if (!OneOf({2, 3, 5, 6, 7, 8})) return cli::ERR_BUFFER_ATTR;
-        break;
-    case BT_DOUBLE6:
-    case BT_FLOAT:
-    case BT_DOUBLE:
-        if (!OneOf({2, 3, 6, 7, 8})) return cli::ERR_BUFFER_ATTR;
-        break;
-    case BT_DEFAULT:
-        if (OneOf({1, 2, 3, 20, 91, 92, 93})) {
-            *pfBufType = BT_CHAR;
-            *pcbRoom = cbValueMax - 2;
-        } else if (fSqlType == 12) {
-            *pfBufType = BT_VARCHAR;
-            *pcbRoom = cbValueMax - 2;
-        } else {
-            *pfBufType = OneOf({4, 5, 7}) ? fSqlType : OneOf({6, 8}) ? BT_DOUBLE : BT_DEFAULT;
-            *pcbRoom = cbValueMax - 1;
-        }
-        return 0;
-    default:
-        return cli::ERR_BUFFER_TYPE;
-    }
-    *pfBufType = fBufType;
-    *pcbRoom = cbValueMax;
-    return 0;
+    // One matrix serves binding and reading columns.
+    return ORAColBindType(fSqlType, fBufType, cbValueMax, pfBufType, pcbRoom);
 }
 
 int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufType, SQLPOINTER rgbValue,

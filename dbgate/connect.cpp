@@ -53,10 +53,11 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
     if (szServer == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (cbServer < 0 && cbServer != SQL_NTS) return Fail(dbc, ERR_BUFFER_LENGTH);
 
-    dbc->dbmsid = -1;
     SQLRETURN rc;
     {
         pf::Lock lock(GlobalLock());
+        // Other connects read every connection's slot under this lock.
+        dbc->dbmsid = -1;
         int32_t r = DBrcSetLogicalDbent(dbc, reinterpret_cast<const char*>(szServer), cbServer,
                                         reinterpret_cast<char*>(szUser), cbUser,
                                         reinterpret_cast<char*>(szPasswd), cbPasswd);

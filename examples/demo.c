@@ -1,38 +1,122 @@
-/* A first session with the database library: allocate handles, provoke a
- * diagnostic, and print it in the user's language and in both languages. */
+/* A first session with the database library: connect through the DBINITRC entry DEMO
+ * to the embedded database, create a table, fill it one row at a time and as an array
+ * of parameter sets, change it, and show the diagnostic of a refused statement. The
+ * work is committed when the connection ends. */
 #include <stdio.h>
-#include <stdlib.h>
+#include <stdint.h>
+#include <string.h>
 
 #include "dbgate/sqlcli.h"
 
-static void PrintError(const char* label, SQLHENV henv, SQLHDBC hdbc)
+static SQLHENV henv;
+static SQLHDBC hdbc;
+
+static void PrintError(const char* label, SQLHDBC hd, SQLHSTMT hs)
 {
-    SQLCHAR state[6];
+    SQLCHAR state[6] = "";
     SQLINTEGER native = 0;
-    SQLCHAR msg[516];
+    SQLCHAR msg[516] = "";
     SQLSMALLINT cb = 0;
-    SQLRETURN rc = SQLError(henv, hdbc, NULL, state, &native, msg, sizeof msg, &cb);
-    printf("%-8s rc=%d SQLSTATE=%s native=%d message=%s\n", label, rc, (char*)state, (int)native,
-           (char*)msg);
+    SQLError(henv, hd, hs, state, &native, msg, sizeof msg, &cb);
+    printf("%-10s SQLSTATE=%s native=%d %s\n", label, (char*)state, (int)native, (char*)msg);
+}
+
+static int Run(SQLHSTMT hstmt, const char* sql)
+{
+    if (SQLExecDirect(hstmt, (SQLCHAR*)sql, SQL_NTS) == SQL_SUCCESS) return 1;
+    PrintError("failed", NULL, hstmt);
+    return 0;
+}
+
+static void Rows(const char* label, SQLHSTMT hstmt)
+{
+    SQLINTEGER n = -1;
+    SQLRowCount(hstmt, &n);
+    printf("%-10s %d row(s)\n", label, (int)n);
 }
 
 int main(void)
 {
-    SQLHENV henv = NULL;
-    SQLHDBC hdbc = NULL;
     if (SQLAllocEnv(&henv) != SQL_SUCCESS || SQLAllocConnect(henv, &hdbc) != SQL_SUCCESS) {
         fprintf(stderr, "cannot allocate handles\n");
         return 1;
     }
-    /* Freeing the environment while it still has a connection is refused. */
-    static const char* const locales[] = {"ja_JP.UTF-8", "en_US.UTF-8"};
-    for (int i = 0; i < 2; ++i) {
-        setenv("LC_ALL", locales[i], 1);
-        SQLFreeEnv(henv);
-        PrintError(i == 0 ? "Japanese" : "English", henv, NULL);
+    if (SQLConnect(hdbc, (SQLCHAR*)"DEMO", SQL_NTS, NULL, 0, NULL, 0) != SQL_SUCCESS) {
+        PrintError("connect", hdbc, NULL);
+        return 1;
     }
+    printf("connected to DEMO\n");
+    SQLHSTMT hstmt = NULL;
+    if (SQLAllocStmt(hdbc, &hstmt) != SQL_SUCCESS) return 1;
+    if (!Run(hstmt, "create table demo_items (id number(5) primary key, name varchar2(20), "
+                    "price number(8,2))"))
+        return 1;
+    printf("created    demo_items\n");
+
+    /* One row per execute. */
+    int32_t id = 0;
+    char name[21] = "";
+    double price = 0;
+    SQLINTEGER cbId = 0, cbName = SQL_NTS, cbPrice = 0;
+    if (SQLPrepare(hstmt, (SQLCHAR*)"insert into demo_items values (?, ?, ?)", SQL_NTS) != SQL_SUCCESS) return 1;
+    SQLBindParam(hstmt, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &id, &cbId);
+    SQLBindParam(hstmt, 2, SQL_C_CHAR, SQL_VARCHAR, 20, 0, name, &cbName);
+    SQLBindParam(hstmt, 3, SQL_C_DOUBLE, SQL_DOUBLE, 8, 2, &price, &cbPrice);
+    static const char* const names[] = {"lamp", "chair", "table"};
+    for (int i = 0; i < 3; ++i) {
+        id = i + 1;
+        snprintf(name, sizeof name, "%s", names[i]);
+        price = 10.0 * (i + 1) + 0.5;
+        if (SQLExecute(hstmt) != SQL_SUCCESS) {
+            PrintError("insert", NULL, hstmt);
+            return 1;
+        }
+    }
+    printf("inserted   3 row(s) one by one\n");
+
+    /* Five rows in one execute: column-wise arrays of parameter sets. */
+    int32_t ids[5];
+    char texts[5][20];
+    double prices[5];
+    SQLINTEGER ind[5] = {0, 0, 0, 0, 0}, textLen[5], priceInd[5] = {0, 0, 0, 0, SQL_NULL_DATA};
+    SQLUINTEGER processed = 0;
+    for (int i = 0; i < 5; ++i) {
+        ids[i] = 10 + i;
+        snprintf(texts[i], sizeof texts[i], "shelf %d", i + 1);
+        textLen[i] = SQL_NTS;
+        prices[i] = 5.25 * (i + 1);
+    }
+    SQLBindParam(hstmt, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, ids, ind);
+    SQLBindParam(hstmt, 2, SQL_C_CHAR, SQL_VARCHAR, 20, 0, texts, textLen);
+    SQLBindParam(hstmt, 3, SQL_C_DOUBLE, SQL_DOUBLE, 8, 2, prices, priceInd);
+    if (SQLSetStmtAttr(hstmt, 22, (SQLPOINTER)(intptr_t)5, 0) != SQL_SUCCESS ||
+        SQLSetStmtAttr(hstmt, 21, &processed, -4) != SQL_SUCCESS) {
+        PrintError("attribute", NULL, hstmt);
+        return 1;
+    }
+    if (SQLExecute(hstmt) != SQL_SUCCESS) {
+        PrintError("insert", NULL, hstmt);
+        return 1;
+    }
+    printf("inserted   %u row(s) as one array\n", (unsigned)processed);
+    SQLFreeStmt(hstmt, SQL_RESET_PARAMS);
+
+    /* Changes. */
+    if (!Run(hstmt, "update demo_items set price = price * 2 where id >= 10 and price is not null")) return 1;
+    Rows("updated", hstmt);
+    if (!Run(hstmt, "delete from demo_items where name = 'chair'")) return 1;
+    Rows("deleted", hstmt);
+
+    /* A refused statement: the key is taken. */
+    if (SQLExecDirect(hstmt, (SQLCHAR*)"insert into demo_items values (1, 'again', 1)", SQL_NTS) != SQL_SUCCESS)
+        PrintError("refused", NULL, hstmt);
+
+    SQLFreeStmt(hstmt, SQL_DROP);
+    if (SQLDisconnect(hdbc) != SQL_SUCCESS) {
+        PrintError("disconnect", hdbc, NULL);
+        return 1;
+    }
+    printf("disconnected, work committed\n");
     SQLFreeConnect(hdbc);
-    if (SQLFreeEnv(henv) != SQL_SUCCESS) return 1;
-    printf("handles freed\n");
-    return 0;
+    return SQLFreeEnv(henv) == SQL_SUCCESS ? 0 : 1;
 }

@@ -394,12 +394,14 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
         int16_t T = kChar;
         if (app.fType == SQL_C_CHAR) {
             // Every element is the column size wide; the application's lengths are not read.
+            // Text goes as STRING, which ends at a terminator within the element: as CHAR
+            // the bytes after a shorter value would be stored with it.
             L = imp.cbOctedLen;
             if (L < 0) {
                 CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
                 return -1;
             }
-            T = imp.fType == SQL_VARCHAR ? kString : imp.fType == 22 ? kLongRaw : kChar;
+            T = imp.fType == 22 ? kLongRaw : kString;
         } else if (!NumericItem(app.fType, &L, &T)) {
             SetRowWithNumber(pStmt, kRowNoValue, i + 1);
             return -1;

@@ -136,14 +136,16 @@ TEST(OralinkLoad, StatementsThroughTheTable)
     std::free(dbc.pStmtLst);  // the connection's table; the engine frees it at disconnect
 }
 
-TEST(OralinkLoad, EntryPointsNotWrittenYetSayHYC00)
+// Without the entry that SetConnInfo takes there is nothing to connect, and a
+// statement of such a connection has no session to prepare in.
+TEST(OralinkLoad, ConnectionWithoutItsEntryIsRefused)
 {
     BoundDriver d = Bind("oralink92_m");
     ASSERT_NE(d.f.Connect, nullptr);
     CLIDbc dbc{};
     dbc.state = 2;
     EXPECT_EQ(d.f.Connect(&dbc, nullptr), -1);
-    EXPECT_STREQ(dbc.sqlca.sqlerr, "HYC00");
+    EXPECT_STREQ(dbc.sqlca.sqlerr, "HY010");
     EXPECT_EQ(dbc.state, 2);
 
     SQLHSTMT h = nullptr;
@@ -152,16 +154,16 @@ TEST(OralinkLoad, EntryPointsNotWrittenYetSayHYC00)
     auto* s = static_cast<CLIStmt*>(h);
     SQLCHAR sql[] = "select 1 from dual";
     EXPECT_EQ(d.f.Prepare(s, sql, SQL_NTS), -1);
-    EXPECT_STREQ(s->sqlca.sqlerr, "HYC00");
+    EXPECT_STREQ(s->sqlca.sqlerr, "08003");
     EXPECT_EQ(s->state, 1);
     EXPECT_EQ(d.f.FreeStmt(s, SQL_DROP), 0);
     std::free(dbc.pStmtLst);
 }
 
-// The database library finds the driver through DBGATE_S.INI and binds it. Until the
-// driver takes an entry, the connect stops at its SetConnInfo, whose HYC00 shows that
-// the library was loaded and its slots filled (a library that cannot be loaded gives
-// another row).
+// The database library finds the driver through DBGATE_S.INI and binds it. The
+// connect reaches the run time, which finds no database for the default connection in
+// the empty data folder: its ORA-01034 shows that the library was loaded and its slots
+// filled (a library that cannot be loaded gives another row).
 TEST(OralinkLoad, ThroughTheDatabaseLibraryIni)
 {
     char tmpl[] = "/tmp/oralink-test-XXXXXX";
@@ -175,6 +177,7 @@ TEST(OralinkLoad, ThroughTheDatabaseLibraryIni)
                                                         std::filesystem::perms::owner_write);
     ScopedEnv config("DBGATE_CONFIG_DIR", dir.c_str());
     ScopedEnv rc("DBINITRC", (dir + "/DBINITRC").c_str());
+    ScopedEnv data("XDG_DATA_HOME", (dir + "/data").c_str());
 
     SQLHENV henv = nullptr;
     SQLHDBC hdbc = nullptr;
@@ -183,7 +186,7 @@ TEST(OralinkLoad, ThroughTheDatabaseLibraryIni)
     SQLCHAR server[] = "ORADB", user[] = "scott", passwd[] = "tiger";
     EXPECT_EQ(SQLConnect(hdbc, server, SQL_NTS, user, SQL_NTS, passwd, SQL_NTS), -1);
     DiagRow d = ReadDiag(nullptr, hdbc, nullptr);
-    EXPECT_EQ(d.state, "HYC00") << d.message;
+    EXPECT_EQ(d.native, -1034) << d.message;
     EXPECT_EQ(static_cast<CLIDbc*>(hdbc)->state, 2);
     EXPECT_EQ(SQLFreeConnect(hdbc), 0);
     EXPECT_EQ(SQLFreeEnv(henv), 0);

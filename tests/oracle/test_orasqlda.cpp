@@ -230,7 +230,7 @@ TEST_F(DescTest, DimParamDABuildsIndicatorArraysAndTypes)
         {4, ORART_INTEGER, longs, {0, -1, 0, -1}},
         {2, ORART_INTEGER, shorts, {-1, 0, 0, 0}},
         {2, ORART_LONGRAW, raw, {}},
-        {5, ORART_CHAR, fixed, {}},
+        {5, ORART_STRING, fixed, {}},  // character arrays end at their terminators
     };
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(bdp->L[i], want[i].L) << i;

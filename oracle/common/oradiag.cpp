@@ -1,0 +1,70 @@
+// ORAError: hands out the pending diagnostic row of a statement, connection or
+// environment and empties it.
+#include <cstring>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "oracli.h"
+
+static const char kMod[] = "oradiag";
+
+extern "C" {
+
+SQLRETURN ORAError(void* pEnv, CLIDbc* pDbc, CLIStmt* pStmt, SQLCHAR* vcSqlState, SQLINTEGER* pfNativeError,
+                   SQLCHAR* vcErrorMsg, SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg)
+{
+    ORA_ENTRY(kMod, "ORAError");
+    ORA_TRACE_P(kMod, "pEnv", pEnv);
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    ORA_TRACE_L(kMod, "cbErrorMsgMax", cbErrorMsgMax);
+    void* handle = pStmt != nullptr ? static_cast<void*>(pStmt)
+                   : pDbc != nullptr ? static_cast<void*>(pDbc)
+                                     : pEnv;
+    if (handle == nullptr) return SQL_INVALID_HANDLE;
+    if (vcSqlState == nullptr || pfNativeError == nullptr || vcErrorMsg == nullptr) {
+        CLISetErrorMsg(handle, cli::ERR_NULL_POINTER, nullptr);
+        return SQL_ERROR;
+    }
+    if (cbErrorMsgMax <= 0) {
+        CLISetErrorMsg(handle, cli::ERR_BUFFER_LENGTH, nullptr);
+        return SQL_ERROR;
+    }
+
+    std::memset(vcSqlState, 0, 6);
+    *pfNativeError = 0;
+    std::memset(vcErrorMsg, 0, static_cast<size_t>(cbErrorMsgMax));
+    if (pcbErrorMsg != nullptr) *pcbErrorMsg = 0;
+
+    auto* pSqlCa = static_cast<CLISqlCa*>(handle);
+    if (pSqlCa->sqlerr[0] == '\0') {
+        std::memcpy(vcSqlState, "00000", 6);
+        return SQL_NO_DATA_FOUND;
+    }
+    ORA_TRACE_S(kMod, "pSqlCa->sqlerr", pSqlCa->sqlerr);
+    ORA_TRACE_L(kMod, "pSqlCa->naterr.err_i", pSqlCa->naterr.err_i);
+    ORA_TRACE_S(kMod, "pSqlCa->sqlerrm", pSqlCa->sqlerrm);
+
+    // Five characters and a terminator, whatever the area holds.
+    std::memcpy(vcSqlState, pSqlCa->sqlerr, strnlen(pSqlCa->sqlerr, 5));
+    *pfNativeError = pSqlCa->naterr.err_i;
+    pSqlCa->sqlerr[0] = '\0';
+    pSqlCa->fNatErrType = 0;
+
+    const size_t cbMsg = strnlen(pSqlCa->sqlerrm, sizeof pSqlCa->sqlerrm - 1);
+    if (pcbErrorMsg != nullptr) *pcbErrorMsg = static_cast<SQLSMALLINT>(cbMsg);
+    char* out = reinterpret_cast<char*>(vcErrorMsg);
+    if (cbMsg < static_cast<size_t>(cbErrorMsgMax)) {
+        std::memcpy(out, pSqlCa->sqlerrm, cbMsg);
+        out[cbMsg] = '\0';
+        return SQL_SUCCESS;
+    }
+    // The next call reports the cut.
+    const size_t cbCut = static_cast<size_t>(cbErrorMsgMax) - 1;
+    std::memcpy(out, pSqlCa->sqlerrm, cbCut);
+    out[cbCut] = '\0';
+    CLISetErrorMsg(handle, cli::ERR_BUFFER_LENGTH, nullptr);
+    return SQL_SUCCESS_WITH_INFO;
+}
+
+}  // extern "C"

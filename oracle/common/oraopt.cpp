@@ -1,0 +1,256 @@
+// Connection and statement options, statement attributes and cursor names of the
+// Oracle driver. The database library has checked the handles and the connection state
+// and calls these under the connection's lock.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "oracli.h"
+
+static const char kMod[] = "oraopt";
+
+namespace {
+
+constexpr int16_t kOptAutoCommit = 102;   // connection option; also the statement option 102
+constexpr int16_t kOptConnName = 201;     // read only here: the library keeps the server text
+constexpr int16_t kOptContext = 202;
+
+constexpr SQLINTEGER kAttrParamsProcessed = 21;
+constexpr SQLINTEGER kAttrParamSetSize = 22;
+constexpr SQLINTEGER kAttrRowsFetched = 26;
+constexpr SQLINTEGER kAttrRowArraySize = 27;
+
+// Buffer lengths that name the kind of an attribute value.
+constexpr SQLINTEGER kIsPointer = -4;
+constexpr SQLINTEGER kIsUInteger = -5;
+constexpr SQLINTEGER kIsInteger = -6;
+constexpr SQLINTEGER kIsUSmallInt = -7;
+constexpr SQLINTEGER kIsSmallInt = -8;
+
+constexpr int32_t kRowNameInUse = 57;  // 34000 "This cursor name is already used."
+constexpr size_t kCurNameMax = sizeof(CLIStmt::vcCurName) - 1;
+
+SQLRETURN Fail(void* handle, int32_t row)
+{
+    CLISetErrorMsg(handle, row, nullptr);
+    return SQL_ERROR;
+}
+
+// A 16-bit 0 or 1 behind the pointer into a flag word; anything else is row 95.
+template <class Word>
+SQLRETURN SetFlag(void* handle, Word* pfOpt, Word fBit, SQLPOINTER pvParam)
+{
+    if (pvParam == nullptr) return Fail(handle, cli::ERR_NULL_POINTER);
+    const int16_t v = *static_cast<const int16_t*>(pvParam);
+    if (v != 0 && v != 1) return Fail(handle, cli::ERR_DESC_TYPE);
+    if (v == 1)
+        *pfOpt |= fBit;
+    else
+        *pfOpt &= static_cast<Word>(~fBit);
+    return SQL_SUCCESS;
+}
+
+// An integer attribute arrives in the pointer itself.
+int32_t IntValue(SQLPOINTER pv) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(pv)); }
+
+}  // namespace
+
+extern "C" {
+
+// ---- connection options -----------------------------------------------------------------
+
+SQLRETURN ORASetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvParam)
+{
+    ORA_ENTRY(kMod, "ORASetConnectOption");
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    ORA_TRACE_L(kMod, "fOption", fOption);
+    if (pDbc == nullptr) return SQL_INVALID_HANDLE;
+    if (fOption != kOptAutoCommit) return Fail(pDbc, cli::ERR_DESC_TYPE);
+    auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
+    if (pOraDbc == nullptr) return Fail(pDbc, cli::ERR_NOT_CONNECTED);
+    SQLRETURN rc = SetFlag<uint32_t>(pDbc, &pOraDbc->fOpt, ORA_OPT_AUTOCOMMIT, pvParam);
+    ORA_TRACE_L(kMod, "pOraDbc->fOpt", pOraDbc->fOpt);
+    return rc;
+}
+
+SQLRETURN ORAGetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvParam)
+{
+    ORA_ENTRY(kMod, "ORAGetConnectOption");
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    ORA_TRACE_L(kMod, "fOption", fOption);
+    if (pDbc == nullptr) return SQL_INVALID_HANDLE;
+    if (fOption != kOptAutoCommit && fOption != kOptConnName && fOption != kOptContext)
+        return Fail(pDbc, cli::ERR_DESC_TYPE);
+    if (pvParam == nullptr) return Fail(pDbc, cli::ERR_NULL_POINTER);
+    auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
+    if (pOraDbc == nullptr) return Fail(pDbc, cli::ERR_NOT_CONNECTED);
+    switch (fOption) {
+    case kOptAutoCommit:
+        *static_cast<int16_t*>(pvParam) = (pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 ? 1 : 0;
+        break;
+    case kOptConnName:
+        ORA_TRACE_S(kMod, "pOraDbc->dbname", pOraDbc->dbname);
+        *static_cast<char**>(pvParam) = pOraDbc->dbname[0] != '\0' ? pOraDbc->dbname : nullptr;
+        break;
+    default:  // the run-time context: a whole pointer, never cut to 32 bits
+        ORA_TRACE_P(kMod, "(long)pOraDbc->context", pOraDbc->context);
+        *static_cast<orart_context**>(pvParam) = pOraDbc->context;
+        break;
+    }
+    return SQL_SUCCESS;
+}
+
+// ---- statement options and attributes ----------------------------------------------------
+
+SQLRETURN ORASetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvParam)
+{
+    ORA_ENTRY(kMod, "ORASetStmtOption");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_TRACE_L(kMod, "fOption", fOption);
+    if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
+    if (fOption != kOptAutoCommit) return Fail(pHead, cli::ERR_DESC_TYPE);
+    ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
+    return SetFlag<int32_t>(pHead, &pOStmt->fOpt, ORA_STMT_OPT_PRIVILEGE, pvParam);
+}
+
+SQLRETURN ORAGetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvParam)
+{
+    ORA_ENTRY(kMod, "ORAGetStmtOption");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_TRACE_L(kMod, "fOption", fOption);
+    if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
+    if (fOption != kOptAutoCommit) return Fail(pHead, cli::ERR_DESC_TYPE);
+    if (pvParam == nullptr) return Fail(pHead, cli::ERR_NULL_POINTER);
+    const ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
+    *static_cast<int16_t*>(pvParam) = (pOStmt->fOpt & ORA_STMT_OPT_PRIVILEGE) != 0 ? 1 : 0;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORASetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLINTEGER cbValue)
+{
+    ORA_ENTRY(kMod, "ORASetStmtAttr");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_TRACE_L(kMod, "fAttr", fAttr);
+    ORA_TRACE_L(kMod, "cbValue", cbValue);
+    if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
+    ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
+    switch (fAttr) {
+    case kAttrParamsProcessed:
+    case kAttrRowsFetched:
+        if (cbValue != kIsPointer) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+        (fAttr == kAttrParamsProcessed ? pOStmt->pParamsProcessed : pOStmt->pRowsFetched) =
+            static_cast<SQLUINTEGER*>(pvValue);
+        return SQL_SUCCESS;
+    case kAttrParamSetSize:
+    case kAttrRowArraySize: {
+        if (cbValue == kIsPointer) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+        // A negative count of rows or parameter sets can only mislead execute and fetch.
+        const int32_t v = IntValue(pvValue);
+        if (v < 0) return Fail(pHead, cli::ERR_ARGUMENT_VALUE);
+        (fAttr == kAttrParamSetSize ? pOStmt->cParamSet : pOStmt->iRowNum) = v;
+        return SQL_SUCCESS;
+    }
+    default:
+        return Fail(pHead, cli::ERR_DESC_TYPE);
+    }
+}
+
+SQLRETURN ORAGetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLINTEGER cbValueMax,
+                         SQLINTEGER* pcbValue)
+{
+    ORA_ENTRY(kMod, "ORAGetStmtAttr");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_TRACE_L(kMod, "fAttr", fAttr);
+    ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
+    if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
+    const ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
+    if (fAttr != kAttrParamsProcessed && fAttr != kAttrRowsFetched && fAttr != kAttrParamSetSize &&
+        fAttr != kAttrRowArraySize)
+        return Fail(pHead, cli::ERR_DESC_TYPE);
+    if (pvValue == nullptr) return Fail(pHead, cli::ERR_NULL_POINTER);
+
+    SQLINTEGER cb;
+    if (fAttr == kAttrParamsProcessed || fAttr == kAttrRowsFetched) {
+        if (cbValueMax != kIsPointer) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+        // Pointers are written whole: a 4-byte cut would lose the upper half.
+        *static_cast<SQLUINTEGER**>(pvValue) =
+            fAttr == kAttrParamsProcessed ? pOStmt->pParamsProcessed : pOStmt->pRowsFetched;
+        cb = static_cast<SQLINTEGER>(sizeof(SQLUINTEGER*));
+    } else {
+        const int32_t v = fAttr == kAttrParamSetSize ? pOStmt->cParamSet : pOStmt->iRowNum;
+        if (cbValueMax == kIsSmallInt || cbValueMax == kIsUSmallInt) {
+            *static_cast<int16_t*>(pvValue) = static_cast<int16_t>(v);
+            cb = 2;
+        } else if (cbValueMax == kIsInteger || cbValueMax == kIsUInteger) {
+            *static_cast<int32_t*>(pvValue) = v;
+            cb = 4;
+        } else {
+            return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+        }
+    }
+    if (pcbValue != nullptr) *pcbValue = cb;
+    return SQL_SUCCESS;
+}
+
+// ---- cursor names -------------------------------------------------------------------------
+
+SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCursor)
+{
+    ORA_ENTRY(kMod, "ORASetCursorName");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_TRACE_L(kMod, "cbCursor", cbCursor);
+    if (pHead == nullptr) return SQL_INVALID_HANDLE;
+    if (vcCursor == nullptr) return Fail(pHead, cli::ERR_NULL_POINTER);
+    if (cbCursor < 0 && cbCursor != SQL_NTS) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+    const char* name = reinterpret_cast<const char*>(vcCursor);
+    // At most 31 characters, never past a terminator within the given length.
+    const size_t cbMax = cbCursor == SQL_NTS ? kCurNameMax
+                                             : std::min(static_cast<size_t>(cbCursor), kCurNameMax);
+    const size_t cb = strnlen(name, cbMax);
+
+    // An empty name names no cursor, so it cannot clash with another statement's.
+    const CLIDbc* pDbc = pHead->parent;
+    if (cb > 0 && pDbc != nullptr && pDbc->pStmtLst != nullptr) {
+        for (int16_t i = 0; i < pDbc->cStmt; ++i) {
+            const CLIStmt* pOther = pDbc->pStmtLst[i];
+            if (pOther == nullptr || pOther == pHead) continue;
+            if (strnlen(pOther->vcCurName, sizeof pOther->vcCurName) == cb &&
+                std::memcmp(pOther->vcCurName, name, cb) == 0) {
+                ORA_TRACE_S(kMod, "pOther->vcCurName", pOther->vcCurName);
+                return Fail(pHead, kRowNameInUse);
+            }
+        }
+    }
+    std::memcpy(pHead->vcCurName, name, cb);
+    pHead->vcCurName[cb] = '\0';
+    ORA_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORAGetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCursorMax, SQLSMALLINT* pcbCursor)
+{
+    ORA_ENTRY(kMod, "ORAGetCursorName");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_TRACE_L(kMod, "cbCursorMax", cbCursorMax);
+    if (pHead == nullptr) return SQL_INVALID_HANDLE;
+    if (vcCursor == nullptr) return Fail(pHead, cli::ERR_NULL_POINTER);
+    if (cbCursorMax <= 0) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+    const size_t cb = strnlen(pHead->vcCurName, sizeof pHead->vcCurName);
+    ORA_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);
+    if (pcbCursor != nullptr) *pcbCursor = static_cast<SQLSMALLINT>(cb);
+    char* out = reinterpret_cast<char*>(vcCursor);
+    if (cb < static_cast<size_t>(cbCursorMax)) {
+        std::memcpy(out, pHead->vcCurName, cb);
+        out[cb] = '\0';
+        return SQL_SUCCESS;
+    }
+    const size_t cbCut = static_cast<size_t>(cbCursorMax) - 1;
+    std::memcpy(out, pHead->vcCurName, cbCut);
+    out[cbCut] = '\0';
+    CLISetErrorMsg(pHead, cli::ERR_TRUNCATED, nullptr);
+    return SQL_SUCCESS_WITH_INFO;
+}
+
+}  // extern "C"

@@ -1,0 +1,97 @@
+// The statement engine of the Oracle drivers: every statement that reaches Oracle runs
+// here, as a direct call of the precompiler run time in place of embedded SQL. The
+// fragments incl_*.cpp hold one group of statements each; cliom.cpp gives the
+// multi-thread engine's answers to the few questions on which engines differ.
+//
+// Each statement is traced first with its embedded-SQL text, in the form of the
+// connection: the plain form on the default connection (id 0), the AT form on a named
+// one. Slot statements are named by the connection's family and the slot: st0YY and
+// cur0YY on the default connection, st1YY and cur1YY on named ones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "clistmt.h"
+#include "clitrace.h"
+#include "oracli.h"
+#include "orart.h"
+
+// Every engine line of the trace names the engine, whichever fragment writes it.
+#define ORA_ENG_MOD "cliom"
+
+extern "C" {
+
+// ---- what distinguishes one engine from another ------------------------------------------
+// The single-thread, XA and automatic-connection engines link the same fragments with
+// a table of their own; exactly one table is linked into each driver build.
+constexpr uint32_t ORA_ENG_CONTEXTS = 0x01;  // a run-time context per connection, threads switched on
+constexpr uint32_t ORA_ENG_CONNECT = 0x02;   // the engine logs on at connect and off at disconnect
+constexpr uint32_t ORA_ENG_COMMIT = 0x04;    // the engine commits by itself in auto-commit mode
+
+typedef struct OraEngine {
+    const char* vcName;
+    uint32_t fFlags;                            // ORA_ENG_*
+    // The run-time context the statements of a connection run in.
+    sql_context (*pfnContext)(CLIDbc* pDbc);
+    // The cursor slot a statement prepares in: the one it holds, else a free one;
+    // -1 when none is free.
+    int16_t (*pfnCurId)(CLIStmtRec* pStmt);
+} OraEngine;
+
+const OraEngine* ORAGetEngine();
+
+// ---- the statement frame -------------------------------------------------------------------
+// The connection's identity, taken before each group of statements.
+typedef struct OraFrame {
+    CLIDbc* pDbc;
+    DbcInfo* pOraDbc;
+    int16_t a_sbiDbId;         // 0 the default connection, 1.. named, -1 no record
+    const char* a_sb1PDbName;  // the connection name; null without a record
+    sql_context pCtx;
+} OraFrame;
+
+// Takes the identity of pDbc and traces it with the fragment's identification.
+void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, const char* vcSccsId);
+// The AT name handed to the run time: none for the default connection.
+inline const char* ORAAtName(const OraFrame* pFrame)
+{
+    return pFrame->a_sbiDbId > 0 ? pFrame->a_sb1PDbName : nullptr;
+}
+// True when a statement in slot iCurId of this build exists: the slots outside the
+// declared range run nothing and answer success.
+inline bool ORASlotDeclared(int16_t iCurId) { return iCurId >= 0 && iCurId < ORA_CURSOR_SLOTS; }
+
+// Trace line of a slot statement: the text with "%c%02d" (or "%c%02d" twice) filled
+// with the connection's statement family ('0' default, '1' named) and the slot.
+void ORATraceSlotSql(const OraFrame* pFrame, const char* vcFormat, int iCurId);
+
+// A fresh sqlca (the run time clears it anyway; the engine's own copies start clean).
+void ORAClearCa(struct sqlca* ca);
+
+// The run time's own objects are destroyed at process exit before the driver's
+// detach work runs. The first session that enters a pool arms an exit handler that
+// ends the pooled sessions while the run time is still whole; after it the detach
+// calls nothing of the run time.
+void ORAWatchProcessExit();
+bool ORAProcessExiting();
+
+// ---- one embedded statement each, in a statement's slot -----------------------------------
+// Each works on a copy of the caller's sqlca and copies it back, so the caller reads
+// sqlerrd[2] and sqlwarn[5]; a negative sqlcode is already on the statement. 0 or -1.
+int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa);
+int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa);
+int ORADescribeCur(CLIStmtRec* pStmt, struct SQLDA* sdp, struct sqlca* pCa);
+
+// The warning row of a PL/SQL unit that did not compile: native error 0, "HYZZZ".
+void ORASetCompileWarning(CLIStmtRec* pStmt);
+
+// Frees everything a statement record owns, then the record; its table entry is
+// cleared. No SQL runs.
+void ORAFreeStmtRec(CLIStmtRec* pStmt);
+
+}  // extern "C"
+
+// An application's SQL text for a trace line: as far as its length reaches (SQL_NTS:
+// to its terminator), passwords masked.
+std::string ORAShownSql(const char* vcSql, int32_t cbSql);

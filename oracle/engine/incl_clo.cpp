@@ -1,0 +1,32 @@
+// Close: the cursor of a statement's slot. Its callers (statement release, the end of
+// a transaction, the pool's hand-over) change the statement's cursor state themselves.
+#include "cliom.h"
+#include "oraerr.h"
+
+static const char kMod[] = ORA_ENG_MOD;
+static const char kSccsId[] = "@(#)incl_clo.cpp 1.1";
+
+extern "C" {
+
+int ORACloseCur(CLIStmtRec* pStmt)
+{
+    ORA_CALLED(kMod, "ORACloseCur");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    // A statement without a slot has no cursor to close.
+    if (pStmt == nullptr || pStmt->parent == nullptr || pStmt->parent->dbcinfo == nullptr) return 0;
+    const int16_t iCurId = ORAGetCurId(pStmt);
+    if (!ORASlotDeclared(iCurId)) return 0;
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, kSccsId);
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    ORATraceSlotSql(&f, "*** EXEC SQL CLOSE cur%c%02d; ***", iCurId);
+    orart_close(f.pCtx, &ca, ORAAtName(&f), iCurId);
+    if (ca.sqlcode < 0) {
+        ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
+        return -1;
+    }
+    return 0;
+}
+
+}  // extern "C"

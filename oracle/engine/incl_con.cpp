@@ -1,0 +1,398 @@
+// Connect and disconnect: the run-time context of a connection, its logon and session
+// settings, its limits and descriptors, the hand-over to and from the pool, and the
+// release of everything a connection owns.
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "cliom.h"
+#include "clilogfile.h"
+#include "errmsg.h"
+#include "oraerr.h"
+#include "pf.h"
+
+static const char kMod[] = ORA_ENG_MOD;
+static const char kSccsId[] = "@(#)incl_con.cpp 1.1";
+
+namespace {
+
+// Room of the CONNECT texts: the user text with its password, and the connect text of
+// a named connection. What does not fit is refused, never cut.
+constexpr size_t kUsrPassMax = 62;
+constexpr size_t kDbStringMax = 65;
+constexpr char kAltSession[] = "alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'";
+
+// Off until the first connect of the process switches the run time's thread support on.
+// Connects run under the library's global lock; atomic all the same, so that no
+// caller outside that lock can tear it.
+std::atomic<bool> g_fThreadsOff{true};
+
+// Password text of a connect, wiped when it goes.
+struct Secret {
+    char vcText[sizeof CLIDbc::passwd + 128];
+    Secret() { vcText[0] = '\0'; }
+    ~Secret() { pf::SecureZero(vcText, sizeof vcText); }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+};
+
+void TraceRelease(const OraFrame* f, bool fCommit)
+{
+    if (fCommit)
+        ORA_TRACE(kMod, f->a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK RELEASE; ***"
+                                          : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK RELEASE; ***");
+    else
+        ORA_TRACE(kMod, f->a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
+                                          : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
+}
+
+// Ends the session and frees the context: COMMIT or ROLLBACK WORK RELEASE, then
+// CONTEXT FREE. The first negative result stays in *pCa. A connection whose context
+// was never made has no session to end; releasing in its place would end the
+// default context's session.
+void EndSession(OraFrame* f, bool fCommit, struct sqlca* pCa)
+{
+    const uint32_t fFlags = ORAGetEngine()->fFlags;
+    ORAClearCa(pCa);
+    if ((fFlags & ORA_ENG_CONTEXTS) != 0 && f->pCtx == nullptr) return;
+    if ((fFlags & ORA_ENG_CONNECT) != 0) {
+        TraceRelease(f, fCommit);
+        if (fCommit)
+            orart_commit(f->pCtx, pCa, ORAAtName(f), 1);
+        else
+            orart_rollback(f->pCtx, pCa, ORAAtName(f), 1);
+    }
+    if ((fFlags & ORA_ENG_CONTEXTS) != 0) {
+        struct sqlca caFree;
+        ORAClearCa(&caFree);
+        ORA_TRACE(kMod, "*** EXEC SQL CONTEXT FREE :pCtx; ***");
+        orart_context_free(&caFree, &f->pCtx);
+        if (pCa->sqlcode >= 0 && caFree.sqlcode < 0) *pCa = caFree;
+        ORASetContext(f->pDbc, nullptr);
+        f->pCtx = nullptr;
+    }
+}
+
+// Failures A (logon, fCommit) and B (session statement, rollback), and a connect that
+// cannot make its descriptors (pCa null: its row is set already).
+SQLRETURN FailConnect(OraFrame* f, struct sqlca* pCa, bool fCommit)
+{
+    if (pCa != nullptr) ORASetErrorInfo(f->pDbc, f->pDbc, f->a_sbiDbId, pCa);
+    struct sqlca caEnd;
+    EndSession(f, fCommit, &caEnd);  // its result is not examined: the first error stays
+    ORASetContext(f->pDbc, nullptr);
+    ORAResetDbcId(f->pDbc);
+    return SQL_ERROR;
+}
+
+// Refused before anything runs: the record the entry made gives its id back (a
+// session it took from the pool is ended with it).
+SQLRETURN RefuseConnect(CLIDbc* pDbc, int32_t row, const char* arg)
+{
+    CLISetErrorMsg(pDbc, row, arg);
+    if (ORAGetContext(pDbc) != nullptr) {
+        OraFrame f;
+        ORAEnterFrame(&f, pDbc, kSccsId);
+        return FailConnect(&f, nullptr, false);
+    }
+    ORAResetDbcId(pDbc);
+    return SQL_ERROR;
+}
+
+// The connect text of a named connection.
+std::string DbString(const DbcInfo* p)
+{
+    if (p->vcConStr != nullptr) return p->vcConStr;
+    if (p->vcServer != nullptr && p->vcSID == nullptr) return std::string("t:") + p->vcServer;
+    if (p->vcServer == nullptr && p->vcSID == nullptr) return std::string();
+    return std::string("t:") + (p->vcServer != nullptr ? p->vcServer : "") + ":" + p->vcSID;
+}
+
+// Limits of the connection: those of another connection of the same DBMS slot, else
+// the configuration of the slot's DBMS kind.
+void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
+{
+    SQLPENV pWrkEnv = pDbc->parent;
+    DbcInfo* pFound = nullptr;
+    int16_t cCnt = 0;
+    if (pWrkEnv != nullptr && pWrkEnv->pChldLst != nullptr) {
+        for (; cCnt < pWrkEnv->cChld; ++cCnt) {
+            CLIDbc* p = pWrkEnv->pChldLst[cCnt];
+            if (cCnt == pDbc->id || p == nullptr || p == pDbc || p->dbcinfo == nullptr || p->dbmsid != pDbc->dbmsid)
+                continue;
+            pFound = static_cast<DbcInfo*>(p->dbcinfo);
+            break;
+        }
+        ORA_TRACE_L(kMod, "pWrkEnv->cChld", pWrkEnv->cChld);
+    }
+    ORA_TRACE_L(kMod, "cCnt", cCnt);
+    if (pFound != nullptr) {
+        pOraDbc->cDimMax = pFound->cDimMax;
+        pOraDbc->cPrmMax = pFound->cPrmMax;
+        pOraDbc->fOpt |= pFound->fOpt & ORA_OPT_NUMBER_DOUBLE;
+    } else {
+        const char* vcDbType = "";
+        if (pWrkEnv != nullptr && pDbc->dbmsid >= 0 && pDbc->dbmsid < CLI_MAX_DBMS)
+            vcDbType = pWrkEnv->pDbInfo[pDbc->dbmsid].vcDbName;
+        ORA_TRACE_S(kMod, "vcDbType", vcDbType);
+        pOraDbc->cDimMax = GetSelectSiz(vcDbType);
+        pOraDbc->cPrmMax = GetParamSiz(vcDbType);
+        ORASetDbcOpt(pOraDbc, vcDbType);
+        if (pOraDbc->cDimMax < 0) pOraDbc->cDimMax = 1;
+    }
+    ORA_TRACE_L(kMod, "pOraDbc->cDimMax", pOraDbc->cDimMax);
+    ORA_TRACE_L(kMod, "pOraDbc->cPrmMax", pOraDbc->cPrmMax);
+}
+
+void FreeDescriptors(DbcInfo* pOraDbc, sql_context pCtx)
+{
+    if (pOraDbc->bdp != nullptr) sqlclut(pCtx, pOraDbc->bdp);
+    if (pOraDbc->sdp != nullptr) sqlclut(pCtx, pOraDbc->sdp);
+    pOraDbc->bdp = nullptr;
+    pOraDbc->sdp = nullptr;
+}
+
+// The pool keeps only sessions without open work: the cursors the statements left
+// open are closed and the transaction is committed, as a disconnect would.
+int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
+{
+    ORA_CALLED(kMod, "ORAEndTranForPool");
+    if (pDbc == nullptr || pDbc->dbcinfo != pOraDbc) return -1;
+    for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
+        CLIStmt* p = pDbc->pStmtLst[cCnt];
+        if (p == nullptr || (p->curstate != 0 && p->curstate != 1)) continue;
+        if (ORACloseCur(StmtRec(p)) != 0) return -1;
+        p->curstate = 2;
+    }
+    OraFrame f;
+    ORAEnterFrame(&f, pDbc, kSccsId);
+    ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
+                                     : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
+    return ca.sqlcode < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
+{
+    ORA_ENTRY(kMod, "ORAConnect");
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    if (pDbc == nullptr) return SQL_ERROR;
+    auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
+    if (pOraDbc == nullptr) {
+        // No entry was taken for this connection (SetConnInfo comes first).
+        CLISetErrorMsg(pDbc, cli::ERR_CALL_ORDER, nullptr);
+        return SQL_ERROR;
+    }
+    const OraEngine* pEng = ORAGetEngine();
+
+    // The user and the password stay two texts: the run time never splits them.
+    const char* vcUser = pDbc->usrname;
+    Secret vPass;
+    {
+        char* p = pDecode != nullptr ? pDecode(pDbc->passwd) : pDbc->passwd;
+        if (p == nullptr) return RefuseConnect(pDbc, cli::ERR_ENTRY_INVALID, "password");
+        const size_t cb = strnlen(p, sizeof vPass.vcText);
+        const bool fFits = cb < sizeof vPass.vcText;
+        if (fFits) std::memcpy(vPass.vcText, p, cb + 1);
+        // The decoder's area is the library's; what it held is no longer needed.
+        if (p != pDbc->passwd) pf::SecureZero(p, cb);
+        if (!fFits) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
+    }
+    const size_t cbUser = std::strlen(vcUser);
+    const size_t cbPass = std::strlen(vPass.vcText);
+    const size_t cbUsrPass = cbPass != 0 ? cbUser + 1 + cbPass : cbUser != 0 ? cbUser : 1;
+    if (cbUsrPass > kUsrPassMax) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
+    const std::string dbstring = DbString(pOraDbc);
+    if (dbstring.size() > kDbStringMax) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
+    // An empty user with an empty password is the operating-system login "/".
+    const char* vcLogin = cbUser == 0 && cbPass == 0 ? "/" : vcUser;
+
+    ORA_TRACE_S(kMod, "alt_session.arr", kAltSession);
+    ORA_TRACE_S(kMod, "usrname.arr", vcUser);
+    ORA_TRACE_S(kMod, "dbstring.arr", dbstring.c_str());
+
+    OraFrame f;
+    ORAEnterFrame(&f, pDbc, kSccsId);
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    const bool fPooled = pOraDbc->poolingMax >= 1 && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0;
+    if (!fPooled) {
+        if ((pEng->fFlags & ORA_ENG_CONTEXTS) != 0) {
+            if (g_fThreadsOff) {
+                ORA_TRACE(kMod, "*** EXEC SQL ENABLE THREADS; ***");
+                orart_enable_threads(&ca);
+                if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
+                g_fThreadsOff = false;
+            }
+            ORA_TRACE(kMod, "*** EXEC SQL CONTEXT ALLOCATE :pCtx; ***");
+            sql_context pCtx = nullptr;
+            orart_context_allocate(&ca, &pCtx);
+            if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
+            ORASetContext(pDbc, pCtx);
+            f.pCtx = pCtx;
+        }
+        if ((pEng->fFlags & ORA_ENG_CONNECT) != 0) {
+            if (f.a_sbiDbId == 0) {
+                ORA_TRACE(kMod, "*** EXEC SQL CONNECT :usr_pass; ***");
+                orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, nullptr, nullptr);
+            } else {
+                ORA_TRACE(kMod, "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
+                orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, ORAAtName(&f), dbstring.c_str());
+            }
+            if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
+
+            ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
+                                             : "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***");
+            orart_execute_immediate(f.pCtx, &ca, ORAAtName(&f), kAltSession);
+            if (ca.sqlcode < 0 && (pOraDbc->fOpt & ORA_OPT_XA) == 0) return FailConnect(&f, &ca, false);
+        }
+        if (fTraceOn) {
+            for (int iCur = 0; iCur < ORA_CURSOR_SLOTS; ++iCur) {
+                ORATraceSlotSql(&f, "*** EXEC SQL DECLARE st%c%02d STATEMENT; ***", iCur);
+                ORATraceSlotSql(&f,
+                                f.a_sbiDbId == 0 ? "*** EXEC SQL DECLARE cur%c%02d CURSOR FOR st%c%02d; ***"
+                                                 : "*** EXEC SQL DECLARE cur00%c%02d CURSOR FOR st%c%02d; ***",
+                                iCur);
+            }
+        }
+    }
+
+    SetLimits(pDbc, pOraDbc);
+    ORA_TRACE(kMod, "Call. SQLSQLDAAlloc()");
+    pOraDbc->bdp = sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 8);
+    pOraDbc->sdp = sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 0);
+    if (pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr) {
+        // Without its descriptors the connection could run nothing.
+        FreeDescriptors(pOraDbc, f.pCtx);
+        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
+        return FailConnect(&f, nullptr, false);
+    }
+    if (CLIGetEnv("CLI_VARCHAR") != nullptr)
+        pOraDbc->fOpt |= ORA_OPT_VARCHAR;
+    else
+        pOraDbc->fOpt &= ~ORA_OPT_VARCHAR;
+    std::memset(pOraDbc->fCurMap, ORA_CUR_FREE, sizeof pOraDbc->fCurMap);
+    pDbc->state = 1;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORADisconnect(CLIDbc* pDbc)
+{
+    ORA_ENTRY(kMod, "ORADisconnect");
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    if (pDbc == nullptr) return SQL_ERROR;
+    auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
+    SQLRETURN rc = SQL_SUCCESS;
+    bool fKept = false;
+    if (pOraDbc != nullptr) {
+        const uint32_t fFlags = ORAGetEngine()->fFlags;
+        OraFrame f;
+        ORAEnterFrame(&f, pDbc, kSccsId);
+        ORA_TRACE(kMod, "Call. SQLSQLDAFree()");
+        FreeDescriptors(pOraDbc, f.pCtx);
+        pOraDbc->fOpt &= ~ORA_OPT_POOLED;
+
+        if (pOraDbc->poolingMax >= 1 && (fFlags & ORA_ENG_CONNECT) != 0)
+            setConnectionPooling(pDbc, pOraDbc, EndTranForPool);
+        fKept = pOraDbc->poolingMax >= 1 && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0;
+        if (fKept) ORAWatchProcessExit();
+        if (!fKept) {
+            struct sqlca ca;
+            EndSession(&f, true, &ca);
+            ORASetContext(pDbc, nullptr);
+            // The release's own error, not only the context's, is reported.
+            if (ca.sqlcode < 0) {
+                ORASetErrorInfo(pDbc, pDbc, -1, &ca);
+                rc = SQL_SUCCESS_WITH_INFO;
+            }
+        }
+    }
+
+    for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
+        CLIStmt* p = pDbc->pStmtLst[cCnt];
+        if (p == nullptr) continue;
+        ORA_TRACE_L(kMod, "cCnt", cCnt);
+        ORAFreeStmtRec(StmtRec(p));
+    }
+    CLIFreeMemory(pDbc->pStmtLst);
+    pDbc->pStmtLst = nullptr;
+    pDbc->cStmt = 0;
+
+    if (pOraDbc != nullptr) {
+        pOraDbc->cDimMax = 0;
+        pOraDbc->cPrmMax = 0;
+        if (fKept)
+            pDbc->dbcinfo = nullptr;
+        else
+            ORAResetDbcId(pDbc);
+    }
+    pDbc->state = 2;
+    return rc;
+}
+
+void ORAFreeContext(DbcInfo* pOraDbc)
+{
+    ORA_CALLED(kMod, "ORAFreeContext");
+    if (pOraDbc == nullptr || pOraDbc->context == nullptr) return;
+    if (ORAProcessExiting()) {
+        // Past the exit handler the run time's objects may be gone; the end of the
+        // process ends the session, without a commit, as the pool's detach asks.
+        pOraDbc->context = nullptr;
+        return;
+    }
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    ORA_TRACE(kMod, "*** EXEC SQL CONTEXT FREE :pCtx; ***");
+    sql_context pCtx = pOraDbc->context;
+    orart_context_free(&ca, &pCtx);
+    pOraDbc->context = nullptr;
+}
+
+void ORAFreeStmtRec(CLIStmtRec* pStmt)
+{
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (pStmt == nullptr) return;
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORA_TRACE_P(kMod, "pORAStmt", pOStmt);
+    if (pOStmt != nullptr) {
+        ORowBuf& v = pOStmt->vRow;
+        for (int16_t cRow = 0; v.pORowData != nullptr && cRow < v.cDaMax; ++cRow) {
+            if (v.pORowData[cRow].fFree == ORA_ROW_FREE) continue;
+            ORA_TRACE(kMod, "Call. CLIFreeMemory");
+            ORA_TRACE_L(kMod, "cRow", cRow);
+            ORAFreeRowData(&v.pORowData[cRow]);
+        }
+        CLIFreeMemory(v.pORowData);
+        v.pORowData = nullptr;
+        ORAResetCurId(pStmt);
+        CLIFreeMemory(pOStmt);
+        pStmt->pORAStmt = nullptr;
+    }
+    CLIFreeMemory(pStmt->appParam.pDescItem);
+    CLIFreeMemory(pStmt->appRow.pDescItem);
+    if (pStmt->impParam.pDescItem != nullptr) {
+        for (int16_t i = 0; i < pStmt->impParam.cDescMax; ++i) CLIFreeMemory(pStmt->impParam.pDescItem[i].pIndicator);
+    }
+    CLIFreeMemory(pStmt->impParam.pDescItem);
+    if (pStmt->impRow.pDescItem != nullptr) {
+        for (int16_t i = 0; i < pStmt->impRow.cDescMax; ++i) CLIFreeMemory(pStmt->impRow.pDescItem[i].vcColName);
+    }
+    CLIFreeMemory(pStmt->impRow.pDescItem);
+    if (fTraceOn) ORA_TRACE_S(kMod, "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    CLIFreeMemory(pStmt->vcSqlStmt);
+
+    CLIDbc* pDbc = pStmt->parent;
+    if (pDbc != nullptr && pDbc->pStmtLst != nullptr && pStmt->iStmt >= 0 && pStmt->iStmt < pDbc->cStmt &&
+        pDbc->pStmtLst[pStmt->iStmt] == pStmt)
+        pDbc->pStmtLst[pStmt->iStmt] = nullptr;
+    std::memset(pStmt, 0, sizeof *pStmt);
+    CLIFreeMemory(pStmt);
+}
+
+}  // extern "C"

@@ -1,0 +1,275 @@
+// Execute: a prepared statement runs as often as its parameter set asks and is
+// committed in auto-commit mode; a PL/SQL block hands its character outputs back with
+// their lengths; a query gets its cursor opened and described and its row buffer made.
+// Prepare and execute in one call.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "cliom.h"
+#include "errmsg.h"
+#include "oraerr.h"
+#include "orasqlda.h"
+
+static const char kMod[] = ORA_ENG_MOD;
+static const char kSccsId[] = "@(#)incl_exe.cpp 1.1";
+
+namespace {
+
+constexpr int32_t kRowTooManyItems = 80;  // HY011 "Too many selected rows. Must be less than %s."
+constexpr int32_t kPrefixMax = UINT16_MAX - 2;  // longest value a 16-bit length prefix can carry
+
+// One character parameter of a PL/SQL block, passed with a length prefix for one
+// execution.
+struct SaveRec {
+    char* pBuf;       // the prefix and the value
+    int32_t cbInLen;  // the input length
+};
+
+// FOR count of an EXECUTE: a PL/SQL block runs once.
+uint32_t ExeSize(const CLIStmtRec* pStmt)
+{
+    if (pStmt->kind == 5 || pStmt->pORAStmt == nullptr) return 1;
+    return pStmt->pORAStmt->cParamSet > 0 ? static_cast<uint32_t>(pStmt->pORAStmt->cParamSet) : 1;
+}
+
+void StoreWord(void* p, uint8_t cbWidth, int32_t v)
+{
+    if (cbWidth == 2) {
+        const auto w = static_cast<int16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        std::memcpy(p, &v, 4);
+    }
+}
+
+void StoreProcessed(CLIStmtRec* pStmt, int32_t cRow)
+{
+    if (pStmt->pORAStmt != nullptr && pStmt->pORAStmt->pParamsProcessed != nullptr)
+        *pStmt->pORAStmt->pParamsProcessed = static_cast<SQLUINTEGER>(cRow < 0 ? 0 : cRow);
+}
+
+// Character parameters of a PL/SQL block go as VARCHAR (VARRAW), so that the block's
+// output comes back with its length. Null when the records cannot be made: the block
+// then runs with the parameters as they are.
+SaveRec* MakeSaveRecs(SQLDA* bdp)
+{
+    const int32_t cPar = bdp->F;
+    if (cPar <= 0) return nullptr;
+    auto* pSave = static_cast<SaveRec*>(CLIGetMemory(static_cast<size_t>(cPar) * sizeof(SaveRec)));
+    if (pSave == nullptr) return nullptr;
+    std::memset(pSave, 0, static_cast<size_t>(cPar) * sizeof(SaveRec));
+    for (int32_t cCnt = 0; cCnt < cPar; ++cCnt) {
+        const int16_t T = bdp->T[cCnt];
+        const int32_t L = bdp->L[cCnt];
+        if (bdp->I[cCnt] == nullptr || bdp->I[cCnt][0] == -1 || L <= 0 || bdp->V[cCnt] == nullptr) continue;
+        if (T != ORART_VARCHAR2 && T != ORART_CHAR && T != ORART_RAW) continue;
+        if (L > kPrefixMax) continue;
+        ORA_TRACE_L(kMod, "cCnt", cCnt);
+        ORA_TRACE_L(kMod, "bdp->T[cCnt]", T);
+        auto* pBuf = static_cast<char*>(CLIGetMemory(static_cast<size_t>(L) + 2));
+        if (pBuf == nullptr) break;  // the rest keep their types
+        const auto cbPrefix = static_cast<uint16_t>(L);
+        std::memcpy(pBuf, &cbPrefix, 2);
+        std::memcpy(pBuf + 2, bdp->V[cCnt], static_cast<size_t>(L));
+        pSave[cCnt] = SaveRec{pBuf, L};
+        bdp->L[cCnt] = L + 2;
+        bdp->V[cCnt] = pBuf;
+        bdp->T[cCnt] = static_cast<int16_t>(T == ORART_RAW ? ORART_VARRAW : ORART_VARCHAR);
+        ORA_TRACE_L(kMod, "cCnt", cCnt);
+        ORA_TRACE_L(kMod, "bdp->T[cCnt]", bdp->T[cCnt]);
+    }
+    return pSave;
+}
+
+void FreeSaveRecs(SaveRec* pSave, int32_t cPar)
+{
+    if (pSave == nullptr) return;
+    for (int32_t i = 0; i < cPar; ++i) CLIFreeMemory(pSave[i].pBuf);
+    CLIFreeMemory(pSave);
+}
+
+// The block's outputs into the application's buffers: the values of the prefixed
+// parameters with their lengths, and -1 into the indicator of every NULL.
+void CopyBack(CLIStmtRec* pStmt, SQLDA* bdp, SaveRec* pSave)
+{
+    const int32_t cPar = std::min<int32_t>(bdp->F, pStmt->appParam.cDesc);
+    for (int32_t cCnt = 0; cCnt < cPar; ++cCnt) {
+        CLIDescItem& app = pStmt->appParam.pDescItem[cCnt];
+        const int16_t T = bdp->T[cCnt];
+        ORA_TRACE_L(kMod, "cCnt", cCnt);
+        ORA_TRACE_L(kMod, "bdp->T[cCnt]", T);
+        const bool fNull = bdp->I[cCnt] != nullptr && bdp->I[cCnt][0] == -1;
+        if ((T == ORART_VARCHAR || T == ORART_VARRAW) && pSave != nullptr && pSave[cCnt].pBuf != nullptr) {
+            uint16_t cbOut = 0;
+            if (!fNull) std::memcpy(&cbOut, pSave[cCnt].pBuf, 2);
+            // Never more than the room the value came in.
+            if (cbOut > pSave[cCnt].cbInLen) cbOut = static_cast<uint16_t>(pSave[cCnt].cbInLen);
+            auto* V = static_cast<char*>(app.rgbValue);
+            V[0] = '\0';
+            std::memcpy(V, pSave[cCnt].pBuf + 2, cbOut);
+            if (!fNull && app.pcbValue != nullptr) {
+                StoreWord(app.pcbValue, app.cbLenWidth, cbOut);
+                if (cbOut < pSave[cCnt].cbInLen) V[cbOut] = '\0';
+            }
+            CLIFreeMemory(pSave[cCnt].pBuf);
+            pSave[cCnt].pBuf = nullptr;
+        }
+        if (fNull && app.pIndicator != nullptr) StoreWord(app.pIndicator, app.cbIndWidth, SQL_NULL_DATA);
+    }
+}
+
+// Statements without a result set (kinds 1 and 5).
+SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
+{
+    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+    ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    const int32_t cPar = bdp->F;
+    SaveRec* pSave = pStmt->kind == 5 && pStmt->appParam.cDesc > 0 ? MakeSaveRecs(bdp) : nullptr;
+
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    if (ORAExecuteCur(pStmt, bdp, &ca) != 0) {
+        StoreProcessed(pStmt, ca.sqlerrd[2]);
+        FreeSaveRecs(pSave, cPar);
+        return SQL_ERROR;
+    }
+    const char fCompileWarn = ca.sqlwarn[5];
+    if (pStmt->kind == 5) CopyBack(pStmt, bdp, pSave);
+    FreeSaveRecs(pSave, cPar);
+
+    // The count is the EXECUTE's; a COMMIT that follows has its own result.
+    const int32_t cRow = ca.sqlerrd[2];
+    bool fCommitFailed = false;
+    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0) {
+        OraFrame f;
+        ORAEnterFrame(&f, pStmt->parent, kSccsId);
+        ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
+        struct sqlca caCommit;
+        ORAClearCa(&caCommit);
+        orart_commit(f.pCtx, &caCommit, ORAAtName(&f), 0);
+        if (caCommit.sqlcode < 0) {
+            ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &caCommit);
+            fCommitFailed = true;
+        }
+    }
+    pStmt->vcCurName[0] = '\0';
+    pStmt->curstate = 3;
+    pStmt->sqlca.count = cRow;
+    pStmt->state = 3;
+    StoreProcessed(pStmt, cRow);
+    if (fCommitFailed) return SQL_ERROR;
+    if (fCompileWarn == 'W') {
+        ORASetCompileWarning(pStmt);
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+// Statements with a result set (kinds 2, 3 and 4).
+SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
+{
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    if (ORAOpenCur(pStmt, bdp, &ca) != 0) return SQL_ERROR;
+    pStmt->sqlca.count = 0;
+    pStmt->curstate = 0;
+    if (pStmt->vcCurName[0] == '\0')
+        std::snprintf(pStmt->vcCurName, sizeof pStmt->vcCurName, "SQLCUR%d", ORAGetCurId(pStmt));
+
+    SQLDA* sdp = pOraDbc->sdp;
+    sdp->N = pOraDbc->cPrmMax;
+    ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
+    ORA_TRACE_L(kMod, "sdp->N", sdp->N);
+    if (ORADescribeCur(pStmt, sdp, &ca) != 0) return SQL_ERROR;
+    ORA_TRACE_L(kMod, "sdp->F", sdp->F);
+    if (sdp->F < 0) {
+        char arg[16];
+        std::snprintf(arg, sizeof arg, "%d", static_cast<int>(pOraDbc->cPrmMax));
+        CLISetErrorMsg(pStmt, kRowTooManyItems, arg);
+        return SQL_ERROR;
+    }
+    sdp->N = sdp->F;
+    const auto cItem = static_cast<int16_t>(sdp->F);
+    if (pStmt->kind == 2) {
+        if (ORASetDescSiz(cItem, &pStmt->impRow, pStmt) != 0) return SQL_ERROR;
+        if (ORASetDescSiz(cItem, &pStmt->appRow, pStmt) != 0) return SQL_ERROR;
+    }
+    if (ORASetLocalDescSiz(pStmt, sdp) != 0) return SQL_ERROR;
+    ORASetDimSiz(sdp, pOraDbc, pStmt->pORAStmt);
+    // The column catalogue is fetched one row at a time.
+    if (pStmt->kind == 4) pStmt->pORAStmt->vRow.cSelDim = 1;
+    if (ORASetRowDesc(pStmt, sdp) != 0) return SQL_ERROR;
+    pStmt->state = 3;
+    pStmt->pORAStmt->vRow.iFetPos = -1;
+    return SQL_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
+{
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, kSccsId);
+    ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    const int16_t iCurId = ORAGetCurId(pStmt);
+    if (!ORASlotDeclared(iCurId)) return 0;
+    struct sqlca ca = *pCa;
+    const uint32_t cExeSiz = ExeSize(pStmt);
+    const bool fDesc = pStmt->appParam.cDesc != 0;
+    ORATraceSlotSql(&f,
+                    fDesc ? "*** EXEC SQL FOR :cExeSiz EXECUTE st%c%02d USING DESCRIPTOR bdp; ***"
+                          : "*** EXEC SQL FOR :cExeSiz EXECUTE st%c%02d; ***",
+                    iCurId);
+    orart_execute(f.pCtx, &ca, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
+    int rc = 0;
+    if (ca.sqlcode < 0) {
+        ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
+        rc = -1;
+    }
+    *pCa = ca;
+    return rc;
+}
+
+SQLRETURN ORAExecute(CLIStmt* pHead)
+{
+    ORA_ENTRY(kMod, "ORAExecute");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
+    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || pStmt->pORAStmt == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
+        return SQL_ERROR;
+    }
+    SQLDA* bdp = pOraDbc->bdp;
+    if (ORASetParamDA(pStmt, bdp) != 0) return SQL_ERROR;
+    if (pStmt->kind == 1 || pStmt->kind == 5) return ExecuteNoResult(pStmt, pOraDbc, bdp);
+    return ExecuteResultSet(pStmt, pOraDbc, bdp);
+}
+
+SQLRETURN ORAExecDirect(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
+{
+    ORA_ENTRY(kMod, "ORAExecDirect");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (fTraceOn) ORA_TRACE_S(kMod, "vcSqlStr", ORAShownSql(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
+    ORA_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+    if (pHead == nullptr) return SQL_ERROR;
+    const SQLRETURN rcPrepare = ORAPrepare(pHead, vcSqlStr, cbSqlStr);
+    if (rcPrepare == SQL_ERROR) return SQL_ERROR;
+    CLISqlCa vWarn;
+    if (rcPrepare == SQL_SUCCESS_WITH_INFO) vWarn = pHead->sqlca;
+    const SQLRETURN rc = ORAExecute(pHead);
+    if (rc == SQL_SUCCESS && rcPrepare == SQL_SUCCESS_WITH_INFO) {
+        // The prepare's warning comes back; the row count stays the execute's.
+        const int32_t cRow = pHead->sqlca.count;
+        pHead->sqlca = vWarn;
+        pHead->sqlca.count = cRow;
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return rc;
+}
+
+}  // extern "C"

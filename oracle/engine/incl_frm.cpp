@@ -1,0 +1,96 @@
+// The statement frame that every fragment runs its statements in, the trace forms of
+// the slot statements, and the few services the fragments share. Linked by every
+// engine; what differs between engines comes from its table (ORAGetEngine).
+#include "cliom.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "clilogfile.h"
+#include "errmsg.h"
+#include "pf.h"
+
+static const char kMod[] = ORA_ENG_MOD;
+
+namespace {
+
+// "PL/SQL compile error occurred", the same text in both languages.
+const char kCompileError[] = "PL/SQLコンパイルエラーが発生しました";
+
+std::atomic<bool> g_fExiting{false};
+std::once_flag g_watchExit;
+
+// An exit handler registered after the run time's objects were made runs before they
+// are destroyed, and before the detach work of the libraries. A dlclose runs the
+// detach work first, and this handler (registered for this library) after it.
+void EndPoolsAtExit()
+{
+    TermConnectionPooling();
+    g_fExiting = true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, const char* vcSccsId)
+{
+    f->pDbc = pDbc;
+    f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
+    f->a_sbiDbId = static_cast<int16_t>(ORAGetDbcId(pDbc));
+    f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
+    f->pCtx = ORAGetEngine()->pfnContext(pDbc);
+    ORA_TRACE_S(kMod, "sccsid", vcSccsId);
+    ORA_TRACE_L(kMod, "a_sbiDbId", f->a_sbiDbId);
+    ORA_TRACE_S(kMod, "a_sb1PDbName", f->a_sb1PDbName);
+}
+
+void ORATraceSlotSql(const OraFrame* f, const char* vcFormat, int iCurId)
+{
+    if (!fTraceOn) return;
+    const char cFamily = f->a_sbiDbId == 0 ? '0' : '1';
+    char vcLine[128];
+    std::snprintf(vcLine, sizeof vcLine, vcFormat, cFamily, iCurId, cFamily, iCurId);
+    ORA_TRACE(kMod, vcLine);
+}
+
+void ORAWatchProcessExit()
+{
+    try {
+        std::call_once(g_watchExit, [] { std::atexit(EndPoolsAtExit); });
+    } catch (...) {
+    }
+}
+
+bool ORAProcessExiting()
+{
+    return g_fExiting;
+}
+
+void ORAClearCa(struct sqlca* ca)
+{
+    std::memset(ca, 0, sizeof *ca);
+}
+
+void ORASetCompileWarning(CLIStmtRec* pStmt)
+{
+    CLISqlCa* ca = &pStmt->sqlca;
+    std::memset(&ca->naterr, 0, sizeof ca->naterr);
+    std::memcpy(ca->sqlerr, "HYZZZ", 6);
+    const std::string text = pf::ToLocale(kCompileError, pf::LocaleCodeSet());
+    const size_t n = text.size() < sizeof ca->sqlerrm ? text.size() : sizeof ca->sqlerrm - 1;
+    std::memcpy(ca->sqlerrm, text.data(), n);
+    ca->sqlerrm[n] = '\0';
+}
+
+}  // extern "C"
+
+std::string ORAShownSql(const char* vcSql, int32_t cbSql)
+{
+    if (vcSql == nullptr) return cli::SqlTraceText(nullptr);
+    const std::string text(vcSql, cbSql >= 0 ? strnlen(vcSql, static_cast<size_t>(cbSql)) : std::strlen(vcSql));
+    return cli::SqlTraceText(text.c_str());
+}

@@ -1,0 +1,155 @@
+// Prepare: a cursor slot for the statement, its markers rewritten as numbered host
+// variables, double-byte words protected, the text logged and prepared in the slot's
+// statement, and the statement classified for execute.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "DBCSPro.h"
+#include "cliom.h"
+#include "clilogfile.h"
+#include "errmsg.h"
+#include "oraerr.h"
+#include "orasqlda.h"
+
+static const char kMod[] = ORA_ENG_MOD;
+static const char kSccsId[] = "@(#)incl_pre.cpp 1.1";
+
+namespace {
+
+constexpr int32_t kRowTooManyParams = 79;  // HY011 "... Must be less than %s."
+constexpr int32_t kRowNoCursor = 85;       // HY014 "Exceeded the number of usable cursor."
+constexpr size_t kSqlBufMin = 2048;
+constexpr size_t kClassifyLen = 15;
+
+bool IsLeadingSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The first word decides: a query (2) or a PL/SQL block (5), anything else 1.
+int32_t KindOf(const char* vcSql)
+{
+    while (IsLeadingSpace(*vcSql)) ++vcSql;
+    char vcHead[kClassifyLen + 1] = {};
+    for (size_t i = 0; i < kClassifyLen && vcSql[i] != '\0'; ++i)
+        vcHead[i] = vcSql[i] >= 'a' && vcSql[i] <= 'z' ? static_cast<char>(vcSql[i] - 'a' + 'A') : vcSql[i];
+    if (std::strncmp(vcHead, "SELECT", 6) == 0) return 2;
+    if (std::strncmp(vcHead, "BEGIN", 5) == 0) return 5;
+    return 1;
+}
+
+// The statement's text buffer for a text of the given size: kept when it is larger,
+// else a new zeroed one. False (row 69) when no memory.
+bool SizeBuffer(CLIStmtRec* pStmt, size_t cbNeed)
+{
+    if (pStmt->vcSqlStmt != nullptr && pStmt->cbSqlStmt > cbNeed) return true;
+    auto* p = static_cast<char*>(CLIGetMemory(cbNeed + 1));
+    if (p == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+        return false;
+    }
+    std::memset(p, 0, cbNeed + 1);
+    CLIFreeMemory(pStmt->vcSqlStmt);
+    pStmt->vcSqlStmt = p;
+    // The capacity is kept in 16 bits; a larger buffer counts as the largest, which
+    // only makes the next prepare allocate sooner.
+    pStmt->cbSqlStmt = static_cast<uint16_t>(std::min<size_t>(cbNeed + 1, UINT16_MAX));
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
+{
+    ORA_ENTRY(kMod, "ORAPrepare");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    const char* vcSql = reinterpret_cast<const char*>(vcSqlStr);
+    if (fTraceOn) ORA_TRACE_S(kMod, "vcSqlStr", ORAShownSql(vcSql, cbSqlStr).c_str());
+    ORA_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+    CLIDbc* pDbc = pStmt->parent;
+    auto* pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
+    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
+        return SQL_ERROR;
+    }
+    if (vcSql == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
+        return SQL_ERROR;
+    }
+    if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) {
+        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
+        return SQL_ERROR;
+    }
+
+    const int16_t iCurId = ORAGetEngine()->pfnCurId(pStmt);
+    if (iCurId < 0) {
+        CLISetErrorMsg(pStmt, kRowNoCursor, nullptr);
+        return SQL_ERROR;
+    }
+    // A text given with its length ends at the length or at a terminator before it.
+    const int32_t cbSql = cbSqlStr == SQL_NTS ? static_cast<int32_t>(std::strlen(vcSql))
+                                              : static_cast<int32_t>(strnlen(vcSql, static_cast<size_t>(cbSqlStr)));
+
+    const int16_t cParam = ORACntHostParam(vcSql, cbSql);
+    if (cParam < 0 || cParam > pOraDbc->cPrmMax) {
+        char arg[16];
+        std::snprintf(arg, sizeof arg, "%d", cParam < 0 ? INT16_MAX : static_cast<int>(pOraDbc->cPrmMax));
+        CLISetErrorMsg(pStmt, kRowTooManyParams, arg);
+        return SQL_ERROR;
+    }
+    if (ORASetDescSiz(cParam, &pStmt->impParam, pStmt) != 0) return SQL_ERROR;
+    if (ORASetDescSiz(cParam, &pStmt->appParam, pStmt) != 0) return SQL_ERROR;
+
+    const size_t cbNeed = std::max(static_cast<size_t>(cbSql) + 4 * static_cast<size_t>(cParam), kSqlBufMin);
+    if (!SizeBuffer(pStmt, cbNeed)) return SQL_ERROR;
+    if (cParam > 0) {
+        ORAConvertHostParam(pStmt->vcSqlStmt, vcSql, cbSql);
+    } else {
+        std::memcpy(pStmt->vcSqlStmt, vcSql, static_cast<size_t>(cbSql));
+        pStmt->vcSqlStmt[cbSql] = '\0';
+    }
+    if (fTraceOn) ORA_TRACE_S(kMod, "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+
+    if ((pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
+        char* vcProtected = nullptr;
+        const int32_t cbProtected = ORASetDBCSProtect(pStmt->vcSqlStmt, &vcProtected);
+        if (vcProtected == nullptr) {
+            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
+            return SQL_ERROR;
+        }
+        CLIFreeMemory(pStmt->vcSqlStmt);
+        pStmt->vcSqlStmt = vcProtected;
+        pStmt->cbSqlStmt = static_cast<uint16_t>(std::min<int32_t>(cbProtected + 1, UINT16_MAX));
+    }
+
+    if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (fTraceOn) ORA_TRACE_S(kMod, "sqlstr", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+
+    OraFrame f;
+    ORAEnterFrame(&f, pDbc, kSccsId);
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    if (ORASlotDeclared(iCurId)) {
+        ORATraceSlotSql(&f, "*** EXEC SQL PREPARE st%c%02d FROM :sqlstr; ***", iCurId);
+        orart_prepare(f.pCtx, &ca, ORAAtName(&f), iCurId, pStmt->vcSqlStmt);
+        if (ca.sqlcode < 0) {
+            ORASetErrorInfo(pDbc, pStmt, f.a_sbiDbId, &ca);
+            return SQL_ERROR;
+        }
+    }
+    pStmt->state = 2;
+    pStmt->kind = KindOf(pStmt->vcSqlStmt);
+    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+    if (pStmt->kind == 1 && ca.sqlwarn[5] == 'W') {
+        ORASetCompileWarning(pStmt);
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
+}
+
+}  // extern "C"

@@ -1,0 +1,257 @@
+// A private run-time database with a seeded schema for the catalogue tests: SCOTT's
+// tables with NUMBER, DATE, CHAR and VARCHAR2 columns, primary and unique keys and a
+// view; ADAMS's tables, one granted to PUBLIC and one to SCOTT; and a statement on a
+// connected-looking connection whose catalogue results are read through ORAGetData.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "ocatalog.h"
+#include "ogetdata.h"
+#include "oracli.h"
+#include "orart.h"
+#include "orart_test_util.h"
+#include "orasqlda.h"
+#include "test_util.h"
+
+namespace catfix {
+
+inline std::string State(const void* h) { return static_cast<const CLISqlCa*>(h)->sqlerr; }
+inline std::string Message(const void* h) { return static_cast<const CLISqlCa*>(h)->sqlerrm; }
+
+// What the fetch does for a catalogue result, through the run time directly: array
+// fetches of cSelDim rows into the row buffer, then one row served per call (iFetPos
+// and iSelPos name it, the get-data marks are set). False at the end of the rows.
+// *pcFetched keeps the cursor's running total between calls (0 after the open).
+inline bool ServeNextRow(CLIStmtRec* p, SQLDA* sdp, sql_context ctx, const char* vcAt, int iSlot, int* pcFetched,
+                         sqlca* pCa)
+{
+    ORowBuf& v = p->pORAStmt->vRow;
+    if (v.cSelData > 0 && v.iFetPos + 1 < v.cSelData) {
+        ++v.iFetPos;
+    } else {
+        for (int16_t i = 0; i < v.cDa; ++i) {
+            const ORowData& r = v.pORowData[i];
+            sdp->V[i] = static_cast<char*>(r.pData);
+            sdp->L[i] = r.cbLen;
+            sdp->T[i] = r.fBuffType;
+            sdp->I[i] = r.pInd;
+            // The run time writes VARCHAR2 values without padding or terminator: the
+            // fetch clears those buffers first, as it does for queries.
+            if (r.fBuffType == ORART_VARCHAR2 && r.pData != nullptr)
+                std::memset(r.pData, 0, static_cast<size_t>(r.cbLen) * static_cast<size_t>(v.cSelDim));
+        }
+        sdp->N = v.cDa;
+        orart_fetch(ctx, pCa, vcAt, iSlot, static_cast<uint32_t>(v.cSelDim), sdp);
+        if (pCa->sqlcode < 0) {
+            ADD_FAILURE() << orart_test::Msg(*pCa);
+            return false;
+        }
+        const int cNew = pCa->sqlerrd[2] - *pcFetched;
+        *pcFetched = pCa->sqlerrd[2];
+        if (cNew <= 0) return false;
+        v.cSelData = static_cast<int16_t>(cNew);
+        v.iFetPos = 0;
+    }
+    v.iSelPos = v.iFetPos;
+    p->curstate = 1;
+    p->state = 4;
+    for (int16_t i = 0; i < p->appRow.cDesc; ++i) p->appRow.pDescItem[i].cbColName = 1;
+    return true;
+}
+
+// Column iCol (from 1) of the current row read with ORAGetData as text; "~" for NULL.
+inline std::string GetText(CLIStmtRec* p, int16_t iCol, SQLINTEGER cbBuf = 300, SQLRETURN* pRc = nullptr)
+{
+    std::vector<char> buf(static_cast<size_t>(cbBuf) + 1, '\x7f');
+    SQLINTEGER cb = -99;
+    if (iCol >= 1 && iCol <= p->appRow.cDescMax) p->appRow.pDescItem[iCol - 1].cbColName = 1;
+    const SQLRETURN rc = ORAGetData(p, iCol, SQL_C_CHAR, buf.data(), cbBuf, &cb);
+    if (pRc != nullptr) *pRc = rc;
+    if (rc == SQL_ERROR) return "<error " + State(p) + ">";
+    return cb == SQL_NULL_DATA ? "~" : std::string(buf.data());
+}
+
+// A numeric result column read as a 32-bit number; "~" for NULL.
+inline std::string GetLong(CLIStmtRec* p, int16_t iCol)
+{
+    int32_t l = -7;
+    SQLINTEGER cb = -99;
+    if (iCol >= 1 && iCol <= p->appRow.cDescMax) p->appRow.pDescItem[iCol - 1].cbColName = 1;
+    const SQLRETURN rc = ORAGetData(p, iCol, SQL_C_LONG, &l, 4, &cb);
+    if (rc != SQL_SUCCESS) return "<" + std::to_string(rc) + " " + State(p) + ">";
+    return cb == SQL_NULL_DATA ? "~" : std::to_string(l);
+}
+
+// The current row of a column-catalogue result, numbers as numbers, "|" between.
+inline std::string ColumnRow(CLIStmtRec* p)
+{
+    static const bool kNumber[17] = {false, false, false, false, true,  false, true, true, true,
+                                     true,  true,  false, false, true,  true,  true, false};
+    std::string r;
+    for (int16_t i = 1; i <= 17; ++i) r += (i > 1 ? "|" : "") + (kNumber[i - 1] ? GetLong(p, i) : GetText(p, i));
+    return r;
+}
+
+// The current row of a table-catalogue result.
+inline std::string TableRow(CLIStmtRec* p)
+{
+    std::string r;
+    for (int16_t i = 1; i <= 5; ++i) r += (i > 1 ? "|" : "") + GetText(p, i);
+    return r;
+}
+
+class SeededSchema : public orart_test::OraTest {
+protected:
+    void SetUp() override
+    {
+        OraTest::SetUp();
+        char msg[256];
+        ASSERT_EQ(orart_add_account(nullptr, "ADAMS", "WOOD", 0, msg, sizeof msg), 0) << msg;
+        Connect();
+        Ok("alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'");
+        Seed();
+    }
+    void TearDown() override
+    {
+        orart_rollback(nullptr, &ca, nullptr, 1);
+        orart_rollback(nullptr, &ca, "A", 1);
+        OraTest::TearDown();
+    }
+    void Seed()
+    {
+        Ok("create table DEPT (DEPTNO NUMBER(2) PRIMARY KEY, DNAME VARCHAR2(14), LOC VARCHAR2(13))");
+        Ok("create table EMP (EMPNO NUMBER(4) NOT NULL, ENAME VARCHAR2(10), HIREDATE DATE, SAL NUMBER(7,2), "
+           "DEPTNO NUMBER(2) REFERENCES DEPT(DEPTNO), CODE CHAR(3), PRIMARY KEY (EMPNO, CODE), UNIQUE (EMPNO))");
+        Ok("create view EMPV as select empno, ename from emp");
+        Ok("create table ACCOUNT (ACCT VARCHAR2(30) PRIMARY KEY, BALANCE NUMBER(10,2), OPENED DATE, "
+           "NOTE LONG, TAG RAW(16), RATE FLOAT, SHORT_RATE FLOAT(63), N NUMBER, I INTEGER)");
+        Ok("create table CODES (CODE VARCHAR2(8), LANG VARCHAR2(2), NAME VARCHAR2(20), PRIMARY KEY (CODE, LANG), "
+           "UNIQUE (CODE))");
+        Connect(nullptr, "A", "ADAMS", "WOOD");
+        Ok("create table BONUS (ENAME VARCHAR2(10), AMOUNT FLOAT)", nullptr, "A");
+        Ok("grant select on bonus to public", nullptr, "A");
+        Ok("create table PRIV2 (X NUMBER)", nullptr, "A");
+        Ok("grant select, insert on priv2 to scott", nullptr, "A");
+        Ok("create table HIDDEN (Y INTEGER)", nullptr, "A");
+    }
+};
+
+// A connection record, its SQLDAs and one statement, as the engine leaves them after
+// connect, for running catalogue statements straight through the run time.
+class CatalogRun : public SeededSchema {
+protected:
+    void SetUp() override
+    {
+        SeededSchema::SetUp();
+        if (HasFatalFailure()) return;
+        std::memset(&dbc, 0, sizeof dbc);
+        std::memset(&info, 0, sizeof info);
+        dbc.state = 1;
+        dbc.dbmsid = -1;
+        dbc.dbcinfo = &info;
+        std::strcpy(dbc.usrname, "SCOTT");
+        info.cPrmMax = 32;
+        info.cDimMax = 4;
+        info.bdp = sqlaldt(nullptr, info.cPrmMax, 128, 8);
+        info.sdp = sqlaldt(nullptr, info.cPrmMax, 128, 0);
+        SQLHSTMT h = nullptr;
+        ASSERT_EQ(ORAAllocStmt(&dbc, &h), 0);
+        p = StmtRec(static_cast<CLIStmt*>(h));
+    }
+    void TearDown() override
+    {
+        orart_close(nullptr, &ca, nullptr, kSlot);
+        if (p != nullptr) ORAFreeStmtForTest();
+        CLIFreeMemory(dbc.pStmtLst);
+        sqlclut(nullptr, info.bdp);
+        sqlclut(nullptr, info.sdp);
+        SeededSchema::TearDown();
+    }
+    // Frees the statement without SQL (its cursor was closed above).
+    void ORAFreeStmtForTest()
+    {
+        p->curstate = 2;
+        EXPECT_EQ(ORAFreeStmt(p, SQL_DROP), 0);
+        p = nullptr;
+    }
+
+    // Builds the lists of a call as ORAColumns / ORATables do.
+    ORACatLists Lists(const char* vcSchema, const char* vcTable, const char* vcThird, const char* vcDefault = nullptr)
+    {
+        ORACatLists l;
+        auto P = [](const char* s) { return reinterpret_cast<const SQLCHAR*>(s); };
+        EXPECT_EQ(ORACatMakeLists(p, SQL_NTS, P(vcSchema), SQL_NTS, P(vcTable), SQL_NTS, P(vcThird), SQL_NTS,
+                                  vcDefault, &l),
+                  0)
+            << Message(p);
+        return l;
+    }
+
+    // Prepares, opens and describes a catalogue statement of kind 3 or 4 in the
+    // statement's slot and makes its row buffer and result columns ready, as the engine
+    // does after ORAColumns / ORATables prepared it.
+    int Open(const char* sql, int kind)
+    {
+        orart_close(nullptr, &ca, nullptr, kSlot);
+        orart_prepare(nullptr, &ca, nullptr, kSlot, sql);
+        if (ca.sqlcode != 0) return ca.sqlcode;
+        orart_open(nullptr, &ca, nullptr, kSlot, nullptr);
+        if (ca.sqlcode != 0) return ca.sqlcode;
+        info.sdp->N = info.cPrmMax;
+        orart_describe_select(nullptr, &ca, nullptr, kSlot, info.sdp);
+        if (ca.sqlcode != 0) return ca.sqlcode;
+        info.sdp->N = info.sdp->F;
+        const int16_t cRes = kind == 4 ? ORA_COLS_RESULT : ORA_TABLES_RESULT;
+        EXPECT_EQ(ORASetDescSiz(cRes, &p->appRow, p), 0);
+        EXPECT_EQ(ORASetDescSiz(cRes, &p->impRow, p), 0);
+        EXPECT_EQ(kind == 4 ? ORAColsDescribe(p) : ORATablesDescribe(p), 0);
+        p->kind = kind;
+        EXPECT_EQ(ORASetLocalDescSiz(p, info.sdp), 0);
+        ORASetDimSiz(info.sdp, &info, p->pORAStmt);
+        if (kind == 4) p->pORAStmt->vRow.cSelDim = 1;
+        EXPECT_EQ(ORASetRowDesc(p, info.sdp), 0) << Message(p);
+        ORowBuf& v = p->pORAStmt->vRow;
+        p->state = 3;
+        p->curstate = 0;
+        v.iFetPos = -1;
+        v.cSelData = 0;
+        v.iSelPos = 0;
+        fetched_ = 0;
+        return 0;
+    }
+
+    // Brings the next row into place as the fetch does; false at the end.
+    bool Next() { return ServeNextRow(p, info.sdp, nullptr, nullptr, kSlot, &fetched_, &ca); }
+
+    std::string Get(int16_t iCol, SQLINTEGER cbBuf = 300, SQLRETURN* pRc = nullptr)
+    {
+        return GetText(p, iCol, cbBuf, pRc);
+    }
+    // Every column of every remaining row, "|" between columns.
+    std::vector<std::string> All(int16_t cCol)
+    {
+        std::vector<std::string> rows;
+        while (Next()) {
+            std::string r;
+            for (int16_t i = 1; i <= cCol; ++i) r += (i > 1 ? "|" : "") + Get(i);
+            rows.push_back(r);
+        }
+        return rows;
+    }
+
+    static constexpr int kSlot = 0;
+    CLIDbc dbc;
+    DbcInfo info;
+    CLIStmtRec* p = nullptr;
+    int fetched_ = 0;
+    ScopedEnv lang_{"LC_ALL", "C"};
+};
+
+}  // namespace catfix

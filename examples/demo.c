@@ -1,7 +1,7 @@
 /* A first session with the database library: connect through the DBINITRC entry DEMO
  * to the embedded database, create a table, fill it one row at a time and as an array
- * of parameter sets, change it, and show the diagnostic of a refused statement. The
- * work is committed when the connection ends. */
+ * of parameter sets, change it, query it and print its rows, and show the diagnostic
+ * of a refused statement. The work is committed when the connection ends. */
 #include <stdio.h>
 #include <stdint.h>
 #include <string.h>
@@ -106,6 +106,30 @@ int main(void)
     Rows("updated", hstmt);
     if (!Run(hstmt, "delete from demo_items where name = 'chair'")) return 1;
     Rows("deleted", hstmt);
+
+    /* A query: the rows come back one per fetch into bound columns. */
+    if (!Run(hstmt, "select id, name, price from demo_items order by id")) return 1;
+    SQLINTEGER cbPriceOut = 0;
+    SQLBindCol(hstmt, 1, SQL_C_LONG, &id, sizeof id, &cbId);
+    SQLBindCol(hstmt, 2, SQL_C_CHAR, name, sizeof name, &cbName);
+    SQLBindCol(hstmt, 3, SQL_C_DOUBLE, &price, sizeof price, &cbPriceOut);
+    printf("%-10s %5s  %-20s %10s\n", "rows", "id", "name", "price");
+    int cRows = 0;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(hstmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+        if (cbPriceOut == SQL_NULL_DATA)
+            printf("%-10s %5d  %-20s %10s\n", "", (int)id, name, "NULL");
+        else
+            printf("%-10s %5d  %-20s %10.2f\n", "", (int)id, name, price);
+        ++cRows;
+    }
+    if (rc != SQL_NO_DATA_FOUND) {
+        PrintError("fetch", NULL, hstmt);
+        return 1;
+    }
+    printf("fetched    %d row(s)\n", cRows);
+    SQLFreeStmt(hstmt, SQL_CLOSE);
+    SQLFreeStmt(hstmt, SQL_UNBIND);
 
     /* A refused statement: the key is taken. */
     if (SQLExecDirect(hstmt, (SQLCHAR*)"insert into demo_items values (1, 'again', 1)", SQL_NTS) != SQL_SUCCESS)

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace pf {
 
@@ -37,6 +38,19 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def,
                              const char* file);
 std::string IniPath(const char* file);
+
+// ---- text of configuration files -------------------------------------------------
+// Shared by the INI and registry readers.
+// Whole content of a small regular file; false for a missing file and for anything
+// that is not a regular file (a FIFO, a folder), so a reader never blocks.
+bool ReadRegularFile(const std::string& path, std::string* out);
+// Takes the next line off *rest, without its line ending ("\n" or "\r\n") and
+// without the blanks around it.
+std::string_view NextLine(std::string_view* rest);
+std::string_view TrimBlanks(std::string_view s);   // blanks: spaces and tabs
+// ASCII letters compare without case; every other byte as it is.
+bool StartsNoCase(std::string_view s, std::string_view prefix);
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 // ---- registry -----------------------------------------------------------------
 // A read-only store in regedit export syntax:

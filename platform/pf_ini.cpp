@@ -1,4 +1,5 @@
-// INI profile files, read the way the Windows profile calls read them.
+// INI profile files, read the way the Windows profile calls read them, and the line
+// and name handling the registry reader shares.
 #include "pf.h"
 
 #include <climits>
@@ -7,13 +8,15 @@
 
 namespace pf {
 
-bool ReadRegularFile(const std::string& path, std::string* out);  // pf_dirs.cpp
-
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s)
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view s)
 {
     while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
@@ -22,17 +25,32 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b)
+std::string_view NextLine(std::string_view* rest)
 {
-    if (a.size() != b.size())
+    size_t eol = rest->find('\n');
+    std::string_view line = rest->substr(0, eol);
+    rest->remove_prefix(eol == std::string_view::npos ? rest->size() : eol + 1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return TrimBlanks(line);
+}
+
+bool StartsNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (FoldAscii(s[i]) != FoldAscii(prefix[i]))
             return false;
     return true;
 }
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && StartsNoCase(a, b);
+}
+
+namespace {
 
 // The value of the first matching key in the first matching section.
 bool FindValue(const char* section, const char* key, const char* file, std::string* out)
@@ -42,16 +60,11 @@ bool FindValue(const char* section, const char* key, const char* file, std::stri
     std::string text;
     if (!ReadRegularFile(IniPath(file), &text))
         return false;
-    std::string_view wantSection = Trim(section), wantKey = Trim(key);
+    std::string_view wantSection = TrimBlanks(section), wantKey = TrimBlanks(key);
     bool fIn = false;   // lines now belong to the wanted section
     std::string_view rest = text;
     while (!rest.empty()) {
-        size_t eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = Trim(line);
+        std::string_view line = NextLine(&rest);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line[0] == '[') {
@@ -61,7 +74,7 @@ bool FindValue(const char* section, const char* key, const char* file, std::stri
             // A broken header starts a section nobody can ask for, so its keys
             // never land in the section before it.
             fIn = close != std::string_view::npos &&
-                  EqualNoCase(Trim(line.substr(1, close - 1)), wantSection);
+                  EqualNoCase(TrimBlanks(line.substr(1, close - 1)), wantSection);
             continue;
         }
         if (!fIn)
@@ -69,8 +82,8 @@ bool FindValue(const char* section, const char* key, const char* file, std::stri
         size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;
-        if (EqualNoCase(Trim(line.substr(0, eq)), wantKey)) {
-            *out = std::string(Trim(line.substr(eq + 1)));
+        if (EqualNoCase(TrimBlanks(line.substr(0, eq)), wantKey)) {
+            *out = std::string(TrimBlanks(line.substr(eq + 1)));
             return true;
         }
     }

@@ -13,22 +13,13 @@ std::string DriverPath(const char* name, const std::string& dir)
     if (name[0] == '/')
         return name;
     std::string base = name;
-    auto endsNoCase = [&](const char* ext, size_t n) {
-        if (base.size() < n)
-            return false;
-        for (size_t i = 0; i < n; ++i) {
-            char c = base[base.size() - n + i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            if (c != ext[i])
-                return false;
+    for (std::string_view ext : {".dll", ".so"}) {
+        size_t n = ext.size();
+        if (base.size() >= n && EqualNoCase(std::string_view(base).substr(base.size() - n), ext)) {
+            base.resize(base.size() - n);
+            break;   // only the last ending goes
         }
-        return true;
-    };
-    if (endsNoCase(".dll", 4))
-        base.resize(base.size() - 4);
-    else if (endsNoCase(".so", 3))
-        base.resize(base.size() - 3);
+    }
     for (char& c : base)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');

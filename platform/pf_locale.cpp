@@ -13,21 +13,6 @@ namespace {
 
 bool IsContinuation(uint8_t c) { return c >= 0x80 && c <= 0xBF; }
 
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = a[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != b[i])
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool LocaleName(std::string* out)

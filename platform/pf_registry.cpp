@@ -7,8 +7,6 @@
 
 namespace pf {
 
-bool ReadRegularFile(const std::string& path, std::string* out);  // pf_dirs.cpp
-
 namespace {
 
 enum class Kind { None, Dword, String, Other };
@@ -19,33 +17,7 @@ struct RegValue {
     std::string vcData;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsNoCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (FoldAscii(s[i]) != FoldAscii(prefix[i]))
-            return false;
-    return true;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && StartsNoCase(a, b);
-}
 
 std::string_view StripHive(std::string_view path)
 {
@@ -76,7 +48,7 @@ bool ParseDword(std::string_view s, uint32_t* out)
 {
     if (!StartsNoCase(s, "dword:"))
         return false;
-    s = Trim(s.substr(6));
+    s = TrimBlanks(s.substr(6));
     if (s.empty() || s.size() > 8)
         return false;
     uint32_t v = 0;
@@ -155,12 +127,7 @@ RegValue Lookup(Hive hive, const char* keyPath, const char* valueName)
     std::string name, data;
     std::string_view rest = text;
     while (!rest.empty()) {
-        size_t eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = Trim(line);
+        std::string_view line = NextLine(&rest);
         if (fContinue) {
             fContinue = !line.empty() && line.back() == '\\';
             continue;
@@ -192,13 +159,13 @@ RegValue Lookup(Hive hive, const char* keyPath, const char* valueName)
             size_t end = ParseQuoted(line, &name);
             if (end == std::string_view::npos)
                 continue;
-            after = Trim(line.substr(end));
+            after = TrimBlanks(line.substr(end));
         } else {
-            after = Trim(line.substr(1));
+            after = TrimBlanks(line.substr(1));
         }
         if (after.empty() || after[0] != '=')
             continue;
-        after = Trim(after.substr(1));
+        after = TrimBlanks(after.substr(1));
         if (!after.empty() && after[0] != '"' && after.back() == '\\')
             fContinue = true;
         if (!fInKey || !fNamed || !EqualNoCase(name, wantName))

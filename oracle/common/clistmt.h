@@ -68,6 +68,8 @@ typedef struct ORowBuf {
     int16_t cDa;          // elements in use
     int16_t cDaMax;       // elements allocated
     ORowData* pORowData;
+    int16_t fNoData;      // 1 once a fetch answered the end of the rows, until the next open
+    int32_t cFetTotal;    // rows the cursor has delivered since its open, as of the last FETCH
 } ORowBuf;
 
 // The Oracle part of a statement.

@@ -42,9 +42,8 @@ void CLIFreeMemory(void* p)
 void CLIGetModuleDir(char* buf, size_t cbBuf)
 {
     if (buf == nullptr || cbBuf == 0) return;
-    std::string dir = pf::ExeDir();
-    if (dir.empty()) dir = ".";
-    std::strncpy(buf, dir.c_str(), cbBuf - 1);
+    const std::string dir = pf::ExeDir();
+    std::strncpy(buf, dir.empty() ? "." : dir.c_str(), cbBuf - 1);
     buf[cbBuf - 1] = '\0';
 }
 

@@ -49,6 +49,11 @@ constexpr int32_t ROW_NO_CURRENT_ROW = 78;  // HY010
 
 constexpr double kFloatMax = 3.4028234663852886e+38;
 
+// Integers up to 2^53 and the powers of ten up to 1e22 are exact in a double.
+constexpr uint64_t kExactMax = uint64_t{1} << 53;
+constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -90,14 +95,30 @@ double ReadNumber(const char* p, int32_t cb)
     int32_t cIntSig = 0;     // integer digits from the first non-zero one
     int32_t cFracZeros = 0;  // zeros after the point before the first non-zero digit
     bool fNonZero = false;
+    // The digits as one integer while it stays exact in a double, and how many of them
+    // stand after the point.
+    uint64_t uMant = 0;
+    bool fExact = true;
+    int32_t cFracTaken = 0;
+    auto take = [&](char c, bool fFrac) {
+        if (!fExact) return;
+        if (uMant > (kExactMax - 9) / 10) {
+            fExact = false;
+            return;
+        }
+        uMant = uMant * 10 + static_cast<uint64_t>(c - '0');
+        if (fFrac) ++cFracTaken;
+    };
     for (; i < cb && IsDigit(p[i]); ++i, ++cDigits) {
         if (p[i] != '0') fNonZero = true;
         if (fNonZero) ++cIntSig;
+        take(p[i], false);
     }
     if (i < cb && p[i] == '.') {
         for (++i; i < cb && IsDigit(p[i]); ++i, ++cDigits) {
             if (p[i] != '0') fNonZero = true;
             if (!fNonZero) ++cFracZeros;
+            take(p[i], true);
         }
     }
     if (cDigits == 0) return 0;
@@ -113,6 +134,14 @@ double ReadNumber(const char* p, int32_t cb)
             if (fExpNeg) lExp = -lExp;
             iEnd = j;
         }
+    }
+    // An exact integer and an exact power of ten give the correctly rounded value in one
+    // operation, the same value the full reading gives.
+    const long lPow = lExp - cFracTaken;
+    if (fExact && lPow >= -22 && lPow <= 22) {
+        const double m = static_cast<double>(uMant);
+        const double d = lPow >= 0 ? m * kPow10[lPow] : m / kPow10[-lPow];
+        return fNeg ? -d : d;
     }
     double d = 0;
     const auto res = std::from_chars(p + iStart, p + iEnd, d, std::chars_format::general);

@@ -475,6 +475,9 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
     v.cSelDim = 0;
     v.cSelData = 0;
     v.iSelPos = 0;
+    // A cursor opened again has rows to give again.
+    v.fNoData = 0;
+    v.cFetTotal = 0;
     if (cDimMax <= 1) {
         v.cSelDim = 1;
         return;

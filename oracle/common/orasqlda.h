@@ -36,9 +36,32 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, struct SQLDA* bdp);
 
 // Frees the row buffers of the statement and sizes its element array to F of sdp.
 int ORASetLocalDescSiz(CLIStmtRec* pStmt, struct SQLDA* sdp);
-// Rows per array fetch (vRow.cSelDim) from the described items of sdp.
+// Rows per array fetch (vRow.cSelDim) from the described items of sdp; the buffer's
+// counters and the end-of-rows mark start over, as for a cursor just opened.
 void ORASetDimSiz(struct SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt);
 // Types and allocates the row buffer and, for queries, fills impRow.
 int ORASetRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
+
+// ---- row buffer and fetch serving (oseleffe.cpp) ------------------------------------------
+// A query's rows reach the bound columns as row sets (ORAStmt::iRowNum above 0: Oracle
+// fetches straight into the application's column arrays), from the row buffer (array
+// fetches of vRow.cSelDim rows, one row delivered per fetch), or one row at a time,
+// straight into the bound buffers where the buffer allows it.
+//
+// Points the select SQLDA before a FETCH: every described item gets its entry (N is the
+// item count), so nothing of another statement's use of sdp is left in it. While
+// buffered rows remain the SQLDA is left alone. Answers 0.
+int ORASetSelectRowDA(CLIStmtRec* pStmt, struct SQLDA* sdp);
+// Delivers the buffered row at vRow.iSelPos into the bound columns: 0, 1 (a value was
+// cut, row 3) or -1 (a value could not be delivered: row 39, or 36 for a number shown
+// as '#'); a later problem of the row replaces the row of an earlier one of the same
+// weight, never that of a worse one.
+int ORASetSelectAppRow(CLIStmtRec* pStmt);
+// Completes a row set of cRows fetched rows (indicators widened, NULLs cleared,
+// lengths stored); the arrays' elements past cRows are left as they are. 0 or 1.
+int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows);
+// True when item i of a query is fetched into the row buffer and converted from there;
+// false when it goes straight into its bound buffer (or, unbound, is not fetched).
+bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i);
 
 }  // extern "C"

@@ -716,6 +716,33 @@ bool BindText(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructo
     return sqlite3_bind_text(p, k, s, static_cast<int>(n), how) == SQLITE_OK;
 }
 
+// A host value of type T when the item is exactly that wide; the buffer may be unaligned.
+template <typename T, typename Wide>
+bool HostValue(const char* e, int32_t L, Wide* px)
+{
+    if (L != static_cast<int32_t>(sizeof(T)))
+        return false;
+    T y;
+    memcpy(&y, e, sizeof y);
+    *px = y;
+    return true;
+}
+
+// The value of a numeric item: an integer of 1, 2, 4 or 8 bytes, a float of 4 or 8
+// bytes, or an Oracle NUMBER. False for any other width or a NUMBER that does not decode.
+bool HostNumber(int16_t t, const char* e, int32_t L, double* pd, int64_t* pi, bool* pfInt)
+{
+    if (t == ORART_NUMBER) {
+        std::string s = DecodeNumber(reinterpret_cast<const unsigned char*>(e), L > 22 ? 22 : L);
+        return !s.empty() && ParseNumber(s.c_str(), static_cast<int>(s.size()), pd, pi, pfInt);
+    }
+    *pfInt = t == ORART_INTEGER;
+    if (*pfInt)
+        return HostValue<int8_t>(e, L, pi) || HostValue<int16_t>(e, L, pi) || HostValue<int32_t>(e, L, pi) ||
+               HostValue<int64_t>(e, L, pi);
+    return HostValue<float>(e, L, pd) || HostValue<double>(e, L, pd);
+}
+
 }  // namespace
 
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd)
@@ -784,48 +811,13 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
             else
                 fOk = sqlite3_bind_blob(pStmt, pk, e, L, how) == SQLITE_OK;
             break;
-        case ORART_INTEGER: {
-            int64_t x;
-            if (L == 1)
-                x = static_cast<int8_t>(*e);
-            else if (L == 2) {
-                int16_t y;
-                memcpy(&y, e, 2);
-                x = y;
-            } else if (L == 4) {
-                int32_t y;
-                memcpy(&y, e, 4);
-                x = y;
-            } else if (L == 8) {
-                memcpy(&x, e, 8);
-            } else {
-                *pd = MakeError(-1460);
-                return false;
-            }
-            fOk = sqlite3_bind_int64(pStmt, pk, x) == SQLITE_OK;
-            break;
-        }
-        case ORART_FLOAT: {
-            double x;
-            if (L == 4) {
-                float y;
-                memcpy(&y, e, 4);
-                x = y;
-            } else if (L == 8) {
-                memcpy(&x, e, 8);
-            } else {
-                *pd = MakeError(-1460);
-                return false;
-            }
-            fOk = sqlite3_bind_double(pStmt, pk, x) == SQLITE_OK;
-            break;
-        }
+        case ORART_INTEGER:
+        case ORART_FLOAT:
         case ORART_NUMBER: {
-            std::string s = DecodeNumber(reinterpret_cast<const unsigned char*>(e), L > 22 ? 22 : L);
             double d;
             int64_t i;
             bool fInt;
-            if (s.empty() || !ParseNumber(s.c_str(), static_cast<int>(s.size()), &d, &i, &fInt)) {
+            if (!HostNumber(t, e, L, &d, &i, &fInt)) {
                 *pd = MakeError(-1460);
                 return false;
             }

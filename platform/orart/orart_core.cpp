@@ -345,6 +345,51 @@ Stmt* FindStmt(Session* ps, int slot)
     return it == ps->stmts.end() ? nullptr : it->second.get();
 }
 
+// Every bind variable of the statement has its item in the descriptor.
+bool AllBound(const Stmt* pst, const SQLDA* bind)
+{
+    return pst->cBind <= 0 || (bind && bind->F >= pst->cBind);
+}
+
+// Enter for a call that brings its own statement text; a missing text is ORA-00900.
+bool EnterText(Frame* f, sql_context ctx, sqlca* ca, const char* atName, const char* sql)
+{
+    if (!Enter(f, ctx, ca, atName))
+        return false;
+    NoteStatement(f->c, sql ? sql : "");
+    if (!sql) {
+        Report(f->c, ca, MakeError(-900));
+        return false;
+    }
+    return true;
+}
+
+// Enter for a call on a statement slot; an empty slot is reported as iEmpty.
+Stmt* EnterStmt(Frame* f, sql_context ctx, sqlca* ca, const char* atName, int slot, int32_t iEmpty)
+{
+    if (!Enter(f, ctx, ca, atName))
+        return nullptr;
+    Stmt* pst = FindStmt(f->ps.get(), slot);
+    if (!pst)
+        Report(f->c, ca, MakeError(iEmpty));
+    return pst;
+}
+
+// The outcome of an executed statement: rows processed, then the error, or the
+// warning of a stored unit that compiled with errors.
+void ReportRun(orart_context* c, sqlca* ca, bool fOk, int32_t cRows, const Diag& d)
+{
+    ca->sqlerrd[2] = cRows;
+    if (!fOk) {
+        Report(c, ca, d);
+        return;
+    }
+    if (d.iCode == 24344) {
+        ca->sqlwarn[0] = 'W';
+        ca->sqlwarn[5] = 'W';
+    }
+}
+
 bool RunSessionStatement(Session* ps, Stmt* pst, Diag* pd)
 {
     if (pst->vcSessName == "NLS_DATE_FORMAT") {
@@ -401,7 +446,7 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
             pd->iCode = 24344;   // success with compilation error: the caller sets the flag
         return true;
     }
-    if (pst->cBind > 0 && (!bind || bind->F < pst->cBind)) {
+    if (!AllBound(pst, bind)) {
         *pd = MakeError(-1008);
         return false;
     }
@@ -657,14 +702,9 @@ void orart_execute_immediate(sql_context ctx, sqlca* ca, const char* atName, con
     if (!ca)
         return;
     Frame f;
-    if (!Enter(&f, ctx, ca, atName))
+    if (!EnterText(&f, ctx, ca, atName, sql))
         return;
-    NoteStatement(f.c, sql ? sql : "");
     Session* ps = f.ps.get();
-    if (!sql) {
-        Report(f.c, ca, MakeError(-900));
-        return;
-    }
     Stmt st;
     Diag d;
     int32_t cRows = 0;
@@ -672,21 +712,12 @@ void orart_execute_immediate(sql_context ctx, sqlca* ca, const char* atName, con
         Report(f.c, ca, d);
         return;
     }
-    if (st.cBind > 0) {
+    if (!AllBound(&st, nullptr)) {
         Report(f.c, ca, MakeError(-1008));
         return;
     }
     bool fOk = RunStatement(ps, &st, 1, nullptr, &cRows, &d);
-    if (!fOk) {
-        ca->sqlerrd[2] = cRows;
-        Report(f.c, ca, d);
-        return;
-    }
-    ca->sqlerrd[2] = cRows;
-    if (d.iCode == 24344) {
-        ca->sqlwarn[0] = 'W';
-        ca->sqlwarn[5] = 'W';
-    }
+    ReportRun(f.c, ca, fOk, cRows, d);
 }
 
 void orart_prepare(sql_context ctx, sqlca* ca, const char* atName, int slot, const char* sql)
@@ -694,14 +725,9 @@ void orart_prepare(sql_context ctx, sqlca* ca, const char* atName, int slot, con
     if (!ca)
         return;
     Frame f;
-    if (!Enter(&f, ctx, ca, atName))
+    if (!EnterText(&f, ctx, ca, atName, sql))
         return;
-    NoteStatement(f.c, sql ? sql : "");
     Session* ps = f.ps.get();
-    if (!sql) {
-        Report(f.c, ca, MakeError(-900));
-        return;
-    }
     auto st = std::make_unique<Stmt>();
     Diag d;
     if (!BuildStmt(ps, sql, st.get(), &d)) {
@@ -717,14 +743,10 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (!ca)
         return;
     Frame f;
-    if (!Enter(&f, ctx, ca, atName))
+    Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
+    if (!pst)
         return;
     Session* ps = f.ps.get();
-    Stmt* pst = FindStmt(ps, slot);
-    if (!pst) {
-        Report(f.c, ca, MakeError(-1003));
-        return;
-    }
     NoteStatement(f.c, pst->vcText.c_str());
     if (forCount == 0)
         forCount = 1;
@@ -737,15 +759,7 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
         sqlite3_reset(pst->pStmt);
     }
     bool fOk = RunStatement(ps, pst, forCount, bind, &cRows, &d);
-    ca->sqlerrd[2] = cRows;
-    if (!fOk) {
-        Report(f.c, ca, d);
-        return;
-    }
-    if (d.iCode == 24344) {
-        ca->sqlwarn[0] = 'W';
-        ca->sqlwarn[5] = 'W';
-    }
+    ReportRun(f.c, ca, fOk, cRows, d);
 }
 
 void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind)
@@ -753,14 +767,10 @@ void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA*
     if (!ca)
         return;
     Frame f;
-    if (!Enter(&f, ctx, ca, atName))
+    Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
+    if (!pst)
         return;
     Session* ps = f.ps.get();
-    Stmt* pst = FindStmt(ps, slot);
-    if (!pst) {
-        Report(f.c, ca, MakeError(-1003));
-        return;
-    }
     NoteStatement(f.c, pst->vcText.c_str());
     Diag d;
     pst->fOpen = false;
@@ -778,7 +788,7 @@ void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA*
         pst->fDone = true;
         return;
     }
-    if (pst->cBind > 0 && (!bind || bind->F < pst->cBind)) {
+    if (!AllBound(pst, bind)) {
         Report(f.c, ca, MakeError(-1008));
         return;
     }
@@ -809,14 +819,10 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
     if (!ca)
         return;
     Frame f;
-    if (!Enter(&f, ctx, ca, atName))
+    Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
+    if (!pst)
         return;
     Session* ps = f.ps.get();
-    Stmt* pst = FindStmt(ps, slot);
-    if (!pst) {
-        Report(f.c, ca, MakeError(-1003));
-        return;
-    }
     if (!sel) {
         Report(f.c, ca, MakeError(-2108));
         return;
@@ -857,14 +863,14 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
     if (!ca)
         return;
     Frame f;
-    if (!Enter(&f, ctx, ca, atName))
+    Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1001);
+    if (!pst)
         return;
-    Session* ps = f.ps.get();
-    Stmt* pst = FindStmt(ps, slot);
-    if (!pst || !pst->fOpen) {
+    if (!pst->fOpen) {
         Report(f.c, ca, MakeError(-1001));
         return;
     }
+    Session* ps = f.ps.get();
     if (!sel || (sel->N > 0 && (!sel->V || !sel->L || !sel->T))) {
         Report(f.c, ca, MakeError(-2108));
         return;

@@ -88,15 +88,24 @@ void FnNvl2(sqlite3_context* c, int, sqlite3_value** argv)
     sqlite3_result_value(c, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[2] : argv[1]);
 }
 
+// Oracle's functions give NULL for any NULL argument: true when that answer is set.
+bool AnyNull(sqlite3_context* c, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(c);
+            return true;
+        }
+    return false;
+}
+
 template <bool Greatest>
 void FnExtreme(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
+    if (AnyNull(c, argc, argv))
+        return;
     sqlite3_value* best = nullptr;
     for (int i = 0; i < argc; ++i) {
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-            sqlite3_result_null(c);   // Oracle: any NULL argument gives NULL
-            return;
-        }
         if (!best) {
             best = argv[i];
             continue;
@@ -121,11 +130,8 @@ void FnExtreme(sqlite3_context* c, int argc, sqlite3_value** argv)
 
 bool Num2(sqlite3_context* c, sqlite3_value** argv, int argc, double* a, double* b)
 {
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-            sqlite3_result_null(c);
-            return false;
-        }
+    if (AnyNull(c, argc, argv))
+        return false;
     *a = sqlite3_value_double(argv[0]);
     if (argc > 1)
         *b = sqlite3_value_double(argv[1]);
@@ -225,11 +231,8 @@ size_t Utf8Offset(const unsigned char* s, size_t n, size_t chars)
 
 void FnSubstr(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-            sqlite3_result_null(c);
-            return;
-        }
+    if (AnyNull(c, argc, argv))
+        return;
     const auto* s = sqlite3_value_text(argv[0]);
     size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
     size_t len = Utf8Len(s, n);
@@ -254,11 +257,8 @@ void FnSubstr(sqlite3_context* c, int argc, sqlite3_value** argv)
 
 void FnInstr(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-            sqlite3_result_null(c);
-            return;
-        }
+    if (AnyNull(c, argc, argv))
+        return;
     std::string s(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
     std::string w(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
     long long pos = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
@@ -297,11 +297,8 @@ void FnInstr(sqlite3_context* c, int argc, sqlite3_value** argv)
 template <bool Left>
 void FnPad(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-            sqlite3_result_null(c);
-            return;
-        }
+    if (AnyNull(c, argc, argv))
+        return;
     std::string s(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
     long long n = sqlite3_value_int64(argv[1]);
     std::string pad = argc > 2 ? reinterpret_cast<const char*>(sqlite3_value_text(argv[2])) : " ";
@@ -615,17 +612,6 @@ std::vector<TableInfo> Tables(Session* ps)
     return v;
 }
 
-std::string Quote2(const std::string& s)
-{
-    std::string r = "\"";
-    for (char c : s) {
-        r += c;
-        if (c == '"')
-            r += '"';
-    }
-    return r + "\"";
-}
-
 struct ColInfo {
     std::string vcName;
     std::string vcDecl;
@@ -683,7 +669,7 @@ std::vector<Constraint> Constraints(Session* ps)
                 pkCols.push_back({c.iPk, c.vcName});
             if (c.fNotNull && c.iPk == 0) {
                 Constraint nn{t.vcOwner, SysName(t.iRoot, 50 + k++), t.vcName, "C",
-                              Quote2(c.vcName) + " IS NOT NULL", "", "", {c.vcName}};
+                              SqlQuote(c.vcName, '"') + " IS NOT NULL", "", "", {c.vcName}};
                 v.push_back(nn);
             }
         }
@@ -1136,10 +1122,7 @@ std::string TableOwner(Session* ps, const std::string& table)
 bool RunGrant(Session* ps, Stmt* pst, Diag* pd)
 {
     std::vector<Tok> t = Tokenize(pst->vcAux);
-    std::vector<size_t> s;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (t[i].k != Tk::Ws)
-            s.push_back(i);
+    std::vector<size_t> s = Sig(t, 0, t.size());
     bool fGrant = IsKw(t[s[0]], "GRANT");
     static const char* const kPrivs[] = {"SELECT", "INSERT", "DELETE", "UPDATE", "REFERENCES", "ALTER", "INDEX"};
     bool want[7] = {};

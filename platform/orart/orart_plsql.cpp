@@ -111,10 +111,7 @@ std::string TargetKey(const Tok& k, const std::vector<std::string>& vars)
 // One statement in tokens [b, e) (without its ';').
 bool ParseStatement(const std::vector<Tok>& t, size_t b, size_t e, PlBlock* blk, Diag* pd)
 {
-    std::vector<size_t> s;
-    for (size_t i = b; i < e; ++i)
-        if (t[i].k != Tk::Ws)
-            s.push_back(i);
+    std::vector<size_t> s = Sig(t, b, e);
     if (s.empty())
         return CompileError(t, b, "empty statement", pd);
     PlStmt st;
@@ -192,10 +189,7 @@ bool ParseStatement(const std::vector<Tok>& t, size_t b, size_t e, PlBlock* blk,
                     if (!(depth == 0 && IsOp(t[i], ",")))
                         continue;
                 }
-                std::vector<size_t> as;
-                for (size_t q = a; q < i; ++q)
-                    if (t[q].k != Tk::Ws)
-                        as.push_back(q);
+                std::vector<size_t> as = Sig(t, a, i);
                 if (as.empty()) {
                     if (fEnd && st.vArgSql.empty())
                         break;   // no arguments: name()
@@ -223,10 +217,7 @@ bool ParseStatement(const std::vector<Tok>& t, size_t b, size_t e, PlBlock* blk,
 // DECLARE section items: name [CONSTANT] type [NOT NULL] [:= expr | DEFAULT expr];
 bool ParseDecl(const std::vector<Tok>& t, size_t b, size_t e, PlBlock* blk, Diag* pd)
 {
-    std::vector<size_t> s;
-    for (size_t i = b; i < e; ++i)
-        if (t[i].k != Tk::Ws)
-            s.push_back(i);
+    std::vector<size_t> s = Sig(t, b, e);
     if (s.empty())
         return true;
     if (t[s[0]].k != Tk::Id || s.size() < 2)
@@ -364,10 +355,7 @@ bool ParseProcedure(const std::string& text, std::string* pName, std::shared_ptr
         for (size_t j = a; j <= close; ++j) {
             if (j < close && !IsOp(t[j], ","))
                 continue;
-            std::vector<size_t> s;
-            for (size_t q = a; q < j; ++q)
-                if (t[q].k != Tk::Ws)
-                    s.push_back(q);
+            std::vector<size_t> s = Sig(t, a, j);
             if (s.size() < 2 || t[s[0]].k != Tk::Id)
                 return CompileError(t, a, "bad parameter", pd);
             PlParam p;

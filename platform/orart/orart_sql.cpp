@@ -27,15 +27,15 @@ bool EqNoCase(const std::string& a, const char* b)
     return true;
 }
 
-std::string SqlQuote(const std::string& s)
+std::string SqlQuote(const std::string& s, char q)
 {
-    std::string r = "'";
+    std::string r(1, q);
     for (char c : s) {
         r += c;
-        if (c == '\'')
-            r += '\'';
+        if (c == q)
+            r += q;
     }
-    return r + "'";
+    return r + q;
 }
 
 // ---- tokens -------------------------------------------------------------------------------
@@ -132,19 +132,54 @@ size_t NextSig(const std::vector<Tok>& t, size_t i, size_t n)
     return i;
 }
 
+std::vector<size_t> Sig(const std::vector<Tok>& t, size_t b, size_t e)
+{
+    std::vector<size_t> v;
+    for (size_t i = b; i < e; ++i)
+        if (t[i].k != Tk::Ws)
+            v.push_back(i);
+    return v;
+}
+
 bool IsKw(const Tok& t, const char* kw) { return t.k == Tk::Id && t.up == kw; }
 bool IsOp(const Tok& t, const char* op) { return t.k == Tk::Op && t.s == op; }
 
-size_t MatchParen(const std::vector<Tok>& t, size_t i, size_t n)
+namespace {
+
+// Nestings such as ( ... ) and CASE ... END: fIs tells an opening or closing token.
+using TokIs = bool (*)(const Tok&, const char*);
+
+// From the opening token at i forward to its closing token, or n when there is none.
+size_t CloserOf(const std::vector<Tok>& t, size_t i, size_t n, TokIs fIs, const char* open, const char* close)
 {
     int depth = 0;
     for (size_t j = i; j < n; ++j) {
-        if (IsOp(t[j], "("))
+        if (fIs(t[j], open))
             ++depth;
-        else if (IsOp(t[j], ")") && --depth == 0)
+        else if (fIs(t[j], close) && --depth == 0)
             return j;
     }
     return n;
+}
+
+// From the closing token at i back to its opening token, or npos when there is none.
+size_t OpenerOf(const std::vector<Tok>& t, size_t i, TokIs fIs, const char* open, const char* close)
+{
+    int depth = 0;
+    for (size_t j = i + 1; j-- > 0;) {
+        if (fIs(t[j], close))
+            ++depth;
+        else if (fIs(t[j], open) && --depth == 0)
+            return j;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+size_t MatchParen(const std::vector<Tok>& t, size_t i, size_t n)
+{
+    return CloserOf(t, i, n, IsOp, "(", ")");
 }
 
 // ---- the rewrite --------------------------------------------------------------------------
@@ -321,16 +356,6 @@ std::vector<std::pair<size_t, size_t>> SplitCommas(const std::vector<Tok>& t, si
         return true;
     });
     v.push_back({s, e});
-    return v;
-}
-
-// Significant token indexes of a range.
-std::vector<size_t> Sig(const std::vector<Tok>& t, size_t b, size_t e)
-{
-    std::vector<size_t> v;
-    for (size_t i = b; i < e; ++i)
-        if (t[i].k != Tk::Ws)
-            v.push_back(i);
     return v;
 }
 
@@ -629,30 +654,14 @@ size_t FactorStart(const std::vector<Tok>& t, size_t i)
     const Tok& k = t[i];
     size_t start = std::string::npos;
     if (IsOp(k, ")")) {
-        int depth = 0;
-        for (size_t j = i + 1; j-- > 0;) {
-            if (IsOp(t[j], ")"))
-                ++depth;
-            else if (IsOp(t[j], "(") && --depth == 0) {
-                start = j;
-                break;
-            }
-        }
+        start = OpenerOf(t, i, IsOp, "(", ")");
         if (start == std::string::npos)
             return start;
         size_t p = PrevSig(t, start);
         if (p != std::string::npos && (t[p].k == Tk::Id || t[p].k == Tk::QId) && !IsWordOp(t[p]))
             start = p;   // a function call
     } else if (IsKw(k, "END")) {
-        int depth = 0;
-        for (size_t j = i + 1; j-- > 0;) {
-            if (IsKw(t[j], "END"))
-                ++depth;
-            else if (IsKw(t[j], "CASE") && --depth == 0) {
-                start = j;
-                break;
-            }
-        }
+        start = OpenerOf(t, i, IsKw, "CASE", "END");
     } else if ((k.k == Tk::Id && !IsWordOp(k)) || k.k == Tk::QId || k.k == Tk::Num || k.k == Tk::Str ||
                k.k == Tk::Bind) {
         start = i;
@@ -684,14 +693,8 @@ size_t FactorEnd(const std::vector<Tok>& t, size_t i)
         return m < n ? m + 1 : std::string::npos;
     }
     if (IsKw(k, "CASE")) {
-        int depth = 0;
-        for (size_t j = i; j < n; ++j) {
-            if (IsKw(t[j], "CASE"))
-                ++depth;
-            else if (IsKw(t[j], "END") && --depth == 0)
-                return j + 1;
-        }
-        return std::string::npos;
+        size_t m = CloserOf(t, i, n, IsKw, "CASE", "END");
+        return m < n ? m + 1 : std::string::npos;
     }
     if (k.k == Tk::Num || k.k == Tk::Str || k.k == Tk::Bind)
         return i + 1;

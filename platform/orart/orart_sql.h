@@ -19,6 +19,8 @@ struct Tok {
 std::vector<Tok> Tokenize(const std::string& text);
 // Index of the next token that is not white space, at or after i (n when none).
 size_t NextSig(const std::vector<Tok>& t, size_t i, size_t n);
+// Indexes of the tokens in [b, e) that are not white space.
+std::vector<size_t> Sig(const std::vector<Tok>& t, size_t b, size_t e);
 bool IsKw(const Tok& t, const char* kw);
 bool IsOp(const Tok& t, const char* op);
 // Index of the ')' that closes the '(' at i, or n.
@@ -38,6 +40,7 @@ struct RwOut {
 // Rewrites Oracle SQL in tokens [b, e) for SQLite; binds become ?N.
 bool RewriteSql(const std::vector<Tok>& t, size_t b, size_t e, RwOut* out, Diag* pd);
 
-std::string SqlQuote(const std::string& s);
+// A literal in quotes q, a quote inside doubled: '...' for text, "..." for a name.
+std::string SqlQuote(const std::string& s, char q = '\'');
 
 }  // namespace orart

@@ -331,6 +331,30 @@ TEST_F(EngineUnit, FailedAutoCommitIsReported)
     EXPECT_EQ(Peek().One("select count(*) from ac"), "4");
 }
 
+// A COMMIT WORK that fails is the connection's error and resets no statement; a
+// completion type past 3 runs nothing.
+TEST_F(EngineUnit, TransactFailureAndUnknownTypes)
+{
+    conn::Entry e{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, e), SQL_SUCCESS) << Show(p);
+    CLIStmtRec* pQuery = Prepared(p, "select 1 from dual");
+    ASSERT_EQ(ORAExecute(pQuery), SQL_SUCCESS) << Show(pQuery);
+    g_failCommit = 1;
+    EXPECT_EQ(ORATransact(p, 0), SQL_ERROR);
+    EXPECT_EQ(RowOf(p).native, -54);
+    EXPECT_EQ(RowOf(p).message.rfind("ORA-00054", 0), 0u) << Show(p);
+    EXPECT_EQ(pQuery->state, 3);
+    EXPECT_EQ(pQuery->curstate, 0);
+    EXPECT_STREQ(pQuery->vcCurName, "SQLCUR0");
+    for (SQLSMALLINT fType : {4, -1, 100}) {
+        const size_t iTrace = TraceFrom(0).size();
+        EXPECT_EQ(ORATransact(p, fType), SQL_SUCCESS);
+        for (const std::string& l : TraceFrom(iTrace)) EXPECT_EQ(l.find("EXEC SQL"), std::string::npos) << l;
+    }
+    EXPECT_EQ(pQuery->curstate, 0);
+}
+
 TEST_F(EngineUnit, ReleaseErrorAtDisconnectIsResultOne)
 {
     conn::Entry e{{"username", "scott", 1}, {"password", kPassword, 2}};

@@ -25,47 +25,6 @@ namespace catfix {
 inline std::string State(const void* h) { return static_cast<const CLISqlCa*>(h)->sqlerr; }
 inline std::string Message(const void* h) { return static_cast<const CLISqlCa*>(h)->sqlerrm; }
 
-// What the fetch does for a catalogue result, through the run time directly: array
-// fetches of cSelDim rows into the row buffer, then one row served per call (iFetPos
-// and iSelPos name it, the get-data marks are set). False at the end of the rows.
-// *pcFetched keeps the cursor's running total between calls (0 after the open).
-inline bool ServeNextRow(CLIStmtRec* p, SQLDA* sdp, sql_context ctx, const char* vcAt, int iSlot, int* pcFetched,
-                         sqlca* pCa)
-{
-    ORowBuf& v = p->pORAStmt->vRow;
-    if (v.cSelData > 0 && v.iFetPos + 1 < v.cSelData) {
-        ++v.iFetPos;
-    } else {
-        for (int16_t i = 0; i < v.cDa; ++i) {
-            const ORowData& r = v.pORowData[i];
-            sdp->V[i] = static_cast<char*>(r.pData);
-            sdp->L[i] = r.cbLen;
-            sdp->T[i] = r.fBuffType;
-            sdp->I[i] = r.pInd;
-            // The run time writes VARCHAR2 values without padding or terminator: the
-            // fetch clears those buffers first, as it does for queries.
-            if (r.fBuffType == ORART_VARCHAR2 && r.pData != nullptr)
-                std::memset(r.pData, 0, static_cast<size_t>(r.cbLen) * static_cast<size_t>(v.cSelDim));
-        }
-        sdp->N = v.cDa;
-        orart_fetch(ctx, pCa, vcAt, iSlot, static_cast<uint32_t>(v.cSelDim), sdp);
-        if (pCa->sqlcode < 0) {
-            ADD_FAILURE() << orart_test::Msg(*pCa);
-            return false;
-        }
-        const int cNew = pCa->sqlerrd[2] - *pcFetched;
-        *pcFetched = pCa->sqlerrd[2];
-        if (cNew <= 0) return false;
-        v.cSelData = static_cast<int16_t>(cNew);
-        v.iFetPos = 0;
-    }
-    v.iSelPos = v.iFetPos;
-    p->curstate = 1;
-    p->state = 4;
-    for (int16_t i = 0; i < p->appRow.cDesc; ++i) p->appRow.pDescItem[i].cbColName = 1;
-    return true;
-}
-
 // Column iCol (from 1) of the current row read with ORAGetData as text; "~" for NULL.
 inline std::string GetText(CLIStmtRec* p, int16_t iCol, SQLINTEGER cbBuf = 300, SQLRETURN* pRc = nullptr)
 {
@@ -223,12 +182,17 @@ protected:
         v.iFetPos = -1;
         v.cSelData = 0;
         v.iSelPos = 0;
-        fetched_ = 0;
+        p->pORAStmt->iCurId = kSlot;  // the cursor the engine's fetch reads
         return 0;
     }
 
-    // Brings the next row into place as the fetch does; false at the end.
-    bool Next() { return ServeNextRow(p, info.sdp, nullptr, nullptr, kSlot, &fetched_, &ca); }
+    // The next row through the engine's fetch; false at the end.
+    bool Next()
+    {
+        const SQLRETURN rc = ORAFetch(p);
+        EXPECT_NE(rc, SQL_ERROR) << Message(p);
+        return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+    }
 
     std::string Get(int16_t iCol, SQLINTEGER cbBuf = 300, SQLRETURN* pRc = nullptr)
     {
@@ -250,7 +214,6 @@ protected:
     CLIDbc dbc;
     DbcInfo info;
     CLIStmtRec* p = nullptr;
-    int fetched_ = 0;
     ScopedEnv lang_{"LC_ALL", "C"};
 };
 

@@ -51,38 +51,19 @@ protected:
 
     SQLRETURN Columns(const char* vcSchema, const char* vcTable, const char* vcColumn)
     {
-        fetched_ = 0;
         return ORAColumns(p, nullptr, 0, Text(vcSchema), SQL_NTS, Text(vcTable), SQL_NTS, Text(vcColumn), SQL_NTS);
     }
     SQLRETURN Tables(const char* vcSchema, const char* vcTable, const char* vcType)
     {
-        fetched_ = 0;
         return ORATables(p, nullptr, 0, Text(vcSchema), SQL_NTS, Text(vcTable), SQL_NTS, Text(vcType), SQL_NTS);
     }
 
-    // Whether ORAFetch is the engine's (its stand-in refuses every call with HYC00).
-    bool FetchIsReal()
-    {
-        SQLHSTMT h = nullptr;
-        EXPECT_EQ(ORAAllocStmt(&dbc, &h), 0);
-        const SQLRETURN rc = ORAFetch(static_cast<CLIStmt*>(h));
-        const bool fReal = !(rc == SQL_ERROR && State(h) == "HYC00");
-        EXPECT_EQ(ORAFreeStmt(static_cast<CLIStmt*>(h), SQL_DROP), 0);
-        return fReal;
-    }
-    // The next row through ORAFetch when it is there, else as the fetch will serve it,
-    // in the statement's own slot of the connection's context.
+    // The next row through the engine's fetch; false at the end.
     bool Next()
     {
-        if (fFetchReal_ < 0) fFetchReal_ = FetchIsReal() ? 1 : 0;
-        if (fFetchReal_ == 1) {
-            const SQLRETURN rc = ORAFetch(p);
-            EXPECT_NE(rc, SQL_ERROR) << Message(p);
-            return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-        }
-        const DbcInfo* pInfo = static_cast<DbcInfo*>(dbc.dbcinfo);
-        const char* vcAt = pInfo->iConId > 0 ? pInfo->dbname : nullptr;
-        return ServeNextRow(p, pInfo->sdp, pInfo->context, vcAt, ORAGetCurId(p), &fetched_, &ca);
+        const SQLRETURN rc = ORAFetch(p);
+        EXPECT_NE(rc, SQL_ERROR) << Message(p);
+        return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
     }
     std::vector<std::string> ColumnRows()
     {
@@ -106,8 +87,6 @@ protected:
     CLIDbc dbc;
     bool fConnected = false;
     CLIStmtRec* p = nullptr;
-    int fetched_ = 0;
-    int fFetchReal_ = -1;
     ScopedEnv lang_{"LC_ALL", "C"};
     std::optional<ScopedEnv> home_;
 };

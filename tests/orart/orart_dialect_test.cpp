@@ -1,162 +1,14 @@
 // The dialect the drivers send: functions, outer joins, the dictionary views behind
 // the exact catalogue statements, GRANT, and the PL/SQL subset.
+#include "oracle/cat_texts.h"
 #include "orart_test_util.h"
 
 #include <algorithm>
 
 using namespace orart_test;
+using namespace cattext;   // the catalogue statements exactly as the driver sends them
 
 namespace {
-
-std::string Fmt(std::string text, const std::vector<std::string>& args)
-{
-    size_t at = 0;
-    for (const std::string& a : args) {
-        at = text.find("%s", at);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, a);
-        at += a.size();
-    }
-    return text;
-}
-
-const char kColumnsKey[] =
-    "SELECT\n"
-    "  O.OWNER,\n"
-    "  O.TABLE_NAME,\n"
-    "  O.COLUMN_NAME,\n"
-    "  O.DATA_TYPE,\n"
-    "  O.DATA_PRECISION,\n"
-    "  O.DATA_LENGTH,\n"
-    "  O.DATA_SCALE,\n"
-    "  O.NULLABLE,\n"
-    "  O.COLUMN_ID,\n"
-    "  DECODE(F_KEY, NULL, ' |', F_KEY) KEY\n"
-    "FROM\n"
-    "  ALL_TAB_COLUMNS O,\n"
-    "  (\n"
-    "   SELECT\n"
-    "     O.OWNER,\n"
-    "     O.TABLE_NAME,\n"
-    "     O.COLUMN_NAME,\n"
-    "     DECODE (F_UNIQUE, NULL, 'D|', F_UNIQUE) AS F_KEY\n"
-    "   FROM\n"
-    "     ALL_CONS_COLUMNS O,\n"
-    "     ALL_CONSTRAINTS AC,\n"
-    "     (\n"
-    "      SELECT\n"
-    "        O.OWNER,\n"
-    "        O.TABLE_NAME,\n"
-    "        O.COLUMN_NAME,\n"
-    "        'U|' AS F_UNIQUE\n"
-    "      FROM\n"
-    "        ALL_CONS_COLUMNS O,\n"
-    "        ALL_CONSTRAINTS AC1\n"
-    "      WHERE\n"
-    "        %s         O.OWNER = AC1.OWNER\n"
-    "        AND O.TABLE_NAME = AC1.TABLE_NAME\n"
-    "        AND O.CONSTRAINT_NAME = AC1.CONSTRAINT_NAME\n"
-    "        AND AC1.CONSTRAINT_TYPE IN ('U')\n"
-    "     ) V1\n"
-    "   WHERE\n"
-    "     %s      O.OWNER = AC.OWNER\n"
-    "     AND O.TABLE_NAME = AC.TABLE_NAME\n"
-    "     AND O.CONSTRAINT_NAME = AC.CONSTRAINT_NAME\n"
-    "     AND AC.CONSTRAINT_TYPE IN ('P')\n"
-    "     AND O.OWNER = V1.OWNER(+)\n"
-    "     AND O.TABLE_NAME = V1.TABLE_NAME(+)\n"
-    "     AND O.COLUMN_NAME = V1.COLUMN_NAME(+)\n"
-    "  ) V2\n"
-    "WHERE\n"
-    "  %s   O.OWNER = V2.OWNER(+)\n"
-    "  AND O.TABLE_NAME = V2.TABLE_NAME(+)\n"
-    "  AND O.COLUMN_NAME = V2.COLUMN_NAME(+)\n"
-    "  ORDER BY OWNER, TABLE_NAME, COLUMN_ID";
-
-const char kColumnsPlain[] =
-    "SELECT\n"
-    "  O.OWNER,\n"
-    "  O.TABLE_NAME,\n"
-    "  O.COLUMN_NAME,\n"
-    "  O.DATA_TYPE,\n"
-    "  O.DATA_PRECISION,\n"
-    "  O.DATA_LENGTH,\n"
-    "  O.DATA_SCALE,\n"
-    "  O.NULLABLE,\n"
-    "  O.COLUMN_ID,\n"
-    "  ' |' KEY \n"
-    "FROM\n"
-    "  ALL_TAB_COLUMNS O   %s %s   ORDER BY OWNER, TABLE_NAME, COLUMN_ID";
-
-#define PRIV_COLUMNS(A)                                  \
-    "SELECT\n"                                           \
-    "  O.OWNER,\n"                                       \
-    "  O.TABLE_NAME,\n"                                  \
-    "  O.TABLE_TYPE,\n"                                  \
-    "  DECODE(O.OWNER,\n"                                \
-    "         USER, 'Y',\n"                              \
-    "         " A ".SELECT_PRIV)\t\t\tAS SELECT_PRIV,\n" \
-    "  DECODE(O.OWNER,\n"                                \
-    "         USER, 'Y',\n"                              \
-    "         " A ".DELETE_PRIV)\t\t\tAS DELETE_PRIV,\n" \
-    "  DECODE(O.OWNER,\n"                                \
-    "         USER, 'Y',\n"                              \
-    "         " A ".INSERT_PRIV)\t\t\tAS INSERT_PRIV,\n" \
-    "  DECODE(O.OWNER,\n"                                \
-    "         USER, 'Y',\n"                              \
-    "         " A ".UPDATE_PRIV)\t\t\tAS UPDATE_PRIV,\n" \
-    "  DECODE(O.OWNER,\n"                                \
-    "         USER, 'Y',\n"                              \
-    "         " A ".REFERENCES_PRIV)\t\tAS REFERENCES_PRIV,\n" \
-    "  DECODE(O.OWNER,\n"                                \
-    "         USER, 'Y',\n"                              \
-    "         " A ".ALTER_PRIV)\t\t\tAS ALTER_PRIV,\n"   \
-    "  DECODE(O.OWNER,\n"                                \
-    "         USER, 'Y',\n"                              \
-    "         " A ".INDEX_PRIV)\t\t\tAS INDEX_PRIV,\n"   \
-    "  DECODE(O.OWNER,\n"                                \
-    "         USER, 'PUBLIC',\n"                         \
-    "         " A ".GRANTEE)\t\t\t\tAS GRANTEE \n"       \
-    "FROM \n"
-
-const char kTablesPriv1[] = PRIV_COLUMNS("V1") "  ALL_CATALOG O,\n  (\n";
-const char kTablesPriv2[] =
-    "  SELECT\n"
-    "    O.OWNER,\n"
-    "    O.TABLE_NAME,\n"
-    "    O.SELECT_PRIV,\n"
-    "    O.DELETE_PRIV,\n"
-    "    O.INSERT_PRIV,\n"
-    "    O.UPDATE_PRIV,\n"
-    "    O.REFERENCES_PRIV,\n"
-    "    O.ALTER_PRIV,\n"
-    "    O.INDEX_PRIV,\n"
-    "  GRANTEE \n"
-    "  FROM \n"
-    "    TABLE_PRIVILEGES O \n"
-    "  %s %s";
-const char kTablesPriv3[] =
-    "  ) V1 \n"
-    "WHERE \n"
-    "  %s \n"
-    "  O.TABLE_NAME = V1.TABLE_NAME(+)\n"
-    "  AND O.OWNER = V1.OWNER(+) \n"
-    "ORDER BY OWNER, TABLE_TYPE, TABLE_NAME";
-const char kTablesFallback[] = PRIV_COLUMNS("TA")
-    "  ALL_CATALOG O,\n"
-    "  TABLE_PRIVILEGES TA \n"
-    "WHERE \n"
-    "  %s  O.TABLE_NAME = TA.TABLE_NAME(+)\n"
-    "  AND\n"
-    "  O.OWNER = TA.OWNER(+)";
-const char kTablesPlain[] =
-    "SELECT \n"
-    "  O.OWNER, O.OBJECT_NAME, O.OBJECT_TYPE \n"
-    "FROM \n"
-    "  ALL_OBJECTS O  %s %s";
-
-const char kNotOwners[] = " O.OWNER NOT IN ('PUBLIC', 'SYSTEM', 'SYS', 'CTXSYS', 'MDSYS', 'MTSSYS', 'ORDSYS') ";
 
 std::string And(std::vector<std::string> conds)
 {
@@ -246,15 +98,14 @@ TEST_F(OraDialect, TableCatalogueStatements)
 {
     Seed();
     std::string w1 = And({kNotOwners});
-    std::string priv = std::string(kTablesPriv1) + Fmt(kTablesPriv2, {" WHERE \n", w1}) +
-                       Fmt(kTablesPriv3, {w1 + " AND "});
+    std::string priv = Fmt(kTablesPriv, {" WHERE \n", w1, w1 + " AND "});
     EXPECT_EQ(Select(priv.c_str()), kAllTables);
     // a type pattern reaches only the outer WHERE
     std::string w2 = And({w1, " O.TABLE_TYPE IN('VIEW') "}) + " AND ";
-    priv = std::string(kTablesPriv1) + Fmt(kTablesPriv2, {" WHERE \n", w1}) + Fmt(kTablesPriv3, {w2});
+    priv = Fmt(kTablesPriv, {" WHERE \n", w1, w2});
     EXPECT_EQ(Select(priv.c_str()), std::vector<std::string>{kAllTables.back()});
     // user SYSTEM: the inner query has no WHERE, the outer one only blanks
-    priv = std::string(kTablesPriv1) + Fmt(kTablesPriv2, {"", ""}) + Fmt(kTablesPriv3, {""});
+    priv = Fmt(kTablesPriv, {"", "", ""});
     EXPECT_EQ(Select(priv.c_str()), kAllTables);
     // the fallback privilege statement has no ORDER BY
     auto rows = Select(Fmt(kTablesFallback, {w1 + " AND "}).c_str());
@@ -298,6 +149,8 @@ TEST_F(OraDialect, FunctionsAndJoins)
         {"select id from a minus select id from b", {"2"}},
         {"select 7 / 2, mod(7, 3), ceil(1.2), floor(-1.2), trunc(2.78, 1) from dual", {"3.5|1|2|-2|2.7"}},
         {"select 10 / 4 * 2, 2 * 3 / 4, (1 + 2) / 2, -6 / 3 from dual", {"5|1.5|1.5|-2"}},
+        {"select case when id = 1 then 7 end / 2, 7 / case id when 1 then 2 end, abs(-7) / 2 from a where id = 1",
+         {"3.5|3.5|3.5"}},
         {"select substr('abcdef', 0, 2), substr('abcdef', -2), instr('abcabc', 'b', 1, 2) from dual",
          {"ab|ef|5"}},
         {"select lpad('7', 3, '0'), rpad('a', 3, '.'), greatest(1, 5, 3), least('b', 'a') from dual",

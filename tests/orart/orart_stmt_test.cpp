@@ -258,6 +258,7 @@ TEST_F(OraStmt, BindConversions)
         {ORART_CHAR, "ab  ", 0, "text:ab  "},
         {ORART_STRING, std::string("abc\0zz", 6), 0, "text:abc"},
         {ORART_VARCHAR, std::string("\2\0abzz", 6), 0, "text:ab"},
+        {ORART_INTEGER, std::string("\xFE", 1), 0, "integer:-2"},
         {ORART_INTEGER, std::string("\xFE\xFF", 2), 0, "integer:-2"},
         {ORART_INTEGER, std::string("\x40\x42\x0F\0", 4), 0, "integer:1000000"},
         {ORART_INTEGER, std::string("\0\0\0\0\1\0\0\0", 8), 0, "integer:4294967296"},
@@ -292,6 +293,13 @@ TEST_F(OraStmt, BindConversions)
     EXPECT_EQ(ca.sqlcode, -1460);
     orart_execute(nullptr, &ca, nullptr, 4, 1, nullptr);
     EXPECT_EQ(ca.sqlcode, -1008);
+    // widths no host number has
+    for (auto [t, L] : {std::pair<int16_t, int32_t>{ORART_INTEGER, 3}, {ORART_FLOAT, 2}}) {
+        Desc bad;
+        bad.Set(0, t, L);
+        orart_execute(nullptr, &ca, nullptr, 4, 1, bad.da);
+        EXPECT_EQ(ca.sqlcode, -1460) << "type " << t << " L=" << L;
+    }
 }
 
 TEST_F(OraStmt, OracleErrors)

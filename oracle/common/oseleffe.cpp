@@ -1,0 +1,394 @@
+// Row buffer and fetch serving: the select SQLDA pointed before each FETCH, the buffered
+// row delivered into the bound columns, and a fetched row set completed in the
+// application's arrays. Traces as part of the descriptor module.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "clitrace.h"
+#include "errmsg.h"
+#include "ogetdata.h"
+#include "orart.h"
+#include "orasqlda.h"
+
+static const char kMod[] = "orasqlda";
+
+namespace {
+
+constexpr int32_t kRowNumberShown = 36;  // 22001 "[Column %s] String was truncated."
+constexpr int32_t kRowOverflow = 39;     // 22003 "[Column %s] Overflow has occured."
+constexpr int16_t kSqlNumeric = 2;
+constexpr int16_t kSqlBinary = 22;
+
+int32_t ReadWord(const void* p, uint8_t cbWidth, int32_t j = 0)
+{
+    if (cbWidth == 2) {
+        int16_t v;
+        std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 2, 2);
+        return v;
+    }
+    int32_t v;
+    std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 4, 4);
+    return v;
+}
+
+// Element j of a length or indicator array, 2 or 4 bytes wide (a 16-bit value keeps
+// its sign when widened).
+void StoreWord(void* p, uint8_t cbWidth, int32_t v, int32_t j = 0)
+{
+    if (cbWidth == 2) {
+        const auto w = static_cast<int16_t>(v);
+        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 2, &w, 2);
+    } else {
+        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 4, &v, 4);
+    }
+}
+
+bool IsCharType(int16_t fType)
+{
+    // 99 stays only on binary columns, whose values go out as their bytes.
+    return fType == SQL_C_CHAR || fType == SQL_VARCHAR || fType == SQL_C_DEFAULT;
+}
+
+bool IsNumberType(int16_t fType)
+{
+    return fType == SQL_C_LONG || fType == SQL_C_SHORT || fType == SQL_C_FLOAT || fType == SQL_C_DOUBLE;
+}
+
+// Width and Oracle type of a numeric buffer type; false for any other type.
+bool NumberItem(int16_t fType, int32_t* pL, int16_t* pT)
+{
+    switch (fType) {
+    case SQL_C_LONG: *pL = 4; *pT = ORART_INTEGER; return true;
+    case SQL_C_SHORT: *pL = 2; *pT = ORART_INTEGER; return true;
+    case SQL_C_FLOAT: *pL = 4; *pT = ORART_FLOAT; return true;
+    case 6:
+    case SQL_C_DOUBLE: *pL = 8; *pT = ORART_FLOAT; return true;
+    default: return false;
+    }
+}
+
+// Oracle type that character and default buffers fetch a column as: its bytes for
+// RAW and LONG RAW, else fText.
+int16_t CharItemType(const ORowData* pRow, int16_t fText)
+{
+    if (pRow != nullptr && pRow->fOraType == ORART_RAW) return ORART_RAW;
+    if (pRow != nullptr && pRow->fOraType == ORART_LONGRAW) return ORART_LONGRAW;
+    return fText;
+}
+
+const DbcInfo* DbcInfoOf(const CLIStmtRec* pStmt)
+{
+    return pStmt->parent != nullptr ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
+}
+
+// Items of the select list that have a row-buffer element, never more than the SQLDA
+// was allocated for.
+int16_t ItemCount(const CLIStmtRec* pStmt)
+{
+    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    int16_t n = v.pORowData != nullptr ? std::min(v.cDa, v.cDaMax) : 0;
+    if (const DbcInfo* p = DbcInfoOf(pStmt); p != nullptr && p->cPrmMax > 0) n = std::min(n, p->cPrmMax);
+    return std::max<int16_t>(n, 0);
+}
+
+ORowData* ItemOf(const CLIStmtRec* pStmt, int16_t i)
+{
+    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    return v.pORowData != nullptr && i >= 0 && i < v.cDa && i < v.cDaMax ? &v.pORowData[i] : nullptr;
+}
+
+bool HasBuffer(const ORowData* pRow)
+{
+    return pRow != nullptr && pRow->fFree != ORA_ROW_FREE && pRow->pData != nullptr;
+}
+
+// The bound application element of column i, or null.
+CLIDescItem* BoundColumn(const CLIStmtRec* pStmt, int16_t i)
+{
+    const CLIDesc& d = pStmt->appRow;
+    if (d.pDescItem == nullptr || i < 0 || i >= d.cDesc || i >= d.cDescMax) return nullptr;
+    return d.pDescItem[i].rgbValue != nullptr ? &d.pDescItem[i] : nullptr;
+}
+
+int16_t SqlTypeOf(const CLIStmtRec* pStmt, int16_t i)
+{
+    const CLIDesc& d = pStmt->impRow;
+    return d.pDescItem != nullptr && i >= 0 && i < d.cDesc && i < d.cDescMax ? d.pDescItem[i].fType : 0;
+}
+
+void SetRowWithColumn(CLIStmtRec* pStmt, int32_t row, int iCol)
+{
+    char arg[16];
+    std::snprintf(arg, sizeof arg, "%d", iCol);
+    CLISetErrorMsg(pStmt, row, arg);
+}
+
+// One delivery problem of a row: the result becomes the worse of the two, and the row
+// goes on the statement unless a worse problem of the row holds it already.
+void Raise(CLIStmtRec* pStmt, int32_t row, int iCol, int rcNew, int* pRc)
+{
+    if (rcNew < 0 || *pRc >= 0) SetRowWithColumn(pStmt, row, iCol);
+    *pRc = rcNew < 0 || *pRc < 0 ? -1 : std::max(*pRc, rcNew);
+}
+
+void PointEntry(SQLDA* sdp, int16_t i, void* V, int32_t L, int16_t T, int16_t* I)
+{
+    sdp->V[i] = static_cast<char*>(V);
+    sdp->L[i] = L;
+    sdp->T[i] = T;
+    sdp->I[i] = I;
+}
+
+void TraceEntry(const SQLDA* sdp, int16_t i, int16_t fType)
+{
+    ORA_TRACE_L(kMod, "cCnt", i);
+    ORA_TRACE_L(kMod, "pAppDsc[cCnt].fType", fType);
+    ORA_TRACE_L(kMod, "pDA->L[cCnt]", sdp->L[i]);
+    ORA_TRACE_L(kMod, "pDA->T[cCnt]", sdp->T[i]);
+}
+
+// Row sets: Oracle fetches into the application's column arrays. Character elements
+// are the room plus the terminator wide.
+void PointRowSetEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, int32_t cRowNum)
+{
+    CLIDescItem* pApp = BoundColumn(pStmt, i);
+    if (pApp == nullptr) {
+        PointEntry(sdp, i, nullptr, 0, ORART_VARCHAR2, nullptr);  // not fetched
+        TraceEntry(sdp, i, 0);
+        return;
+    }
+    const ORowData* pRow = ItemOf(pStmt, i);
+    auto* I = static_cast<int16_t*>(pApp->pIndicator);
+    int32_t L = 0;
+    int16_t T = 0;
+    if (IsCharType(pApp->fType)) {
+        L = std::max(pApp->cbOctedLen + 1, 0);
+        T = CharItemType(pRow, ORART_STRING);
+        // Bytes come without a terminator: cleared first, a shorter value never shows
+        // the end of an earlier one, and its length ends where its bytes end.
+        if (T != ORART_STRING && L > 0)
+            std::memset(pApp->rgbValue, 0, static_cast<size_t>(L) * static_cast<size_t>(cRowNum));
+        PointEntry(sdp, i, pApp->rgbValue, L, T, I);
+    } else if (NumberItem(pApp->fType, &L, &T)) {
+        PointEntry(sdp, i, pApp->rgbValue, L, T, I);
+    } else {
+        PointEntry(sdp, i, nullptr, 0, ORART_VARCHAR2, nullptr);
+    }
+    TraceEntry(sdp, i, pApp->fType);
+}
+
+// One row: the row buffer, or straight into the bound buffer (its indicator is the
+// element's fNullAble), or nothing for an unbound column without a buffer.
+void PointRowEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i)
+{
+    ORowData* pRow = ItemOf(pStmt, i);
+    CLIDescItem* pApp = BoundColumn(pStmt, i);
+    const int16_t fType = pApp != nullptr ? pApp->fType : 0;
+    if (ORASelectFromRowBuffer(pStmt, i)) {
+        PointEntry(sdp, i, pRow->pData, pRow->cbLen, pRow->fBuffType, pRow->pInd);
+        // VARCHAR2 values come without padding or terminator.
+        if (pRow->fBuffType == ORART_VARCHAR2)
+            std::memset(pRow->pData, 0,
+                        static_cast<size_t>(std::max(pRow->cbLen, 0)) *
+                            static_cast<size_t>(std::max<int16_t>(pStmt->pORAStmt->vRow.cSelDim, 1)));
+    } else if (pApp != nullptr) {
+        // Without an indicator pointer the element still tells the delivery "not NULL".
+        pApp->fNullAble = 0;
+        int16_t* I = pApp->pIndicator != nullptr ? &pApp->fNullAble : nullptr;
+        int32_t L = 0;
+        int16_t T = 0;
+        if (IsCharType(fType) && pApp->cbOctedLen >= 0) {
+            L = pApp->cbOctedLen;
+            T = CharItemType(pRow, ORART_VARCHAR2);
+            // The terminator's byte too: a value as long as the room ends inside the buffer.
+            std::memset(pApp->rgbValue, 0, static_cast<size_t>(L) + 1);
+            PointEntry(sdp, i, pApp->rgbValue, L, T, I);
+        } else if (NumberItem(fType, &L, &T)) {
+            // The type's own width, whatever length the binding gave.
+            std::memset(pApp->rgbValue, 0, static_cast<size_t>(L));
+            PointEntry(sdp, i, pApp->rgbValue, L, T, I);
+        } else {
+            PointEntry(sdp, i, nullptr, 0, ORART_VARCHAR2, nullptr);
+        }
+    } else {
+        // LONG and LONG RAW items have no buffer: unbound, they are not fetched.
+        PointEntry(sdp, i, nullptr, 0, pRow != nullptr ? pRow->fBuffType : int16_t{ORART_VARCHAR2}, nullptr);
+    }
+    TraceEntry(sdp, i, fType);
+}
+
+// Character delivery after the value is in the buffer (steps for NUMBER text, the
+// length and CLI_VARCHAR). e: the length the conversion left, or the full length of a
+// value the FETCH cut; fExact: the conversion copied the whole value and e is its
+// length (the text ends there).
+void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem* pApp, int32_t e, bool fExact,
+                int* pRc)
+{
+    auto* buf = static_cast<char*>(pApp->rgbValue);
+    const int32_t cbStored = pApp->cbOctedLen;
+    if (cbStored < 0) return;
+    if (pRow != nullptr && pRow->fOraType == ORART_NUMBER && pApp->fType != SQL_C_DEFAULT) {
+        const auto cbText = static_cast<int32_t>(strnlen(buf, static_cast<size_t>(cbStored)));
+        int32_t k = 0;
+        if (static_cast<uint32_t>(e) <= static_cast<uint32_t>(cbStored) && cbText > 0 && buf[0] == ' ') {
+            while (k < cbText && buf[k] == ' ') ++k;
+            e = cbText - k;
+        }
+        if (k < cbStored && buf[k] == '#') Raise(pStmt, kRowNumberShown, b + 1, -1, pRc);
+        if (k > 0) {
+            std::memmove(buf, buf + k, static_cast<size_t>(e));
+            buf[e] = '\0';
+        }
+    }
+    if (pApp->pcbValue == nullptr) return;
+    int32_t cbLen;
+    if (SqlTypeOf(pStmt, b) == kSqlBinary) {
+        // A LONG RAW fetched whole into the buffer has no length of its own.
+        cbLen = pRow != nullptr && pRow->fOraType == ORART_LONGRAW && e <= 0 ? cbStored : e;
+    } else {
+        buf[cbStored] = '\0';
+        cbLen = fExact && e >= 0 && e <= cbStored
+                    ? e
+                    : std::max(e, static_cast<int32_t>(strnlen(buf, static_cast<size_t>(cbStored))));
+        const DbcInfo* pODbc = DbcInfoOf(pStmt);
+        // Only blanks inside the buffer are looked at; a cut value keeps its full length.
+        if (pODbc != nullptr && (pODbc->fOpt & ORA_OPT_VARCHAR) != 0 && cbLen <= cbStored)
+            while (cbLen > 0 && buf[cbLen - 1] == ' ') --cbLen;
+        if (cbLen < cbStored) buf[cbLen] = '\0';
+    }
+    StoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
+}
+
+}  // namespace
+
+extern "C" {
+
+bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i)
+{
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return false;
+    const ORowData* pRow = ItemOf(pStmt, i);
+    if (!HasBuffer(pRow)) return false;
+    if (pStmt->pORAStmt->vRow.cSelDim > 1) return true;
+    const CLIDescItem* pApp = BoundColumn(pStmt, i);
+    if (pApp == nullptr) return true;  // kept for ORAGetData
+    if (pRow->fBuffType == ORART_VARCHAR || pRow->fBuffType == ORART_VARRAW) return true;
+    // A NUMERIC column bound without a length pointer is converted from its text too.
+    return pApp->pcbValue == nullptr && SqlTypeOf(pStmt, i) == kSqlNumeric;
+}
+
+int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
+{
+    ORA_CALLED(kMod, "ORASetSelectRowDA");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || sdp == nullptr) return 0;
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORA_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
+    if (pOStmt->iRowNum > 0) {
+        const int16_t cItem = ItemCount(pStmt);
+        for (int16_t i = 0; i < cItem; ++i) PointRowSetEntry(pStmt, sdp, i, pOStmt->iRowNum);
+        sdp->N = cItem;
+        return 0;
+    }
+    const ORowBuf& v = pOStmt->vRow;
+    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
+    ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
+    if (v.iSelPos < v.cSelData) return 0;  // buffered rows remain
+    const int16_t cItem = ItemCount(pStmt);
+    for (int16_t i = 0; i < cItem; ++i) PointRowEntry(pStmt, sdp, i);
+    sdp->N = cItem;
+    return 0;
+}
+
+int ORASetSelectAppRow(CLIStmtRec* pStmt)
+{
+    ORA_CALLED(kMod, "ORASetSelectAppRow");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
+    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    ORA_TRACE_L(kMod, "(pOStmt->vRow).cDa", v.cDa);
+    const int16_t cItem = ItemCount(pStmt);
+    const int32_t iRow = v.iSelPos;
+    const bool fRowInBuffer = iRow >= 0 && iRow < std::max<int16_t>(v.cSelDim, 1);
+    const bool fArray = v.cSelDim > 1;
+    int rc = 0;
+    for (int16_t b = 0; b < cItem; ++b) {
+        ORowData* pRow = &v.pORowData[b];
+        pRow->iDataPos = 0;
+        CLIDescItem* pApp = BoundColumn(pStmt, b);
+        if (pApp == nullptr) continue;
+        int32_t e = 0;
+        bool fExact = false;
+        if (fArray ? HasBuffer(pRow) : ORASelectFromRowBuffer(pStmt, b)) {
+            pApp->fNullAble = fRowInBuffer && pRow->pInd != nullptr ? pRow->pInd[iRow] : 0;
+            const int rcConvert = ORAConvertData(pStmt, pRow, pApp);
+            if (rcConvert < 0 || (rcConvert > 0 && IsNumberType(pApp->fType)))
+                Raise(pStmt, kRowOverflow, b + 1, -1, &rc);
+            else if (rcConvert > 0)
+                Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
+            e = pApp->pcbValue != nullptr ? ReadWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
+            fExact = rcConvert == 0 && pApp->pcbValue != nullptr;
+        } else if (pApp->fNullAble > 0) {
+            // The FETCH cut the value; the indicator holds its full length.
+            e = pApp->fNullAble;
+            Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
+        }
+        if (pApp->pIndicator != nullptr) StoreWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
+        if (pApp->fNullAble == -1) continue;
+        if (IsCharType(pApp->fType))
+            FinishText(pStmt, b, pRow, pApp, e, fExact, &rc);
+        else if (pApp->pcbValue != nullptr)
+            StoreWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
+    }
+    return rc;
+}
+
+int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
+{
+    ORA_CALLED(kMod, "ORASetSelectAppDimRow");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
+    ORA_TRACE_L(kMod, "pStmt->appRow.cDesc", pStmt->appRow.cDesc);
+    ORA_TRACE_L(kMod, "pOStmt->iRowNum", pStmt->pORAStmt->iRowNum);
+    cRows = std::clamp(cRows, 0, std::max(pStmt->pORAStmt->iRowNum, 0));
+    const int16_t cItem = ItemCount(pStmt);
+    int rc = 0;
+    for (int16_t j = 0; j < cItem; ++j) {
+        CLIDescItem* pApp = BoundColumn(pStmt, j);
+        if (pApp == nullptr) continue;
+        const bool fChar = IsCharType(pApp->fType);
+        int32_t cbNumber = 0;
+        int16_t tNumber = 0;
+        const bool fNumber = NumberItem(pApp->fType, &cbNumber, &tNumber);
+        if (!fChar && !fNumber) continue;  // never fetched
+        const int32_t cbElem = fChar ? pApp->cbOctedLen + 1 : cbNumber;
+        auto* V = static_cast<char*>(pApp->rgbValue);
+        // Last row first: a 4-byte indicator array is widened in place from the 16-bit
+        // indicators Oracle wrote into its first half.
+        for (int32_t i = cRows - 1; i >= 0; --i) {
+            int16_t ind = 0;
+            if (pApp->pIndicator != nullptr) {
+                std::memcpy(&ind, static_cast<const char*>(pApp->pIndicator) + static_cast<size_t>(i) * 2, 2);
+                StoreWord(pApp->pIndicator, pApp->cbIndWidth, ind, i);
+            }
+            char* pElem = V + static_cast<size_t>(i) * static_cast<size_t>(std::max(cbElem, 0));
+            if (ind == -1) {
+                if (cbElem > 0) std::memset(pElem, 0, fChar ? 1 : static_cast<size_t>(cbElem));
+                continue;
+            }
+            int32_t cbLen;
+            if (ind > 0) {
+                SetRowWithColumn(pStmt, IsNumberType(pApp->fType) ? kRowOverflow : cli::ERR_TRUNCATED, j + 1);
+                rc = 1;
+                cbLen = ind;
+            } else {
+                cbLen = fChar ? static_cast<int32_t>(strnlen(pElem, static_cast<size_t>(std::max(cbElem, 0))))
+                              : cbNumber;
+            }
+            if (pApp->pcbValue != nullptr) StoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen, i);
+        }
+    }
+    return rc;
+}
+
+}  // extern "C"

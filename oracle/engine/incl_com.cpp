@@ -1,0 +1,84 @@
+// Commit and rollback of a connection's work; a plain commit or rollback also takes
+// every statement of the connection back to its allocated state. Cancel is refused.
+#include "cliom.h"
+#include "errmsg.h"
+#include "oraerr.h"
+
+static const char kMod[] = ORA_ENG_MOD;
+static const char kSccsId[] = "@(#)incl_com.cpp 1.1";
+
+namespace {
+
+constexpr int32_t kRowCancelDenied = 89;  // HY018 "Denied CANCEL request."
+
+// Types 0 and 1: cursors closed, row-set and parameter-set settings dropped; the
+// statements keep their slots, texts and descriptors but must be prepared again.
+void ResetStatements(CLIDbc* pDbc)
+{
+    for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
+        CLIStmt* p = pDbc->pStmtLst[cCnt];
+        if (p == nullptr) continue;
+        ORA_TRACE_L(kMod, "cCnt", cCnt);
+        CLIStmtRec* pStmt = StmtRec(p);
+        if (ORAStmt* pOStmt = pStmt->pORAStmt; pOStmt != nullptr) {
+            pOStmt->pRowsFetched = nullptr;
+            pOStmt->pParamsProcessed = nullptr;
+            pOStmt->iRowNum = 0;
+            pOStmt->cParamSet = 0;
+        }
+        // An error of the close stays in the statement's own diagnostic area.
+        ORACloseCur(pStmt);
+        pStmt->state = 1;
+        pStmt->curstate = 2;
+        pStmt->vcCurName[0] = '\0';
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
+{
+    ORA_ENTRY(kMod, "ORATransact");
+    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    ORA_TRACE_L(kMod, "fType", fType);
+    if (pDbc == nullptr) return SQL_ERROR;
+    const auto uType = static_cast<uint16_t>(fType);
+    if (uType > 3) return SQL_SUCCESS;
+
+    OraFrame f;
+    ORAEnterFrame(&f, pDbc, kSccsId);
+    // Without its own context the statement would end the default connection's work.
+    if (f.pOraDbc == nullptr || ((ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0 && f.pCtx == nullptr)) {
+        CLISetErrorMsg(pDbc, cli::ERR_NOT_CONNECTED, nullptr);
+        return SQL_ERROR;
+    }
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    if (uType == 1 || uType == 3) {
+        ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
+                                         : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***");
+        orart_rollback(f.pCtx, &ca, ORAAtName(&f), 0);
+    } else {
+        ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
+                                         : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
+        orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
+    }
+    if (ca.sqlcode < 0) {
+        ORASetErrorInfo(pDbc, pDbc, f.a_sbiDbId, &ca);
+        return SQL_ERROR;
+    }
+    if (uType <= 1) ResetStatements(pDbc);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ORACancel(CLIStmt* pStmt)
+{
+    ORA_ENTRY(kMod, "ORACancel");
+    if (pStmt == nullptr) return SQL_ERROR;
+    CLISetErrorMsg(pStmt, kRowCancelDenied, nullptr);
+    return SQL_ERROR;
+}
+
+}  // extern "C"

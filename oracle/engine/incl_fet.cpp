@@ -1,0 +1,193 @@
+// Fetch: the next row of a query or catalogue result. Rows come from Oracle in batches
+// of cSelDim into the statement's row buffer and are served one per call; a query with
+// a row-set size fetches whole sets straight into the application's arrays.
+#include <algorithm>
+#include <cstring>
+
+#include "cliom.h"
+#include "errmsg.h"
+#include "ocatalog.h"
+#include "oraerr.h"
+#include "orasqlda.h"
+
+static const char kMod[] = ORA_ENG_MOD;
+static const char kSccsId[] = "@(#)incl_fet.cpp 1.1";
+
+namespace {
+
+constexpr int32_t kNotFound = 1403;
+
+SQLRETURN Result(int rc)
+{
+    return rc < 0 ? SQL_ERROR : rc > 0 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+// The end of the rows. The mark stays until the cursor is opened again: a FETCH after
+// the end brings no rows, and the buffer still holds the last batch.
+SQLRETURN NoData(ORowBuf& v)
+{
+    ORA_TRACE(kMod, "SQL_NO_DATA");
+    v.fNoData = 1;
+    v.iFetPos = -1;
+    return SQL_NO_DATA_FOUND;
+}
+
+// Catalogue results fetch every item into its row-buffer element.
+void PointAtRowBuffer(ORowBuf& v, SQLDA* sdp, int16_t cItem)
+{
+    for (int16_t cRow = 0; cRow < cItem; ++cRow) {
+        const ORowData& r = v.pORowData[cRow];
+        sdp->V[cRow] = static_cast<char*>(r.pData);
+        sdp->L[cRow] = r.cbLen;
+        sdp->I[cRow] = r.pInd;
+        sdp->T[cRow] = r.fBuffType;
+        ORA_TRACE_L(kMod, "cRow", cRow);
+        ORA_TRACE_L(kMod, "sdp->L[cRow]", sdp->L[cRow]);
+        ORA_TRACE_L(kMod, "sdp->T[cRow]", sdp->T[cRow]);
+    }
+    sdp->N = cItem;
+}
+
+// VARCHAR2 values are written without padding or terminator: the buffers are cleared
+// before each FETCH, or a shorter value would keep the end of an earlier one.
+void ClearTextBuffers(ORowBuf& v, int16_t cItem)
+{
+    const auto cRows = static_cast<size_t>(std::max<int16_t>(v.cSelDim, 1));
+    for (int16_t i = 0; i < cItem; ++i) {
+        ORowData& r = v.pORowData[i];
+        if (r.fBuffType == ORART_VARCHAR2 && r.pData != nullptr && r.cbLen > 0)
+            std::memset(r.pData, 0, static_cast<size_t>(r.cbLen) * cRows);
+    }
+}
+
+// Delivers the buffered row at iSelPos and moves on to the next one.
+int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
+{
+    // Every column of the result is marked, also after the bindings were dropped.
+    CLIDesc& app = pStmt->appRow;
+    const int16_t cMark = app.pDescItem != nullptr ? std::min(app.cDescMax, pStmt->impRow.cDesc) : 0;
+    for (int16_t i = 0; i < cMark; ++i) app.pDescItem[i].cbColName = app.pDescItem[i].rgbValue == nullptr ? 1 : 0;
+
+    int rc = 0;
+    switch (pStmt->kind) {
+    case 2: rc = ORASetSelectAppRow(pStmt); break;
+    case 3: rc = ORASetTablesAppRow(pStmt); break;
+    case 4: rc = ORASetColumnsAppRow(pStmt); break;
+    default: break;
+    }
+    v.iFetPos = v.iSelPos;
+    if (v.cSelDim > 1) {
+        ++v.iSelPos;
+        if (v.iSelPos >= v.cSelData) {
+            v.iSelPos = 0;
+            if (v.cSelData == v.cSelDim) v.cSelData = 0;  // a full batch: the next call fetches
+        }
+    }
+    ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
+    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
+    return rc;
+}
+
+// FOR :cSelSiz FETCH in the statement's slot; a negative sqlcode is on the statement.
+int FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
+{
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, kSccsId);
+    ORAClearCa(pCa);
+    const int16_t iCurId = ORAGetCurId(pStmt);
+    if (!ORASlotDeclared(iCurId)) {
+        pCa->sqlcode = kNotFound;  // no cursor, no rows
+        return 0;
+    }
+    ORATraceSlotSql(&f, "*** EXEC SQL FOR :cSelSiz FETCH cur%c%02d USING DESCRIPTOR sdp; ***", iCurId);
+    orart_fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
+    if (pCa->sqlcode < 0) {
+        ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN ORAFetch(CLIStmt* pHead)
+{
+    ORA_ENTRY(kMod, "ORAFetch");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
+    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+    if ((pStmt->curstate != 0 && pStmt->curstate != 1) || pStmt->kind < 2 || pStmt->kind > 4) {
+        CLISetErrorMsg(pStmt, cli::ERR_NOT_SELECT, nullptr);
+        return SQL_ERROR;
+    }
+    auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOraDbc == nullptr || pOraDbc->sdp == nullptr || pOStmt == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
+        return SQL_ERROR;
+    }
+    ORowBuf& v = pOStmt->vRow;
+    if (v.fNoData != 0) return NoData(v);
+    if (v.cDa > 0 && v.pORowData == nullptr) {
+        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
+        return SQL_ERROR;
+    }
+    SQLDA* sdp = pOraDbc->sdp;
+    const int16_t cItem = std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);
+    // Row sets are a query's: a catalogue result is served from its row buffer, whose
+    // rows are all a FETCH may bring.
+    const bool fRowSet = pStmt->kind == 2 && pOStmt->iRowNum > 0;
+    if (v.cSelDim < 1) v.cSelDim = 1;
+
+    if (pStmt->kind == 2)
+        ORASetSelectRowDA(pStmt, sdp);
+    else if (v.cSelData < 1 || v.iSelPos < v.cSelData)
+        PointAtRowBuffer(v, sdp, cItem);
+    ORA_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
+    ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
+    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelDim", v.cSelDim);
+    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
+    ORA_TRACE_L(kMod, "pOStmt->vRow.iFetPos", v.iFetPos);
+
+    if (v.iSelPos != 0 && !fRowSet) return Result(ServeRow(pStmt, v));
+    if (v.cSelData != 0 && v.cSelData != v.cSelDim) {
+        // The short last batch is served whole.
+        v.cSelData = 0;
+        ORA_TRACE(kMod, "goto sqlnotfound;");
+        return NoData(v);
+    }
+
+    const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
+    ORA_TRACE_L(kMod, "cSelSiz", cSelSiz);
+    if (pStmt->kind != 2) ClearTextBuffers(v, cItem);
+    struct sqlca ca;
+    if (FetchCur(pStmt, sdp, cSelSiz, &ca) != 0) return SQL_ERROR;
+    pStmt->state = 4;
+    pStmt->curstate = 1;
+    // The rows this FETCH brought: the cursor's running total is counted from its open.
+    const int32_t cNew = std::clamp(ca.sqlerrd[2] - v.cFetTotal, 0, static_cast<int32_t>(cSelSiz));
+    v.cFetTotal = ca.sqlerrd[2];
+    const bool fEnd = ca.sqlcode == kNotFound;
+
+    if (fRowSet) {
+        v.iFetPos = -1;  // a row set leaves no current row for ORAGetData
+        if (pOStmt->pRowsFetched != nullptr) *pOStmt->pRowsFetched = static_cast<SQLUINTEGER>(ca.sqlerrd[2]);
+        const int rc = ORASetSelectAppDimRow(pStmt, cNew);
+        if (fEnd) return NoData(v);
+        return Result(rc);
+    }
+    if (v.cSelDim > 1) {
+        v.cSelData = fEnd ? static_cast<int16_t>(cNew) : v.cSelDim;
+        if (v.cSelData == 0) return NoData(v);
+        v.iSelPos = 0;
+    } else if (fEnd || cNew == 0) {
+        return NoData(v);
+    }
+    return Result(ServeRow(pStmt, v));
+}
+
+}  // extern "C"

@@ -1,0 +1,563 @@
+// Fetching through the database library: rows served from array fetches and one at a
+// time, row sets into column arrays, values of every kind into bound columns and
+// through SQLGetData, statements sharing their connection's select descriptor, and the
+// catalogue results.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "engine_util.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr int kRows = 25;
+
+// One connection with the given rows per array fetch; a table NUMS of 25 rows (id 1..25,
+// name "name-%04d", note NULL for every fourth row) made once per scene.
+class EngineFetch : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scene.Ready()); }
+
+    // A fresh session (the limits are read when a connection is the first of its kind).
+    void Open(int cSelect, const char* entry = "ORADB")
+    {
+        h = nullptr;
+        hdbc = nullptr;
+        s.reset();
+        scene.DriverIni("SelectSize=" + std::to_string(cSelect) + "\n");
+        s.emplace();
+        ASSERT_EQ(s->Connect(entry, &hdbc), SQL_SUCCESS) << Show(hdbc);
+        h = s->Stmt(hdbc);
+    }
+    void MakeNums()
+    {
+        Exec(h, "create table nums (id number(5), name varchar2(12), note varchar2(8))");
+        ASSERT_EQ(SQLPrepare(h, Sql("insert into nums values (?, ?, ?)"), SQL_NTS), SQL_SUCCESS) << Show(h);
+        int32_t ids[kRows];
+        // Elements are the column size wide.
+        char names[kRows][12];
+        char notes[kRows][8];
+        SQLINTEGER idInd[kRows] = {}, nameLen[kRows], noteLen[kRows];
+        for (int i = 0; i < kRows; ++i) {
+            ids[i] = i + 1;
+            std::snprintf(names[i], sizeof names[i], "name-%04d", i + 1);
+            std::snprintf(notes[i], sizeof notes[i], "n%d", i + 1);
+            nameLen[i] = SQL_NTS;
+            noteLen[i] = (i + 1) % 4 == 0 ? SQL_NULL_DATA : SQL_NTS;
+        }
+        ASSERT_EQ(SQLBindParam(h, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, ids, idInd), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParam(h, 2, SQL_C_CHAR, SQL_VARCHAR, 12, 0, names, nameLen), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParam(h, 3, SQL_C_CHAR, SQL_VARCHAR, 8, 0, notes, noteLen), SQL_SUCCESS);
+        SQLUINTEGER processed = 0;
+        ParamSet(h, kRows, &processed);
+        ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+        ASSERT_EQ(SQLFreeStmt(h, SQL_RESET_PARAMS), SQL_SUCCESS);
+        Exec(h, "begin commit; end;");
+    }
+    const ORowBuf& Buf() { return Rec(h)->pORAStmt->vRow; }
+
+    Scene scene;
+    std::optional<Session> s;
+    SQLHDBC hdbc = nullptr;
+    SQLHSTMT h = nullptr;
+    Peek peek;
+};
+
+// Every row once, in order; after the 100 the end stays the end, and SQLGetData has no
+// row to read; the cursor opened again serves the rows again.
+TEST_F(EngineFetch, EveryRowOnceThenTheEndStays)
+{
+    struct Case {
+        int cSelect;
+        int cRows;
+    } cases[] = {{10, 25}, {10, 20}, {10, 9}, {10, 0}, {1, 3}, {1, 0}, {7, 25}};
+    bool fMade = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("SelectSize " + std::to_string(c.cSelect) + ", " + std::to_string(c.cRows) + " rows");
+        Open(c.cSelect);
+        if (!fMade) {
+            MakeNums();
+            fMade = true;
+        }
+        ASSERT_EQ(SQLPrepare(h, Sql("select id, name from nums where id <= ? order by id"), SQL_NTS), SQL_SUCCESS);
+        int32_t upTo = c.cRows;
+        SQLINTEGER cbUpTo = 0;
+        ASSERT_EQ(SQLBindParam(h, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &upTo, &cbUpTo), SQL_SUCCESS);
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+            EXPECT_EQ(Buf().cSelDim, c.cSelect);
+            int32_t id = 0;
+            char name[13] = {};
+            SQLINTEGER cbId = 0, cbName = 0;
+            ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &id, 4, &cbId), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLBindCol(h, 2, SQL_C_CHAR, name, sizeof name, &cbName), SQL_SUCCESS) << Show(h);
+            std::vector<int> ids;
+            SQLRETURN rc;
+            while ((rc = SQLFetch(h)) == SQL_SUCCESS) {
+                ids.push_back(id);
+                char want[13];
+                std::snprintf(want, sizeof want, "name-%04d", id);
+                EXPECT_STREQ(name, want);
+                EXPECT_EQ(cbName, 9);
+                EXPECT_EQ(Buf().iFetPos, (static_cast<int>(ids.size()) - 1) % c.cSelect);
+                if (ids.size() > 30) break;
+            }
+            ASSERT_EQ(rc, SQL_NO_DATA_FOUND) << Show(h);
+            std::vector<int> want(static_cast<size_t>(c.cRows));
+            for (int i = 0; i < c.cRows; ++i) want[static_cast<size_t>(i)] = i + 1;
+            EXPECT_EQ(ids, want);
+            id = -5;
+            EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND) << "the end stays the end";
+            EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+            EXPECT_EQ(id, -5) << "nothing delivered after the end";
+            EXPECT_EQ(Buf().iFetPos, -1);
+            char buf[8];
+            SQLINTEGER cb = 0;
+            EXPECT_EQ(SQLGetData(h, 2, SQL_C_CHAR, buf, sizeof buf, &cb), SQL_ERROR);
+            EXPECT_EQ(RowOf(h).state, "HY010");
+            ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS) << Show(h);
+        }
+    }
+}
+
+TEST_F(EngineFetch, RowSetsReportRunningTotals)
+{
+    Open(10);
+    MakeNums();
+    ASSERT_EQ(SQLExecDirect(h, Sql("select id, note, name from nums where id <= 23 order by id"), SQL_NTS), SQL_SUCCESS)
+        << Show(h);
+    constexpr int kSet = 5;
+    int32_t ids[kSet];
+    SQLINTEGER idInd[kSet];
+    char notes[kSet][9];
+    SQLINTEGER noteLen[kSet];
+    char names[kSet][6];  // room for 5 characters: every name is cut
+    SQLINTEGER nameLen[kSet];
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, ids, 4, idInd), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 2, SQL_C_CHAR, notes, sizeof notes[0], noteLen), SQL_SUCCESS);
+    SQLUINTEGER fetched = 0;
+    ASSERT_EQ(SQLSetStmtAttr(h, 27, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(kSet)), 0), SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(h, 26, &fetched, -4), SQL_SUCCESS);
+
+    std::vector<SQLUINTEGER> totals;
+    for (int call = 0; call < 5; ++call) {
+        std::memset(notes, 'x', sizeof notes);
+        const SQLRETURN rc = SQLFetch(h);
+        EXPECT_EQ(rc, call < 4 ? SQL_SUCCESS : SQL_NO_DATA_FOUND) << Show(h);
+        totals.push_back(fetched);
+        const int cRows = call < 4 ? kSet : 3;
+        for (int i = 0; i < cRows; ++i) {
+            const int id = call * kSet + i + 1;
+            EXPECT_EQ(ids[i], id);
+            EXPECT_EQ(idInd[i], 4) << "a 4-byte length, widened from Oracle's 16-bit indicator";
+            if (id % 4 == 0) {
+                EXPECT_EQ(noteLen[i], SQL_NULL_DATA) << id;
+                EXPECT_EQ(notes[i][0], '\0') << id;
+            } else {
+                EXPECT_EQ(std::string(notes[i]), "n" + std::to_string(id));
+                EXPECT_EQ(noteLen[i], static_cast<SQLINTEGER>(std::to_string(id).size()) + 1);
+            }
+        }
+        if (call == 4) {
+            // Past the three rows of the last set the arrays keep what the set before left.
+            EXPECT_EQ(ids[3], 19);
+            EXPECT_EQ(ids[4], 20);
+            EXPECT_EQ(noteLen[4], SQL_NULL_DATA);
+        }
+    }
+    EXPECT_EQ(totals, (std::vector<SQLUINTEGER>{5, 10, 15, 20, 23}));
+    EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+    EXPECT_EQ(fetched, 23u);
+
+    // A value cut in a row set: row 3 with its column, and the full length.
+    ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_UNBIND), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecDirect(h, Sql("select id, note, name from nums order by id"), SQL_NTS), SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(h, 27, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(kSet)), 0), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 3, SQL_C_CHAR, names, sizeof names[0], nameLen), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(h), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(RowOf(h).state, "01004");
+    EXPECT_EQ(std::string(names[2]), "name-");
+    EXPECT_EQ(nameLen[2], 9);
+}
+
+// The table catalogue with a row-set size: one row per call out of its own buffer,
+// whatever the row-set size asks for.
+TEST_F(EngineFetch, CatalogueResultIgnoresTheRowSetSize)
+{
+    Open(1);
+    for (const char* t : {"cat_a", "cat_b", "cat_c", "cat_d", "cat_e", "cat_f", "cat_g"})
+        Exec(h, std::string("create table ") + t + " (x number)");
+    ASSERT_EQ(SQLSetStmtAttr(h, 27, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(5)), 0), SQL_SUCCESS);
+    ASSERT_EQ(SQLTables(h, nullptr, 0, Sql("SCOTT"), SQL_NTS, Sql("CAT_A CAT_B CAT_C CAT_D CAT_E CAT_F CAT_G"),
+                        SQL_NTS, nullptr, 0),
+              SQL_SUCCESS)
+        << Show(h);
+    char table[33];
+    SQLINTEGER cbTable = 0;
+    ASSERT_EQ(SQLBindCol(h, 3, SQL_C_CHAR, table, sizeof table, &cbTable), SQL_SUCCESS) << Show(h);
+    std::vector<std::string> tables;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(h)) == SQL_SUCCESS) tables.emplace_back(table);
+    EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << Show(h);
+    std::sort(tables.begin(), tables.end());
+    std::vector<std::string> want;
+    for (const char* t : {"CAT_A", "CAT_B", "CAT_C", "CAT_D", "CAT_E", "CAT_F", "CAT_G"}) want.emplace_back(t);
+    EXPECT_EQ(tables, want);
+    EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+
+    // The column catalogue, read through SQLGetData.
+    ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_UNBIND), SQL_SUCCESS);
+    ASSERT_EQ(SQLColumns(h, nullptr, 0, nullptr, 0, Sql("CAT_A"), SQL_NTS, nullptr, 0), SQL_SUCCESS) << Show(h);
+    ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+    char column[33];
+    ASSERT_EQ(SQLGetData(h, 4, SQL_C_CHAR, column, sizeof column, &cbTable), SQL_SUCCESS) << Show(h);
+    EXPECT_STREQ(column, "X");
+    EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+}
+
+// Values into a character buffer, each in array fetches and in single rows.
+TEST_F(EngineFetch, ValuesIntoCharacterBuffers)
+{
+    struct Case {
+        const char* sql;
+        SQLINTEGER cbBuf;
+        bool fLength;   // a length pointer
+        bool fVarchar;  // CLI_VARCHAR set
+        SQLRETURN rc;
+        const char* state;  // "" none
+        std::string value;
+        SQLINTEGER cb;
+        int cSelect;  // 0: both 1 and 10
+    } cases[] = {
+        {"select v from vals where k = 1", 21, true, false, SQL_SUCCESS, "", "", SQL_NULL_DATA, 0},
+        {"select v from vals where k = 2", 6, true, false, SQL_SUCCESS_WITH_INFO, "01004", "abcde", 16, 0},
+        {"select c from vals where k = 2", 21, true, false, SQL_SUCCESS, "", "ab        ", 10, 0},
+        {"select c from vals where k = 2", 21, true, true, SQL_SUCCESS, "", "ab", 2, 0},
+        {"select c from vals where k = 2", 6, true, true, SQL_SUCCESS_WITH_INFO, "01004", "ab   ", 10, 0},
+        {"select p from vals where k = 2", 21, true, false, SQL_SUCCESS, "", "12.5", 4, 0},
+        {"select p from vals where k = 2", 21, false, false, SQL_SUCCESS, "", "12.5", 0, 0},
+        // A number wider than the buffer: in the row buffer it does not fit (22003); fetched
+        // straight into the buffer it arrives as '#' (22001).
+        {"select n10 from vals where k = 2", 4, true, false, SQL_ERROR, "22003", "", 7, 10},
+        {"select n10 from vals where k = 2", 4, true, false, SQL_ERROR, "22001", "###", 7, 1},
+        // A FLOAT column: the driver's own text from the row buffer, Oracle's when the
+        // value is fetched straight into the buffer.
+        {"select f from vals where k = 2", 21, true, false, SQL_SUCCESS, "", "0.125", 5, 10},
+        {"select f from vals where k = 2", 21, true, false, SQL_SUCCESS, "", ".125", 4, 1},
+        {"select l from longs", 21, true, false, SQL_SUCCESS, "", "a long text", 11, 0},
+    };
+    bool fMade = false;
+    for (const Case& c : cases) {
+        for (int cSelect : {1, 10}) {
+            if (c.cSelect != 0 && c.cSelect != cSelect) continue;
+            SCOPED_TRACE(std::string(c.sql) + ", SelectSize " + std::to_string(cSelect) + ", buffer " +
+                         std::to_string(c.cbBuf) + (c.fVarchar ? ", CLI_VARCHAR" : ""));
+            std::optional<ScopedEnv> varchar;
+            if (c.fVarchar) varchar.emplace("CLI_VARCHAR", "1");
+            Open(cSelect);
+            if (!fMade) {
+                Exec(h, "create table vals (k number(2), v varchar2(20), c char(10), p number(10,2), n10 number(10), "
+                        "f float)");
+                Exec(h, "insert into vals values (1, null, null, null, null, null)");
+                Exec(h, "insert into vals values (2, 'abcdefghijklmnop', 'ab', 12.5, 1234567, 0.125)");
+                Exec(h, "create table longs (l long)");
+                Exec(h, "insert into longs values ('a long text')");
+                fMade = true;
+            }
+            ASSERT_EQ(SQLExecDirect(h, Sql(c.sql), SQL_NTS), SQL_SUCCESS) << Show(h);
+            std::vector<char> buf(static_cast<size_t>(c.cbBuf) + 4, '\x7f');
+            SQLINTEGER cb = -99;
+            ASSERT_EQ(SQLBindCol(h, 1, SQL_C_CHAR, buf.data(), c.cbBuf, c.fLength ? &cb : nullptr), SQL_SUCCESS)
+                << Show(h);
+            EXPECT_EQ(SQLFetch(h), c.rc) << Show(h);
+            EXPECT_EQ(RowOf(h).state, c.state);
+            if (std::string(c.state) == "22003") {
+                EXPECT_EQ(RowOf(h).message, "[Column 1] Overflow has occured.");
+            } else if (std::string(c.state) == "22001") {
+                EXPECT_EQ(RowOf(h).message, "[Column 1] String was truncated.");
+                EXPECT_EQ(std::string(buf.data()), c.value);
+            } else {
+                EXPECT_EQ(std::string(buf.data()), c.value);
+            }
+            if (c.fLength) {
+                EXPECT_EQ(cb, c.cb);
+            }
+            EXPECT_EQ(buf[static_cast<size_t>(c.cbBuf)], '\x7f') << "nothing written past the buffer";
+            EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+        }
+    }
+}
+
+// Numbers into numeric buffers; unconstrained NUMBER columns described as DOUBLE when
+// the registry says NUMBER_2_DOUBLE.
+TEST_F(EngineFetch, NumbersIntoNumericBuffers)
+{
+    for (int cSelect : {1, 10}) {
+        for (bool fDouble : {false, true}) {
+            SCOPED_TRACE("SelectSize " + std::to_string(cSelect) + (fDouble ? ", NUMBER_2_DOUBLE" : ""));
+            const std::string reg = scene.dir() + "/home/dbgate/registry.reg";
+            std::filesystem::remove(reg);
+            if (fDouble) {
+                std::filesystem::create_directories(scene.dir() + "/home/dbgate");
+                WriteFile(reg,
+                          "Windows Registry Editor Version 5.00\n\n"
+                          "[HKEY_CURRENT_USER\\Software\\Korvane\\TAMBER/QUILLAM\\6.00\\ORACLE]\n"
+                          "\"NUMBER_2_DOUBLE\"=dword:00000001\n",
+                          0600);
+            }
+            Open(cSelect);
+            if (cSelect == 1 && !fDouble) {
+                Exec(h, "create table nv (n10 number(10), u number, f float, s number(5), big number(12))");
+                Exec(h, "insert into nv values (-123456, 2.5, -0.25, 77, 9999999999)");
+            }
+            ASSERT_EQ(SQLExecDirect(h, Sql("select n10, u, f, s, big from nv"), SQL_NTS), SQL_SUCCESS) << Show(h);
+            SQLSMALLINT fType = 0;
+            SQLCHAR name[16];
+            SQLSMALLINT cbName = 0, ibScale = 0, fNullable = 0;
+            SQLUINTEGER cbDef = 0;
+            ASSERT_EQ(SQLDescribeCol(h, 2, name, sizeof name, &cbName, &fType, &cbDef, &ibScale, &fNullable),
+                      SQL_SUCCESS)
+                << Show(h);
+            EXPECT_EQ(fType, fDouble ? SQL_DOUBLE : SQL_NUMERIC);
+            int32_t n10 = 0;
+            double u = 0;
+            float f = 0;
+            int16_t sh = 0;
+            SQLINTEGER cbN = 0, cbU = 0, cbF = 0, cbS = 0;
+            ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &n10, 0, &cbN), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLBindCol(h, 2, SQL_C_DOUBLE, &u, 8, &cbU), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLBindCol(h, 3, SQL_C_FLOAT, &f, 4, &cbF), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLBindCol(h, 4, SQL_C_SHORT, &sh, 2, &cbS), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+            EXPECT_EQ(n10, -123456);
+            EXPECT_EQ(u, 2.5);
+            EXPECT_EQ(f, -0.25f);
+            EXPECT_EQ(sh, 77);
+            EXPECT_EQ(cbU, 8);
+            ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+
+            // A value beyond the 32-bit range in column 1.
+            ASSERT_EQ(SQLExecDirect(h, Sql("select big from nv"), SQL_NTS), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &n10, 4, &cbN), SQL_SUCCESS) << Show(h);
+            EXPECT_EQ(SQLFetch(h), SQL_ERROR);
+            if (cSelect == 10) {
+                EXPECT_EQ(RowOf(h).state, "22003");
+                EXPECT_EQ(RowOf(h).message, "[Column 1] Overflow has occured.");
+            } else {
+                // Fetched straight into the 32-bit buffer, Oracle refuses the value itself.
+                EXPECT_EQ(RowOf(h).native, -1455) << Show(h);
+            }
+        }
+    }
+}
+
+// Binary columns bound with the default type arrive as their bytes; LONG values reach
+// bound columns only.
+TEST_F(EngineFetch, BinaryAndLongColumns)
+{
+    for (int cSelect : {1, 10}) {
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+        Open(cSelect);
+        if (cSelect == 1) {
+            Exec(h, "create table bin (r raw(8))");
+            Exec(h, "create table lbin (k number(2), lr long raw)");
+            Exec(h, "create table ltxt (k number(2), l long)");
+            Exec(h, "insert into ltxt values (1, 'long text')");
+            ASSERT_EQ(SQLPrepare(h, Sql("insert into bin values (?)"), SQL_NTS), SQL_SUCCESS);
+            char bytes[3] = {1, 0, 2};
+            SQLINTEGER cbBytes = 3;
+            ASSERT_EQ(SQLBindParam(h, 1, SQL_C_CHAR, 22, 8, 0, bytes, &cbBytes), SQL_SUCCESS);
+            ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLPrepare(h, Sql("insert into lbin values (1, ?)"), SQL_NTS), SQL_SUCCESS);
+            char lbytes[5] = {9, 8, 0, 7, 6};
+            SQLINTEGER cbL = 5;
+            ASSERT_EQ(SQLBindParam(h, 1, SQL_C_CHAR, 22, 5, 0, lbytes, &cbL), SQL_SUCCESS);
+            ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLFreeStmt(h, SQL_RESET_PARAMS), SQL_SUCCESS);
+        }
+        // A wide column leaves its width and type in the connection's select descriptor.
+        SQLHSTMT hWide = s->Stmt(hdbc);
+        ASSERT_EQ(SQLExecDirect(hWide, Sql("select rpad('w', 3000, 'w') from dual"), SQL_NTS), SQL_SUCCESS) << Show(hWide);
+        std::vector<char> wide(3001);
+        SQLINTEGER cbWide = 0;
+        ASSERT_EQ(SQLBindCol(hWide, 1, SQL_C_CHAR, wide.data(), 3001, &cbWide), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(hWide), SQL_SUCCESS) << Show(hWide);
+        EXPECT_EQ(cbWide, 3000);
+
+        ASSERT_EQ(SQLExecDirect(h, Sql("select r from bin"), SQL_NTS), SQL_SUCCESS) << Show(h);
+        char out[9];
+        std::memset(out, 'z', sizeof out);
+        SQLINTEGER cbOut = 0;
+        ASSERT_EQ(SQLBindCol(h, 1, SQL_C_DEFAULT, out, 8, &cbOut), SQL_SUCCESS) << Show(h);
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        EXPECT_EQ(cbOut, 3);
+        EXPECT_EQ(std::string(out, 3), std::string("\x01\x00\x02", 3));
+        EXPECT_EQ(out[8], 'z');
+        ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+
+        // LONG RAW: fetched whole into the buffer, whose room is its length.
+        ASSERT_EQ(SQLExecDirect(h, Sql("select lr, k from lbin"), SQL_NTS), SQL_SUCCESS) << Show(h);
+        std::memset(out, 'z', sizeof out);
+        ASSERT_EQ(SQLBindCol(h, 1, SQL_C_DEFAULT, out, 8, &cbOut), SQL_SUCCESS) << Show(h);
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        EXPECT_EQ(std::string(out, 5), std::string("\x09\x08\x00\x07\x06", 5));
+        EXPECT_EQ(cbOut, 7);
+        EXPECT_EQ(out[8], 'z');
+        // The unbound LONG RAW column has no buffer for SQLGetData.
+        ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+        ASSERT_EQ(SQLFreeStmt(h, SQL_UNBIND), SQL_SUCCESS);
+        ASSERT_EQ(SQLExecDirect(h, Sql("select l, k from ltxt"), SQL_NTS), SQL_SUCCESS) << Show(h);
+        int32_t k = 0;
+        SQLINTEGER cbK = 0;
+        ASSERT_EQ(SQLBindCol(h, 2, SQL_C_LONG, &k, 4, &cbK), SQL_SUCCESS) << Show(h);
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        EXPECT_EQ(k, 1);
+        char text[20];
+        EXPECT_EQ(SQLGetData(h, 1, SQL_C_CHAR, text, sizeof text, &cbOut), SQL_ERROR);
+        EXPECT_EQ(RowOf(h).state, "07006");
+        ASSERT_EQ(SQLFreeStmt(h, SQL_DROP), SQL_SUCCESS);
+        ASSERT_EQ(SQLFreeStmt(hWide, SQL_DROP), SQL_SUCCESS);
+        h = s->Stmt(hdbc);
+    }
+}
+
+// SQLGetData in pieces: a value of 25 characters through a buffer of 11 bytes.
+TEST_F(EngineFetch, GetDataInPieces)
+{
+    for (int cSelect : {1, 10}) {
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+        Open(cSelect);
+        if (cSelect == 1) {
+            Exec(h, "create table pieces (id number(3), t varchar2(30))");
+            Exec(h, "insert into pieces values (1, 'abcdefghijklmnopqrstuvwxy')");
+            Exec(h, "insert into pieces values (2, 'short')");
+        }
+        ASSERT_EQ(SQLExecDirect(h, Sql("select id, t from pieces order by id"), SQL_NTS), SQL_SUCCESS) << Show(h);
+        int32_t id = 0;
+        SQLINTEGER cbId = 0;
+        ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &id, 4, &cbId), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        struct Piece {
+            SQLRETURN rc;
+            SQLINTEGER cb;
+            const char* text;
+        } pieces[] = {{SQL_SUCCESS_WITH_INFO, 25, "abcdefghij"},
+                      {SQL_SUCCESS_WITH_INFO, 15, "klmnopqrst"},
+                      {SQL_SUCCESS, 5, "uvwxy"},
+                      {SQL_NO_DATA_FOUND, -99, ""}};
+        for (const Piece& p : pieces) {
+            char buf[11] = {};
+            SQLINTEGER cb = -99;
+            EXPECT_EQ(SQLGetData(h, 2, SQL_C_CHAR, buf, sizeof buf, &cb), p.rc) << Show(h);
+            EXPECT_EQ(cb, p.cb);
+            EXPECT_STREQ(buf, p.text);
+        }
+        char buf[11];
+        SQLINTEGER cb = 0;
+        EXPECT_EQ(SQLGetData(h, 1, SQL_C_CHAR, buf, sizeof buf, &cb), SQL_ERROR) << "a bound column";
+        EXPECT_EQ(RowOf(h).state, "07008");
+        // The next row's value is there once more.
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        EXPECT_EQ(id, 2);
+        EXPECT_EQ(SQLGetData(h, 2, SQL_C_CHAR, buf, sizeof buf, &cb), SQL_SUCCESS);
+        EXPECT_STREQ(buf, "short");
+        EXPECT_EQ(cb, 5);
+        EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+        ASSERT_EQ(SQLFreeStmt(h, SQL_DROP), SQL_SUCCESS);
+        h = s->Stmt(hdbc);
+    }
+}
+
+// Bindings dropped in the middle of a result: every column is still fetched and can be
+// read with SQLGetData.
+TEST_F(EngineFetch, UnboundInTheMiddleOfAResult)
+{
+    for (int cSelect : {1, 10}) {
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+        Open(cSelect);
+        if (cSelect == 1) MakeNums();
+        ASSERT_EQ(SQLExecDirect(h, Sql("select id, name from nums order by id"), SQL_NTS), SQL_SUCCESS) << Show(h);
+        int32_t id = 0;
+        SQLINTEGER cbId = 0;
+        ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &id, 4, &cbId), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        EXPECT_EQ(id, 1);
+        ASSERT_EQ(SQLFreeStmt(h, SQL_UNBIND), SQL_SUCCESS);
+        for (int want = 2; want <= 3; ++want) {
+            ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+            EXPECT_EQ(id, 1) << "no longer bound";
+            int32_t got = 0;
+            char name[13] = {};
+            SQLINTEGER cb = 0;
+            EXPECT_EQ(SQLGetData(h, 1, SQL_C_LONG, &got, 4, &cb), SQL_SUCCESS) << Show(h);
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(SQLGetData(h, 2, SQL_C_CHAR, name, sizeof name, &cb), SQL_SUCCESS) << Show(h);
+            EXPECT_EQ(std::string(name), "name-000" + std::to_string(want));
+        }
+        ASSERT_EQ(SQLFreeStmt(h, SQL_DROP), SQL_SUCCESS);
+        h = s->Stmt(hdbc);
+    }
+}
+
+// Statements of one connection fetch in turns through its one select descriptor.
+TEST_F(EngineFetch, StatementsTakeTurns)
+{
+    for (int cSelect : {1, 4}) {
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+        Open(cSelect);
+        if (cSelect == 1) MakeNums();
+        SQLHSTMT a = s->Stmt(hdbc), b = s->Stmt(hdbc);
+        ASSERT_EQ(SQLExecDirect(a, Sql("select id, name from nums order by id"), SQL_NTS), SQL_SUCCESS) << Show(a);
+        ASSERT_EQ(SQLExecDirect(b, Sql("select name, id * 10 from nums order by id desc"), SQL_NTS), SQL_SUCCESS)
+            << Show(b);
+        int32_t idA = 0;
+        char nameA[13], nameB[13];
+        double tenB = 0;
+        SQLINTEGER cb1 = 0, cb2 = 0, cb3 = 0, cb4 = 0;
+        ASSERT_EQ(SQLBindCol(a, 1, SQL_C_LONG, &idA, 4, &cb1), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(a, 2, SQL_C_CHAR, nameA, sizeof nameA, &cb2), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(b, 1, SQL_C_CHAR, nameB, sizeof nameB, &cb3), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(b, 2, SQL_C_DOUBLE, &tenB, 8, &cb4), SQL_SUCCESS);
+        for (int i = 1; i <= kRows; ++i) {
+            ASSERT_EQ(SQLFetch(a), SQL_SUCCESS) << Show(a);
+            ASSERT_EQ(SQLFetch(b), SQL_SUCCESS) << Show(b);
+            char want[24];
+            std::snprintf(want, sizeof want, "name-%04d", i);
+            EXPECT_EQ(idA, i);
+            EXPECT_STREQ(nameA, want);
+            std::snprintf(want, sizeof want, "name-%04d", kRows + 1 - i);
+            EXPECT_STREQ(nameB, want);
+            EXPECT_EQ(tenB, (kRows + 1 - i) * 10.0);
+        }
+        EXPECT_EQ(SQLFetch(a), SQL_NO_DATA_FOUND);
+        EXPECT_EQ(SQLFetch(b), SQL_NO_DATA_FOUND);
+    }
+}
+
+TEST_F(EngineFetch, FetchRefusals)
+{
+    Open(10);
+    Exec(h, "create table r1 (n number)");
+    EXPECT_EQ(SQLFetch(h), SQL_ERROR) << "an UPDATE-like statement has no rows";
+    EXPECT_EQ(RowOf(h).state, "24000");
+    EXPECT_EQ(RowOf(h).message, "SQL statement is not SELECT statement.");
+    ASSERT_EQ(SQLExecDirect(h, Sql("select n from r1"), SQL_NTS), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(h), SQL_ERROR) << "closed";
+    EXPECT_EQ(RowOf(h).state, "HY010");
+    // An Oracle error of the FETCH itself is the statement's row.
+    Exec(h, "create table r2 (n number)");
+    Exec(h, "insert into r2 values (2)");
+    Exec(h, "insert into r2 values (1)");
+    // The second row of the batch fails.
+    ASSERT_EQ(SQLExecDirect(h, Sql("select 1 / (n - 1) from r2"), SQL_NTS), SQL_SUCCESS) << Show(h);
+    EXPECT_EQ(SQLFetch(h), SQL_ERROR);
+    EXPECT_EQ(RowOf(h).native, -1476) << Show(h);
+}
+
+}  // namespace

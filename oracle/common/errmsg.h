@@ -63,5 +63,11 @@ bool UseJapanese();
 // place of its "%s" (without arg the "%s" stays). count and fNatErrType are kept.
 void CLISetErrorMsg(void* handle, int32_t row, const char* arg);
 
+// cb bytes of vcText into the caller's buffer of cbOutMax (> 0) bytes, terminated, with
+// cb into *pcbOut when given. When the text does not fit, it is cut to the room left
+// and row cutRow goes on handle: SQL_SUCCESS_WITH_INFO; otherwise SQL_SUCCESS.
+SQLRETURN CLIPutText(void* handle, const char* vcText, size_t cb, SQLCHAR* vcOut, SQLSMALLINT cbOutMax,
+                     SQLSMALLINT* pcbOut, int32_t cutRow);
+
 // Empties the pending SQLSTATE of a handle.
 inline void CLIClearError(void* handle) { static_cast<CLISqlCa*>(handle)->sqlerr[0] = '\0'; }

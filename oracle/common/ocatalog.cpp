@@ -300,13 +300,7 @@ int ORASetDescItem(CLIDescItem* pItem, int16_t fType, int32_t cbLen, int32_t cbO
 void ORAInitAppItem(CLIDescItem* pItem, int16_t fType, void* rgbValue, int32_t cbRoom, SQLINTEGER* pcbValue)
 {
     std::memset(pItem, 0, sizeof *pItem);
-    pItem->fType = fType;
-    pItem->rgbValue = rgbValue;
-    pItem->cbOctedLen = cbRoom;
-    pItem->pcbValue = pcbValue;
-    pItem->pIndicator = pcbValue;
-    pItem->cbIndWidth = 4;
-    pItem->cbLenWidth = 4;
+    ORASetAppTarget(pItem, fType, rgbValue, cbRoom, pcbValue);
 }
 
 void ORASetTempRowData(ORowData* pRow, int16_t fBuffType, int16_t fOraType, char* vcText, int32_t cbLen,
@@ -385,6 +379,23 @@ int ORACatDeliveryResult(CLIStmtRec* pStmt, int rcSoFar, int rcConvert, int iCol
     }
     CLISetErrorMsg(pStmt, cli::ERR_TRUNCATED, vcCol);
     return rcSoFar < 0 ? rcSoFar : 1;
+}
+
+int ORACatSetAppRow(CLIStmtRec* pStmt, int16_t cResult, ORACatDeliverFunc pfnDeliver)
+{
+    ORowBuf& v = pStmt->pORAStmt->vRow;
+    for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa && i < v.cDaMax; ++i) v.pORowData[i].iDataPos = 0;
+    const CLIDesc& app = pStmt->appRow;
+    if (app.pDescItem == nullptr) return 0;
+    int16_t cCol = app.cDesc < app.cDescMax ? app.cDesc : app.cDescMax;
+    if (cCol > cResult) cCol = cResult;
+    int rc = 0;
+    for (int16_t i = 0; i < cCol; ++i) {
+        CLIDescItem* pApp = &app.pDescItem[i];
+        if (pApp->rgbValue == nullptr) continue;  // only bound columns receive values
+        rc = ORACatDeliveryResult(pStmt, rc, pfnDeliver(pStmt, i, pApp), i + 1);
+    }
+    return rc;
 }
 
 }  // extern "C"

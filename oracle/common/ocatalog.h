@@ -105,6 +105,13 @@ bool ORARowText(const ORowData* pRow, int32_t iRow, char* vcOut, int32_t cbOut, 
 // the column number and gives -1. The worse of rcSoFar and the new result.
 int ORACatDeliveryResult(CLIStmtRec* pStmt, int rcSoFar, int rcConvert, int iCol);
 
+// Delivers result column iCol (from 0) of a catalogue row into pApp.
+typedef int (*ORACatDeliverFunc)(CLIStmtRec* pStmt, int16_t iCol, CLIDescItem* pApp);
+
+// Rewinds the read positions of the row buffer, then delivers every bound column of the
+// application row (at most cResult) with pfnDeliver; the worst delivery result.
+int ORACatSetAppRow(CLIStmtRec* pStmt, int16_t cResult, ORACatDeliverFunc pfnDeliver);
+
 // ---- column catalogue (ocolumns.cpp) ------------------------------------------------------
 constexpr int16_t ORA_COLS_SELECTED = 10;  // OWNER ... KEY
 constexpr int16_t ORA_COLS_RESULT = 17;

@@ -445,19 +445,7 @@ int ORASetColumnsAppRow(CLIStmtRec* pStmt)
 {
     ORA_CALLED(kMod, "ORASetColumnsAppRow");
     if (!HasColumnsRow(pStmt)) return 0;
-    ORowBuf& v = pStmt->pORAStmt->vRow;
-    for (int16_t i = 0; i < v.cDa && i < v.cDaMax; ++i) v.pORowData[i].iDataPos = 0;
-    const CLIDesc& app = pStmt->appRow;
-    if (app.pDescItem == nullptr) return 0;
-    int16_t cCol = app.cDesc < app.cDescMax ? app.cDesc : app.cDescMax;
-    if (cCol > ORA_COLS_RESULT) cCol = ORA_COLS_RESULT;
-    int rc = 0;
-    for (int16_t i = 0; i < cCol; ++i) {
-        CLIDescItem* pApp = &app.pDescItem[i];
-        if (pApp->rgbValue == nullptr) continue;  // only bound columns receive values
-        rc = ORACatDeliveryResult(pStmt, rc, DeliverColumn(pStmt, i, pApp), i + 1);
-    }
-    return rc;
+    return ORACatSetAppRow(pStmt, ORA_COLS_RESULT, DeliverColumn);
 }
 
 int ORAGetColumnsData(CLIStmtRec* pStmt, int16_t iCol)

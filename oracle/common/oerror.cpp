@@ -54,3 +54,20 @@ void CLISetErrorMsg(void* handle, int32_t row, const char* arg)
     ca->sqlerrm[n] = '\0';
     std::memcpy(ca->sqlerr, r.vcState, 6);
 }
+
+SQLRETURN CLIPutText(void* handle, const char* vcText, size_t cb, SQLCHAR* vcOut, SQLSMALLINT cbOutMax,
+                     SQLSMALLINT* pcbOut, int32_t cutRow)
+{
+    if (pcbOut != nullptr) *pcbOut = static_cast<SQLSMALLINT>(cb);
+    char* out = reinterpret_cast<char*>(vcOut);
+    if (cb < static_cast<size_t>(cbOutMax)) {
+        std::memcpy(out, vcText, cb);
+        out[cb] = '\0';
+        return SQL_SUCCESS;
+    }
+    const size_t cbCut = static_cast<size_t>(cbOutMax) - 1;
+    std::memcpy(out, vcText, cbCut);
+    out[cbCut] = '\0';
+    CLISetErrorMsg(handle, cutRow, nullptr);
+    return SQL_SUCCESS_WITH_INFO;
+}

@@ -389,6 +389,17 @@ void ORASetNullData(CLIDescItem* pApp)
         Store<int32_t>(pApp->pIndicator, -1);
 }
 
+void ORASetAppTarget(CLIDescItem* pApp, int16_t fType, void* rgbValue, int32_t cbRoom, SQLINTEGER* pcbValue)
+{
+    pApp->fType = fType;
+    pApp->rgbValue = rgbValue;
+    pApp->cbOctedLen = cbRoom;
+    pApp->pcbValue = pcbValue;
+    pApp->pIndicator = pcbValue;
+    pApp->cbIndWidth = 4;
+    pApp->cbLenWidth = 4;
+}
+
 int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
 {
     if (pApp == nullptr || pApp->rgbValue == nullptr) return 0;
@@ -521,13 +532,7 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
         return SQL_ERROR;
     }
 
-    pApp->fType = fCType;
-    pApp->rgbValue = rgbValue;
-    pApp->cbOctedLen = cbValueMax;
-    pApp->pcbValue = pcbValue;
-    pApp->pIndicator = pcbValue;
-    pApp->cbIndWidth = 4;
-    pApp->cbLenWidth = 4;
+    ORASetAppTarget(pApp, fCType, rgbValue, cbValueMax, pcbValue);
 
     int rc = SQL_NO_DATA_FOUND;
     if (pApp->cbColName != 0) {

@@ -61,6 +61,10 @@ int ORAColBindMatrix(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int
 // indicator pointer.
 void ORASetNullData(CLIDescItem* pApp);
 
+// Points an application element at the caller's buffer, as SQLGetData does: both widths
+// 4, the length word also the indicator; other fields are left as they are.
+void ORASetAppTarget(CLIDescItem* pApp, int16_t fType, void* rgbValue, int32_t cbRoom, SQLINTEGER* pcbValue);
+
 // d truncated toward zero into *pl / *ps: -1 (nothing stored) when d lies outside the
 // target range or is not a number, else 1 when a fraction was dropped, 0 otherwise.
 int ORADoubleToLong(double d, int32_t* pl);

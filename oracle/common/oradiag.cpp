@@ -52,19 +52,9 @@ SQLRETURN ORAError(void* pEnv, CLIDbc* pDbc, CLIStmt* pStmt, SQLCHAR* vcSqlState
     pSqlCa->fNatErrType = 0;
 
     const size_t cbMsg = strnlen(pSqlCa->sqlerrm, sizeof pSqlCa->sqlerrm - 1);
-    if (pcbErrorMsg != nullptr) *pcbErrorMsg = static_cast<SQLSMALLINT>(cbMsg);
-    char* out = reinterpret_cast<char*>(vcErrorMsg);
-    if (cbMsg < static_cast<size_t>(cbErrorMsgMax)) {
-        std::memcpy(out, pSqlCa->sqlerrm, cbMsg);
-        out[cbMsg] = '\0';
-        return SQL_SUCCESS;
-    }
-    // The next call reports the cut.
-    const size_t cbCut = static_cast<size_t>(cbErrorMsgMax) - 1;
-    std::memcpy(out, pSqlCa->sqlerrm, cbCut);
-    out[cbCut] = '\0';
-    CLISetErrorMsg(handle, cli::ERR_BUFFER_LENGTH, nullptr);
-    return SQL_SUCCESS_WITH_INFO;
+    // The next call reports a cut.
+    return CLIPutText(handle, pSqlCa->sqlerrm, cbMsg, vcErrorMsg, cbErrorMsgMax, pcbErrorMsg,
+                      cli::ERR_BUFFER_LENGTH);
 }
 
 }  // extern "C"

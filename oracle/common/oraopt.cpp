@@ -239,18 +239,7 @@ SQLRETURN ORAGetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
     if (cbCursorMax <= 0) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
     const size_t cb = strnlen(pHead->vcCurName, sizeof pHead->vcCurName);
     ORA_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);
-    if (pcbCursor != nullptr) *pcbCursor = static_cast<SQLSMALLINT>(cb);
-    char* out = reinterpret_cast<char*>(vcCursor);
-    if (cb < static_cast<size_t>(cbCursorMax)) {
-        std::memcpy(out, pHead->vcCurName, cb);
-        out[cb] = '\0';
-        return SQL_SUCCESS;
-    }
-    const size_t cbCut = static_cast<size_t>(cbCursorMax) - 1;
-    std::memcpy(out, pHead->vcCurName, cbCut);
-    out[cbCut] = '\0';
-    CLISetErrorMsg(pHead, cli::ERR_TRUNCATED, nullptr);
-    return SQL_SUCCESS_WITH_INFO;
+    return CLIPutText(pHead, pHead->vcCurName, cb, vcCursor, cbCursorMax, pcbCursor, cli::ERR_TRUNCATED);
 }
 
 }  // extern "C"

@@ -28,20 +28,6 @@ constexpr int16_t kVarchar2 = ORART_VARCHAR2, kNumber = ORART_NUMBER, kInteger =
                   kVarraw = ORART_VARRAW, kRaw = ORART_RAW, kLongRaw = ORART_LONGRAW,
                   kChar = ORART_CHAR, kRowidDesc = 104, kMlslabel = 106;
 
-// A length or indicator word of the application, 2 or 4 bytes wide; element j of an
-// array of such words.
-int32_t ReadWord(const void* p, uint8_t cbWidth, int32_t j = 0)
-{
-    if (cbWidth == 2) {
-        int16_t v;
-        std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 2, 2);
-        return v;
-    }
-    int32_t v;
-    std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 4, 4);
-    return v;
-}
-
 sql_context ContextOf(const DbcInfo* pODbc)
 {
     return pODbc != nullptr ? pODbc->context : nullptr;
@@ -301,10 +287,10 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
         const CLIDescItem& imp = pStmt->impParam.pDescItem[i];
         TraceItem(i, app, imp);
         char* V = static_cast<char*>(app.rgbValue);
-        const int32_t cbDataLen = app.pcbValue != nullptr ? ReadWord(app.pcbValue, app.cbLenWidth) : 0;
+        const int32_t cbDataLen = app.pcbValue != nullptr ? ORAReadWord(app.pcbValue, app.cbLenWidth) : 0;
         int16_t* I = nullptr;
         if (app.pIndicator != nullptr) {
-            app.fNullAble = static_cast<int16_t>(ReadWord(app.pIndicator, app.cbIndWidth) == SQL_NULL_DATA ? -1 : 0);
+            app.fNullAble = static_cast<int16_t>(ORAReadWord(app.pIndicator, app.cbIndWidth) == SQL_NULL_DATA ? -1 : 0);
             I = &app.fNullAble;
         }
         const bool fNull = I != nullptr && *I == -1;
@@ -384,7 +370,8 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             }
             fAnyValue = false;
             for (int32_t j = 0; j < cSet; ++j) {
-                pInd[j] = static_cast<int16_t>(ReadWord(app.pIndicator, app.cbIndWidth, j) == SQL_NULL_DATA ? -1 : 0);
+                pInd[j] =
+                    static_cast<int16_t>(ORAReadWord(app.pIndicator, app.cbIndWidth, j) == SQL_NULL_DATA ? -1 : 0);
                 if (pInd[j] == 0) fAnyValue = true;
             }
             imp.pIndicator = pInd;
@@ -590,6 +577,28 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
         if (FillRowData(pStmt, &v.pORowData[i], t, f, v.cSelDim) != 0) return -1;
     }
     return 0;
+}
+
+int32_t ORAReadWord(const void* p, uint8_t cbWidth, int32_t j)
+{
+    if (cbWidth == 2) {
+        int16_t v;
+        std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 2, 2);
+        return v;
+    }
+    int32_t v;
+    std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 4, 4);
+    return v;
+}
+
+void ORAStoreWord(void* p, uint8_t cbWidth, int32_t v, int32_t j)
+{
+    if (cbWidth == 2) {
+        const auto w = static_cast<int16_t>(v);
+        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 2, &w, 2);
+    } else {
+        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 4, &v, 4);
+    }
 }
 
 }  // extern "C"

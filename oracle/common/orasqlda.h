@@ -18,6 +18,11 @@
 
 extern "C" {
 
+// Element j of an application's length or indicator array, 2 or 4 bytes wide (a
+// 16-bit value keeps its sign when widened).
+int32_t ORAReadWord(const void* p, uint8_t cbWidth, int32_t j = 0);
+void ORAStoreWord(void* p, uint8_t cbWidth, int32_t v, int32_t j = 0);
+
 // Bytes of buffered row data that one array fetch may bring.
 constexpr int32_t ORA_FETCH_BYTES = 29900;
 

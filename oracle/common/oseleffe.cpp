@@ -20,30 +20,6 @@ constexpr int32_t kRowOverflow = 39;     // 22003 "[Column %s] Overflow has occu
 constexpr int16_t kSqlNumeric = 2;
 constexpr int16_t kSqlBinary = 22;
 
-int32_t ReadWord(const void* p, uint8_t cbWidth, int32_t j = 0)
-{
-    if (cbWidth == 2) {
-        int16_t v;
-        std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 2, 2);
-        return v;
-    }
-    int32_t v;
-    std::memcpy(&v, static_cast<const char*>(p) + static_cast<size_t>(j) * 4, 4);
-    return v;
-}
-
-// Element j of a length or indicator array, 2 or 4 bytes wide (a 16-bit value keeps
-// its sign when widened).
-void StoreWord(void* p, uint8_t cbWidth, int32_t v, int32_t j = 0)
-{
-    if (cbWidth == 2) {
-        const auto w = static_cast<int16_t>(v);
-        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 2, &w, 2);
-    } else {
-        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 4, &v, 4);
-    }
-}
-
 bool IsCharType(int16_t fType)
 {
     // 99 stays only on binary columns, whose values go out as their bytes.
@@ -257,7 +233,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
             while (cbLen > 0 && buf[cbLen - 1] == ' ') --cbLen;
         if (cbLen < cbStored) buf[cbLen] = '\0';
     }
-    StoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
+    ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
 }
 
 }  // namespace
@@ -326,19 +302,19 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
                 Raise(pStmt, kRowOverflow, b + 1, -1, &rc);
             else if (rcConvert > 0)
                 Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
-            e = pApp->pcbValue != nullptr ? ReadWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
+            e = pApp->pcbValue != nullptr ? ORAReadWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
             fExact = rcConvert == 0 && pApp->pcbValue != nullptr;
         } else if (pApp->fNullAble > 0) {
             // The FETCH cut the value; the indicator holds its full length.
             e = pApp->fNullAble;
             Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
         }
-        if (pApp->pIndicator != nullptr) StoreWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
+        if (pApp->pIndicator != nullptr) ORAStoreWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
         if (pApp->fNullAble == -1) continue;
         if (IsCharType(pApp->fType))
             FinishText(pStmt, b, pRow, pApp, e, fExact, &rc);
         else if (pApp->pcbValue != nullptr)
-            StoreWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
+            ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
     }
     return rc;
 }
@@ -369,7 +345,7 @@ int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
             int16_t ind = 0;
             if (pApp->pIndicator != nullptr) {
                 std::memcpy(&ind, static_cast<const char*>(pApp->pIndicator) + static_cast<size_t>(i) * 2, 2);
-                StoreWord(pApp->pIndicator, pApp->cbIndWidth, ind, i);
+                ORAStoreWord(pApp->pIndicator, pApp->cbIndWidth, ind, i);
             }
             char* pElem = V + static_cast<size_t>(i) * static_cast<size_t>(std::max(cbElem, 0));
             if (ind == -1) {
@@ -385,7 +361,7 @@ int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
                 cbLen = fChar ? static_cast<int32_t>(strnlen(pElem, static_cast<size_t>(std::max(cbElem, 0))))
                               : cbNumber;
             }
-            if (pApp->pcbValue != nullptr) StoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen, i);
+            if (pApp->pcbValue != nullptr) ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen, i);
         }
     }
     return rc;

@@ -68,6 +68,9 @@ void ORATraceSlotSql(const OraFrame* pFrame, const char* vcFormat, int iCurId);
 
 // A fresh sqlca (the run time clears it anyway; the engine's own copies start clean).
 void ORAClearCa(struct sqlca* ca);
+// The end of a slot statement run with a copy ca of the caller's area: a failure goes on
+// the statement's diagnostics, and ca back into *pCa. 0, or -1 on failure.
+int ORAEndSlotSql(const OraFrame* pFrame, CLIStmtRec* pStmt, struct sqlca* ca, struct sqlca* pCa);
 
 // The run time's own objects are destroyed at process exit before the driver's
 // detach work runs. The first session that enters a pool arms an exit handler that

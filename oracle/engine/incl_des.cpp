@@ -1,6 +1,5 @@
 // Describe: the select list of a statement's prepared query into the select descriptor.
 #include "cliom.h"
-#include "oraerr.h"
 
 static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_des.cpp 1.1";
@@ -16,13 +15,7 @@ int ORADescribeCur(CLIStmtRec* pStmt, struct SQLDA* sdp, struct sqlca* pCa)
     struct sqlca ca = *pCa;
     ORATraceSlotSql(&f, "*** EXEC SQL DESCRIBE SELECT LIST FOR st%c%02d INTO sdp; ***", iCurId);
     orart_describe_select(f.pCtx, &ca, ORAAtName(&f), iCurId, sdp);
-    int rc = 0;
-    if (ca.sqlcode < 0) {
-        ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
-        rc = -1;
-    }
-    *pCa = ca;
-    return rc;
+    return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }
 
 }  // extern "C"

@@ -33,16 +33,6 @@ uint32_t ExeSize(const CLIStmtRec* pStmt)
     return pStmt->pORAStmt->cParamSet > 0 ? static_cast<uint32_t>(pStmt->pORAStmt->cParamSet) : 1;
 }
 
-void StoreWord(void* p, uint8_t cbWidth, int32_t v)
-{
-    if (cbWidth == 2) {
-        const auto w = static_cast<int16_t>(v);
-        std::memcpy(p, &w, 2);
-    } else {
-        std::memcpy(p, &v, 4);
-    }
-}
-
 void StoreProcessed(CLIStmtRec* pStmt, int32_t cRow)
 {
     if (pStmt->pORAStmt != nullptr && pStmt->pORAStmt->pParamsProcessed != nullptr)
@@ -109,13 +99,13 @@ void CopyBack(CLIStmtRec* pStmt, SQLDA* bdp, SaveRec* pSave)
             V[0] = '\0';
             std::memcpy(V, pSave[cCnt].pBuf + 2, cbOut);
             if (!fNull && app.pcbValue != nullptr) {
-                StoreWord(app.pcbValue, app.cbLenWidth, cbOut);
+                ORAStoreWord(app.pcbValue, app.cbLenWidth, cbOut);
                 if (cbOut < pSave[cCnt].cbInLen) V[cbOut] = '\0';
             }
             CLIFreeMemory(pSave[cCnt].pBuf);
             pSave[cCnt].pBuf = nullptr;
         }
-        if (fNull && app.pIndicator != nullptr) StoreWord(app.pIndicator, app.cbIndWidth, SQL_NULL_DATA);
+        if (fNull && app.pIndicator != nullptr) ORAStoreWord(app.pIndicator, app.cbIndWidth, SQL_NULL_DATA);
     }
 }
 
@@ -224,13 +214,7 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
                           : "*** EXEC SQL FOR :cExeSiz EXECUTE st%c%02d; ***",
                     iCurId);
     orart_execute(f.pCtx, &ca, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
-    int rc = 0;
-    if (ca.sqlcode < 0) {
-        ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
-        rc = -1;
-    }
-    *pCa = ca;
-    return rc;
+    return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }
 
 SQLRETURN ORAExecute(CLIStmt* pHead)

@@ -11,6 +11,7 @@
 
 #include "clilogfile.h"
 #include "errmsg.h"
+#include "oraerr.h"
 #include "pf.h"
 
 static const char kMod[] = ORA_ENG_MOD;
@@ -73,6 +74,17 @@ bool ORAProcessExiting()
 void ORAClearCa(struct sqlca* ca)
 {
     std::memset(ca, 0, sizeof *ca);
+}
+
+int ORAEndSlotSql(const OraFrame* pFrame, CLIStmtRec* pStmt, struct sqlca* ca, struct sqlca* pCa)
+{
+    int rc = 0;
+    if (ca->sqlcode < 0) {
+        ORASetErrorInfo(pStmt->parent, pStmt, pFrame->a_sbiDbId, ca);
+        rc = -1;
+    }
+    *pCa = *ca;
+    return rc;
 }
 
 void ORASetCompileWarning(CLIStmtRec* pStmt)

@@ -1,6 +1,5 @@
 // Open: the cursor of a statement's slot over its prepared query.
 #include "cliom.h"
-#include "oraerr.h"
 
 static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_ope.cpp 1.1";
@@ -21,13 +20,7 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
                           : "*** EXEC SQL OPEN cur%c%02d; ***",
                     iCurId);
     orart_open(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr);
-    int rc = 0;
-    if (ca.sqlcode < 0) {
-        ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
-        rc = -1;
-    }
-    *pCa = ca;
-    return rc;
+    return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }
 
 }  // extern "C"

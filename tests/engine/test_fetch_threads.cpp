@@ -1,9 +1,6 @@
 // Eight threads, each on its own connection of one environment, fetch at the same time:
 // their own rows in arrays, committed with SQLTransact. Also run under ThreadSanitizer.
-#include <latch>
-#include <thread>
-
-#include "engine_util.h"
+#include "thread_util.h"
 
 using namespace eng;
 
@@ -54,20 +51,9 @@ TEST(EngineThreads, EightConnectionsFetchAtOnce)
     ASSERT_TRUE(scene.Ready());
     scene.DriverIni("SelectSize=7\n");
     Session s;
-    {
-        SQLHDBC h;
-        ASSERT_EQ(s.Connect("ORADB", &h), SQL_SUCCESS) << Show(h);
-        Exec(s.Stmt(h), "create table ft (th number(2), v number(8))");
-        ASSERT_EQ(SQLDisconnect(h), SQL_SUCCESS);
-    }
-    std::vector<SQLHDBC> dbcs(kThreads);
-    for (SQLHDBC& h : dbcs) ASSERT_EQ(SQLAllocConnect(s.henv, &h), SQL_SUCCESS);
     std::vector<Fetched> outcomes(kThreads);
-    std::latch start(kThreads);
-    {
-        std::vector<std::jthread> threads;
-        for (int th = 0; th < kThreads; ++th) threads.emplace_back(Work, dbcs[th], th, &start, &outcomes[th]);
-    }
+    RunOnConnections(s, "create table ft (th number(2), v number(8))", &outcomes, Work);
+    ASSERT_FALSE(HasFatalFailure());
     for (int th = 0; th < kThreads; ++th) {
         const Fetched& o = outcomes[th];
         EXPECT_EQ(o.failure, "") << "thread " << th;
@@ -75,10 +61,6 @@ TEST(EngineThreads, EightConnectionsFetchAtOnce)
         for (int i = 0; i < kRows; ++i) want.push_back(th * 1000 + i);
         EXPECT_EQ(o.values, want) << "thread " << th;
         EXPECT_EQ(o.rcEnd, SQL_NO_DATA_FOUND) << "thread " << th;
-    }
-    for (SQLHDBC h : dbcs) {
-        if (static_cast<CLIDbc*>(h)->state != 2) SQLDisconnect(h);
-        EXPECT_EQ(SQLFreeConnect(h), SQL_SUCCESS);
     }
 }
 

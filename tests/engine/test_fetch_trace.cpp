@@ -1,70 +1,25 @@
 // The trace of a fetching session: how many FETCHes the engine runs for 25 rows in
 // arrays of 10 and after the end, and the statements of the transactions and the
 // cancel in the forms of the default and of a named connection.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine_util.h"
-
-extern char** environ;
+#include "trace_util.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The entry and statement lines of the engine: "----- <entry>" and "*** EXEC SQL ... ***".
+// The entry and statement lines of the engine.
 std::vector<std::string> StatementLines(const std::string& text)
 {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("| cliom:");
-        if (at == std::string::npos || line.size() < at + 17 || line.compare(at + 14, 3, " | ") != 0) continue;
-        const std::string s = line.substr(at + 17);
-        if (s.rfind("----- ", 0) == 0 || (s.rfind("*** EXEC SQL ", 0) == 0 && s.size() > 17 && s.substr(s.size() - 4) == " ***"))
-            out.push_back(s);
-    }
+    for (const std::string& s : EngineLines(text))
+        if (IsStatementLine(s)) out.push_back(s);
     return out;
-}
-
-// Runs the helper in its folder with the test's environment; its output, or "".
-std::string RunHelper(const std::string& helper, int* pExit)
-{
-    std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-    envp.push_back(nullptr);
-    const std::string out = fs::path(helper).parent_path().string() + "/stdout.txt";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string path = helper;
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return "";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    *pExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ReadAll(out);
-}
-
-void Add(std::vector<std::string>* v, std::initializer_list<const char*> lines)
-{
-    for (const char* l : lines) v->emplace_back(l);
 }
 
 // From the query's open to the end of the session.

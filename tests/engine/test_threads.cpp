@@ -1,9 +1,6 @@
 // Eight threads, each on its own connection of one environment, insert and read back
 // their own rows at the same time. Also run under ThreadSanitizer.
-#include <latch>
-#include <thread>
-
-#include "engine_util.h"
+#include "thread_util.h"
 
 using namespace eng;
 
@@ -62,20 +59,9 @@ TEST(EngineThreads, EightConnectionsInsertAndReadBackAtOnce)
     Scene scene;
     ASSERT_TRUE(scene.Ready());
     Session s;
-    {
-        SQLHDBC h;
-        ASSERT_EQ(s.Connect("ORADB", &h), SQL_SUCCESS) << Show(h);
-        Exec(s.Stmt(h), "create table tt (th number(2), v number(8))");
-        ASSERT_EQ(SQLDisconnect(h), SQL_SUCCESS);
-    }
-    std::vector<SQLHDBC> dbcs(kThreads);
-    for (SQLHDBC& h : dbcs) ASSERT_EQ(SQLAllocConnect(s.henv, &h), SQL_SUCCESS);
     std::vector<Outcome> outcomes(kThreads);
-    std::latch start(kThreads);
-    {
-        std::vector<std::jthread> threads;
-        for (int th = 0; th < kThreads; ++th) threads.emplace_back(Work, dbcs[th], th, &start, &outcomes[th]);
-    }
+    RunOnConnections(s, "create table tt (th number(2), v number(8))", &outcomes, Work);
+    ASSERT_FALSE(HasFatalFailure());
     for (int th = 0; th < kThreads; ++th) {
         const Outcome& o = outcomes[th];
         EXPECT_EQ(o.failure, "") << "thread " << th;
@@ -88,10 +74,6 @@ TEST(EngineThreads, EightConnectionsInsertAndReadBackAtOnce)
     std::vector<std::string> want;
     for (int th = 0; th < kThreads; ++th) want.push_back(std::to_string(th) + "|" + std::to_string(kRows));
     EXPECT_EQ(Peek().Rows("select th, count(*) from tt group by th order by th"), want);
-    for (SQLHDBC h : dbcs) {
-        if (static_cast<CLIDbc*>(h)->state != 2) SQLDisconnect(h);
-        EXPECT_EQ(SQLFreeConnect(h), SQL_SUCCESS);
-    }
 }
 
 }  // namespace

@@ -1,18 +1,13 @@
 // The engine's trace of a whole session: the helper runs it in a folder of its own
 // with the switch files, and the statement lines must follow the session in order.
 // No file of the session may hold a password.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine_util.h"
-
-extern char** environ;
+#include "trace_util.h"
 
 namespace fs = std::filesystem;
 using namespace eng;
@@ -20,37 +15,6 @@ using namespace eng;
 namespace {
 
 constexpr char kUndecodable[] = "Secr3tXY!";
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The text of every engine line: "hh:mm:ss | cliom:nnnnnn | text".
-std::vector<std::string> EngineLines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("| cliom:");
-        if (at == std::string::npos || line.size() < at + 17 || line.compare(at + 14, 3, " | ") != 0) continue;
-        out.push_back(line.substr(at + 17));
-    }
-    return out;
-}
-
-bool IsStatementLine(const std::string& s)
-{
-    return s.rfind("----- ", 0) == 0 ||
-           (s.rfind("*** EXEC SQL ", 0) == 0 && s.size() > 17 && s.substr(s.size() - 4) == " ***");
-}
-
-void Add(std::vector<std::string>* v, std::initializer_list<const char*> lines)
-{
-    for (const char* l : lines) v->emplace_back(l);
-}
 
 void AddDeclares(std::vector<std::string>* v, bool fNamed)
 {
@@ -107,31 +71,6 @@ std::vector<std::string> ExpectedSession()
     return v;
 }
 
-// Runs the helper in its folder; its output, or "" when it could not run.
-std::string RunHelper(const std::string& helper, const std::string& eventFile, int* pExit)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back("DBGATE_EVENTLOG_FILE=" + eventFile);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string out = fs::path(helper).parent_path().string() + "/stdout.txt";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string path = helper;
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return "";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    *pExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ReadAll(out);
-}
-
 TEST(EngineTrace, SessionTraceFollowsItsStatements)
 {
     Scene scene;
@@ -143,7 +82,7 @@ TEST(EngineTrace, SessionTraceFollowsItsStatements)
     fs::copy_file(ENGINE_TRACE_HELPER, run + "/helper");
     for (const char* sw : {"CLI.log", "CLISQL.log", "CLI.err"}) std::ofstream(run + "/" + sw).flush();
     int exitCode = -1;
-    const std::string out = RunHelper(run + "/helper", run + "/events.txt", &exitCode);
+    const std::string out = RunHelper(run + "/helper", &exitCode, "DBGATE_EVENTLOG_FILE=" + run + "/events.txt");
     ASSERT_EQ(exitCode, 0) << out;
     ASSERT_EQ(out, "done\n");
 

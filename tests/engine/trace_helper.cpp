@@ -5,21 +5,9 @@
 
 #include <cstdio>
 
-#include "dbgate/sqlcli.h"
+#include "helper_util.h"
 
-namespace {
-
-SQLCHAR* Sql(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
-
-bool Ok(SQLRETURN rc, const char* what)
-{
-    if (rc != SQL_SUCCESS) std::printf("FAILED %s: %d\n", what, rc);
-    return rc == SQL_SUCCESS;
-}
-
-SQLRETURN Connect(SQLHDBC h, const char* entry) { return SQLConnect(h, Sql(entry), SQL_NTS, nullptr, 0, nullptr, 0); }
-
-}  // namespace
+using namespace helper;
 
 int main()
 {

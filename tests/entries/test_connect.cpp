@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbgate/clirec.h"
+#include "drv_fixture.h"
 #include "entry_util.h"
 #include "test_util.h"
 
@@ -65,38 +66,12 @@ std::string Names(const CLILDBName* p)
 
 SQLRETURN PlainDisconnect(CLIDbc*) { return SQL_SUCCESS; }
 
-class Connect : public ::testing::Test {
+class Connect : public DrvFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(dir_.path().empty());
-        std::filesystem::create_directories(dir_ / "ora");
-        std::filesystem::copy_file(TESTDRV_PATH, oraDriver_);
-        WriteFile(dir_ / "cfg/DBGATE_S.INI",
-                  "[TESTDB]\nCLIDRIVER=testdrv\n"
-                  "[ORACLE]\nCLIDRIVER=" + oraDriver_ + "\n"
-                  "[NOLIB]\nCLIDRIVER=missingdrv.DLL\n"
-                  "[NOSETUP]\nCLIDRIVER=testdrv_noexport\n",
-                  0644);
-        WriteFile(rcPath_, kRcText, 0600);
-        ASSERT_EQ(SQLAllocEnv(&henv_), SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocConnect(henv_, &hdbc_[0]), SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocConnect(henv_, &hdbc_[1]), SQL_SUCCESS);
-    }
-    void TearDown() override
-    {
-        for (SQLHDBC h : hdbc_) {
-            if (static_cast<CLIDbc*>(h)->state != 2) {
-                EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
-            }
-            EXPECT_EQ(SQLFreeConnect(h), SQL_SUCCESS);
-        }
-        EXPECT_EQ(SQLFreeEnv(henv_), SQL_SUCCESS);
-    }
-    SQLRETURN Conn(int i, const char* server)
-    {
-        return SQLConnect(hdbc_[i], reinterpret_cast<SQLCHAR*>(const_cast<char*>(server)), SQL_NTS, nullptr, 0,
-                          nullptr, 0);
+        Start(kRcText, "[NOLIB]\nCLIDRIVER=missingdrv.DLL\n"
+                       "[NOSETUP]\nCLIDRIVER=testdrv_noexport\n");
     }
     std::string Diag(int i)
     {
@@ -136,19 +111,6 @@ protected:
     SQLPENV env() { return static_cast<SQLPENV>(henv_); }
     CLIDbc* dbc(int i) { return static_cast<CLIDbc*>(hdbc_[i]); }
 
-    ScopedEnv lang_{"LC_ALL", "en_US.UTF-8"};
-    TempDir dir_;
-    std::string rcPath_ = dir_ / "DBINITRC";
-    std::string logPath_ = dir_ / "testdrv.log";
-    std::string oraDriver_ = dir_ / "ora/libtestdrv_ora.so";
-    ScopedEnv rc_{"DBINITRC", rcPath_.c_str()};
-    ScopedEnv config_{"DBGATE_CONFIG_DIR", (dir_ / "cfg").c_str()};
-    ScopedEnv log_{"TESTDRV_LOG", logPath_.c_str()};
-    ScopedEnv serve_{"TESTDRV_SERVE", nullptr};
-    ScopedEnv unserve_{"TESTDRV_UNSERVE", nullptr};
-    ScopedEnv fail_{"TESTDRV_FAIL", nullptr};
-    SQLHENV henv_ = nullptr;
-    SQLHDBC hdbc_[2] = {};
 };
 
 TEST_F(Connect, BindsTheDriverAndHandsItTheEntry)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "dbgate/clirec.h"
+#include "drv_fixture.h"
 #include "entry_util.h"
 #include "pf.h"
 #include "test_util.h"
@@ -83,35 +84,9 @@ const char kRcText[] =
     "account a1\n"        // 27
     "&\n";                // 28
 
-class InfoExports : public ::testing::Test {
+class InfoExports : public DrvFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(dir_.path().empty());
-        std::filesystem::create_directories(dir_ / "ora");
-        std::filesystem::copy_file(TESTDRV_PATH, dir_ / "ora/libtestdrv_ora.so");
-        WriteFile(dir_ / "cfg/DBGATE_S.INI",
-                  "[TESTDB]\nCLIDRIVER=testdrv\n[ORACLE]\nCLIDRIVER=" + (dir_ / "ora/libtestdrv_ora.so") + "\n",
-                  0644);
-        WriteFile(rcPath_, kRcText, 0600);
-        ASSERT_EQ(SQLAllocEnv(&henv_), SQL_SUCCESS);
-        for (SQLHDBC& h : hdbc_) ASSERT_EQ(SQLAllocConnect(henv_, &h), SQL_SUCCESS);
-    }
-    void TearDown() override
-    {
-        for (SQLHDBC h : hdbc_) {
-            if (static_cast<CLIDbc*>(h)->state != 2) {
-                EXPECT_EQ(SQLDisconnect(h), SQL_SUCCESS);
-            }
-            EXPECT_EQ(SQLFreeConnect(h), SQL_SUCCESS);
-        }
-        EXPECT_EQ(SQLFreeEnv(henv_), SQL_SUCCESS);
-    }
-    SQLRETURN Conn(int i, const char* server)
-    {
-        return SQLConnect(hdbc_[i], reinterpret_cast<SQLCHAR*>(const_cast<char*>(server)), SQL_NTS, nullptr, 0,
-                          nullptr, 0);
-    }
+    void SetUp() override { Start(kRcText); }
     // The block's text, then the block released; "<null>" for none.
     static std::string Take(char* block)
     {
@@ -120,18 +95,6 @@ protected:
         pf::GlobalFree(block);
         return s;
     }
-
-    ScopedEnv lang_{"LC_ALL", "en_US.UTF-8"};
-    TempDir dir_;
-    std::string rcPath_ = dir_ / "DBINITRC";
-    ScopedEnv rc_{"DBINITRC", rcPath_.c_str()};
-    ScopedEnv config_{"DBGATE_CONFIG_DIR", (dir_ / "cfg").c_str()};
-    ScopedEnv log_{"TESTDRV_LOG", (dir_ / "testdrv.log").c_str()};
-    ScopedEnv serve_{"TESTDRV_SERVE", nullptr};
-    ScopedEnv unserve_{"TESTDRV_UNSERVE", nullptr};
-    ScopedEnv fail_{"TESTDRV_FAIL", nullptr};
-    SQLHENV henv_ = nullptr;
-    SQLHDBC hdbc_[2] = {};
 };
 
 // ---- getdbinfo ------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dbgate/clirec.h"
+#include "export_util.h"
 #include "pf.h"
 #include "test_util.h"
 
@@ -30,33 +31,9 @@ std::string LibDir()
 std::map<int, std::string> ExportTable()
 {
     std::map<int, std::string> table;
-    std::ifstream in(ORALINK_EXPORTS_FILE);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        int ordinal = 0;
-        std::string name;
-        fields >> ordinal >> name;
+    for (const auto& [ordinal, name] : ExportLines(ORALINK_EXPORTS_FILE))
         EXPECT_TRUE(table.emplace(ordinal, name).second) << "ordinal twice: " << ordinal;
-    }
     return table;
-}
-
-std::set<std::string> DefinedDynamicSymbols(const std::string& lib)
-{
-    std::set<std::string> names;
-    FILE* p = popen(("nm -D --defined-only " + lib).c_str(), "r");
-    if (p == nullptr) return names;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p) != nullptr) {
-        std::istringstream fields(buf);
-        std::string addr, type, name;
-        fields >> addr >> type >> name;
-        if (type == "T" || type == "W" || type == "D" || type == "B" || type == "i") names.insert(name);
-    }
-    pclose(p);
-    return names;
 }
 
 TEST(OralinkExports, ThirtyThreeNamesAtOrdinalsTwoToThirtyFour)

@@ -1,0 +1,24 @@
+// What the session helpers that the trace tests run share: SQL text as the library's
+// type, a step checked and reported on stdout, and a connection to an entry.
+#pragma once
+
+#include <cstdio>
+
+#include "dbgate/sqlcli.h"
+
+namespace helper {
+
+inline SQLCHAR* Sql(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
+
+inline bool Ok(SQLRETURN rc, const char* what)
+{
+    if (rc != SQL_SUCCESS) std::printf("FAILED %s: %d\n", what, rc);
+    return rc == SQL_SUCCESS;
+}
+
+inline SQLRETURN Connect(SQLHDBC h, const char* entry)
+{
+    return SQLConnect(h, Sql(entry), SQL_NTS, nullptr, 0, nullptr, 0);
+}
+
+}  // namespace helper

@@ -11,6 +11,7 @@
 #include "clitrace.h"
 #include "errmsg.h"
 #include "ogetdata.h"
+#include "orasqlda.h"
 #include "orart.h"
 #include "pf.h"
 
@@ -379,6 +380,15 @@ int ORACatDeliveryResult(CLIStmtRec* pStmt, int rcSoFar, int rcConvert, int iCol
     }
     CLISetErrorMsg(pStmt, cli::ERR_TRUNCATED, vcCol);
     return rcSoFar < 0 ? rcSoFar : 1;
+}
+
+SQLRETURN ORACatOpen(CLIStmtRec* pStmt, int16_t cResult, int (*pfnDescribe)(CLIStmtRec*), int32_t kind)
+{
+    if (ORASetDescSiz(cResult, &pStmt->appRow, pStmt) != 0 || ORASetDescSiz(cResult, &pStmt->impRow, pStmt) != 0)
+        return SQL_ERROR;
+    if (pfnDescribe(pStmt) != 0) return SQL_ERROR;
+    pStmt->kind = kind;
+    return ORAExecute(pStmt) == SQL_ERROR ? SQL_ERROR : SQL_SUCCESS;
 }
 
 int ORACatSetAppRow(CLIStmtRec* pStmt, int16_t cResult, ORACatDeliverFunc pfnDeliver)

@@ -112,6 +112,10 @@ typedef int (*ORACatDeliverFunc)(CLIStmtRec* pStmt, int16_t iCol, CLIDescItem* p
 // application row (at most cResult) with pfnDeliver; the worst delivery result.
 int ORACatSetAppRow(CLIStmtRec* pStmt, int16_t cResult, ORACatDeliverFunc pfnDeliver);
 
+// After a catalogue statement is prepared: sizes the row descriptors for cResult columns,
+// describes them with pfnDescribe, marks the statement as catalogue kind and opens it.
+SQLRETURN ORACatOpen(CLIStmtRec* pStmt, int16_t cResult, int (*pfnDescribe)(CLIStmtRec*), int32_t kind);
+
 // ---- column catalogue (ocolumns.cpp) ------------------------------------------------------
 constexpr int16_t ORA_COLS_SELECTED = 10;  // OWNER ... KEY
 constexpr int16_t ORA_COLS_RESULT = 17;

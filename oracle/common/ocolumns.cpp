@@ -494,12 +494,7 @@ SQLRETURN ORAColumns(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, 
         CLIClearError(pStmt);
         if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }
-    if (ORASetDescSiz(ORA_COLS_RESULT, &pStmt->appRow, pStmt) != 0 ||
-        ORASetDescSiz(ORA_COLS_RESULT, &pStmt->impRow, pStmt) != 0)
-        return SQL_ERROR;
-    if (ORAColsDescribe(pStmt) != 0) return SQL_ERROR;
-    pStmt->kind = 4;
-    return ORAExecute(pHead) == SQL_ERROR ? SQL_ERROR : SQL_SUCCESS;
+    return ORACatOpen(pStmt, ORA_COLS_RESULT, ORAColsDescribe, 4);
 }
 
 }  // extern "C"

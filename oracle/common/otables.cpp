@@ -307,12 +307,7 @@ SQLRETURN ORATables(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, S
         CLIClearError(pStmt);
         if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }
-    if (ORASetDescSiz(ORA_TABLES_RESULT, &pStmt->appRow, pStmt) != 0 ||
-        ORASetDescSiz(ORA_TABLES_RESULT, &pStmt->impRow, pStmt) != 0)
-        return SQL_ERROR;
-    if (ORATablesDescribe(pStmt) != 0) return SQL_ERROR;
-    pStmt->kind = 3;
-    return ORAExecute(pHead) == SQL_ERROR ? SQL_ERROR : SQL_SUCCESS;
+    return ORACatOpen(pStmt, ORA_TABLES_RESULT, ORATablesDescribe, 3);
 }
 
 }  // extern "C"

@@ -77,7 +77,7 @@ inline void OrartFetch(benchmark::State& state, const char* pszPassword)
         return;
     }
     orart_execute_immediate(nullptr, &ca, nullptr, "alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'");
-    SQLDA* sdp = sqlaldt(nullptr, 4, 128, 0);
+    SQLDA* sdp = orart_sqlaldt(nullptr, 4, 128, 0);
     std::vector<std::vector<char>> bufs(4);
     std::vector<std::vector<int16_t>> inds(4, std::vector<int16_t>(kArray));
     orart_prepare(nullptr, &ca, nullptr, 0, kQuery);
@@ -90,10 +90,10 @@ inline void OrartFetch(benchmark::State& state, const char* pszPassword)
         for (int i = 0; i < 4; ++i) {
             int16_t t;
             int fNull;
-            sqlnult(nullptr, &sdp->T[i], &t, &fNull);
+            orart_sqlnult(nullptr, &sdp->T[i], &t, &fNull);
             int p, s;
             if (t == ORART_NUMBER) {
-                sqlpr2t(nullptr, &sdp->L[i], &p, &s);
+                orart_sqlpr2t(nullptr, &sdp->L[i], &p, &s);
                 sdp->T[i] = ORART_VARCHAR2;
                 sdp->L[i] = p + 3;
             } else if (t == ORART_DATE) {
@@ -120,7 +120,7 @@ inline void OrartFetch(benchmark::State& state, const char* pszPassword)
     }
     if (code != 1403 || rows != kRows) state.SkipWithError("the run time did not deliver every row");
     state.counters["rows"] = static_cast<double>(rows);
-    sqlclut(nullptr, sdp);
+    orart_sqlclut(nullptr, sdp);
     orart_commit(nullptr, &ca, nullptr, 1);
 }
 

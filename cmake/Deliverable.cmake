@@ -1,6 +1,8 @@
 # dbgate_deliverable(<name> EXPORTS <file listing exported names> SOURCES ... [DEFINITIONS ...] [LIBS ...])
 # Builds lib<name>.so exporting exactly the names in the exports file, through a
-# generated linker version script; everything else stays local.
+# generated linker version script; everything else stays local. Its own calls of its
+# exports bind inside it (-Bsymbolic-functions): two libraries that export the same
+# names (dbgate_s and dbgate_m) can live in one process, each keeping its own state.
 function(dbgate_deliverable name)
   cmake_parse_arguments(D "" "EXPORTS" "SOURCES;DEFINITIONS;LIBS" ${ARGN})
   file(STRINGS ${D_EXPORTS} _lines)
@@ -19,6 +21,7 @@ function(dbgate_deliverable name)
   add_library(${name} SHARED ${D_SOURCES})
   target_compile_definitions(${name} PRIVATE ${D_DEFINITIONS})
   target_link_libraries(${name} PRIVATE ${D_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--version-script=${_map} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${_map} -Wl,--no-undefined
+    -Wl,-Bsymbolic-functions)
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${_map})
 endfunction()

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dbgate/clirec.h"
-#include "errmsg.h"
+#include "clidiag.h"
 #include "pf.h"
 
 // ---- trace -----------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli_internal.h"
-#include "clilogfile.h"
+#include "clilog.h"
 
 std::atomic<bool> fTraceOn{true};
 

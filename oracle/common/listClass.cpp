@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "clitrace.h"
+#include "clilog.h"
 
 static const char kMod[] = "listClass";
 

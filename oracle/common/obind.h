@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "clistmt.h"
+#include "orastmt.h"
 
 extern "C" {
 

@@ -2,8 +2,8 @@
 // the engine described (count, name, type, size, attributes, row count).
 #include <cstring>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "obind.h"
 #include "oracli.h"
 #include "orasqlda.h"

@@ -2,8 +2,8 @@
 // appParam (its buffer) and impParam (what the SQL side should receive).
 #include <algorithm>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "obind.h"
 #include "oracli.h"
 #include "orasqlda.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "ogetdata.h"
 #include "orasqlda.h"
 #include "orart.h"
@@ -17,10 +17,6 @@
 
 static const char kMod[] = "ocatalog";
 
-// The multi-thread builds read the QUILLAM key, the single-thread builds QUILLAS.
-#ifndef ORA_REG_PRODUCT
-#define ORA_REG_PRODUCT "QUILLAM"
-#endif
 
 namespace {
 
@@ -217,7 +213,7 @@ void ORAOwnerFilterOf(const char* vcUser, const char* vcDbType, char* vcOut, int
     vcOut[0] = '\0';
     const std::string user = vcUser != nullptr ? vcUser : "";
     if (user == "SYS" || user == "SYSTEM") return;
-    const std::string key = std::string("Software\\Korvane\\TAMBER/" ORA_REG_PRODUCT "\\6.00\\") +
+    const std::string key = std::string(ORAGetProfile()->vcRegKey) +
                             (vcDbType != nullptr && vcDbType[0] != '\0' ? vcDbType : "ORACLE");
     std::string list = "'PUBLIC'";
     if (RegValue(key, "USE SYSTEM TABLE") == 0) list += ", 'SYSTEM'";

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
 #include "orart.h"

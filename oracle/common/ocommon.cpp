@@ -1,5 +1,5 @@
 // Process tables of the Oracle driver: the connection-info table and the pool table.
-#include "clitrace.h"
+#include "clilog.h"
 #include "oracli.h"
 
 static const char kMod[] = "ocommon";

@@ -4,20 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "oracli.h"
 #include "pf.h"
 
 static const char kMod[] = "ocursor";
 
-// Build constants: the multi-thread builds read the QUILLAM key and DBGATE_M.INI, the
-// single-thread builds QUILLAS and DBGATE_S.INI.
-#ifndef ORA_REG_PRODUCT
-#define ORA_REG_PRODUCT "QUILLAM"
-#endif
-#ifndef ORA_INI_FILE
-#define ORA_INI_FILE "DBGATE_M.INI"
-#endif
 
 namespace {
 
@@ -32,7 +24,7 @@ std::string KindOf(const char* vcDbType)
 
 std::string RegKey(const std::string& kind)
 {
-    return "Software\\Korvane\\TAMBER/" ORA_REG_PRODUCT "\\6.00\\" + kind;
+    return ORAGetProfile()->vcRegKey + kind;
 }
 
 // A DWORD of the kind's key, HKEY_CURRENT_USER first.
@@ -57,8 +49,9 @@ int16_t ReadLimit(const char* vcDbType, const char* vcValue, int16_t iDefault)
         if (path.size() > kPathMax - 2) return iDefault;
         path += '/';
     }
-    if (path.size() + std::strlen(ORA_INI_FILE) >= kPathMax) return iDefault;
-    path += ORA_INI_FILE;
+    const char* vcIni = ORAGetProfile()->vcIniFile;
+    if (path.size() + std::strlen(vcIni) >= kPathMax) return iDefault;
+    path += vcIni;
     if (fTraceOn) {
         ORA_CALLED(kMod, "GetPrivateProfileInt");
         ORA_TRACE_S(kMod, "vcSection", kind.c_str());
@@ -70,7 +63,7 @@ int16_t ReadLimit(const char* vcDbType, const char* vcValue, int16_t iDefault)
 
 size_t Slot(int16_t iCurId)
 {
-    return static_cast<size_t>(static_cast<uint16_t>(iCurId)) % ORA_CURSOR_SLOTS;
+    return static_cast<size_t>(static_cast<uint16_t>(iCurId)) % static_cast<size_t>(ORAGetProfile()->cCurSlots);
 }
 
 DbcInfo* ConnOf(CLIStmtRec* pStmt)
@@ -154,7 +147,7 @@ int16_t ORASetCurId(CLIStmtRec* pStmt)
         ORA_TRACE_L(kMod, "iCurId", pOra->iCurId);
         return pOra->iCurId;
     }
-    for (size_t i = 0; i < ORA_CURSOR_SLOTS; ++i) {
+    for (size_t i = 0, n = static_cast<size_t>(ORAGetProfile()->cCurSlots); i < n; ++i) {
         if (pOraDbc->fCurMap[i] == ORA_CUR_FREE) {
             pOraDbc->fCurMap[i] = ORA_CUR_USED;
             pOra->iCurId = static_cast<int16_t>(i);

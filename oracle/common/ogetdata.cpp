@@ -7,8 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "obind.h"
 #include "ogetdata.h"
 #include "oracli.h"  // ORAGetData is an export

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "clistmt.h"
+#include "orastmt.h"
 
 extern "C" {
 

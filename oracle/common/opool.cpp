@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "oracli.h"
 #include "pf.h"
 

@@ -1,19 +1,12 @@
-// Records and entry points of the Oracle drivers.
-//
-// Build constants (compile definitions of each driver variant):
-//   ORA_CURSOR_SLOTS  statement (cursor) slots per connection: 16 or 256
-//   ORA_VERSION       Oracle run-time generation: 92 or 90
+// Records and entry points of the Oracle drivers. What differs between builds is in
+// the build's profile (oraprofile.h).
 #pragma once
 
 #include <cstdint>
 
-#include "clistmt.h"
+#include "orastmt.h"
 #include "listClass.h"
-
-#ifndef ORA_CURSOR_SLOTS
-#error "ORA_CURSOR_SLOTS must be given by the driver build (16 or 256)"
-#endif
-static_assert(ORA_CURSOR_SLOTS == 16 || ORA_CURSOR_SLOTS == 256, "16 or 256 statement slots");
+#include "oraprofile.h"
 
 #define ORA_API __attribute__((visibility("default")))
 
@@ -29,7 +22,7 @@ typedef struct DbcInfo {
     int16_t iConId;                    // 0 process default connection, 1..31999 named
     struct orart_context* context;     // run-time context; null until connected
     char dbname[256];                  // "TMB%05d" of the id
-    uint8_t fCurMap[ORA_CURSOR_SLOTS]; // per cursor slot: 0xFF free, 0 in use
+    uint8_t fCurMap[ORA_MAX_CURSOR_SLOTS]; // per cursor slot of the build: 0xFF free, 0 in use
     int32_t fVersion;                  // 1 version 6, 2 otherwise
     uint32_t fOpt;                     // ORA_OPT_* flags
     char* vcServer;                    // remote DBMS name

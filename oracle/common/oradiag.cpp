@@ -2,8 +2,8 @@
 // environment and empties it.
 #include <cstring>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "oracli.h"
 
 static const char kMod[] = "oradiag";

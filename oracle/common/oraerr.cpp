@@ -4,11 +4,12 @@
 
 #include <cstring>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "oracli.h"
 #include "orart.h"
 
-static const char kMod[] = "cliom";
+// Its lines name the engine that translates the error.
+static const char* EngMod() { return ORAGetProfile()->vcEngine; }
 
 extern "C" {
 
@@ -71,8 +72,8 @@ const char* ORAGetErrState(int32_t iCode)
 
 void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca* pSqlCa)
 {
-    ORA_CALLED(kMod, "ORASetErrorInfo");
-    ORA_TRACE_L(kMod, "iContext", iContext);
+    ORA_CALLED(EngMod(), "ORASetErrorInfo");
+    ORA_TRACE_L(EngMod(), "iContext", iContext);
     auto* pCa = static_cast<CLISqlCa*>(handle);
     if (pCa == nullptr) return;
 
@@ -88,7 +89,7 @@ void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca*
     if (iContext > 0) {
         sql_context ctx = pDbc != nullptr ? ORAGetContext(pDbc) : nullptr;
         size_t cbBuf = 512;
-        sqlglmt(ctx, pCa->sqlerrm, &cbBuf, &m);
+        orart_sqlglmt(ctx, pCa->sqlerrm, &cbBuf, &m);
         if (m > 512) m = 512;
         if (fEventLogOn && m != 0) {
             pCa->sqlerrm[m] = '\0';
@@ -96,7 +97,7 @@ void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca*
             char vcStmt[256];
             size_t cbStmt = 255;
             size_t fFunc = 0;
-            sqlglst(ctx, vcStmt, &cbStmt, &fFunc);
+            orart_sqlglst(ctx, vcStmt, &cbStmt, &fFunc);
             if (cbStmt > 255) cbStmt = 255;
             if (cbStmt != 0) {
                 vcStmt[cbStmt] = '\0';
@@ -113,8 +114,8 @@ void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca*
         if (fEventLogOn) CLIReportEvent(pCa->sqlerrm);
     }
     pCa->sqlerrm[m] = '\0';
-    ORA_TRACE_L(kMod, "ORAerrnum", ORA_ERR_ROWS);
-    ORA_TRACE_L(kMod, "pSqlCa->naterr.err_i", pCa->naterr.err_i);
+    ORA_TRACE_L(EngMod(), "ORAerrnum", ORA_ERR_ROWS);
+    ORA_TRACE_L(EngMod(), "pSqlCa->naterr.err_i", pCa->naterr.err_i);
 
     if (pCa->naterr.err_i == 0) return;
     std::memcpy(pCa->sqlerr, ORAGetErrState(pCa->naterr.err_i), 6);

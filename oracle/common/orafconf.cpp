@@ -2,7 +2,7 @@
 // and the work done when the library is loaded and unloaded.
 #include <type_traits>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "oracli.h"
 
 static const char kMod[] = "orafconf";
@@ -59,15 +59,15 @@ struct FuncEntry {
 #define ORA_FUNC_ENTRY(id, slot, fn) {id, reinterpret_cast<void*>(&fn)},
 const FuncEntry kFuncMap[] = {ORA_FUNC_MAP(ORA_FUNC_ENTRY)};
 
-// Every multi-thread build writes this, the 256-slot builds included.
-const char kLoadText[] = "load... Multi Thread Dll.";
-
 __attribute__((constructor)) void ProcessAttach()
 {
     // Not guarded by the switches: these are the writers' first calls, which settle
     // both switches when the library is loaded.
-    CLIWriteTrace("| %s:%06d | %s", kMod, __LINE__, kLoadText);
-    CLIWriteSQLLog("| %s", kLoadText);
+    const char* vcLoad = ORAGetProfile()->vcLoadText;
+    if (vcLoad != nullptr) {
+        CLIWriteTrace("| %s:%06d | %s", kMod, __LINE__, vcLoad);
+        CLIWriteSQLLog("| %s", vcLoad);
+    }
     ORAInitDbcInfoHandle();
 }
 

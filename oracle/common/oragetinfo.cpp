@@ -3,13 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "oracli.h"
 
 static const char kMod[] = "oragetinfo";
 
 namespace {
+
+constexpr SQLUSMALLINT kInfoActiveStatements = 1;  // the build's statement slots
 
 // Numbers answered in 16 bits.
 struct NumberInfo {
@@ -17,7 +19,7 @@ struct NumberInfo {
     int16_t iValue;
 };
 constexpr NumberInfo kNumbers[] = {
-    {0, 3}, {1, ORA_CURSOR_SLOTS}, {23, 2}, {24, 2}, {30, 30}, {31, 32}, {35, 30},
+    {0, 3}, {kInfoActiveStatements, 0}, {23, 2}, {24, 2}, {30, 30}, {31, 32}, {35, 30},
 };
 
 // Numbers answered as text.
@@ -94,7 +96,8 @@ SQLRETURN ORAGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQ
         return SQL_ERROR;
     }
     if (pNumber != nullptr) {
-        *static_cast<int16_t*>(pvInfo) = pNumber->iValue;
+        *static_cast<int16_t*>(pvInfo) =
+            fInfoType == kInfoActiveStatements ? ORAGetProfile()->cCurSlots : pNumber->iValue;
         if (pcbInfo != nullptr) *pcbInfo = 2;
         return SQL_SUCCESS;
     }

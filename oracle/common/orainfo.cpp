@@ -6,8 +6,8 @@
 #include <string>
 #include <strings.h>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "oracli.h"
 #include "pf.h"
 

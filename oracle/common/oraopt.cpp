@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "oracli.h"
 
 static const char kMod[] = "oraopt";

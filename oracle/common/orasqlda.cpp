@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "orart.h"
 
 static const char kMod[] = "orasqlda";
@@ -115,7 +115,7 @@ bool FormOf(int16_t t, int32_t L, sql_context ctx, bool fNumberDouble, ItemForm*
     case kNumber: {
         int32_t len = L;
         int prec = 0, scale = 0;
-        sqlpr2t(ctx, &len, &prec, &scale);
+        orart_sqlpr2t(ctx, &len, &prec, &scale);
         ORA_TRACE_L(kMod, "ibScale", scale);
         ORA_TRACE_L(kMod, "ibPrec", prec);
         if (prec > 0 && scale != -127)
@@ -478,7 +478,7 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
     for (int32_t i = 0; i < cItem && !fLong; ++i) {
         int16_t fSqlType = sdp->T[i];
         int fNull = 0;
-        sqlnult(ctx, &fSqlType, &fSqlType, &fNull);
+        orart_sqlnult(ctx, &fSqlType, &fSqlType, &fNull);
         int32_t cbSqlDataLen = sdp->L[i];
         ORA_TRACE_L(kMod, "cCnt", i);
         ORA_TRACE_L(kMod, "fSqlType", fSqlType);
@@ -492,7 +492,7 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
             break;
         case kNumber: {
             int prec = 0, scale = 0;
-            sqlpr2t(ctx, &cbSqlDataLen, &prec, &scale);
+            orart_sqlpr2t(ctx, &cbSqlDataLen, &prec, &scale);
             ORA_TRACE_L(kMod, "scale", scale);
             ORA_TRACE_L(kMod, "precision", prec);
             if (prec == 0)
@@ -559,7 +559,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
 
     for (int16_t i = 0; i < v.cDa; ++i) {
         int fNull = 0;
-        sqlnult(ctx, &sdp->T[i], &sdp->T[i], &fNull);
+        orart_sqlnult(ctx, &sdp->T[i], &sdp->T[i], &fNull);
         ORA_TRACE_L(kMod, "pDA->T[cCnt]", sdp->T[i]);
         const int16_t t = sdp->T[i];
         const int32_t L = sdp->L[i];

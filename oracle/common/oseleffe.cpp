@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "ogetdata.h"
 #include "orart.h"
 #include "orasqlda.h"

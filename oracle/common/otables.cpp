@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
 #include "orart.h"

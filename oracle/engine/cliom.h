@@ -12,19 +12,17 @@
 #include <cstdint>
 #include <string>
 
-#include "clistmt.h"
-#include "clitrace.h"
+#include "orastmt.h"
+#include "clilog.h"
 #include "oracli.h"
 #include "orart.h"
 
-// Every engine line of the trace names the engine, whichever fragment writes it.
-#define ORA_ENG_MOD "cliom"
 
 extern "C" {
 
 // ---- what distinguishes one engine from another ------------------------------------------
-// The single-thread, XA and automatic-connection engines link the same fragments with
-// a table of their own; exactly one table is linked into each driver build.
+// The single-thread, XA and automatic-connection engines run the same fragments with
+// a table of their own; each build's profile names its table.
 constexpr uint32_t ORA_ENG_CONTEXTS = 0x01;  // a run-time context per connection, threads switched on
 constexpr uint32_t ORA_ENG_CONNECT = 0x02;   // the engine logs on at connect and off at disconnect
 constexpr uint32_t ORA_ENG_COMMIT = 0x04;    // the engine commits by itself in auto-commit mode
@@ -39,7 +37,12 @@ typedef struct OraEngine {
     int16_t (*pfnCurId)(CLIStmtRec* pStmt);
 } OraEngine;
 
-const OraEngine* ORAGetEngine();
+// The engines; a build's profile names the one it links.
+extern const OraEngine kEngineMultiThread;
+
+inline const OraEngine* ORAGetEngine() { return ORAGetProfile()->pEngine; }
+// Every engine line of the trace names the engine, whichever fragment writes it.
+inline const char* ORAEngMod() { return ORAGetProfile()->vcEngine; }
 
 // ---- the statement frame -------------------------------------------------------------------
 // The connection's identity, taken before each group of statements.
@@ -60,7 +63,7 @@ inline const char* ORAAtName(const OraFrame* pFrame)
 }
 // True when a statement in slot iCurId of this build exists: the slots outside the
 // declared range run nothing and answer success.
-inline bool ORASlotDeclared(int16_t iCurId) { return iCurId >= 0 && iCurId < ORA_CURSOR_SLOTS; }
+inline bool ORASlotDeclared(int16_t iCurId) { return iCurId >= 0 && iCurId < ORAGetProfile()->cCurSlots; }
 
 // Trace line of a slot statement: the text with "%c%02d" (or "%c%02d" twice) filled
 // with the connection's statement family ('0' default, '1' named) and the slot.

@@ -3,15 +3,14 @@
 #include "cliom.h"
 #include "oraerr.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_clo.cpp 1.1";
 
 extern "C" {
 
 int ORACloseCur(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORACloseCur");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    ORA_CALLED(ORAEngMod(), "ORACloseCur");
+    ORA_TRACE_P(ORAEngMod(), "pStmt", pStmt);
     // A statement without a slot has no cursor to close.
     if (pStmt == nullptr || pStmt->parent == nullptr || pStmt->parent->dbcinfo == nullptr) return 0;
     const int16_t iCurId = ORAGetCurId(pStmt);

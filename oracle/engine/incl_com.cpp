@@ -1,10 +1,9 @@
 // Commit and rollback of a connection's work; a plain commit or rollback also takes
 // every statement of the connection back to its allocated state. Cancel is refused.
 #include "cliom.h"
-#include "errmsg.h"
+#include "clidiag.h"
 #include "oraerr.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_com.cpp 1.1";
 
 namespace {
@@ -18,7 +17,7 @@ void ResetStatements(CLIDbc* pDbc)
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
         if (p == nullptr) continue;
-        ORA_TRACE_L(kMod, "cCnt", cCnt);
+        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
         CLIStmtRec* pStmt = StmtRec(p);
         if (ORAStmt* pOStmt = pStmt->pORAStmt; pOStmt != nullptr) {
             pOStmt->pRowsFetched = nullptr;
@@ -40,9 +39,9 @@ extern "C" {
 
 SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
 {
-    ORA_ENTRY(kMod, "ORATransact");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
-    ORA_TRACE_L(kMod, "fType", fType);
+    ORA_ENTRY(ORAEngMod(), "ORATransact");
+    ORA_TRACE_P(ORAEngMod(), "pDbc", pDbc);
+    ORA_TRACE_L(ORAEngMod(), "fType", fType);
     if (pDbc == nullptr) return SQL_ERROR;
     const auto uType = static_cast<uint16_t>(fType);
     if (uType > 3) return SQL_SUCCESS;
@@ -57,11 +56,11 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
     struct sqlca ca;
     ORAClearCa(&ca);
     if (uType == 1 || uType == 3) {
-        ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
+        ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***");
         orart_rollback(f.pCtx, &ca, ORAAtName(&f), 0);
     } else {
-        ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
+        ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
         orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
     }
@@ -75,7 +74,7 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
 
 SQLRETURN ORACancel(CLIStmt* pStmt)
 {
-    ORA_ENTRY(kMod, "ORACancel");
+    ORA_ENTRY(ORAEngMod(), "ORACancel");
     if (pStmt == nullptr) return SQL_ERROR;
     CLISetErrorMsg(pStmt, kRowCancelDenied, nullptr);
     return SQL_ERROR;

@@ -6,12 +6,11 @@
 #include <string>
 
 #include "cliom.h"
-#include "clilogfile.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "oraerr.h"
 #include "pf.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_con.cpp 1.1";
 
 namespace {
@@ -39,10 +38,10 @@ struct Secret {
 void TraceRelease(const OraFrame* f, bool fCommit)
 {
     if (fCommit)
-        ORA_TRACE(kMod, f->a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK RELEASE; ***"
+        ORA_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK RELEASE; ***"
                                           : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK RELEASE; ***");
     else
-        ORA_TRACE(kMod, f->a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
+        ORA_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
                                           : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
 }
 
@@ -65,7 +64,7 @@ void EndSession(OraFrame* f, bool fCommit, struct sqlca* pCa)
     if ((fFlags & ORA_ENG_CONTEXTS) != 0) {
         struct sqlca caFree;
         ORAClearCa(&caFree);
-        ORA_TRACE(kMod, "*** EXEC SQL CONTEXT FREE :pCtx; ***");
+        ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
         orart_context_free(&caFree, &f->pCtx);
         if (pCa->sqlcode >= 0 && caFree.sqlcode < 0) *pCa = caFree;
         ORASetContext(f->pDbc, nullptr);
@@ -123,9 +122,9 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
             pFound = static_cast<DbcInfo*>(p->dbcinfo);
             break;
         }
-        ORA_TRACE_L(kMod, "pWrkEnv->cChld", pWrkEnv->cChld);
+        ORA_TRACE_L(ORAEngMod(), "pWrkEnv->cChld", pWrkEnv->cChld);
     }
-    ORA_TRACE_L(kMod, "cCnt", cCnt);
+    ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
     if (pFound != nullptr) {
         pOraDbc->cDimMax = pFound->cDimMax;
         pOraDbc->cPrmMax = pFound->cPrmMax;
@@ -134,20 +133,20 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
         const char* vcDbType = "";
         if (pWrkEnv != nullptr && pDbc->dbmsid >= 0 && pDbc->dbmsid < CLI_MAX_DBMS)
             vcDbType = pWrkEnv->pDbInfo[pDbc->dbmsid].vcDbName;
-        ORA_TRACE_S(kMod, "vcDbType", vcDbType);
+        ORA_TRACE_S(ORAEngMod(), "vcDbType", vcDbType);
         pOraDbc->cDimMax = GetSelectSiz(vcDbType);
         pOraDbc->cPrmMax = GetParamSiz(vcDbType);
         ORASetDbcOpt(pOraDbc, vcDbType);
         if (pOraDbc->cDimMax < 0) pOraDbc->cDimMax = 1;
     }
-    ORA_TRACE_L(kMod, "pOraDbc->cDimMax", pOraDbc->cDimMax);
-    ORA_TRACE_L(kMod, "pOraDbc->cPrmMax", pOraDbc->cPrmMax);
+    ORA_TRACE_L(ORAEngMod(), "pOraDbc->cDimMax", pOraDbc->cDimMax);
+    ORA_TRACE_L(ORAEngMod(), "pOraDbc->cPrmMax", pOraDbc->cPrmMax);
 }
 
 void FreeDescriptors(DbcInfo* pOraDbc, sql_context pCtx)
 {
-    if (pOraDbc->bdp != nullptr) sqlclut(pCtx, pOraDbc->bdp);
-    if (pOraDbc->sdp != nullptr) sqlclut(pCtx, pOraDbc->sdp);
+    if (pOraDbc->bdp != nullptr) orart_sqlclut(pCtx, pOraDbc->bdp);
+    if (pOraDbc->sdp != nullptr) orart_sqlclut(pCtx, pOraDbc->sdp);
     pOraDbc->bdp = nullptr;
     pOraDbc->sdp = nullptr;
 }
@@ -156,7 +155,7 @@ void FreeDescriptors(DbcInfo* pOraDbc, sql_context pCtx)
 // open are closed and the transaction is committed, as a disconnect would.
 int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
 {
-    ORA_CALLED(kMod, "ORAEndTranForPool");
+    ORA_CALLED(ORAEngMod(), "ORAEndTranForPool");
     if (pDbc == nullptr || pDbc->dbcinfo != pOraDbc) return -1;
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
@@ -166,7 +165,7 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
     }
     OraFrame f;
     ORAEnterFrame(&f, pDbc, kSccsId);
-    ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
+    ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
                                      : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
     struct sqlca ca;
     ORAClearCa(&ca);
@@ -180,8 +179,8 @@ extern "C" {
 
 SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
 {
-    ORA_ENTRY(kMod, "ORAConnect");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    ORA_ENTRY(ORAEngMod(), "ORAConnect");
+    ORA_TRACE_P(ORAEngMod(), "pDbc", pDbc);
     if (pDbc == nullptr) return SQL_ERROR;
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
     if (pOraDbc == nullptr) {
@@ -213,9 +212,9 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     // An empty user with an empty password is the operating-system login "/".
     const char* vcLogin = cbUser == 0 && cbPass == 0 ? "/" : vcUser;
 
-    ORA_TRACE_S(kMod, "alt_session.arr", kAltSession);
-    ORA_TRACE_S(kMod, "usrname.arr", vcUser);
-    ORA_TRACE_S(kMod, "dbstring.arr", dbstring.c_str());
+    ORA_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
+    ORA_TRACE_S(ORAEngMod(), "usrname.arr", vcUser);
+    ORA_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
 
     OraFrame f;
     ORAEnterFrame(&f, pDbc, kSccsId);
@@ -225,12 +224,12 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     if (!fPooled) {
         if ((pEng->fFlags & ORA_ENG_CONTEXTS) != 0) {
             if (g_fThreadsOff) {
-                ORA_TRACE(kMod, "*** EXEC SQL ENABLE THREADS; ***");
+                ORA_TRACE(ORAEngMod(), "*** EXEC SQL ENABLE THREADS; ***");
                 orart_enable_threads(&ca);
                 if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
                 g_fThreadsOff = false;
             }
-            ORA_TRACE(kMod, "*** EXEC SQL CONTEXT ALLOCATE :pCtx; ***");
+            ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT ALLOCATE :pCtx; ***");
             sql_context pCtx = nullptr;
             orart_context_allocate(&ca, &pCtx);
             if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
@@ -239,21 +238,21 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
         }
         if ((pEng->fFlags & ORA_ENG_CONNECT) != 0) {
             if (f.a_sbiDbId == 0) {
-                ORA_TRACE(kMod, "*** EXEC SQL CONNECT :usr_pass; ***");
+                ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass; ***");
                 orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, nullptr, nullptr);
             } else {
-                ORA_TRACE(kMod, "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
+                ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
                 orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, ORAAtName(&f), dbstring.c_str());
             }
             if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
 
-            ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
+            ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
                                              : "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***");
             orart_execute_immediate(f.pCtx, &ca, ORAAtName(&f), kAltSession);
             if (ca.sqlcode < 0 && (pOraDbc->fOpt & ORA_OPT_XA) == 0) return FailConnect(&f, &ca, false);
         }
         if (fTraceOn) {
-            for (int iCur = 0; iCur < ORA_CURSOR_SLOTS; ++iCur) {
+            for (int iCur = 0, n = ORAGetProfile()->cCurSlots; iCur < n; ++iCur) {
                 ORATraceSlotSql(&f, "*** EXEC SQL DECLARE st%c%02d STATEMENT; ***", iCur);
                 ORATraceSlotSql(&f,
                                 f.a_sbiDbId == 0 ? "*** EXEC SQL DECLARE cur%c%02d CURSOR FOR st%c%02d; ***"
@@ -264,9 +263,9 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     }
 
     SetLimits(pDbc, pOraDbc);
-    ORA_TRACE(kMod, "Call. SQLSQLDAAlloc()");
-    pOraDbc->bdp = sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 8);
-    pOraDbc->sdp = sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 0);
+    ORA_TRACE(ORAEngMod(), "Call. SQLSQLDAAlloc()");
+    pOraDbc->bdp = orart_sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 8);
+    pOraDbc->sdp = orart_sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 0);
     if (pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr) {
         // Without its descriptors the connection could run nothing.
         FreeDescriptors(pOraDbc, f.pCtx);
@@ -284,8 +283,8 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
 
 SQLRETURN ORADisconnect(CLIDbc* pDbc)
 {
-    ORA_ENTRY(kMod, "ORADisconnect");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    ORA_ENTRY(ORAEngMod(), "ORADisconnect");
+    ORA_TRACE_P(ORAEngMod(), "pDbc", pDbc);
     if (pDbc == nullptr) return SQL_ERROR;
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
     SQLRETURN rc = SQL_SUCCESS;
@@ -294,7 +293,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
         const uint32_t fFlags = ORAGetEngine()->fFlags;
         OraFrame f;
         ORAEnterFrame(&f, pDbc, kSccsId);
-        ORA_TRACE(kMod, "Call. SQLSQLDAFree()");
+        ORA_TRACE(ORAEngMod(), "Call. SQLSQLDAFree()");
         FreeDescriptors(pOraDbc, f.pCtx);
         pOraDbc->fOpt &= ~ORA_OPT_POOLED;
 
@@ -317,7 +316,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
         if (p == nullptr) continue;
-        ORA_TRACE_L(kMod, "cCnt", cCnt);
+        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
         ORAFreeStmtRec(StmtRec(p));
     }
     CLIFreeMemory(pDbc->pStmtLst);
@@ -338,7 +337,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
 
 void ORAFreeContext(DbcInfo* pOraDbc)
 {
-    ORA_CALLED(kMod, "ORAFreeContext");
+    ORA_CALLED(ORAEngMod(), "ORAFreeContext");
     if (pOraDbc == nullptr || pOraDbc->context == nullptr) return;
     if (ORAProcessExiting()) {
         // Past the exit handler the run time's objects may be gone; the end of the
@@ -348,7 +347,7 @@ void ORAFreeContext(DbcInfo* pOraDbc)
     }
     struct sqlca ca;
     ORAClearCa(&ca);
-    ORA_TRACE(kMod, "*** EXEC SQL CONTEXT FREE :pCtx; ***");
+    ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
     sql_context pCtx = pOraDbc->context;
     orart_context_free(&ca, &pCtx);
     pOraDbc->context = nullptr;
@@ -356,16 +355,16 @@ void ORAFreeContext(DbcInfo* pOraDbc)
 
 void ORAFreeStmtRec(CLIStmtRec* pStmt)
 {
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    ORA_TRACE_P(ORAEngMod(), "pStmt", pStmt);
     if (pStmt == nullptr) return;
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    ORA_TRACE_P(kMod, "pORAStmt", pOStmt);
+    ORA_TRACE_P(ORAEngMod(), "pORAStmt", pOStmt);
     if (pOStmt != nullptr) {
         ORowBuf& v = pOStmt->vRow;
         for (int16_t cRow = 0; v.pORowData != nullptr && cRow < v.cDaMax; ++cRow) {
             if (v.pORowData[cRow].fFree == ORA_ROW_FREE) continue;
-            ORA_TRACE(kMod, "Call. CLIFreeMemory");
-            ORA_TRACE_L(kMod, "cRow", cRow);
+            ORA_TRACE(ORAEngMod(), "Call. CLIFreeMemory");
+            ORA_TRACE_L(ORAEngMod(), "cRow", cRow);
             ORAFreeRowData(&v.pORowData[cRow]);
         }
         CLIFreeMemory(v.pORowData);
@@ -384,7 +383,7 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt)
         for (int16_t i = 0; i < pStmt->impRow.cDescMax; ++i) CLIFreeMemory(pStmt->impRow.pDescItem[i].vcColName);
     }
     CLIFreeMemory(pStmt->impRow.pDescItem);
-    if (fTraceOn) ORA_TRACE_S(kMod, "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
     CLIFreeMemory(pStmt->vcSqlStmt);
 
     CLIDbc* pDbc = pStmt->parent;

@@ -1,7 +1,6 @@
 // Describe: the select list of a statement's prepared query into the select descriptor.
 #include "cliom.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_des.cpp 1.1";
 
 extern "C" {

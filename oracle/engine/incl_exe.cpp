@@ -7,11 +7,10 @@
 #include <cstring>
 
 #include "cliom.h"
-#include "errmsg.h"
+#include "clidiag.h"
 #include "oraerr.h"
 #include "orasqlda.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_exe.cpp 1.1";
 
 namespace {
@@ -55,8 +54,8 @@ SaveRec* MakeSaveRecs(SQLDA* bdp)
         if (bdp->I[cCnt] == nullptr || bdp->I[cCnt][0] == -1 || L <= 0 || bdp->V[cCnt] == nullptr) continue;
         if (T != ORART_VARCHAR2 && T != ORART_CHAR && T != ORART_RAW) continue;
         if (L > kPrefixMax) continue;
-        ORA_TRACE_L(kMod, "cCnt", cCnt);
-        ORA_TRACE_L(kMod, "bdp->T[cCnt]", T);
+        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        ORA_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", T);
         auto* pBuf = static_cast<char*>(CLIGetMemory(static_cast<size_t>(L) + 2));
         if (pBuf == nullptr) break;  // the rest keep their types
         const auto cbPrefix = static_cast<uint16_t>(L);
@@ -66,8 +65,8 @@ SaveRec* MakeSaveRecs(SQLDA* bdp)
         bdp->L[cCnt] = L + 2;
         bdp->V[cCnt] = pBuf;
         bdp->T[cCnt] = static_cast<int16_t>(T == ORART_RAW ? ORART_VARRAW : ORART_VARCHAR);
-        ORA_TRACE_L(kMod, "cCnt", cCnt);
-        ORA_TRACE_L(kMod, "bdp->T[cCnt]", bdp->T[cCnt]);
+        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        ORA_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", bdp->T[cCnt]);
     }
     return pSave;
 }
@@ -87,8 +86,8 @@ void CopyBack(CLIStmtRec* pStmt, SQLDA* bdp, SaveRec* pSave)
     for (int32_t cCnt = 0; cCnt < cPar; ++cCnt) {
         CLIDescItem& app = pStmt->appParam.pDescItem[cCnt];
         const int16_t T = bdp->T[cCnt];
-        ORA_TRACE_L(kMod, "cCnt", cCnt);
-        ORA_TRACE_L(kMod, "bdp->T[cCnt]", T);
+        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        ORA_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", T);
         const bool fNull = bdp->I[cCnt] != nullptr && bdp->I[cCnt][0] == -1;
         if ((T == ORART_VARCHAR || T == ORART_VARRAW) && pSave != nullptr && pSave[cCnt].pBuf != nullptr) {
             uint16_t cbOut = 0;
@@ -112,8 +111,8 @@ void CopyBack(CLIStmtRec* pStmt, SQLDA* bdp, SaveRec* pSave)
 // Statements without a result set (kinds 1 and 5).
 SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
-    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
-    ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
+    ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int32_t cPar = bdp->F;
     SaveRec* pSave = pStmt->kind == 5 && pStmt->appParam.cDesc > 0 ? MakeSaveRecs(bdp) : nullptr;
 
@@ -134,7 +133,7 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0) {
         OraFrame f;
         ORAEnterFrame(&f, pStmt->parent, kSccsId);
-        ORA_TRACE(kMod, f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
+        ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
         struct sqlca caCommit;
         ORAClearCa(&caCommit);
         orart_commit(f.pCtx, &caCommit, ORAAtName(&f), 0);
@@ -169,10 +168,10 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 
     SQLDA* sdp = pOraDbc->sdp;
     sdp->N = pOraDbc->cPrmMax;
-    ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
-    ORA_TRACE_L(kMod, "sdp->N", sdp->N);
+    ORA_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
+    ORA_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
     if (ORADescribeCur(pStmt, sdp, &ca) != 0) return SQL_ERROR;
-    ORA_TRACE_L(kMod, "sdp->F", sdp->F);
+    ORA_TRACE_L(ORAEngMod(), "sdp->F", sdp->F);
     if (sdp->F < 0) {
         char arg[16];
         std::snprintf(arg, sizeof arg, "%d", static_cast<int>(pOraDbc->cPrmMax));
@@ -203,7 +202,7 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
 {
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, kSccsId);
-    ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int16_t iCurId = ORAGetCurId(pStmt);
     if (!ORASlotDeclared(iCurId)) return 0;
     struct sqlca ca = *pCa;
@@ -219,8 +218,8 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
 
 SQLRETURN ORAExecute(CLIStmt* pHead)
 {
-    ORA_ENTRY(kMod, "ORAExecute");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_ENTRY(ORAEngMod(), "ORAExecute");
+    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
@@ -236,10 +235,10 @@ SQLRETURN ORAExecute(CLIStmt* pHead)
 
 SQLRETURN ORAExecDirect(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 {
-    ORA_ENTRY(kMod, "ORAExecDirect");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    if (fTraceOn) ORA_TRACE_S(kMod, "vcSqlStr", ORAShownSql(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
-    ORA_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+    ORA_ENTRY(ORAEngMod(), "ORAExecDirect");
+    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", ORAShownSql(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
+    ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     if (pHead == nullptr) return SQL_ERROR;
     const SQLRETURN rcPrepare = ORAPrepare(pHead, vcSqlStr, cbSqlStr);
     if (rcPrepare == SQL_ERROR) return SQL_ERROR;

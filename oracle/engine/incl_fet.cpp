@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "cliom.h"
-#include "errmsg.h"
+#include "clidiag.h"
 #include "ocatalog.h"
 #include "oraerr.h"
 #include "orasqlda.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_fet.cpp 1.1";
 
 namespace {
@@ -26,7 +25,7 @@ SQLRETURN Result(int rc)
 // the end brings no rows, and the buffer still holds the last batch.
 SQLRETURN NoData(ORowBuf& v)
 {
-    ORA_TRACE(kMod, "SQL_NO_DATA");
+    ORA_TRACE(ORAEngMod(), "SQL_NO_DATA");
     v.fNoData = 1;
     v.iFetPos = -1;
     return SQL_NO_DATA_FOUND;
@@ -41,9 +40,9 @@ void PointAtRowBuffer(ORowBuf& v, SQLDA* sdp, int16_t cItem)
         sdp->L[cRow] = r.cbLen;
         sdp->I[cRow] = r.pInd;
         sdp->T[cRow] = r.fBuffType;
-        ORA_TRACE_L(kMod, "cRow", cRow);
-        ORA_TRACE_L(kMod, "sdp->L[cRow]", sdp->L[cRow]);
-        ORA_TRACE_L(kMod, "sdp->T[cRow]", sdp->T[cRow]);
+        ORA_TRACE_L(ORAEngMod(), "cRow", cRow);
+        ORA_TRACE_L(ORAEngMod(), "sdp->L[cRow]", sdp->L[cRow]);
+        ORA_TRACE_L(ORAEngMod(), "sdp->T[cRow]", sdp->T[cRow]);
     }
     sdp->N = cItem;
 }
@@ -83,8 +82,8 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
             if (v.cSelData == v.cSelDim) v.cSelData = 0;  // a full batch: the next call fetches
         }
     }
-    ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
-    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
+    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
+    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
     return rc;
 }
 
@@ -114,12 +113,12 @@ extern "C" {
 
 SQLRETURN ORAFetch(CLIStmt* pHead)
 {
-    ORA_ENTRY(kMod, "ORAFetch");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_ENTRY(ORAEngMod(), "ORAFetch");
+    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
-    ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
-    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+    ORA_TRACE_L(ORAEngMod(), "pStmt->curstate", pStmt->curstate);
+    ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
     if ((pStmt->curstate != 0 && pStmt->curstate != 1) || pStmt->kind < 2 || pStmt->kind > 4) {
         CLISetErrorMsg(pStmt, cli::ERR_NOT_SELECT, nullptr);
         return SQL_ERROR;
@@ -147,22 +146,22 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
         ORASetSelectRowDA(pStmt, sdp);
     else if (v.cSelData < 1 || v.iSelPos < v.cSelData)
         PointAtRowBuffer(v, sdp, cItem);
-    ORA_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
-    ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
-    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelDim", v.cSelDim);
-    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
-    ORA_TRACE_L(kMod, "pOStmt->vRow.iFetPos", v.iFetPos);
+    ORA_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
+    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
+    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelDim", v.cSelDim);
+    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
+    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iFetPos", v.iFetPos);
 
     if (v.iSelPos != 0 && !fRowSet) return Result(ServeRow(pStmt, v));
     if (v.cSelData != 0 && v.cSelData != v.cSelDim) {
         // The short last batch is served whole.
         v.cSelData = 0;
-        ORA_TRACE(kMod, "goto sqlnotfound;");
+        ORA_TRACE(ORAEngMod(), "goto sqlnotfound;");
         return NoData(v);
     }
 
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
-    ORA_TRACE_L(kMod, "cSelSiz", cSelSiz);
+    ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != 2) ClearTextBuffers(v, cItem);
     struct sqlca ca;
     if (FetchCur(pStmt, sdp, cSelSiz, &ca) != 0) return SQL_ERROR;

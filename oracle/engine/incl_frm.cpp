@@ -9,12 +9,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "clilogfile.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "oraerr.h"
 #include "pf.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 
 namespace {
 
@@ -44,9 +43,9 @@ void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, const char* vcSccsId)
     f->a_sbiDbId = static_cast<int16_t>(ORAGetDbcId(pDbc));
     f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
     f->pCtx = ORAGetEngine()->pfnContext(pDbc);
-    ORA_TRACE_S(kMod, "sccsid", vcSccsId);
-    ORA_TRACE_L(kMod, "a_sbiDbId", f->a_sbiDbId);
-    ORA_TRACE_S(kMod, "a_sb1PDbName", f->a_sb1PDbName);
+    ORA_TRACE_S(ORAEngMod(), "sccsid", vcSccsId);
+    ORA_TRACE_L(ORAEngMod(), "a_sbiDbId", f->a_sbiDbId);
+    ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
 }
 
 void ORATraceSlotSql(const OraFrame* f, const char* vcFormat, int iCurId)
@@ -55,7 +54,7 @@ void ORATraceSlotSql(const OraFrame* f, const char* vcFormat, int iCurId)
     const char cFamily = f->a_sbiDbId == 0 ? '0' : '1';
     char vcLine[128];
     std::snprintf(vcLine, sizeof vcLine, vcFormat, cFamily, iCurId, cFamily, iCurId);
-    ORA_TRACE(kMod, vcLine);
+    ORA_TRACE(ORAEngMod(), vcLine);
 }
 
 void ORAWatchProcessExit()

@@ -1,7 +1,6 @@
 // Open: the cursor of a statement's slot over its prepared query.
 #include "cliom.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_ope.cpp 1.1";
 
 extern "C" {
@@ -10,7 +9,7 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
 {
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, kSccsId);
-    ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int16_t iCurId = ORAGetCurId(pStmt);
     if (!ORASlotDeclared(iCurId)) return 0;
     struct sqlca ca = *pCa;

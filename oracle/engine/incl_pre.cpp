@@ -7,12 +7,11 @@
 
 #include "DBCSPro.h"
 #include "cliom.h"
-#include "clilogfile.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "oraerr.h"
 #include "orasqlda.h"
 
-static const char kMod[] = ORA_ENG_MOD;
 static const char kSccsId[] = "@(#)incl_pre.cpp 1.1";
 
 namespace {
@@ -64,13 +63,13 @@ extern "C" {
 
 SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 {
-    ORA_ENTRY(kMod, "ORAPrepare");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    ORA_ENTRY(ORAEngMod(), "ORAPrepare");
+    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     const char* vcSql = reinterpret_cast<const char*>(vcSqlStr);
-    if (fTraceOn) ORA_TRACE_S(kMod, "vcSqlStr", ORAShownSql(vcSql, cbSqlStr).c_str());
-    ORA_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", ORAShownSql(vcSql, cbSqlStr).c_str());
+    ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     CLIDbc* pDbc = pStmt->parent;
     auto* pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
     if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) {
@@ -113,7 +112,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
         std::memcpy(pStmt->vcSqlStmt, vcSql, static_cast<size_t>(cbSql));
         pStmt->vcSqlStmt[cbSql] = '\0';
     }
-    if (fTraceOn) ORA_TRACE_S(kMod, "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
     if ((pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
         char* vcProtected = nullptr;
@@ -128,7 +127,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     }
 
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
-    if (fTraceOn) ORA_TRACE_S(kMod, "sqlstr", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "sqlstr", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
     OraFrame f;
     ORAEnterFrame(&f, pDbc, kSccsId);
@@ -144,7 +143,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     }
     pStmt->state = 2;
     pStmt->kind = KindOf(pStmt->vcSqlStmt);
-    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+    ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
     if (pStmt->kind == 1 && ca.sqlwarn[5] == 'W') {
         ORASetCompileWarning(pStmt);
         return SQL_SUCCESS_WITH_INFO;

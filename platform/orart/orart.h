@@ -104,22 +104,22 @@ void orart_rollback(sql_context ctx, struct sqlca* ca, const char* atName, int r
 // ---- explicit calls ---------------------------------------------------------------------
 // A descriptor of maxVars items with name buffers of maxName bytes and indicator-name
 // buffers of maxIndName bytes; value and indicator pointers start null. Null on failure.
-struct SQLDA* sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName);
-void sqlclut(sql_context ctx, struct SQLDA* da);
+struct SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName);
+void orart_sqlclut(sql_context ctx, struct SQLDA* da);
 // Text of the last error of the context on this thread (not terminated):
 // *bufSize in is the room, *msgLen out the length copied.
-void sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen);
+void orart_sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen);
 // Text of the last statement of the context on this thread: *stmLen in is the room,
 // out the length copied; *funcCode the statement's function code. Answers 0, or 1
 // when there is no statement text.
-int sqlglst(sql_context ctx, char* buf, size_t* stmLen, size_t* funcCode);
+int orart_sqlglst(sql_context ctx, char* buf, size_t* stmLen, size_t* funcCode);
 // Clears the null bit that DESCRIBE sets: *typeOut := *typeIn & 0x7FFF,
 // *nullOk := 1 when the bit was set. typeIn and typeOut may be the same address.
-void sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* nullOk);
+void orart_sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* nullOk);
 // Precision and scale of a NUMBER item from its described length.
 // Unconstrained NUMBER: precision 0, scale -127; FLOAT(b): precision b, scale -127.
-void sqlpr2t(sql_context ctx, int32_t* length, int* precision, int* scale);
-void sqlpr2(int32_t* length, int* precision, int* scale);
+void orart_sqlpr2t(sql_context ctx, int32_t* length, int* precision, int* scale);
+void orart_sqlpr2(int32_t* length, int* precision, int* scale);
 
 // ---- administration ------------------------------------------------------------------
 enum { ORART_ACCOUNT_OS_LOGIN = 1 };

@@ -973,7 +973,7 @@ void orart_rollback(sql_context ctx, sqlca* ca, const char* atName, int release)
 }
 
 // ---- explicit calls ----------------------------------------------------------------------
-SQLDA* sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
+SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
 {
     if (maxVars < 0 || maxVars > 65535 || maxName > 32767 || maxIndName > 32767)
         return nullptr;
@@ -1012,12 +1012,12 @@ SQLDA* sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
     return da;
 }
 
-void sqlclut(sql_context ctx, SQLDA* da)
+void orart_sqlclut(sql_context ctx, SQLDA* da)
 {
     free(da);
 }
 
-void sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen)
+void orart_sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen)
 {
     if (msgLen)
         *msgLen = 0;
@@ -1035,7 +1035,7 @@ void sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen)
     *msgLen = n;
 }
 
-int sqlglst(sql_context ctx, char* buf, size_t* stmLen, size_t* funcCode)
+int orart_sqlglst(sql_context ctx, char* buf, size_t* stmLen, size_t* funcCode)
 {
     orart_context* c = ContextOf(ctx);
     if (funcCode)
@@ -1061,7 +1061,7 @@ int sqlglst(sql_context ctx, char* buf, size_t* stmLen, size_t* funcCode)
     return 0;
 }
 
-void sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* nullOk)
+void orart_sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* nullOk)
 {
     if (!typeIn)
         return;
@@ -1072,7 +1072,7 @@ void sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* nullOk)
         *typeOut = static_cast<int16_t>(t & 0x7FFF);
 }
 
-void sqlpr2(int32_t* length, int* precision, int* scale)
+void orart_sqlpr2(int32_t* length, int* precision, int* scale)
 {
     if (!length)
         return;
@@ -1083,9 +1083,9 @@ void sqlpr2(int32_t* length, int* precision, int* scale)
         *scale = static_cast<int>(static_cast<int8_t>(w & 0xFF));
 }
 
-void sqlpr2t(sql_context ctx, int32_t* length, int* precision, int* scale)
+void orart_sqlpr2t(sql_context ctx, int32_t* length, int* precision, int* scale)
 {
-    sqlpr2(length, precision, scale);
+    orart_sqlpr2(length, precision, scale);
 }
 
 }  // extern "C"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "errmsg.h"
+#include "clidiag.h"
 #include "test_util.h"
 
 namespace {

@@ -42,7 +42,7 @@ std::vector<std::string> Peek::Rows(const std::string& sql)
     if (ca.sqlcode != 0) return fail("prepare");
     orart_open(ctx_, &ca, nullptr, 0, nullptr);
     if (ca.sqlcode != 0) return fail("open");
-    std::unique_ptr<SQLDA, void (*)(SQLDA*)> sel(sqlaldt(ctx_, 64, 128, 0), [](SQLDA* p) { sqlclut(nullptr, p); });
+    std::unique_ptr<SQLDA, void (*)(SQLDA*)> sel(orart_sqlaldt(ctx_, 64, 128, 0), [](SQLDA* p) { orart_sqlclut(nullptr, p); });
     orart_describe_select(ctx_, &ca, nullptr, 0, sel.get());
     if (ca.sqlcode != 0 || sel->F < 0) return fail("describe");
     const int n = sel->F;

@@ -47,7 +47,7 @@ void SetError(sqlca* ca, int32_t code, const char* msg)
 
 extern "C" {
 void __real_orart_commit(sql_context ctx, sqlca* ca, const char* at, int release);
-SQLDA* __real_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName);
+SQLDA* __real_orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName);
 void __real_orart_execute_immediate(sql_context ctx, sqlca* ca, const char* at, const char* sql);
 void __real_orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password, const char* at,
                           const char* usingText);
@@ -68,10 +68,10 @@ void __wrap_orart_commit(sql_context ctx, sqlca* ca, const char* at, int release
     }
 }
 
-SQLDA* __wrap_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
+SQLDA* __wrap_orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
 {
     if (g_failAlloc > 0 && --g_failAlloc == 0) return nullptr;
-    return __real_sqlaldt(ctx, maxVars, maxName, maxIndName);
+    return __real_orart_sqlaldt(ctx, maxVars, maxName, maxIndName);
 }
 
 void __wrap_orart_execute_immediate(sql_context ctx, sqlca* ca, const char* at, const char* sql)
@@ -101,7 +101,7 @@ void __wrap_orart_enable_threads(sqlca* ca)
 }
 
 // CLIWriteTrace has a C++ name.
-void __wrap__Z13CLIWriteTracePKcz(const char* fmt, ...)
+void __wrap_CLIWriteTrace(const char* fmt, ...)
 {
     char line[1024];
     va_list ap;

@@ -5,8 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "clilogfile.h"
-#include "clitrace.h"
+#include "clilog.h"
 #include "helper_util.h"
 
 static const char* Flags()

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "clilogfile.h"
+#include "clilog.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
 #include "oracli.h"
@@ -118,8 +118,8 @@ protected:
         std::strcpy(dbc.usrname, "SCOTT");
         info.cPrmMax = 32;
         info.cDimMax = 4;
-        info.bdp = sqlaldt(nullptr, info.cPrmMax, 128, 8);
-        info.sdp = sqlaldt(nullptr, info.cPrmMax, 128, 0);
+        info.bdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 8);
+        info.sdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 0);
         SQLHSTMT h = nullptr;
         ASSERT_EQ(ORAAllocStmt(&dbc, &h), 0);
         p = StmtRec(static_cast<CLIStmt*>(h));
@@ -129,8 +129,8 @@ protected:
         orart_close(nullptr, &ca, nullptr, kSlot);
         if (p != nullptr) ORAFreeStmtForTest();
         CLIFreeMemory(dbc.pStmtLst);
-        sqlclut(nullptr, info.bdp);
-        sqlclut(nullptr, info.sdp);
+        orart_sqlclut(nullptr, info.bdp);
+        orart_sqlclut(nullptr, info.sdp);
         SeededSchema::TearDown();
     }
     // Frees the statement without SQL (its cursor was closed above).

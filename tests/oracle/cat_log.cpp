@@ -37,9 +37,9 @@ void Clear()
 }  // namespace catlog
 
 // CLIWriteTrace, CLIWriteSQLLog and CLIReportEvent have C++ names.
-extern "C" void __wrap__Z13CLIWriteTracePKcz(const char*, ...) {}
+extern "C" void __wrap_CLIWriteTrace(const char*, ...) {}
 
-extern "C" void __wrap__Z14CLIWriteSQLLogPKcz(const char* fmt, ...)
+extern "C" void __wrap_CLIWriteSQLLog(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -54,4 +54,4 @@ extern "C" void __wrap__Z14CLIWriteSQLLogPKcz(const char* fmt, ...)
     Lines().push_back(line);
 }
 
-extern "C" void __wrap__Z14CLIReportEventPKc(const char*) {}
+extern "C" void __wrap_CLIReportEvent(const char*) {}

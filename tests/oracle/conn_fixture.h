@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "oracli.h"
 #include "test_util.h"
 

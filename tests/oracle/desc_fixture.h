@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "clitrace.h"
-#include "errmsg.h"
+#include "clilog.h"
+#include "clidiag.h"
 #include "obind.h"
 #include "oracli.h"
 #include "orart.h"
@@ -45,8 +45,8 @@ protected:
         dbc.dbcinfo = &info;
         info.cPrmMax = 256;
         info.cDimMax = 100;
-        info.bdp = sqlaldt(nullptr, info.cPrmMax, 128, 8);
-        info.sdp = sqlaldt(nullptr, info.cPrmMax, 128, 0);
+        info.bdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 8);
+        info.sdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 0);
         ASSERT_NE(info.bdp, nullptr);
         ASSERT_NE(info.sdp, nullptr);
     }
@@ -57,8 +57,8 @@ protected:
                 EXPECT_EQ(ORAFreeStmt(dbc.pStmtLst[i], SQL_DROP), 0);
             }
         CLIFreeMemory(dbc.pStmtLst);
-        sqlclut(nullptr, info.bdp);
-        sqlclut(nullptr, info.sdp);
+        orart_sqlclut(nullptr, info.bdp);
+        orart_sqlclut(nullptr, info.sdp);
         seam::Reset();
     }
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "errmsg.h"
+#include "clidiag.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void Reset()
 }  // namespace seam
 
 // CLIWriteTrace, CLIWriteSQLLog and CLIReportEvent have C++ names.
-extern "C" void __wrap__Z13CLIWriteTracePKcz(const char* fmt, ...)
+extern "C" void __wrap_CLIWriteTrace(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -74,7 +74,7 @@ extern "C" void __wrap__Z13CLIWriteTracePKcz(const char* fmt, ...)
     va_end(ap);
 }
 
-extern "C" void __wrap__Z14CLIWriteSQLLogPKcz(const char* fmt, ...)
+extern "C" void __wrap_CLIWriteSQLLog(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -82,7 +82,7 @@ extern "C" void __wrap__Z14CLIWriteSQLLogPKcz(const char* fmt, ...)
     va_end(ap);
 }
 
-extern "C" void __wrap__Z14CLIReportEventPKc(const char* text)
+extern "C" void __wrap_CLIReportEvent(const char* text)
 {
     seam::Events().emplace_back(text != nullptr ? text : "");
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cat_texts.h"
-#include "errmsg.h"
+#include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
 #include "orart.h"

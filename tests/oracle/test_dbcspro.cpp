@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DBCSPro.h"
-#include "clitrace.h"
+#include "clilog.h"
 #include "test_util.h"
 
 // Trace lines, formatted, as the driver hands them to its writer (the executable links
@@ -22,7 +22,7 @@ std::vector<std::string>& TraceLines()
     return *v;
 }
 
-extern "C" void __wrap__Z13CLIWriteTracePKcz(const char* fmt, ...)
+extern "C" void __wrap_CLIWriteTrace(const char* fmt, ...)
 {
     char buf[2048];
     va_list ap;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "listClass.h"
 #include "seams.h"
 

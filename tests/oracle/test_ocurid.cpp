@@ -7,11 +7,13 @@
 #include "oracli.h"
 
 // Both builds run these; their names tell the builds apart.
-#if ORA_CURSOR_SLOTS == 256
+#ifdef TEST_SLOTS_256
 #define CursorSlots CursorSlots256
 #endif
 
 namespace {
+
+const int kSlots = ORAGetProfile()->cCurSlots;
 
 class CursorSlots : public ::testing::Test {
 protected:
@@ -40,7 +42,7 @@ protected:
 
 TEST_F(CursorSlots, EverySlotOnceThenNone)
 {
-    for (int i = 0; i < ORA_CURSOR_SLOTS; ++i) {
+    for (int i = 0; i < kSlots; ++i) {
         CLIStmtRec* p = Stmt();
         EXPECT_EQ(ORASetCurId(p), i);
         EXPECT_EQ(ORAGetCurId(p), i);
@@ -97,13 +99,13 @@ TEST_F(CursorSlots, StatementsWithoutTheirParts)
 TEST_F(CursorSlots, SlotNumbersIndexModuloTheSlots)
 {
     CLIStmtRec* p = Stmt();
-    p->pORAStmt->iCurId = ORA_CURSOR_SLOTS + 2;
+    p->pORAStmt->iCurId = kSlots + 2;
     rec.fCurMap[2] = ORA_CUR_USED;
-    EXPECT_EQ(ORASetCurId(p), ORA_CURSOR_SLOTS + 2);
+    EXPECT_EQ(ORASetCurId(p), kSlots + 2);
     ORAResetCurId(p);
     EXPECT_EQ(rec.fCurMap[2], ORA_CUR_FREE);
     p->pORAStmt->iCurId = -2;
-    rec.fCurMap[(65536 - 2) % ORA_CURSOR_SLOTS] = ORA_CUR_USED;
+    rec.fCurMap[(65536 - 2) % kSlots] = ORA_CUR_USED;
     ORAResetCurId(p);
     for (uint8_t b : rec.fCurMap) EXPECT_EQ(b, ORA_CUR_FREE);
 }

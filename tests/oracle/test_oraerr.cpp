@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "oraerr.h"
 #include "oracli.h"
 #include "orart_test_util.h"

@@ -81,8 +81,8 @@ TEST(ProcessDetach, FreesBothTables)
 
 TEST(Variant, CursorMapOfTheSixteenSlotBuild)
 {
-    EXPECT_EQ(ORA_CURSOR_SLOTS, 16);
-    EXPECT_EQ(sizeof(DbcInfo::fCurMap), 16u);
+    EXPECT_EQ(ORAGetProfile()->cCurSlots, 16);
+    EXPECT_GE(sizeof(DbcInfo::fCurMap), 16u);
 }
 
 }  // namespace

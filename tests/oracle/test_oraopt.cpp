@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conn_fixture.h"
-#include "errmsg.h"
+#include "clidiag.h"
 
 namespace {
 

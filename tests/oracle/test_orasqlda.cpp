@@ -500,8 +500,8 @@ protected:
         dbc.dbcinfo = &info;
         info.cPrmMax = 16;
         info.cDimMax = 4;
-        info.bdp = sqlaldt(nullptr, info.cPrmMax, 128, 8);
-        info.sdp = sqlaldt(nullptr, info.cPrmMax, 128, 0);
+        info.bdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 8);
+        info.sdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 0);
         Connect();
         Ok("alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'");
         Ok("create table t (id number(10), name varchar2(20), code char(4), price float, "
@@ -515,8 +515,8 @@ protected:
         EXPECT_EQ(ORAFreeStmt(p, SQL_DROP), 0);
         CLIFreeMemory(dbc.pStmtLst);
         orart_rollback(nullptr, &ca, nullptr, 1);
-        sqlclut(nullptr, info.bdp);
-        sqlclut(nullptr, info.sdp);
+        orart_sqlclut(nullptr, info.bdp);
+        orart_sqlclut(nullptr, info.sdp);
         OraTest::TearDown();
     }
     // Execute of a prepared statement with the bind SQLDA the driver filled.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "seams.h"
 
 namespace {

@@ -27,7 +27,7 @@ TEST(OraLayout, SqlcaAndSqldaAsPublished)
 
 TEST(OraLayout, SqlaldtGivesNameBuffersAndNullPointers)
 {
-    SQLDA* bdp = sqlaldt(nullptr, 256, 128, 8);
+    SQLDA* bdp = orart_sqlaldt(nullptr, 256, 128, 8);
     ASSERT_NE(bdp, nullptr);
     EXPECT_EQ(bdp->N, 256);
     EXPECT_EQ(bdp->F, 0);
@@ -39,22 +39,22 @@ TEST(OraLayout, SqlaldtGivesNameBuffersAndNullPointers)
         bdp->S[i][127] = 'x';   // the name buffers are really there
         bdp->X[i][7] = 'y';
     }
-    sqlclut(nullptr, bdp);
-    SQLDA* sdp = sqlaldt(nullptr, 3, 128, 0);
+    orart_sqlclut(nullptr, bdp);
+    SQLDA* sdp = orart_sqlaldt(nullptr, 3, 128, 0);
     ASSERT_NE(sdp, nullptr);
     EXPECT_EQ(sdp->Y[0], 0);
-    sqlclut(nullptr, sdp);
-    EXPECT_EQ(sqlaldt(nullptr, -1, 128, 0), nullptr);
+    orart_sqlclut(nullptr, sdp);
+    EXPECT_EQ(orart_sqlaldt(nullptr, -1, 128, 0), nullptr);
 }
 
 TEST(OraLayout, NullBitAndNumberPrecision)
 {
     int16_t t = static_cast<int16_t>(0x8000 | 2);
     int fNull = -1;
-    sqlnult(nullptr, &t, &t, &fNull);
+    orart_sqlnult(nullptr, &t, &t, &fNull);
     EXPECT_EQ(t, 2);
     EXPECT_EQ(fNull, 1);
-    sqlnult(nullptr, &t, &t, &fNull);
+    orart_sqlnult(nullptr, &t, &t, &fNull);
     EXPECT_EQ(fNull, 0);
     struct {
         int32_t len;
@@ -63,10 +63,10 @@ TEST(OraLayout, NullBitAndNumberPrecision)
                  {(5 << 8) | 0xFE, 5, -2}};
     for (auto& c : cases) {
         int p = -9, s = -9;
-        sqlpr2t(nullptr, &c.len, &p, &s);
+        orart_sqlpr2t(nullptr, &c.len, &p, &s);
         EXPECT_EQ(p, c.prec) << c.len;
         EXPECT_EQ(s, c.scale) << c.len;
-        sqlpr2(&c.len, &p, &s);
+        orart_sqlpr2(&c.len, &p, &s);
         EXPECT_EQ(p, c.prec);
     }
 }
@@ -85,12 +85,12 @@ TEST_F(OraTest, EngineConnectSequence)
     ASSERT_NE(ctx, nullptr);
     Connect(ctx, "TMB00001", "SCOTT", "TIGER", "");
     Ok("alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'", ctx, "TMB00001");
-    SQLDA* bdp = sqlaldt(ctx, 256, 128, 8);
-    SQLDA* sdp = sqlaldt(ctx, 256, 128, 0);
+    SQLDA* bdp = orart_sqlaldt(ctx, 256, 128, 8);
+    SQLDA* sdp = orart_sqlaldt(ctx, 256, 128, 0);
     ASSERT_TRUE(bdp && sdp);
     EXPECT_EQ(One("select sysdate from dual", ctx, "TMB00001").size(), 19u);
-    sqlclut(ctx, bdp);
-    sqlclut(ctx, sdp);
+    orart_sqlclut(ctx, bdp);
+    orart_sqlclut(ctx, sdp);
     orart_commit(ctx, &ca, "TMB00001", 1);
     EXPECT_EQ(ca.sqlcode, 0);
     orart_execute_immediate(ctx, &ca, "TMB00001", "select 1 from dual");
@@ -193,18 +193,18 @@ TEST_F(OraTest, MessagesInSqlcaAndFromTheContext)
     EXPECT_EQ(Msg(ca).substr(0, 11), "ORA-00904: ");
     char buf[512];
     size_t size = sizeof buf, len = 0;
-    sqlglmt(ctx, buf, &size, &len);
+    orart_sqlglmt(ctx, buf, &size, &len);
     std::string full(buf, len);
     EXPECT_GT(len, 70u);
     EXPECT_EQ(full, "ORA-00904: \"A_COLUMN_WITH_A_RATHER_LONG_NAME_THAT_DOES_NOT_EXIST_ANYWHERE_AT_ALL\": invalid "
                     "identifier");
     size_t stm = 255, fc = 0;
-    EXPECT_EQ(sqlglst(ctx, buf, &stm, &fc), 0);
+    EXPECT_EQ(orart_sqlglst(ctx, buf, &stm, &fc), 0);
     EXPECT_EQ(std::string(buf, 6), "select");
     EXPECT_EQ(fc, 4u);
     // a short room gets the start of the text
     size = 9;
-    sqlglmt(ctx, buf, &size, &len);
+    orart_sqlglmt(ctx, buf, &size, &len);
     EXPECT_EQ(std::string(buf, len), "ORA-00904");
     Release(ctx);
     orart_context_free(&ca, &ctx);

@@ -134,7 +134,7 @@ TEST_F(OraStmt, DescribeLikeOracle)
         const Want& w = want[i];
         int16_t t = sel.da->T[i];
         int fNull = 0;
-        sqlnult(nullptr, &t, &t, &fNull);
+        orart_sqlnult(nullptr, &t, &t, &fNull);
         EXPECT_EQ(std::string(sel.da->S[i], sel.da->C[i]), w.name) << i;
         EXPECT_EQ(t, w.type) << w.name;
         EXPECT_EQ(fNull != 0, w.nullable) << w.name;
@@ -142,7 +142,7 @@ TEST_F(OraStmt, DescribeLikeOracle)
             EXPECT_EQ(sel.da->L[i], w.len) << w.name;
         } else {
             int p, s;
-            sqlpr2t(nullptr, &sel.da->L[i], &p, &s);
+            orart_sqlpr2t(nullptr, &sel.da->L[i], &p, &s);
             EXPECT_EQ(p, w.prec) << w.name;
             EXPECT_EQ(s, w.scale) << w.name;
         }

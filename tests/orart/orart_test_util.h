@@ -36,12 +36,12 @@ struct Desc {
     std::vector<std::vector<int16_t>> inds;
     explicit Desc(int n = 32)
     {
-        da = sqlaldt(nullptr, n, 128, 8);
+        da = orart_sqlaldt(nullptr, n, 128, 8);
         bufs.resize(n);
         inds.resize(n);
         da->F = 0;
     }
-    ~Desc() { sqlclut(nullptr, da); }
+    ~Desc() { orart_sqlclut(nullptr, da); }
     Desc(const Desc&) = delete;
     Desc& operator=(const Desc&) = delete;
     // Item i: type t, element length L, `rows` elements, with an indicator array.

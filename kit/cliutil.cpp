@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "clitrace.h"
+#include "clilog.h"
 #include "pf.h"
 
 namespace cli {

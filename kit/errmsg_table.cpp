@@ -1,6 +1,6 @@
 // Diagnostic message table: row number -> SQLSTATE, English and Japanese text (UTF-8).
 // Row numbers are fixed across every library; never renumber, never reuse a row.
-#include "errmsg.h"
+#include "clidiag.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
 // Trace, SQL log and event log of the drivers. Each output is switched on by an empty
 // switch file beside the executable, looked at once per process by the first call of
 // its writer; trace and SQL-log lines go to one file per thread.
-#include "clitrace.h"
+#include "clilog.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 
-#include "clilogfile.h"
 #include "pf.h"
 
 std::atomic<bool> fTraceOn{true};

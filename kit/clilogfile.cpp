@@ -1,6 +1,6 @@
 // Switch files, per-thread file names, line building and password masking shared by
 // the trace, SQL-log and event-log writers of the library and the drivers.
-#include "clilogfile.h"
+#include "clilog.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "clitrace.h"
 #include "pf.h"
 
 namespace cli {

@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "clilogfile.h"
-#include "clitrace.h"
+#include "clilog.h"
 #include "pf.h"
 
 static const char kMod[] = "DBCSPro";

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "errmsg.h"
+#include "clidiag.h"
 #include "pf.h"
 
 namespace cli {

@@ -1,6 +1,9 @@
-// Diagnostic area helpers shared by the database library and every driver library.
+// Diagnostic area, message table and error setter, and the small services (environment
+// reader, memory wrappers, folder and ids) shared by the database library and every
+// driver library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dbgate/clirec.h"
@@ -71,3 +74,17 @@ SQLRETURN CLIPutText(void* handle, const char* vcText, size_t cb, SQLCHAR* vcOut
 
 // Empties the pending SQLSTATE of a handle.
 inline void CLIClearError(void* handle) { static_cast<CLISqlCa*>(handle)->sqlerr[0] = '\0'; }
+
+// ---- services ----------------------------------------------------------------------
+// Value of an environment variable, or null.
+const char* CLIGetEnv(const char* name);
+void* CLIGetMemory(size_t cb);
+void CLIFreeMemory(void* p);
+// Folder of the executable, without a trailing '/'; buf holds at least 256 bytes.
+void CLIGetModuleDir(char* buf, size_t cbBuf);
+uint16_t CLIGetProcessId();
+uint16_t CLIGetThreadId();
+
+namespace cli {
+const char* TraceText(const char* s);  // "<NULL>" for null, "\0" for empty
+}

@@ -1,6 +1,6 @@
-// The driver's statement record, its descriptor sets and the statement-table
-// allocation. Shared by the Oracle drivers and the ODBC driver; nothing here depends
-// on a build constant of one driver.
+// The drivers' statement record, its descriptor sets and the statement-table
+// allocation. Shared by the Oracle drivers and the ODBC driver; each hangs its own
+// part off the record.
 #pragma once
 
 #include <cstdint>
@@ -45,45 +45,8 @@ typedef struct CLIDesc {
     CLIDescItem* pDescItem;    // cDescMax elements, owned by the statement
 } CLIDesc;
 
-// Row-buffer element of one select-list item.
-typedef struct ORowData {
-    void* pData;       // cSelDim rows of cbLen bytes (one byte more for types 1 and 96)
-    int32_t iDataPos;  // bytes of the current value already delivered piecewise
-    int32_t cbLen;     // bytes of one row's value
-    int32_t fChkFrac;
-    int16_t fBuffType; // external type of the buffer
-    int16_t fOraType;  // described type, null bit cleared
-    int16_t* pInd;     // cSelDim indicators
-    uint8_t fFree;     // 0xFF: holds no buffers; 0: holds them
-} ORowData;
-
-constexpr uint8_t ORA_ROW_FREE = 0xFF;
-
-// Row-buffer state of a statement.
-typedef struct ORowBuf {
-    int16_t cSelDim;      // rows fetched per array fetch
-    int16_t cSelData;     // rows held in the buffer
-    int16_t iSelPos;      // next buffered row to serve
-    int16_t iFetPos;      // row served last (the current row for ORAGetData)
-    int16_t cDa;          // elements in use
-    int16_t cDaMax;       // elements allocated
-    ORowData* pORowData;
-    int16_t fNoData;      // 1 once a fetch answered the end of the rows, until the next open
-    int32_t cFetTotal;    // rows the cursor has delivered since its open, as of the last FETCH
-} ORowBuf;
-
-// The Oracle part of a statement.
-typedef struct ORAStmt {
-    int16_t iCurId;                  // cursor slot of the connection, -1 none
-    int32_t fOpt;                    // ORA_STMT_OPT_* flags
-    SQLUINTEGER* pParamsProcessed;   // statement attribute 21
-    int32_t cParamSet;               // statement attribute 22
-    SQLUINTEGER* pRowsFetched;       // statement attribute 26
-    int32_t iRowNum;                 // statement attribute 27; 0 serves one row per fetch
-    ORowBuf vRow;
-} ORAStmt;
-
-constexpr int32_t ORA_STMT_OPT_PRIVILEGE = 1;  // statement option 102: privilege form of the table catalogue
+struct ORAStmt;   // the Oracle drivers' part
+struct ODBCStmt;  // the ODBC driver's part
 
 // The statement record that a driver allocates: the head the database library reads
 // (CLIStmt) followed by the driver's own part. A statement handle is its address, so
@@ -92,7 +55,8 @@ struct CLIStmtRec : CLIStmt {
     int16_t iStmt;        // index in the parent's statement table
     uint16_t cbSqlStmt;   // capacity of vcSqlStmt in bytes
     char* vcSqlStmt;      // the SQL text as prepared, owned by the record
-    ORAStmt* pORAStmt;    // owned by the record; null in the ODBC driver
+    struct ORAStmt* pORAStmt;    // owned by the record; null in the ODBC driver
+    struct ODBCStmt* pODBCStmt;  // owned by the record; null in the Oracle drivers
     CLIDesc appParam;     // application parameter descriptors
     CLIDesc appRow;       // application row descriptors (bound result columns)
     CLIDesc impParam;     // implementation parameter descriptors

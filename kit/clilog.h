@@ -1,0 +1,67 @@
+// Trace, SQL log and event log of the drivers, the file helpers they share with the
+// library's own trace, and the masking that keeps passwords out of every line.
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "clidiag.h"
+
+// Public switches: set until the first call of their writer settles them from the
+// switch files beside the executable; callers test them before building a line.
+// Atomic because the first call settles them while other threads may be testing them.
+extern std::atomic<bool> fTraceOn;
+extern std::atomic<bool> fSqlLogOn;
+extern std::atomic<bool> fEventLogOn;
+
+// C linkage: the names stay plain, so a test can hook them by name whatever the
+// signature's C++ mangling would be.
+extern "C" {
+void CLIWriteTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void CLIWriteSQLLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void CLIReportEvent(const char* text);
+}
+
+#define ORA_TRACE(mod, text) \
+    do { if (fTraceOn) CLIWriteTrace("| %s:%06d | %s", mod, __LINE__, cli::TraceText(text)); } while (0)
+#define ORA_TRACE_S(mod, name, value) \
+    do { if (fTraceOn) CLIWriteTrace("| %s:%06d | %s=%s", mod, __LINE__, name, cli::TraceText(value)); } while (0)
+#define ORA_TRACE_L(mod, name, value) \
+    do { if (fTraceOn) CLIWriteTrace("| %s:%06d | %s=%ldL", mod, __LINE__, name, static_cast<long>(value)); } while (0)
+#define ORA_TRACE_P(mod, name, value) \
+    do { if (fTraceOn) CLIWriteTrace("| %s:%06d | %s=%ldL", mod, __LINE__, name, \
+                                     static_cast<long>(reinterpret_cast<intptr_t>(value))); } while (0)
+#define ORA_ENTRY(mod, fn) ORA_TRACE(mod, "----- " fn)
+#define ORA_CALLED(mod, fn) ORA_TRACE(mod, "Called. " fn)
+
+// ---- shared by the library's trace and the drivers' writers ----------------------
+namespace cli {
+
+// Folder of the executable that holds the switch and output files. False when it
+// cannot be read: nothing is switched on by, or written to, the current directory.
+bool LogFolder(std::string* dir);
+// True when dir/name opens for reading (a FIFO there cannot hang the caller).
+bool LogSwitchOn(const std::string& dir, const char* name);
+// dir/<prefix><process id %05d><thread id %05d>.log, ids in their low 16 bits.
+std::string LogFileName(const std::string& dir, const char* prefix);
+// "hh:mm:ss " + the formatted text with passwords masked + "\n".
+std::string LogLine(const char* fmt, va_list ap);
+// Appends the whole line with one write call (an append to a regular file is not
+// split), so lines of other writers never land inside it. False on failure.
+bool LogWrite(int fd, const std::string& line);
+
+// What stands in place of a masked password.
+inline constexpr char kPasswordMask[] = "********";
+// The text with the operand of every IDENTIFIED BY masked (case-insensitive, any
+// blanks or comments between the words, quoted or not), together with the hash of
+// IDENTIFIED BY VALUES and the old password of a REPLACE clause after it.
+std::string MaskPasswords(std::string_view text);
+// An SQL text for a trace or SQL-log line: "<NULL>" for null, "\0" for empty,
+// otherwise the text with its passwords masked.
+std::string SqlTraceText(const char* sql);
+
+}  // namespace cli

@@ -1,0 +1,4 @@
+// oralink92_m256: the multi-thread driver, Oracle 9.2 run time, 256 statement slots per connection.
+#include "profile.h"
+
+ORA_DEFINE_PROFILE(ORA_MULTI_THREAD("oralink92_m256", 256, 92))

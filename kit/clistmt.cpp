@@ -48,9 +48,9 @@ int CLINewStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
         return -1;
     }
     std::memset(pStmt, 0, sizeof *pStmt);
-    pStmt->state = 1;
-    pStmt->kind = 1;
-    pStmt->curstate = 2;
+    pStmt->state = CLI_STMT_ALLOCATED;
+    pStmt->kind = CLI_KIND_ORDINARY;
+    pStmt->curstate = CLI_CUR_CLOSED;
     pStmt->parent = pDbc;
     pStmt->iStmt = iStmt;
     pDbc->pStmtLst[iStmt] = pStmt;

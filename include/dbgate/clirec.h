@@ -16,6 +16,37 @@ extern "C" {
 #define CLI_MAX_CHILD 32767  /* connections of an environment, statements of a connection */
 #define CLI_FUNC_SLOTS 54    /* entries of the driver function table */
 
+/* Connection state (CLIDbc.state). */
+enum CLIDbcState {
+    CLI_DBC_CONNECTED = 1,
+    CLI_DBC_UNCONNECTED = 2
+};
+
+/* Statement state (CLIStmt.state). */
+enum CLIStmtState {
+    CLI_STMT_ALLOCATED = 1,
+    CLI_STMT_PREPARED = 2,
+    CLI_STMT_EXECUTED = 3,
+    CLI_STMT_FETCHING = 4
+};
+
+/* Statement kind (CLIStmt.kind). */
+enum CLIStmtKind {
+    CLI_KIND_ORDINARY = 1,
+    CLI_KIND_SELECT = 2,
+    CLI_KIND_TABLES = 3,   /* table-catalogue result */
+    CLI_KIND_COLUMNS = 4,  /* column-catalogue result */
+    CLI_KIND_PLSQL = 5
+};
+
+/* Cursor state (CLIStmt.curstate). */
+enum CLICursorState {
+    CLI_CUR_OPEN = 0,
+    CLI_CUR_FETCHING = 1,
+    CLI_CUR_CLOSED = 2,
+    CLI_CUR_NO_RESULT = 3  /* executed without a result set */
+};
+
 /* Diagnostic area at the head of every handle record. */
 typedef struct CLISqlCa {
     int32_t count;         /* rows processed by the last execution */
@@ -74,7 +105,7 @@ typedef struct CLIDbc {
     int16_t dbmsid;          /* DBMS slot, -1 when none */
     int16_t cStmt;           /* capacity of pStmtLst (driver) */
     int16_t id;              /* connection number */
-    int32_t state;           /* 2 not connected, 1 connected */
+    int32_t state;           /* CLIDbcState */
     SQLPENV parent;
     struct CLIStmt** pStmtLst; /* statement table (driver) */
     void* dbcinfo;           /* driver's per-connection record */
@@ -90,9 +121,9 @@ typedef struct CLIStmt {
     CLISqlCa sqlca;
     char vcCurName[32];
     CLIDbc* parent;
-    int32_t state;     /* 1 allocated, 2 prepared, 3 executed, 4 fetching */
-    int32_t kind;      /* 1 ordinary, 2 SELECT, 3 table catalogue, 4 column catalogue, 5 PL/SQL */
-    int32_t curstate;  /* 0 open, 1 fetching, 2 closed, 3 executed without result set */
+    int32_t state;     /* CLIStmtState */
+    int32_t kind;      /* CLIStmtKind */
+    int32_t curstate;  /* CLICursorState */
 } CLIStmt;
 
 /* Head of a descriptor record that a driver hands out. */

@@ -9,12 +9,15 @@ static const char kMod[] = "cli_conn";
 
 namespace {
 
-// Created when the library is loaded and never deleted, as the process attach did.
+// Created when the library is loaded and never destroyed, as the process attach did:
+// threads may still call in while the process exits. It lives in the library's own
+// storage, so unloading the library (the SQL monitor switches libraries) leaks nothing.
+alignas(pf::CriticalSection) unsigned char g_lockStore[sizeof(pf::CriticalSection)];
 pf::CriticalSection* g_pGlobalLock;
 
 __attribute__((constructor)) void LibraryAttach()
 {
-    g_pGlobalLock = new pf::CriticalSection;
+    g_pGlobalLock = new (g_lockStore) pf::CriticalSection;
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ std::string RegistryFile(Hive hive);
 bool RegQueryDword(Hive hive, const char* keyPath, const char* valueName, uint32_t* out);
 // True and *out set only when the key holds the value as string data.
 bool RegQueryString(Hive hive, const char* keyPath, const char* valueName, std::string* out);
+// True when the key exists in the hive (it may hold no value).
+bool RegKeyExists(Hive hive, const char* keyPath);
 
 // ---- library loading ----------------------------------------------------------
 // A driver name from a configuration file: an absolute path is used as given; a file

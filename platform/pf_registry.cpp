@@ -15,6 +15,7 @@ struct RegValue {
     Kind kind = Kind::None;
     uint32_t dwData = 0;
     std::string vcData;
+    bool fKey = false;   // the key itself exists
 };
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -111,7 +112,7 @@ std::string FromUtf16Le(std::string_view s)
 RegValue Lookup(Hive hive, const char* keyPath, const char* valueName)
 {
     RegValue found;
-    if (!keyPath || !valueName)
+    if (!keyPath)
         return found;
     std::string text;
     if (!ReadRegularFile(RegistryFile(hive), &text))
@@ -121,7 +122,7 @@ RegValue Lookup(Hive hive, const char* keyPath, const char* valueName)
     else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
 
-    std::string_view wantKey = keyPath, wantName = valueName;
+    std::string_view wantKey = keyPath, wantName = valueName ? valueName : "";
     bool fInKey = false;      // the lines now belong to the wanted key
     bool fContinue = false;   // the line goes on from a hex value's line ending in '\'
     std::string name, data;
@@ -149,6 +150,8 @@ RegValue Lookup(Hive hive, const char* keyPath, const char* valueName)
                 continue;
             }
             fInKey = EqualNoCase(StripHive(path), wantKey);
+            if (fInKey)
+                found.fKey = true;
             continue;
         }
         if (line[0] != '"' && line[0] != '@')
@@ -168,10 +171,11 @@ RegValue Lookup(Hive hive, const char* keyPath, const char* valueName)
         after = TrimBlanks(after.substr(1));
         if (!after.empty() && after[0] != '"' && after.back() == '\\')
             fContinue = true;
-        if (!fInKey || !fNamed || !EqualNoCase(name, wantName))
+        if (!fInKey || !fNamed || !valueName || !EqualNoCase(name, wantName))
             continue;   // the default value "@" is not served
         if (after == "-") {
             found = RegValue();
+            found.fKey = true;
         } else if (!after.empty() && after[0] == '"') {
             size_t end = ParseQuoted(after, &data);
             if (end == std::string_view::npos || end != after.size())
@@ -208,6 +212,11 @@ bool RegQueryDword(Hive hive, const char* keyPath, const char* valueName, uint32
         return false;
     *out = v.dwData;
     return true;
+}
+
+bool RegKeyExists(Hive hive, const char* keyPath)
+{
+    return Lookup(hive, keyPath, nullptr).fKey;
 }
 
 bool RegQueryString(Hive hive, const char* keyPath, const char* valueName, std::string* out)

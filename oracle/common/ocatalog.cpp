@@ -56,13 +56,11 @@ void AppendLiteral(std::string* pOut, const std::string& name)
     *pOut += '\'';
 }
 
-// A DWORD of the kind's key, HKEY_CURRENT_USER first; a missing value reads as 0.
-uint32_t RegValue(const std::string& key, const char* vcValue)
+// A DWORD of the key in one hive; a missing value reads as 0.
+uint32_t RegValue(pf::Hive hive, const std::string& key, const char* vcValue)
 {
     uint32_t dw = 0;
-    if (pf::RegQueryDword(pf::Hive::CurrentUser, key.c_str(), vcValue, &dw)) return dw;
-    if (pf::RegQueryDword(pf::Hive::LocalMachine, key.c_str(), vcValue, &dw)) return dw;
-    return 0;
+    return pf::RegQueryDword(hive, key.c_str(), vcValue, &dw) ? dw : 0;
 }
 
 // The DBMS kind of the statement's connection slot; "ORACLE" when there is none.
@@ -215,14 +213,20 @@ void ORAOwnerFilterOf(const char* vcUser, const char* vcDbType, char* vcOut, int
     if (user == "SYS" || user == "SYSTEM") return;
     const std::string key = std::string(ORAGetProfile()->vcRegKey) +
                             (vcDbType != nullptr && vcDbType[0] != '\0' ? vcDbType : "ORACLE");
+    // The key of HKEY_CURRENT_USER, when there is one, is the whole answer: values only
+    // HKEY_LOCAL_MACHINE holds do not count then. Without any key nothing is shown.
+    const bool fUserKey = pf::RegKeyExists(pf::Hive::CurrentUser, key.c_str());
+    const bool fKey = fUserKey || pf::RegKeyExists(pf::Hive::LocalMachine, key.c_str());
+    const pf::Hive hive = fUserKey ? pf::Hive::CurrentUser : pf::Hive::LocalMachine;
+    auto Shown = [&](const char* vcValue) { return fKey && RegValue(hive, key, vcValue) != 0; };
     std::string list = "'PUBLIC'";
-    if (RegValue(key, "USE SYSTEM TABLE") == 0) list += ", 'SYSTEM'";
-    if (RegValue(key, "USE SYS TABLE") == 0) list += ", 'SYS'";
+    if (!Shown("USE SYSTEM TABLE")) list += ", 'SYSTEM'";
+    if (!Shown("USE SYS TABLE")) list += ", 'SYS'";
     static const char* const kOwners[] = {"CTXSYS", "MDSYS", "MTSSYS", "ORDSYS"};
     for (const char* vcOwner : kOwners) {
         if (user == vcOwner) continue;
         const std::string value = std::string("USE ") + vcOwner + " TABLE";
-        if (RegValue(key, value.c_str()) == 0) list += std::string(", '") + vcOwner + "'";
+        if (!Shown(value.c_str())) list += std::string(", '") + vcOwner + "'";
     }
     ORA_TRACE_S(kMod, "vcOwnerFilter", list.c_str());
     if (list.size() < static_cast<size_t>(cbOut)) std::memcpy(vcOut, list.c_str(), list.size() + 1);

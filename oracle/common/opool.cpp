@@ -192,6 +192,31 @@ void setConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc, ORAPoolEndTran pfnEndT
     ReportPool("[%s] connection pool overflow!!! max(%d)", vcKey, pPool->cPlace);
 }
 
+DbcInfo* ORATakeIdlePooled()
+{
+    ORA_CALLED(kMod, "ORATakeIdlePooled");
+    if (pPoolList == nullptr) return nullptr;
+    for (int16_t iPool = 0; iPool <= kPoolPosMax; ++iPool) {
+        auto* pPool = static_cast<ConnectionPool*>(CLI_ListGetData(pPoolList, iPool));
+        if (pPool == nullptr) {
+            // Pools are never removed before detach: the first gap ends them.
+            if (CLI_ListGetKey(pPoolList, iPool) == nullptr) break;
+            continue;
+        }
+        PoolPlace* pPlace = Places(pPool);
+        for (int16_t i = 0; i < pPool->cPlace; ++i) {
+            DbcInfo* p = pPlace[i].pOraDbc;
+            if (p == nullptr) continue;
+            pPlace[i].pOraDbc = nullptr;
+            OPENSSL_cleanse(pPlace[i].abAuth, kAuthLen);
+            p->fOpt &= ~ORA_OPT_POOLED;
+            TraceMove("***** connection pooling ( OUT-IDLE ) *****", iPool, i, "dbcinf", p);
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 void TermConnectionPooling()
 {
     ORA_CALLED(kMod, "TermConnectionPooling");

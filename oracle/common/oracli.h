@@ -101,6 +101,11 @@ DbcInfo* getConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc);
 void setConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc, ORAPoolEndTran pfnEndTran);
 // Frees the run-time context of a pooled record without COMMIT or RELEASE (engine).
 void ORAFreeContext(DbcInfo* pOraDbc);
+// Ends the session of a record taken out of its pool for good, so that its id can be
+// given again (engine): its context freed, or its named session released.
+void ORAEndPooledSession(DbcInfo* pOraDbc);
+// Takes some pooled record out of its pool, or null when every pool is empty.
+DbcInfo* ORATakeIdlePooled();
 
 // ---- exports: the driver's entry points, named by SetupDBmsFunction ------------------
 ORA_API void* SetupDBmsFunction(int32_t fFuncId);

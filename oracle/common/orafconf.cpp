@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "clilog.h"
+#include "cliom.h"
 #include "oracli.h"
 
 static const char kMod[] = "orafconf";
@@ -69,6 +70,7 @@ __attribute__((constructor)) void ProcessAttach()
         CLIWriteSQLLog("| %s", vcLoad);
     }
     ORAInitDbcInfoHandle();
+    if (ORAGetEngine()->pfnAttach != nullptr) ORAGetEngine()->pfnAttach();
 }
 
 __attribute__((destructor)) void ProcessDetach()

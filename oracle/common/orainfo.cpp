@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t kUserMax = sizeof(CLIDbc::usrname) - 1;  // 63
 constexpr size_t kAuthMax = sizeof(CLIDbc::passwd) - 1;   // 31
-constexpr int kIdLimit = 32000;                           // ids 1..31999 are named ids
 constexpr int32_t kRowTooManyConnections = 84;            // HY014 "... against [%s]."
 
 DbcInfo* RecordOf(CLIDbc* pDbc)
@@ -54,6 +53,22 @@ void FreeTexts(DbcInfo* p)
     }
 }
 
+// The lowest free named id. When idle pooled sessions hold every id the build has,
+// one of them is ended for good and its id given: else no connection could be made
+// while none is open.
+int NewId()
+{
+    int iId = CLI_ListGetNewIndex(pDbcInfoList);
+    if (iId >= 0 && iId <= ORAGetProfile()->iMaxConId) return iId;
+    DbcInfo* pIdle = ORATakeIdlePooled();
+    if (pIdle == nullptr) return iId;
+    ORA_TRACE_L(kModTable, "idle pooled session ended, iConId", pIdle->iConId);
+    ORAEndPooledSession(pIdle);
+    FreeTexts(pIdle);
+    if (CLI_ListGetData(pDbcInfoList, pIdle->iConId) == pIdle) CLI_ListRemoveData(pDbcInfoList, pIdle->iConId);
+    return CLI_ListGetNewIndex(pDbcInfoList);
+}
+
 // Stores at most cbMax bytes of s (stopping at a terminator) and terminates.
 void PutField(char* dst, size_t cbMax, const char* s, size_t cb)
 {
@@ -74,20 +89,21 @@ void TakeText(CLIDbc* pDbc, char** ppField, const CLIDBParam* p)
     *ppField = CopyText(pDbc, p->vcEntValue);
 }
 
-// The pooling size: a decimal number, kept between 0 and 32000.
+// The pooling size: a decimal number, kept between 0 and the build's largest.
 int16_t ReadPooling(const char* s)
 {
+    const long kMax = ORAGetProfile()->cPoolingMax;
     while (*s == ' ' || *s == '\t') ++s;
     bool fNeg = false;
     if (*s == '+' || *s == '-') fNeg = *s++ == '-';
     long v = 0;
     for (; *s >= '0' && *s <= '9'; ++s) {
         v = v * 10 + (*s - '0');
-        if (v > kIdLimit) break;
+        if (v > kMax) break;
     }
     if (fNeg) v = -v;
     if (v < 0) v = 0;
-    if (v > kIdLimit) v = kIdLimit;
+    if (v > kMax) v = kMax;
     return static_cast<int16_t>(v);
 }
 
@@ -150,11 +166,14 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
                 RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
             continue;
         }
+        // Keywords outside the build's set are as unknown as a misspelt one.
+        const uint32_t fKeys = ORAGetProfile()->fEntryKeys;
         const bool fKnown = std::strcmp(name, "username") == 0 || fAuthLine ||
                             std::strcmp(name, "remotedbmsname") == 0 || std::strcmp(name, "systemid") == 0 ||
-                            std::strcmp(name, "connectstring") == 0 || std::strcmp(name, "oltpname") == 0 ||
-                            std::strcmp(name, "connection") == 0 || std::strcmp(name, "pooling") == 0 ||
-                            strcasecmp(name, "DBCSProtect") == 0;
+                            std::strcmp(name, "connectstring") == 0 || std::strcmp(name, "pooling") == 0 ||
+                            ((fKeys & ORA_KEY_XA) != 0 &&
+                             (std::strcmp(name, "oltpname") == 0 || std::strcmp(name, "connection") == 0)) ||
+                            ((fKeys & ORA_KEY_DBCS) != 0 && strcasecmp(name, "DBCSProtect") == 0);
         if (!fKnown) {
             RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
             continue;
@@ -223,6 +242,8 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
         ORA_TRACE_S(kMod, "vcUser", vcUser != nullptr ? user.c_str() : nullptr);
     }
     ORA_TRACE_L(kMod, "cbUser", cbUser);
+    if (const char* vcAuthLine = ORAText(ORA_TXT_AUTH_LINE); vcAuthLine != nullptr)
+        ORA_TRACE_S(kMod, vcAuthLine, vcAuth != nullptr ? cli::kPasswordMask : nullptr);
     ORA_TRACE_L(kMod, "cbAuth", cbAuth);
     if (pDbc == nullptr) return SQL_ERROR;
     if ((cbUser < 0 && cbUser != SQL_NTS) || (cbAuth < 0 && cbAuth != SQL_NTS)) {
@@ -257,7 +278,7 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
         CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
         return SQL_ERROR;
     }
-    if (iId >= kIdLimit) {
+    if (iId > ORAGetProfile()->iMaxConId) {
         // The record is in the table already: give the id back, or it stays taken.
         ORAResetDbcId(pDbc);
         CLISetErrorMsg(pDbc, kRowTooManyConnections, "ORACLE");
@@ -309,7 +330,7 @@ int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew)
             pRec->fVersion = pNew->fVersion;
             FreeTexts(pNew);
         } else {
-            iId = CLI_ListGetNewIndex(pDbcInfoList);
+            iId = NewId();
             if (iId < 0) return -1;
         }
     }

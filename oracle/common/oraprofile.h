@@ -9,8 +9,50 @@ struct OraEngine;
 
 extern "C" {
 
+// Trace texts that differ between builds. Identification texts ("sccsid") head a group
+// of statements; statement lines have a form for the default connection and one for a
+// named connection. A null text is not written.
+typedef enum OraTextId {
+    ORA_TXT_SCC_CONNECT,       // logon and session statement
+    ORA_TXT_SCC_CONNECT_END,   // release after a failed logon
+    ORA_TXT_SCC_SESSION_END,   // release after a failed session statement
+    ORA_TXT_SCC_DISCONNECT,    // disconnect, before anything runs
+    ORA_TXT_SCC_RELEASE,       // disconnect's release of a session not pooled
+    ORA_TXT_SCC_PREPARE,
+    ORA_TXT_SCC_EXECUTE,
+    ORA_TXT_SCC_AUTOCOMMIT,
+    ORA_TXT_SCC_OPEN,
+    ORA_TXT_SCC_DESCRIBE,
+    ORA_TXT_SCC_FETCH,
+    ORA_TXT_SCC_CLOSE,
+    ORA_TXT_SCC_COMMIT,
+    ORA_TXT_SCC_ROLLBACK,
+    ORA_TXT_SCC_POOL,          // the pool's end of a session's work
+    ORA_TXT_DECLARE_ST,        // slot statement lines
+    ORA_TXT_DECLARE_CUR,
+    ORA_TXT_PREPARE,
+    ORA_TXT_EXECUTE,
+    ORA_TXT_EXECUTE_DESC,
+    ORA_TXT_OPEN,
+    ORA_TXT_OPEN_DESC,
+    ORA_TXT_DESCRIBE,
+    ORA_TXT_FETCH,
+    ORA_TXT_CLOSE,
+    ORA_TXT_AUTH_LINE,         // name of the masked password line of SetConnInfo
+    ORA_TXT_COUNT
+} OraTextId;
+
+typedef struct OraTextRow {
+    const char* vcDefault;  // default connection (id 0), and every identification text
+    const char* vcNamed;    // named connections; null: as vcDefault
+} OraTextRow;
+
 // The largest slot count of any build: records sized by the slot count take it.
 constexpr int16_t ORA_MAX_CURSOR_SLOTS = 256;
+
+// Entry keywords a build accepts beyond those every build knows.
+constexpr uint32_t ORA_KEY_XA = 0x01;    // "oltpname" and "connection"
+constexpr uint32_t ORA_KEY_DBCS = 0x02;  // "DBCSProtect"
 
 typedef struct OraProfile {
     const char* vcBuild;           // deliverable name, "oralink92_m"
@@ -21,9 +63,20 @@ typedef struct OraProfile {
     const char* vcIniFile;         // INI file of the limits
     const char* vcLoadText;        // attach line of trace and SQL log; null: none
     const struct OraEngine* pEngine;
+    int16_t iMaxConId;             // highest named connection id
+    int16_t cPoolingMax;           // largest "pooling" value taken
+    uint32_t fEntryKeys;           // ORA_KEY_*
+    const OraTextRow* pText;       // the build's trace texts, ORA_TXT_COUNT rows
 } OraProfile;
 
 // The build's profile; exactly one is linked into each driver build.
 const OraProfile* ORAGetProfile();
+
+// The build's text iText in the form of connection id iConId (0: the default form).
+inline const char* ORAText(OraTextId iText, int iConId = 0)
+{
+    const OraTextRow& r = ORAGetProfile()->pText[iText];
+    return iConId != 0 && r.vcNamed != nullptr ? r.vcNamed : r.vcDefault;
+}
 
 }  // extern "C"

@@ -23,9 +23,11 @@ extern "C" {
 // ---- what distinguishes one engine from another ------------------------------------------
 // The single-thread, XA and automatic-connection engines run the same fragments with
 // a table of their own; each build's profile names its table.
-constexpr uint32_t ORA_ENG_CONTEXTS = 0x01;  // a run-time context per connection, threads switched on
-constexpr uint32_t ORA_ENG_CONNECT = 0x02;   // the engine logs on at connect and off at disconnect
-constexpr uint32_t ORA_ENG_COMMIT = 0x04;    // the engine commits by itself in auto-commit mode
+constexpr uint32_t ORA_ENG_CONTEXTS = 0x01;   // a run-time context per connection, threads switched on
+constexpr uint32_t ORA_ENG_CONNECT = 0x02;    // the engine logs on at connect and off at disconnect
+constexpr uint32_t ORA_ENG_COMMIT = 0x04;     // the engine commits by itself in auto-commit mode
+constexpr uint32_t ORA_ENG_SLOT_NAMES = 0x08; // each slot's names are declared (traced) one by one
+constexpr uint32_t ORA_ENG_LOGIN_LINES = 0x10; // connect traces its login texts, passwords masked
 
 typedef struct OraEngine {
     const char* vcName;
@@ -35,10 +37,16 @@ typedef struct OraEngine {
     // The cursor slot a statement prepares in: the one it holds, else a free one;
     // -1 when none is free.
     int16_t (*pfnCurId)(CLIStmtRec* pStmt);
+    // Run once when the driver is loaded; null: nothing.
+    void (*pfnAttach)(void);
 } OraEngine;
 
 // The engines; a build's profile names the one it links.
 extern const OraEngine kEngineMultiThread;
+extern const OraEngine kEngineSingleThread;
+// Their trace texts, one row per OraTextId; a build's profile names its table.
+extern const OraTextRow kTextMultiThread[];
+extern const OraTextRow kTextSingleThread[];
 
 inline const OraEngine* ORAGetEngine() { return ORAGetProfile()->pEngine; }
 // Every engine line of the trace names the engine, whichever fragment writes it.
@@ -54,8 +62,11 @@ typedef struct OraFrame {
     sql_context pCtx;
 } OraFrame;
 
-// Takes the identity of pDbc and traces it with the fragment's identification.
-void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, const char* vcSccsId);
+// Takes the identity of pDbc and traces it with the identification text iSccsId
+// (nothing traced when the build has none for it).
+void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId);
+// The head lines of a statement group: identification text, connection id and name.
+void ORATraceHead(const OraFrame* pFrame, OraTextId iSccsId);
 // The AT name handed to the run time: none for the default connection.
 inline const char* ORAAtName(const OraFrame* pFrame)
 {
@@ -65,9 +76,9 @@ inline const char* ORAAtName(const OraFrame* pFrame)
 // declared range run nothing and answer success.
 inline bool ORASlotDeclared(int16_t iCurId) { return iCurId >= 0 && iCurId < ORAGetProfile()->cCurSlots; }
 
-// Trace line of a slot statement: the text with "%c%02d" (or "%c%02d" twice) filled
-// with the connection's statement family ('0' default, '1' named) and the slot.
-void ORATraceSlotSql(const OraFrame* pFrame, const char* vcFormat, int iCurId);
+// Trace line of a slot statement in the connection's form: where the build's text has
+// "%c%02d" (once or twice), the statement family ('0' default, '1' named) and the slot.
+void ORATraceSlotSql(const OraFrame* pFrame, OraTextId iLine, int iCurId);
 
 // A fresh sqlca (the run time clears it anyway; the engine's own copies start clean).
 void ORAClearCa(struct sqlca* ca);

@@ -3,8 +3,6 @@
 #include "cliom.h"
 #include "oraerr.h"
 
-static const char kSccsId[] = "@(#)incl_clo.cpp 1.1";
-
 extern "C" {
 
 int ORACloseCur(CLIStmtRec* pStmt)
@@ -16,10 +14,10 @@ int ORACloseCur(CLIStmtRec* pStmt)
     const int16_t iCurId = ORAGetCurId(pStmt);
     if (!ORASlotDeclared(iCurId)) return 0;
     OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, kSccsId);
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_CLOSE);
     struct sqlca ca;
     ORAClearCa(&ca);
-    ORATraceSlotSql(&f, "*** EXEC SQL CLOSE cur%c%02d; ***", iCurId);
+    ORATraceSlotSql(&f, ORA_TXT_CLOSE, iCurId);
     orart_close(f.pCtx, &ca, ORAAtName(&f), iCurId);
     if (ca.sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);

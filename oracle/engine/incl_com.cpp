@@ -4,8 +4,6 @@
 #include "clidiag.h"
 #include "oraerr.h"
 
-static const char kSccsId[] = "@(#)incl_com.cpp 1.1";
-
 namespace {
 
 constexpr int32_t kRowCancelDenied = 89;  // HY018 "Denied CANCEL request."
@@ -47,7 +45,7 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
     if (uType > 3) return SQL_SUCCESS;
 
     OraFrame f;
-    ORAEnterFrame(&f, pDbc, kSccsId);
+    ORAEnterFrame(&f, pDbc, uType == 1 || uType == 3 ? ORA_TXT_SCC_ROLLBACK : ORA_TXT_SCC_COMMIT);
     // Without its own context the statement would end the default connection's work.
     if (f.pOraDbc == nullptr || ((ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0 && f.pCtx == nullptr)) {
         CLISetErrorMsg(pDbc, cli::ERR_NOT_CONNECTED, nullptr);

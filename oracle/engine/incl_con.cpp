@@ -11,8 +11,6 @@
 #include "oraerr.h"
 #include "pf.h"
 
-static const char kSccsId[] = "@(#)incl_con.cpp 1.1";
-
 namespace {
 
 // Room of the CONNECT texts: the user text with its password, and the connect text of
@@ -45,16 +43,17 @@ void TraceRelease(const OraFrame* f, bool fCommit)
                                           : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
 }
 
-// Ends the session and frees the context: COMMIT or ROLLBACK WORK RELEASE, then
-// CONTEXT FREE. The first negative result stays in *pCa. A connection whose context
-// was never made has no session to end; releasing in its place would end the
-// default context's session.
-void EndSession(OraFrame* f, bool fCommit, struct sqlca* pCa)
+// Ends the session and frees the context: COMMIT or ROLLBACK WORK RELEASE (headed by
+// the build's text iHead), then CONTEXT FREE. The first negative result stays in
+// *pCa. A connection whose context was never made has no session to end; releasing
+// in its place would end the default context's session.
+void EndSession(OraFrame* f, bool fCommit, struct sqlca* pCa, OraTextId iHead)
 {
     const uint32_t fFlags = ORAGetEngine()->fFlags;
     ORAClearCa(pCa);
     if ((fFlags & ORA_ENG_CONTEXTS) != 0 && f->pCtx == nullptr) return;
     if ((fFlags & ORA_ENG_CONNECT) != 0) {
+        ORATraceHead(f, iHead);
         TraceRelease(f, fCommit);
         if (fCommit)
             orart_commit(f->pCtx, pCa, ORAAtName(f), 1);
@@ -78,20 +77,23 @@ SQLRETURN FailConnect(OraFrame* f, struct sqlca* pCa, bool fCommit)
 {
     if (pCa != nullptr) ORASetErrorInfo(f->pDbc, f->pDbc, f->a_sbiDbId, pCa);
     struct sqlca caEnd;
-    EndSession(f, fCommit, &caEnd);  // its result is not examined: the first error stays
+    // Its result is not examined: the first error stays.
+    EndSession(f, fCommit, &caEnd, fCommit ? ORA_TXT_SCC_CONNECT_END : ORA_TXT_SCC_SESSION_END);
     ORASetContext(f->pDbc, nullptr);
     ORAResetDbcId(f->pDbc);
     return SQL_ERROR;
 }
 
 // Refused before anything runs: the record the entry made gives its id back (a
-// session it took from the pool is ended with it).
+// session it took from the pool is ended with it, also where sessions have no
+// context of their own).
 SQLRETURN RefuseConnect(CLIDbc* pDbc, int32_t row, const char* arg)
 {
     CLISetErrorMsg(pDbc, row, arg);
-    if (ORAGetContext(pDbc) != nullptr) {
+    const auto* pOraDbc = static_cast<const DbcInfo*>(pDbc->dbcinfo);
+    if (ORAGetContext(pDbc) != nullptr || (pOraDbc != nullptr && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0)) {
         OraFrame f;
-        ORAEnterFrame(&f, pDbc, kSccsId);
+        ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_CONNECT);
         return FailConnect(&f, nullptr, false);
     }
     ORAResetDbcId(pDbc);
@@ -164,7 +166,7 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
         p->curstate = 2;
     }
     OraFrame f;
-    ORAEnterFrame(&f, pDbc, kSccsId);
+    ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_POOL);
     ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
                                      : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
     struct sqlca ca;
@@ -211,13 +213,21 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     if (dbstring.size() > kDbStringMax) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
     // An empty user with an empty password is the operating-system login "/".
     const char* vcLogin = cbUser == 0 && cbPass == 0 ? "/" : vcUser;
+    // The login text as a trace shows it: the password never.
+    const std::string shownLogin =
+        cbPass != 0 ? std::string(vcUser) + "/" + cli::kPasswordMask : std::string(vcLogin);
+    const bool fLoginLines = (pEng->fFlags & ORA_ENG_LOGIN_LINES) != 0;
 
     ORA_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
     ORA_TRACE_S(ORAEngMod(), "usrname.arr", vcUser);
+    if (fLoginLines) {
+        ORA_TRACE_S(ORAEngMod(), "passwd.arr", cli::kPasswordMask);
+        ORA_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
+    }
     ORA_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
 
     OraFrame f;
-    ORAEnterFrame(&f, pDbc, kSccsId);
+    ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_CONNECT);
     struct sqlca ca;
     ORAClearCa(&ca);
     const bool fPooled = pOraDbc->poolingMax >= 1 && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0;
@@ -237,27 +247,41 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
             f.pCtx = pCtx;
         }
         if ((pEng->fFlags & ORA_ENG_CONNECT) != 0) {
-            if (f.a_sbiDbId == 0) {
+            if (fLoginLines) ORA_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
+            if (f.a_sbiDbId == 0 && dbstring.empty()) {
                 ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass; ***");
                 orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, nullptr, nullptr);
+            } else if (f.a_sbiDbId == 0) {
+                // The default connection of an entry with only a system id: without its
+                // text it would reach whatever database the default one is.
+                if (fLoginLines) ORA_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
+                ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass USING :dbstring; ***");
+                orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, nullptr, dbstring.c_str());
             } else {
+                if (fLoginLines) {
+                    ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
+                    ORA_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
+                }
                 ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
                 orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, ORAAtName(&f), dbstring.c_str());
             }
             if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
 
+            if (fLoginLines) {
+                if (f.a_sbiDbId != 0) ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
+                ORA_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
+            }
             ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
                                              : "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***");
             orart_execute_immediate(f.pCtx, &ca, ORAAtName(&f), kAltSession);
             if (ca.sqlcode < 0 && (pOraDbc->fOpt & ORA_OPT_XA) == 0) return FailConnect(&f, &ca, false);
         }
         if (fTraceOn) {
-            for (int iCur = 0, n = ORAGetProfile()->cCurSlots; iCur < n; ++iCur) {
-                ORATraceSlotSql(&f, "*** EXEC SQL DECLARE st%c%02d STATEMENT; ***", iCur);
-                ORATraceSlotSql(&f,
-                                f.a_sbiDbId == 0 ? "*** EXEC SQL DECLARE cur%c%02d CURSOR FOR st%c%02d; ***"
-                                                 : "*** EXEC SQL DECLARE cur00%c%02d CURSOR FOR st%c%02d; ***",
-                                iCur);
+            // The names of the connection's slots: one by one, or once as patterns.
+            const int cDeclared = (pEng->fFlags & ORA_ENG_SLOT_NAMES) != 0 ? ORAGetProfile()->cCurSlots : 1;
+            for (int iCur = 0; iCur < cDeclared; ++iCur) {
+                ORATraceSlotSql(&f, ORA_TXT_DECLARE_ST, iCur);
+                ORATraceSlotSql(&f, ORA_TXT_DECLARE_CUR, iCur);
             }
         }
     }
@@ -292,7 +316,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
     if (pOraDbc != nullptr) {
         const uint32_t fFlags = ORAGetEngine()->fFlags;
         OraFrame f;
-        ORAEnterFrame(&f, pDbc, kSccsId);
+        ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_DISCONNECT);
         ORA_TRACE(ORAEngMod(), "Call. SQLSQLDAFree()");
         FreeDescriptors(pOraDbc, f.pCtx);
         pOraDbc->fOpt &= ~ORA_OPT_POOLED;
@@ -303,7 +327,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
         if (fKept) ORAWatchProcessExit();
         if (!fKept) {
             struct sqlca ca;
-            EndSession(&f, true, &ca);
+            EndSession(&f, true, &ca, ORA_TXT_SCC_RELEASE);
             ORASetContext(pDbc, nullptr);
             // The release's own error, not only the context's, is reported.
             if (ca.sqlcode < 0) {
@@ -351,6 +375,26 @@ void ORAFreeContext(DbcInfo* pOraDbc)
     sql_context pCtx = pOraDbc->context;
     orart_context_free(&ca, &pCtx);
     pOraDbc->context = nullptr;
+}
+
+void ORAEndPooledSession(DbcInfo* pOraDbc)
+{
+    ORA_CALLED(ORAEngMod(), "ORAEndPooledSession");
+    if (pOraDbc == nullptr) return;
+    const uint32_t fFlags = ORAGetEngine()->fFlags;
+    if ((fFlags & ORA_ENG_CONTEXTS) != 0) {
+        ORAFreeContext(pOraDbc);
+        return;
+    }
+    if ((fFlags & ORA_ENG_CONNECT) == 0 || ORAProcessExiting()) return;
+    // Sessions share one context here: the session goes by its name, and its id is
+    // free for the next connection only once the name is.
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    ORA_TRACE_L(ORAEngMod(), "a_sbiDbId", pOraDbc->iConId);
+    ORA_TRACE(ORAEngMod(), pOraDbc->iConId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
+                                              : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
+    orart_rollback(pOraDbc->context, &ca, pOraDbc->iConId > 0 ? pOraDbc->dbname : nullptr, 1);
 }
 
 void ORAFreeStmtRec(CLIStmtRec* pStmt)

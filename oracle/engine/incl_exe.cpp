@@ -11,8 +11,6 @@
 #include "oraerr.h"
 #include "orasqlda.h"
 
-static const char kSccsId[] = "@(#)incl_exe.cpp 1.1";
-
 namespace {
 
 constexpr int32_t kRowTooManyItems = 80;  // HY011 "Too many selected rows. Must be less than %s."
@@ -132,7 +130,7 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     bool fCommitFailed = false;
     if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0) {
         OraFrame f;
-        ORAEnterFrame(&f, pStmt->parent, kSccsId);
+        ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT);
         ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
         struct sqlca caCommit;
         ORAClearCa(&caCommit);
@@ -201,17 +199,14 @@ extern "C" {
 int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
 {
     OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, kSccsId);
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_EXECUTE);
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int16_t iCurId = ORAGetCurId(pStmt);
     if (!ORASlotDeclared(iCurId)) return 0;
     struct sqlca ca = *pCa;
     const uint32_t cExeSiz = ExeSize(pStmt);
     const bool fDesc = pStmt->appParam.cDesc != 0;
-    ORATraceSlotSql(&f,
-                    fDesc ? "*** EXEC SQL FOR :cExeSiz EXECUTE st%c%02d USING DESCRIPTOR bdp; ***"
-                          : "*** EXEC SQL FOR :cExeSiz EXECUTE st%c%02d; ***",
-                    iCurId);
+    ORATraceSlotSql(&f, fDesc ? ORA_TXT_EXECUTE_DESC : ORA_TXT_EXECUTE, iCurId);
     orart_execute(f.pCtx, &ca, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
     return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }

@@ -10,8 +10,6 @@
 #include "oraerr.h"
 #include "orasqlda.h"
 
-static const char kSccsId[] = "@(#)incl_fet.cpp 1.1";
-
 namespace {
 
 constexpr int32_t kNotFound = 1403;
@@ -91,14 +89,14 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 int FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
 {
     OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, kSccsId);
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
     ORAClearCa(pCa);
     const int16_t iCurId = ORAGetCurId(pStmt);
     if (!ORASlotDeclared(iCurId)) {
         pCa->sqlcode = kNotFound;  // no cursor, no rows
         return 0;
     }
-    ORATraceSlotSql(&f, "*** EXEC SQL FOR :cSelSiz FETCH cur%c%02d USING DESCRIPTOR sdp; ***", iCurId);
+    ORATraceSlotSql(&f, ORA_TXT_FETCH, iCurId);
     orart_fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
     if (pCa->sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);

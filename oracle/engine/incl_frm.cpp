@@ -36,21 +36,30 @@ void EndPoolsAtExit()
 
 extern "C" {
 
-void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, const char* vcSccsId)
+void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId)
 {
     f->pDbc = pDbc;
     f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
     f->a_sbiDbId = static_cast<int16_t>(ORAGetDbcId(pDbc));
     f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
     f->pCtx = ORAGetEngine()->pfnContext(pDbc);
-    ORA_TRACE_S(ORAEngMod(), "sccsid", vcSccsId);
+    ORATraceHead(f, iSccsId);
+}
+
+void ORATraceHead(const OraFrame* f, OraTextId iSccsId)
+{
+    if (!fTraceOn || ORAText(iSccsId) == nullptr) return;
+    ORA_TRACE_S(ORAEngMod(), "sccsid", ORAText(iSccsId));
     ORA_TRACE_L(ORAEngMod(), "a_sbiDbId", f->a_sbiDbId);
     ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
 }
 
-void ORATraceSlotSql(const OraFrame* f, const char* vcFormat, int iCurId)
+void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
 {
     if (!fTraceOn) return;
+    // Any id but 0 takes the named form, a connection without a record (-1) too.
+    const char* vcFormat = ORAText(iLine, f->a_sbiDbId == 0 ? 0 : 1);
+    if (vcFormat == nullptr) return;
     const char cFamily = f->a_sbiDbId == 0 ? '0' : '1';
     char vcLine[128];
     std::snprintf(vcLine, sizeof vcLine, vcFormat, cFamily, iCurId, cFamily, iCurId);

@@ -12,8 +12,6 @@
 #include "oraerr.h"
 #include "orasqlda.h"
 
-static const char kSccsId[] = "@(#)incl_pre.cpp 1.1";
-
 namespace {
 
 constexpr int32_t kRowTooManyParams = 79;  // HY011 "... Must be less than %s."
@@ -130,11 +128,11 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "sqlstr", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
     OraFrame f;
-    ORAEnterFrame(&f, pDbc, kSccsId);
+    ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_PREPARE);
     struct sqlca ca;
     ORAClearCa(&ca);
     if (ORASlotDeclared(iCurId)) {
-        ORATraceSlotSql(&f, "*** EXEC SQL PREPARE st%c%02d FROM :sqlstr; ***", iCurId);
+        ORATraceSlotSql(&f, ORA_TXT_PREPARE, iCurId);
         orart_prepare(f.pCtx, &ca, ORAAtName(&f), iCurId, pStmt->vcSqlStmt);
         if (ca.sqlcode < 0) {
             ORASetErrorInfo(pDbc, pStmt, f.a_sbiDbId, &ca);

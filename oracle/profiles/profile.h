@@ -6,6 +6,7 @@
 
 // Registry keys of the driver families, a DBMS kind appended.
 #define ORA_REG_QUILLAM "Software\\Korvane\\TAMBER/QUILLAM\\6.00\\"
+#define ORA_REG_QUILLAS "Software\\Korvane\\TAMBER/QUILLAS\\6.00\\"
 
 #define ORA_DEFINE_PROFILE(...)                                      \
     static const OraProfile kProfile = __VA_ARGS__;                  \
@@ -14,4 +15,10 @@
 // The multi-thread builds differ in name, statement slots and Oracle generation only.
 #define ORA_MULTI_THREAD(name, slots, generation)                                          \
     {name, slots, generation, "cliom", ORA_REG_QUILLAM, "DBGATE_M.INI", "load... Multi Thread Dll.", \
-     &kEngineMultiThread}
+     &kEngineMultiThread, 31999, 32000, ORA_KEY_XA | ORA_KEY_DBCS, kTextMultiThread}
+
+// The single-thread builds: 17 connections in the run time's default context (the
+// default one and named ids 1 to 16), 16 statement slots each, pools of at most 17.
+#define ORA_SINGLE_THREAD(name, generation)                                                  \
+    {name, 16, generation, "clios", ORA_REG_QUILLAS, "DBGATE_S.INI", "load... Single Thread Dll.", \
+     &kEngineSingleThread, 16, 17, ORA_KEY_DBCS, kTextSingleThread}

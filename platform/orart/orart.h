@@ -67,6 +67,11 @@ void orart_enable_threads(struct sqlca* ca);
 void orart_context_allocate(struct sqlca* ca, sql_context* pctx);
 // EXEC SQL CONTEXT FREE :ctx. Sessions still open are rolled back; *pctx becomes null.
 void orart_context_free(struct sqlca* ca, sql_context* pctx);
+// A context driven one call at a time (on != 0): its caller never runs two calls at
+// once, so a session that would wait for the write lock another session of the same
+// context holds answers ORA-00054 at once, from whichever thread it is called. Null
+// ctx: the default context. Answers 0, or -2134 for a handle that is no context.
+int orart_context_one_call(sql_context ctx, int on);
 
 // EXEC SQL CONNECT :user IDENTIFIED BY :password [AT :atName] [USING :usingText]
 // user and password are separate texts and never split. An empty user with an

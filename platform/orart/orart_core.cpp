@@ -161,6 +161,7 @@ struct orart_context {
     std::map<std::thread::id, Diag> lastError;
     std::map<std::thread::id, std::string> lastStmt;
     bool fDefault = false;
+    std::atomic<bool> fOneCall{false};   // driven one call at a time
 };
 
 namespace {
@@ -282,18 +283,31 @@ void ReleaseWriter(Session* ps)
     if (ps->pFile->pWriter == ps) {
         ps->pFile->pWriter = nullptr;
         ps->pFile->idWriter = std::thread::id();
+        ps->pFile->pWriterCtx = nullptr;
     }
 }
 
+// True when the write lock is held by another session that could only let it go
+// after this call returns: one of this thread's, or one of the same context when
+// that context is driven one call at a time. Under the file's lock.
+bool WaitsOnItself(const Session* ps)
+{
+    const DbFile* pf = ps->pFile.get();
+    if (!pf->pWriter || pf->pWriter == ps)
+        return false;
+    if (pf->idWriter == std::this_thread::get_id())
+        return true;
+    return pf->pWriterCtx != nullptr && pf->pWriterCtx == ps->pOwner && ps->pOwner->fOneCall.load();
+}
+
 // A busy database waits a bounded time, and not at all when the holder of the
-// write lock is this thread's own other session.
+// write lock cannot let it go meanwhile.
 int BusyHandler(void* pv, int count)
 {
     auto* ps = static_cast<Session*>(pv);
     if (ps->pFile) {
         std::lock_guard<std::mutex> lk(ps->pFile->mx);
-        if (ps->pFile->pWriter && ps->pFile->pWriter != ps &&
-            ps->pFile->idWriter == std::this_thread::get_id())
+        if (WaitsOnItself(ps))
             return 0;
     }
     // Waited so far: 1 ms steps for the first 10 tries, then 5 ms steps.
@@ -549,9 +563,8 @@ bool BeginWrite(Session* ps, Diag* pd)
         return true;
     if (ps->pFile) {
         std::lock_guard<std::mutex> lk(ps->pFile->mx);
-        if (ps->pFile->pWriter && ps->pFile->pWriter != ps &&
-            ps->pFile->idWriter == std::this_thread::get_id()) {
-            *pd = MakeError(-54, "the database is locked by another session of this thread");
+        if (WaitsOnItself(ps)) {
+            *pd = MakeError(-54, "the database is locked by another session that cannot end its work meanwhile");
             return false;
         }
     }
@@ -565,6 +578,7 @@ bool BeginWrite(Session* ps, Diag* pd)
         std::lock_guard<std::mutex> lk(ps->pFile->mx);
         ps->pFile->pWriter = ps;
         ps->pFile->idWriter = std::this_thread::get_id();
+        ps->pFile->pWriterCtx = ps->pOwner;
     }
     return true;
 }
@@ -632,6 +646,15 @@ void orart_context_free(sqlca* ca, sql_context* pctx)
     *pctx = nullptr;
 }
 
+int orart_context_one_call(sql_context ctx, int on)
+{
+    orart_context* c = ContextOf(ctx);
+    if (!c)
+        return -2134;
+    c->fOneCall = on != 0;
+    return 0;
+}
+
 void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password,
                    const char* atName, const char* usingText)
 {
@@ -657,6 +680,7 @@ void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* pas
     Diag d;
     auto ps = std::make_shared<Session>();
     ps->vcName = atName ? atName : "";
+    ps->pOwner = c;
     if (!ResolveConnect(usingText, &ps->vcDbPath, &ps->iBusyMs, &d)) {
         Report(c, ca, d);
         return;

@@ -98,6 +98,7 @@ struct Stmt {
 struct DbFile;
 
 struct Session {
+    const orart_context* pOwner = nullptr;  // the context the session belongs to
     std::mutex mx;
     sqlite3* db = nullptr;
     std::string vcName;         // AT name, "" for the default connection
@@ -121,6 +122,7 @@ struct DbFile {
     std::mutex mx;
     const Session* pWriter = nullptr;
     std::thread::id idWriter;
+    const orart_context* pWriterCtx = nullptr;
 };
 std::shared_ptr<DbFile> DbFileFor(const std::string& path);
 

@@ -77,12 +77,12 @@ std::vector<std::string> Peek::Rows(const std::string& sql)
 
 // ---- Scene --------------------------------------------------------------------------------
 
-Scene::Scene()
+Scene::Scene(const char* vcBuild) : build_(vcBuild)
 {
     if (dir_.path().empty()) return;
     std::filesystem::create_directories(dir_ / "cfg");
     std::filesystem::create_directories(dir_ / "home");
-    WriteFile(Cfg("DBGATE_S.INI"), "[ORACLE]\nCLIDRIVER=oralink92_m\n", 0644);
+    WriteFile(Cfg("DBGATE_S.INI"), "[ORACLE]\nCLIDRIVER=" + build_ + "\n", 0644);
     WriteFile(Cfg("orart.conf"),
               "[default]\ndatabase = " + (dir_ / "main.db") + "\n[connect]\nSALES = " + (dir_ / "sales.db") +
                   "\n" + PoolAlias() + " = " + (dir_ / "sales.db") + "\n",
@@ -105,7 +105,11 @@ void Scene::Entries(const std::string& more) const
 
 void Scene::DriverIni(const std::string& lines) const
 {
-    WriteFile(Cfg("DBGATE_M.INI"), "[ORACLE]\n" + lines, 0644);
+    // The single-thread builds read the file that names the driver.
+    if (MultiThread())
+        WriteFile(Cfg("DBGATE_M.INI"), "[ORACLE]\n" + lines, 0644);
+    else
+        WriteFile(Cfg("DBGATE_S.INI"), "[ORACLE]\nCLIDRIVER=" + build_ + "\n" + lines, 0644);
 }
 
 // ---- Session ------------------------------------------------------------------------------

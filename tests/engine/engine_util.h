@@ -86,10 +86,17 @@ private:
     bool connected_ = false;
 };
 
-// A private scene: configuration folder, databases with the account SCOTT, DBINITRC.
+// The driver builds the engine suites run over: one engine, two profiles.
+inline const char* const kBuilds[] = {"oralink92_m", "oralink92_s"};
+#define ENGINE_OVER_BUILDS(suite)                                                   \
+    INSTANTIATE_TEST_SUITE_P(Builds, suite, ::testing::ValuesIn(eng::kBuilds),      \
+                             [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); })
+
+// A private scene: configuration folder, databases with the account SCOTT, DBINITRC,
+// and the build named as the ORACLE driver.
 class Scene {
 public:
-    Scene();
+    explicit Scene(const char* vcBuild = "oralink92_m");
     ~Scene() = default;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -101,10 +108,20 @@ public:
     std::string Cfg(const std::string& name) const { return dir_ / ("cfg/" + name); }
     // Rewrites DBINITRC with the standard entries and the given ones after them.
     void Entries(const std::string& more = "") const;
-    // [ORACLE] lines of DBGATE_M.INI, read by the driver for its limits.
+    // [ORACLE] lines of the build's INI file, read by the driver for its limits.
     void DriverIni(const std::string& lines) const;
+    const std::string& build() const { return build_; }
+    bool MultiThread() const { return build_.find("_m") != std::string::npos; }
+    // The build's registry key of the ORACLE kind, and the file of HKEY_CURRENT_USER.
+    std::string RegKey() const
+    {
+        return std::string("Software\\Korvane\\TAMBER/") + (MultiThread() ? "QUILLAM" : "QUILLAS") +
+               "\\6.00\\ORACLE";
+    }
+    std::string UserRegistry() const { return dir_.path() + "/home/dbgate/registry.reg"; }
 
 private:
+    std::string build_;
     TempDir dir_;
     bool ready_ = false;
     ScopedEnv config_{"DBGATE_CONFIG_DIR", (dir_ / "cfg").c_str()};

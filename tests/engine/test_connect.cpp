@@ -1,5 +1,5 @@
-// Connect and disconnect through the database library and the multi-thread Oracle
-// driver, on embedded databases of the test's own.
+// Connect and disconnect through the database library and each Oracle driver build,
+// on embedded databases of the test's own.
 #include <cstdio>
 #include <filesystem>
 
@@ -9,7 +9,7 @@ using namespace eng;
 
 namespace {
 
-class EngineConnect : public ::testing::Test {
+class EngineConnect : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { ASSERT_TRUE(scene.Ready()); }
     // A PL/SQL block that hands back one text.
@@ -24,11 +24,11 @@ protected:
         return out;
     }
 
-    Scene scene;
+    Scene scene{GetParam()};
     Session s;
 };
 
-TEST_F(EngineConnect, DefaultAndNamedConnectionsReachTheirDatabases)
+TEST_P(EngineConnect, DefaultAndNamedConnectionsReachTheirDatabases)
 {
     SQLHDBC hMain, hSales;
     ASSERT_EQ(s.Connect("ORADB", &hMain), SQL_SUCCESS) << Show(hMain);
@@ -41,8 +41,14 @@ TEST_F(EngineConnect, DefaultAndNamedConnectionsReachTheirDatabases)
     char vcName[16];
     std::snprintf(vcName, sizeof vcName, "TMB%05d", iSales);
     EXPECT_STREQ(Info(hSales)->dbname, vcName);
-    ASSERT_NE(Info(hMain)->context, nullptr);
-    EXPECT_NE(Info(hMain)->context, Info(hSales)->context);
+    if (scene.MultiThread()) {
+        ASSERT_NE(Info(hMain)->context, nullptr);
+        EXPECT_NE(Info(hMain)->context, Info(hSales)->context);
+    } else {
+        // Every connection runs in the run time's default context.
+        EXPECT_EQ(Info(hMain)->context, nullptr);
+        EXPECT_EQ(Info(hSales)->context, nullptr);
+    }
     for (SQLHDBC h : {hMain, hSales}) {
         EXPECT_NE(Info(h)->bdp, nullptr);
         EXPECT_NE(Info(h)->sdp, nullptr);
@@ -72,7 +78,7 @@ TEST_F(EngineConnect, DefaultAndNamedConnectionsReachTheirDatabases)
     EXPECT_EQ(Info(hAgain)->iConId, iSales);
 }
 
-TEST_F(EngineConnect, WrongPasswordGivesTheOracleRow)
+TEST_P(EngineConnect, WrongPasswordGivesTheOracleRow)
 {
     SQLHDBC h;
     ASSERT_EQ(s.Connect("BADPW", &h), SQL_ERROR);
@@ -91,7 +97,7 @@ TEST_F(EngineConnect, WrongPasswordGivesTheOracleRow)
 
 // Texts that do not fit the CONNECT texts are refused before anything runs; the
 // longest that fit reach the run time whole.
-TEST_F(EngineConnect, OverlongConnectTextsAreRefusedNeverCut)
+TEST_P(EngineConnect, OverlongConnectTextsAreRefusedNeverCut)
 {
     const std::string user30(30, 'U'), pass31(31, 'p');
     char msg[256] = {};
@@ -136,12 +142,12 @@ TEST_F(EngineConnect, OverlongConnectTextsAreRefusedNeverCut)
     EXPECT_EQ(RowOf(h).message, "password:The content of the entry is invalid.");
 }
 
-TEST_F(EngineConnect, SecondConnectionOfTheSlotCopiesTheFirstsLimits)
+TEST_P(EngineConnect, SecondConnectionOfTheSlotCopiesTheFirstsLimits)
 {
-    const std::string reg = scene.dir() + "/home/dbgate/registry.reg";
+    const std::string reg = scene.UserRegistry();
     WriteFile(reg,
               "Windows Registry Editor Version 5.00\n\n"
-              "[HKEY_CURRENT_USER\\Software\\Korvane\\TAMBER/QUILLAM\\6.00\\ORACLE]\n"
+              "[HKEY_CURRENT_USER\\" + scene.RegKey() + "]\n"
               "\"NUMBER_2_DOUBLE\"=dword:00000001\n");
     scene.DriverIni("MaxParam=8\nSelectSize=5\n");
     SQLHDBC hA, hB, hC;
@@ -171,7 +177,7 @@ TEST_F(EngineConnect, SecondConnectionOfTheSlotCopiesTheFirstsLimits)
     EXPECT_EQ(Info(hC)->fOpt & ORA_OPT_NUMBER_DOUBLE, 0u);
 }
 
-TEST_F(EngineConnect, PooledSessionIsTakenOverWithoutConnect)
+TEST_P(EngineConnect, PooledSessionIsTakenOverWithoutConnect)
 {
     SQLHDBC hA;
     ASSERT_EQ(s.Connect("POOLDB", &hA), SQL_SUCCESS) << Show(hA);
@@ -206,5 +212,7 @@ TEST_F(EngineConnect, PooledSessionIsTakenOverWithoutConnect)
     ASSERT_EQ(SQLDisconnect(hB), SQL_SUCCESS) << Show(hB);
     EXPECT_EQ(Peek("SALES").One("select count(*) from pooled"), "2");
 }
+
+ENGINE_OVER_BUILDS(EngineConnect);
 
 }  // namespace

@@ -8,7 +8,7 @@ using namespace eng;
 
 namespace {
 
-class EngineExecute : public ::testing::Test {
+class EngineExecute : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -24,14 +24,14 @@ protected:
         return n;
     }
 
-    Scene scene;
+    Scene scene{GetParam()};
     Session s;
     SQLHDBC hdbc = nullptr;
     SQLHSTMT h = nullptr;
     Peek peek;
 };
 
-TEST_F(EngineExecute, ParametersOfEveryBufferType)
+TEST_P(EngineExecute, ParametersOfEveryBufferType)
 {
     Exec(h, "create table vals (c varchar2(20), l number(10), s number(5), f number, d number, "
             "n varchar2(5), r raw(8))");
@@ -77,7 +77,7 @@ TEST_F(EngineExecute, ParametersOfEveryBufferType)
 
 // Element widths are the column size given at binding; character values shorter than
 // the width must arrive without the bytes after them.
-TEST_F(EngineExecute, ArrayInsertOf25Rows)
+TEST_P(EngineExecute, ArrayInsertOf25Rows)
 {
     Exec(h, "create table arr (id number(5), name varchar2(12), code varchar2(4), score number)");
     ASSERT_EQ(Prepare("insert into arr values (?, ?, ?, ?)"), SQL_SUCCESS) << Show(h);
@@ -120,7 +120,7 @@ TEST_F(EngineExecute, ArrayInsertOf25Rows)
     EXPECT_EQ(peek.Rows("select id, name, length(name), code, score from arr order by id"), want);
 }
 
-TEST_F(EngineExecute, FailingRowInAnArrayReportsTheRowsDone)
+TEST_P(EngineExecute, FailingRowInAnArrayReportsTheRowsDone)
 {
     Exec(h, "create table uniq (id number(5) primary key)");
     ASSERT_EQ(Prepare("insert into uniq values (?)"), SQL_SUCCESS) << Show(h);
@@ -142,7 +142,7 @@ TEST_F(EngineExecute, FailingRowInAnArrayReportsTheRowsDone)
     EXPECT_EQ(peek.Rows("select id from uniq order by id"), (std::vector<std::string>{"1", "2"}));
 }
 
-TEST_F(EngineExecute, PlsqlBlockHandsBackItsOutputs)
+TEST_P(EngineExecute, PlsqlBlockHandsBackItsOutputs)
 {
     Exec(h, "create table once_t (n number)");
     ASSERT_EQ(Prepare("begin ? := upper(?) || 'xyz'; ? := 41 + 1; ? := null; ? := 'ab'; "
@@ -182,7 +182,7 @@ TEST_F(EngineExecute, PlsqlBlockHandsBackItsOutputs)
     EXPECT_EQ(peek.One("select count(*) from once_t"), "1");
 }
 
-TEST_F(EngineExecute, AutoCommitOnAndOff)
+TEST_P(EngineExecute, AutoCommitOnAndOff)
 {
     Exec(h, "create table ac (n number)");
     ASSERT_EQ(Prepare("insert into ac values (?)"), SQL_SUCCESS) << Show(h);
@@ -205,7 +205,7 @@ TEST_F(EngineExecute, AutoCommitOnAndOff)
     EXPECT_EQ(peek.One("select count(*) from ac"), "3");
 }
 
-TEST_F(EngineExecute, QueryIsOpenedAndDescribed)
+TEST_P(EngineExecute, QueryIsOpenedAndDescribed)
 {
     Exec(h, "create table q (id number(5) not null, name varchar2(10), born date)");
     Exec(h, "insert into q values (1, 'one', sysdate)");
@@ -243,7 +243,7 @@ TEST_F(EngineExecute, QueryIsOpenedAndDescribed)
     ASSERT_EQ(SQLFreeStmt(h, SQL_DROP), SQL_SUCCESS) << Show(h);
 }
 
-TEST_F(EngineExecute, MoreSelectedItemsThanTheLimit)
+TEST_P(EngineExecute, MoreSelectedItemsThanTheLimit)
 {
     // Alone on its DBMS slot, a connection reads the configuration.
     ASSERT_EQ(SQLDisconnect(hdbc), SQL_SUCCESS);
@@ -258,7 +258,7 @@ TEST_F(EngineExecute, MoreSelectedItemsThanTheLimit)
     EXPECT_EQ(Rec(hs)->curstate, 0) << "the cursor stays open";
 }
 
-TEST_F(EngineExecute, CompileWarningComesBackWithItsRow)
+TEST_P(EngineExecute, CompileWarningComesBackWithItsRow)
 {
     EXPECT_EQ(SQLExecDirect(h, Sql("create or replace procedure broken is begin if 1 = 1 then null; end if; end;"),
                             SQL_NTS),
@@ -280,7 +280,7 @@ TEST_F(EngineExecute, CompileWarningComesBackWithItsRow)
     EXPECT_EQ(peek.One("select n from calls"), "9");
 }
 
-TEST_F(EngineExecute, OracleRefusalOfTheExecute)
+TEST_P(EngineExecute, OracleRefusalOfTheExecute)
 {
     Exec(h, "create table short_t (s varchar2(3))");
     Exec(h, "insert into short_t values ('abc')");
@@ -293,5 +293,7 @@ TEST_F(EngineExecute, OracleRefusalOfTheExecute)
     EXPECT_EQ(RowOf(h).native, -1476);
     EXPECT_EQ(RowOf(h).state, "22012");
 }
+
+ENGINE_OVER_BUILDS(EngineExecute);
 
 }  // namespace

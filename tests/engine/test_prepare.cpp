@@ -13,7 +13,7 @@ std::string Markers(int n)
     return sql + " from dual";
 }
 
-class EnginePrepare : public ::testing::Test {
+class EnginePrepare : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -22,12 +22,12 @@ protected:
     }
     SQLRETURN Prepare(SQLHSTMT h, const std::string& sql) { return SQLPrepare(h, Sql(sql.c_str()), SQL_NTS); }
 
-    Scene scene;
+    Scene scene{GetParam()};
     Session s;
     SQLHDBC hdbc = nullptr;
 };
 
-TEST_F(EnginePrepare, SixteenCursorSlotsThenHY014)
+TEST_P(EnginePrepare, SixteenCursorSlotsThenHY014)
 {
     std::vector<SQLHSTMT> h;
     for (int i = 0; i < 17; ++i) h.push_back(s.Stmt(hdbc));
@@ -50,7 +50,7 @@ TEST_F(EnginePrepare, SixteenCursorSlotsThenHY014)
     EXPECT_STREQ(Rec(h[16])->vcCurName, "SQLCUR3");
 }
 
-TEST_F(EnginePrepare, MarkerLimitIsTheConnectionsParameterLimit)
+TEST_P(EnginePrepare, MarkerLimitIsTheConnectionsParameterLimit)
 {
     SQLHSTMT h = s.Stmt(hdbc);
     ASSERT_EQ(Prepare(h, Markers(256)), SQL_SUCCESS) << Show(h);
@@ -64,7 +64,7 @@ TEST_F(EnginePrepare, MarkerLimitIsTheConnectionsParameterLimit)
     EXPECT_EQ(Rec(h)->appParam.cDesc, 0);
 }
 
-TEST_F(EnginePrepare, TextIsRewrittenIntoAKeptBuffer)
+TEST_P(EnginePrepare, TextIsRewrittenIntoAKeptBuffer)
 {
     SQLHSTMT h = s.Stmt(hdbc);
     Exec(h, "create table pairs (a number, b varchar2(10))");
@@ -83,7 +83,7 @@ TEST_F(EnginePrepare, TextIsRewrittenIntoAKeptBuffer)
     EXPECT_STREQ(Rec(h)->vcSqlStmt, "select 7 from dual");
 }
 
-TEST_F(EnginePrepare, KindFromTheFirstWord)
+TEST_P(EnginePrepare, KindFromTheFirstWord)
 {
     SQLHSTMT h = s.Stmt(hdbc);
     Exec(h, "create table k (n number)");
@@ -108,7 +108,7 @@ TEST_F(EnginePrepare, KindFromTheFirstWord)
     }
 }
 
-TEST_F(EnginePrepare, OracleRefusalLeavesTheStatement)
+TEST_P(EnginePrepare, OracleRefusalLeavesTheStatement)
 {
     SQLHSTMT h = s.Stmt(hdbc);
     EXPECT_EQ(Prepare(h, "select * from no_such_table"), SQL_ERROR);
@@ -124,7 +124,7 @@ TEST_F(EnginePrepare, OracleRefusalLeavesTheStatement)
     EXPECT_EQ(Rec(h)->pORAStmt->iCurId, 0);
 }
 
-TEST_F(EnginePrepare, DoubleByteWordsAreQuotedWhenTheEntryAsks)
+TEST_P(EnginePrepare, DoubleByteWordsAreQuotedWhenTheEntryAsks)
 {
     ScopedEnv utf8("LC_ALL", "ja_JP.UTF-8");
     scene.Entries("DBCS\ndbtype ORACLE\nusername scott\npassword " + std::string(kPassword) +
@@ -141,6 +141,8 @@ TEST_F(EnginePrepare, DoubleByteWordsAreQuotedWhenTheEntryAsks)
     ASSERT_EQ(Prepare(hPlain, "select 1 from 売上"), SQL_SUCCESS) << Show(hPlain);
     EXPECT_STREQ(Rec(hPlain)->vcSqlStmt, "select 1 from 売上");
 }
+
+ENGINE_OVER_BUILDS(EnginePrepare);
 
 }  // namespace
 

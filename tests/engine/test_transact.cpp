@@ -6,7 +6,7 @@ using namespace eng;
 
 namespace {
 
-class EngineTransact : public ::testing::Test {
+class EngineTransact : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -31,7 +31,7 @@ protected:
         ASSERT_EQ(SQLExecute(*phInsert), SQL_SUCCESS) << Show(*phInsert);
     }
 
-    Scene scene;
+    Scene scene{GetParam()};
     Session s;
     SQLHDBC hdbc = nullptr;
     SQLHSTMT h = nullptr;
@@ -41,7 +41,7 @@ protected:
 };
 
 // Types 0 and 1 end the work and take every statement back to its allocated state.
-TEST_F(EngineTransact, CommitAndRollbackResetTheStatements)
+TEST_P(EngineTransact, CommitAndRollbackResetTheStatements)
 {
     for (SQLSMALLINT fType : {0, 1}) {
         SCOPED_TRACE("completion type " + std::to_string(fType));
@@ -73,7 +73,7 @@ TEST_F(EngineTransact, CommitAndRollbackResetTheStatements)
 }
 
 // Types 2 and 3 end the work and leave open cursors fetching.
-TEST_F(EngineTransact, CommitAndRollbackKeepingCursors)
+TEST_P(EngineTransact, CommitAndRollbackKeepingCursors)
 {
     for (SQLSMALLINT fType : {2, 3}) {
         SCOPED_TRACE("completion type " + std::to_string(fType));
@@ -98,7 +98,7 @@ TEST_F(EngineTransact, CommitAndRollbackKeepingCursors)
 }
 
 // A commit of the environment reaches every connection, the named one in its own form.
-TEST_F(EngineTransact, EnvironmentCommitReachesEveryConnection)
+TEST_P(EngineTransact, EnvironmentCommitReachesEveryConnection)
 {
     SQLHDBC hSales = nullptr;
     ASSERT_EQ(s.Connect("SALESDB", &hSales), SQL_SUCCESS) << Show(hSales);
@@ -114,7 +114,7 @@ TEST_F(EngineTransact, EnvironmentCommitReachesEveryConnection)
     EXPECT_EQ(Rec(hs)->state, 1);
 }
 
-TEST_F(EngineTransact, CancelIsRefused)
+TEST_P(EngineTransact, CancelIsRefused)
 {
     SQLHSTMT q = nullptr, ins = nullptr;
     OpenWork(&q, &ins);
@@ -128,7 +128,7 @@ TEST_F(EngineTransact, CancelIsRefused)
 }
 
 // The connection name behind option 201 and information answers, through the library.
-TEST_F(EngineTransact, InformationAndConnectionName)
+TEST_P(EngineTransact, InformationAndConnectionName)
 {
     const char* vcName = nullptr;
     ASSERT_EQ(SQLGetConnectOption(hdbc, 201, &vcName), SQL_SUCCESS) << Show(hdbc);
@@ -165,5 +165,7 @@ TEST_F(EngineTransact, InformationAndConnectionName)
     EXPECT_EQ(SQLGetInfo(hdbc, 9999, cut, sizeof cut, &cb), SQL_ERROR);
     EXPECT_EQ(RowOf(hdbc).state, "HY090");
 }
+
+ENGINE_OVER_BUILDS(EngineTransact);
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The engine linked straight into the test, with the run time's calls seen and, where a
 // case needs it, failed at link time (--wrap): the texts the CONNECT gets, the failure
-// paths of connect and disconnect, and a failing auto-commit COMMIT.
+// paths of connect and disconnect, and a failing auto-commit COMMIT. Built once with
+// each engine's build (engine_unit_tests, engine_unit_s_tests); the cases of one
+// engine only are skipped in the other.
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <mutex>
 
+#include "cliom.h"
 #include "engine_util.h"
 #include "oracle/conn_fixture.h"
 
@@ -23,6 +26,11 @@ struct ConnectCall {
 // unload after the test's statics are gone: the trace store is never destroyed.
 std::mutex& g_mx = *new std::mutex;
 std::vector<std::string>& Trace()
+{
+    static auto* p = new std::vector<std::string>;
+    return *p;
+}
+std::vector<std::string>& SqlLog()
 {
     static auto* p = new std::vector<std::string>;
     return *p;
@@ -111,12 +119,30 @@ void __wrap_CLIWriteTrace(const char* fmt, ...)
     std::lock_guard<std::mutex> lk(g_mx);
     Trace().emplace_back(line);
 }
+
+void __wrap_CLIWriteSQLLog(const char* fmt, ...)
+{
+    char line[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    std::lock_guard<std::mutex> lk(g_mx);
+    SqlLog().emplace_back(line);
+}
 }  // extern "C"
 
 namespace {
 
 char* SameText(char* text) { return text; }
 char* NoText(char*) { return nullptr; }
+// The decoder's own area, which the connect wipes after use.
+char* GivePassword(char*)
+{
+    static char vcBuf[32];
+    std::snprintf(vcBuf, sizeof vcBuf, "%s", kPassword);
+    return vcBuf;
+}
 
 // The text of the trace lines from the given one on ("| module:line | " cut off).
 std::vector<std::string> TraceFrom(size_t i)
@@ -135,6 +161,21 @@ bool Has(const std::vector<std::string>& lines, const std::string& l)
 {
     return std::find(lines.begin(), lines.end(), l) != lines.end();
 }
+
+// The wanted lines appear in this order (others may stand between them).
+bool InOrder(const std::vector<std::string>& lines, std::initializer_list<std::string> want)
+{
+    auto it = lines.begin();
+    for (const std::string& w : want) {
+        it = std::find(it, lines.end(), w);
+        if (it == lines.end()) return false;
+        ++it;
+    }
+    return true;
+}
+
+// Sessions with contexts of their own (multi-thread), or all in the default one.
+bool MultiThread() { return (ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0; }
 
 class EngineUnit : public ::testing::Test {
 protected:
@@ -198,6 +239,8 @@ TEST_F(EngineUnit, ConnectTextsAsTheRunTimeGetsThem)
         {{{"username", "scott", 1}, {"password", kPassword, 2}}, {"SCOTT", "TIGER7WREN", "<null>", "<null>"}},
         {{}, {"/", "", "<null>", "<null>"}},
         {{{"username", "scott", 1}}, {"SCOTT", "", "<null>", "<null>"}},
+        // Only a system id: the default connection, which still reaches that database.
+        {{{"systemid", "ORCL", 1}}, {"/", "", "<null>", "t::ORCL"}},
     };
     const Case named[] = {
         {{{"username", "scott", 1}, {"connectstring", "SALES", 2}}, {"SCOTT", "", "named", "SALES"}},
@@ -239,6 +282,7 @@ TEST_F(EngineUnit, ConnectTextsAsTheRunTimeGetsThem)
 
 TEST_F(EngineUnit, ThreadSupportIsSwitchedOnOnce)
 {
+    if (!MultiThread()) GTEST_SKIP() << "no thread support in this engine";
     conn::Entry a{{"username", "scott", 1}, {"password", kPassword, 2}};
     conn::Entry b{{"username", "scott", 1}, {"password", kPassword, 2}, {"connectstring", "SALES", 3}};
     CLIDbc* pA = NewDbc();
@@ -253,6 +297,7 @@ TEST_F(EngineUnit, ThreadSupportIsSwitchedOnOnce)
 
 TEST_F(EngineUnit, FailedSessionStatementRollsBackUnlessXA)
 {
+    if (!MultiThread()) GTEST_SKIP() << "no XA entries in this build";
     g_failSession = true;
     conn::Entry plain{{"username", "scott", 1}, {"password", kPassword, 2}};
     CLIDbc* p = NewDbc();
@@ -286,7 +331,7 @@ TEST_F(EngineUnit, DescriptorThatCannotBeMadeFailsTheConnect)
         EXPECT_EQ(p->state, 2);
         const std::vector<std::string> lines = TraceFrom(iTrace);
         EXPECT_TRUE(Has(lines, "*** EXEC SQL ROLLBACK WORK RELEASE; ***")) << iFail;
-        EXPECT_TRUE(Has(lines, "*** EXEC SQL CONTEXT FREE :pCtx; ***")) << iFail;
+        EXPECT_EQ(Has(lines, "*** EXEC SQL CONTEXT FREE :pCtx; ***"), MultiThread()) << iFail;
     }
     // The id was given back and the session ended: the next connect is the default again.
     CLIDbc* p = NewDbc();
@@ -390,6 +435,138 @@ TEST_F(EngineUnit, SessionWithUnendedWorkStaysOutOfThePool)
     EXPECT_EQ(ORADisconnect(p), SQL_SUCCESS) << Show(p);
     ASSERT_EQ(Connect(p, e), SQL_SUCCESS) << Show(p);
     EXPECT_EQ(g_connects.size(), 1u) << "the pooled session";
+}
+
+// A pooled session whose new holder is refused before anything runs is ended with
+// it: its id, and in the single-thread build its connection name, are free again.
+TEST_F(EngineUnit, RefusedConnectOfAPooledRecordEndsItsSession)
+{
+    conn::Entry pooled{{"username", "scott", 1}, {"password", kPassword, 2},
+                       {"connectstring", scene.PoolAlias().c_str(), 3}, {"pooling", "1", 4}};
+    conn::Entry plain{{"username", "scott", 1}, {"password", kPassword, 2}, {"connectstring", "SALES", 3}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, pooled), SQL_SUCCESS) << Show(p);
+    const int iId = ORAGetDbcId(p);
+    ASSERT_EQ(ORADisconnect(p), SQL_SUCCESS) << Show(p);
+    const size_t iTrace = Trace().size();
+    EXPECT_EQ(Connect(p, pooled, NoText), SQL_ERROR);
+    EXPECT_EQ(RowOf(p).state, "08001");
+    EXPECT_EQ(p->dbcinfo, nullptr);
+    const std::vector<std::string> lines = TraceFrom(iTrace);
+    EXPECT_TRUE(Has(lines, "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***") ||
+                Has(lines, "*** EXEC SQL CONTEXT FREE :pCtx; ***"));
+    // The id comes back to the next connection, which logs on under it.
+    CLIDbc* q = NewDbc();
+    ASSERT_EQ(Connect(q, plain), SQL_SUCCESS) << Show(q);
+    EXPECT_EQ(ORAGetDbcId(q), iId);
+}
+
+// ---- the single-thread build alone ------------------------------------------------------
+
+class SingleThreadUnit : public EngineUnit {
+protected:
+    void SetUp() override
+    {
+        if (MultiThread()) GTEST_SKIP() << "single-thread build only";
+        EngineUnit::SetUp();
+    }
+};
+
+TEST_F(SingleThreadUnit, LoadLineGoesToTraceAndSqlLog)
+{
+    EXPECT_TRUE(Has(TraceFrom(0), "load... Single Thread Dll."));
+    std::lock_guard<std::mutex> lk(g_mx);
+    EXPECT_TRUE(Has(SqlLog(), "| load... Single Thread Dll."));
+}
+
+// Keywords of the XA builds are unknown here; pools hold at most 17.
+TEST_F(SingleThreadUnit, EntryKeywordsAndPoolingCap)
+{
+    for (const char* vcKey : {"oltpname", "connection"}) {
+        conn::Entry e{{"username", "scott", 1}, {"pooling", "99", 2}, {vcKey, "EXTEND", 3}};
+        CLIDbc* p = NewDbc();
+        ASSERT_EQ(ORASetConnInfo(p, nullptr, e.Head(), nullptr, 0, nullptr, 0, 1, 9), SQL_SUCCESS) << Show(p);
+        EXPECT_EQ(RowOf(p).message, "3:The content of the entry is invalid.") << vcKey;
+        EXPECT_EQ(conn::Rec(p)->fOpt & ORA_OPT_XA, 0u) << vcKey;
+        EXPECT_EQ(conn::Rec(p)->poolingMax, 17);
+        ORAResetDbcId(p);
+    }
+}
+
+// Connection id 3 announces itself, its logon and its slot names as patterns; the
+// auto-commit after an UPDATE is traced, the count is the UPDATE's, and a failing
+// COMMIT is the statement's error. No line shows the password.
+TEST_F(SingleThreadUnit, NamedConnectionTraceAndAutoCommit)
+{
+    conn::Entry local{{"username", "scott", 1}, {"password", kPassword, 2}};
+    conn::Entry named{{"username", "scott", 1}, {"connectstring", "SALES", 2}};
+    ASSERT_EQ(Connect(NewDbc(), local), SQL_SUCCESS);
+    ASSERT_EQ(Connect(NewDbc(), named, GivePassword), SQL_SUCCESS);
+    ASSERT_EQ(Connect(NewDbc(), named, GivePassword), SQL_SUCCESS);
+    CLIDbc* p = NewDbc();
+    const size_t iTrace = Trace().size();
+    char vcAuth[32];
+    std::snprintf(vcAuth, sizeof vcAuth, "%s", kPassword);
+    char vcUser[] = "scott";
+    ASSERT_EQ(ORASetConnInfo(p, nullptr, named.Head(), vcUser, SQL_NTS, vcAuth, SQL_NTS, 1, 9), SQL_SUCCESS);
+    ASSERT_EQ(ORAConnect(p, SameText), SQL_SUCCESS) << Show(p);
+    ASSERT_EQ(ORAGetDbcId(p), 3);
+    std::vector<std::string> lines = TraceFrom(iTrace);
+    EXPECT_TRUE(Has(lines, "vcAuth=********"));
+    EXPECT_TRUE(Has(lines, "passwd.arr=********"));
+    EXPECT_TRUE(Has(lines, "usr_pass.arr=SCOTT/********"));
+    EXPECT_TRUE(InOrder(lines, {"sccsid=@(#) cliora 03/07/02", "a_sbiDbId=3L", "a_sb1PDbName=TMB00003",
+                                "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***",
+                                "*** EXEC SQL DECLARE stXXYY STATEMENT; ***",
+                                "*** EXEC SQL DECLARE curYYYY CURSOR FOR stXXYY; ***"}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** EXEC SQL DECLARE stXXYY STATEMENT; ***"), 1);
+
+    ASSERT_EQ(ORAExecute(Prepared(p, "create table ac3 (n number)")), SQL_SUCCESS);
+    ASSERT_EQ(ORAExecute(Prepared(p, "insert into ac3 select 1 from dual union all select 2 from dual "
+                                     "union all select 3 from dual")),
+              SQL_SUCCESS);
+    conn::Rec(p)->fOpt |= ORA_OPT_AUTOCOMMIT;
+    const size_t iUpdate = Trace().size();
+    CLIStmtRec* pUpd = Prepared(p, "update ac3 set n = n + 10");
+    ASSERT_EQ(ORAExecute(pUpd), SQL_SUCCESS) << Show(pUpd);
+    EXPECT_EQ(pUpd->sqlca.count, 3);
+    lines = TraceFrom(iUpdate);
+    EXPECT_TRUE(InOrder(lines, {"sccsid=@(#) incl_pre 02/12/12", "*** EXEC SQL PREPARE stXXYY FROM :sqlstr; ***",
+                                "sccsid=@(#) incl_exe 02/12/12", "*** EXEC SQL FOR :cExeSiz EXECUTE stXXYY; ***",
+                                "sccsid=@(#) incl_com 01/09/24", "a_sbiDbId=3L",
+                                "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***"}));
+    EXPECT_EQ(Peek("SALES").One("select sum(n) from ac3"), "36");
+    g_failCommit = 1;
+    EXPECT_EQ(ORAExecute(pUpd), SQL_ERROR);
+    EXPECT_EQ(RowOf(pUpd).native, -54);
+    EXPECT_EQ(pUpd->sqlca.count, 3);
+
+    for (const std::string& l : TraceFrom(0)) {
+        EXPECT_EQ(l.find("TIGER7WREN"), std::string::npos) << l;
+        EXPECT_EQ(l.find(kPassword), std::string::npos) << l;
+    }
+}
+
+// Idle pooled sessions holding all 16 ids: the next connection ends one of them and
+// takes its id instead of failing with row 84.
+TEST_F(SingleThreadUnit, IdlePooledSessionsGiveTheirIdsUp)
+{
+    conn::Entry pooled{{"username", "scott", 1}, {"password", kPassword, 2},
+                       {"connectstring", scene.PoolAlias().c_str(), 3}, {"pooling", "17", 4}};
+    conn::Entry plain{{"username", "scott", 1}, {"password", kPassword, 2}, {"connectstring", "SALES", 3}};
+    std::vector<CLIDbc*> held;
+    for (int i = 0; i < 16; ++i) {
+        held.push_back(NewDbc());
+        ASSERT_EQ(Connect(held.back(), pooled), SQL_SUCCESS) << i << ": " << Show(held.back());
+    }
+    for (CLIDbc* p : held) ASSERT_EQ(ORADisconnect(p), SQL_SUCCESS) << Show(p);
+    CLIDbc* p = held[0];
+    ASSERT_EQ(Connect(p, plain), SQL_SUCCESS) << Show(p);
+    EXPECT_GE(ORAGetDbcId(p), 1);
+    EXPECT_LE(ORAGetDbcId(p), 16);
+    SQLHSTMT h = nullptr;
+    ASSERT_EQ(ORAAllocStmt(p, &h), SQL_SUCCESS);
+    ASSERT_EQ(ORAExecDirect(static_cast<CLIStmt*>(h), Sql("select 1 from dual"), SQL_NTS), SQL_SUCCESS) << Show(h);
 }
 
 }  // namespace

@@ -210,6 +210,18 @@ TEST_F(OwnerFilter, RegistryValuesLetOwnersIn)
     }
 }
 
+// A key under HKEY_CURRENT_USER is the whole answer, even without values: what only
+// HKEY_LOCAL_MACHINE says does not count then.
+TEST_F(OwnerFilter, UserKeyIsUsedAlone)
+{
+    Registry(false, std::string(kMachineKey) + "\"USE SYS TABLE\"=dword:00000001\r\n");
+    EXPECT_EQ(Filter("SCOTT"), "'PUBLIC', 'SYSTEM', 'CTXSYS', 'MDSYS', 'MTSSYS', 'ORDSYS'");
+    Registry(true, kKey);
+    EXPECT_EQ(Filter("SCOTT"), kAll);
+    Registry(true, std::string(kKey) + "\"USE CTXSYS TABLE\"=dword:00000001\r\n");
+    EXPECT_EQ(Filter("SCOTT"), "'PUBLIC', 'SYSTEM', 'SYS', 'MDSYS', 'MTSSYS', 'ORDSYS'");
+}
+
 // ---- lists of a call and the statements -----------------------------------------------------------
 
 struct Call {

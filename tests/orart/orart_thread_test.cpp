@@ -125,3 +125,73 @@ TEST_F(OraTest, OtherThreadsWaitBoundedTime)
     EXPECT_EQ(result, "-54 bounded");
     Release();
 }
+
+// The default context holds the default session and 16 named ones at once; each names
+// its statements by (context, AT name, slot), so the same slot of two sessions holds
+// two statements.
+TEST_F(OraTest, DefaultContextHoldsSeventeenSessions)
+{
+    Connect();
+    Ok("create table t (n number)");
+    Ok("insert into t values (0)");
+    Release();
+    std::vector<std::string> names = {""};
+    for (int i = 1; i <= 16; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "TMB%05d", i);
+        names.push_back(name);
+    }
+    for (const std::string& at : names) Connect(nullptr, at.empty() ? nullptr : at.c_str());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const char* at = names[i].empty() ? nullptr : names[i].c_str();
+        const std::string sql = "select n + " + std::to_string(i) + " from t";
+        orart_prepare(nullptr, &ca, at, 5, sql.c_str());
+        ASSERT_EQ(ca.sqlcode, 0) << i << ": " << Msg(ca);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        const char* at = names[i].empty() ? nullptr : names[i].c_str();
+        Desc sel;
+        orart_open(nullptr, &ca, at, 5, nullptr);
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+        sel.da->N = 1;
+        sel.Set(0, ORART_INTEGER, 4);
+        orart_fetch(nullptr, &ca, at, 5, 1, sel.da);
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+        EXPECT_EQ(sel.Num<int32_t>(0), static_cast<int32_t>(i)) << names[i];
+        orart_close(nullptr, &ca, at, 5);
+    }
+    for (const std::string& at : names) Release(nullptr, at.empty() ? nullptr : at.c_str());
+}
+
+// In a context driven one call at a time, a write that would wait on another session
+// of that context answers ORA-00054 at once, from either thread; other contexts wait.
+TEST_F(OraTest, OneCallContextAnswersWriteConflictsAtOnce)
+{
+    std::ofstream(dir + "/conf/orart.conf") << "[default]\nbusy_timeout_ms = 600000\n";
+    ASSERT_EQ(orart_context_one_call(nullptr, 1), 0);
+    Connect();
+    Ok("create table t (n number)");
+    Connect(nullptr, "TMB00001");
+    Connect(nullptr, "TMB00002");
+    auto inThread = [](const char* at, int n) {
+        std::string result;
+        std::thread t([&] {
+            sqlca c{};
+            const std::string sql = "insert into t values (" + std::to_string(n) + ")";
+            auto t0 = std::chrono::steady_clock::now();
+            orart_execute_immediate(nullptr, &c, at, sql.c_str());
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+            result = std::to_string(c.sqlcode) + (ms.count() < 5000 ? " at once" : " waited");
+        });
+        t.join();
+        return result;
+    };
+    EXPECT_EQ(inThread("TMB00001", 1), "0 at once");   // takes the write lock
+    EXPECT_EQ(inThread("TMB00002", 2), "-54 at once");  // another thread, same context
+    Release(nullptr, "TMB00001");
+    EXPECT_EQ(inThread("TMB00002", 3), "0 at once");
+    Release(nullptr, "TMB00002");
+    Release();
+    EXPECT_EQ(orart_context_one_call(reinterpret_cast<sql_context>(&ca), 1), -2134);
+    ASSERT_EQ(orart_context_one_call(nullptr, 0), 0);
+}

@@ -548,3 +548,28 @@ TEST(PfEventLog, ReportEventAppendsToTheEventLogFile)
 }
 
 }  // namespace
+
+// A key exists once a line opens it, with or without values, until a deletion of it
+// or of a key above it; each hive is asked alone.
+TEST_F(PfRegistry, KeyExists)
+{
+    const std::string empty = std::string(kKey) + "\\Empty";
+    WriteFile(UserFile(), std::string("[") + kKey + "]\n\"MaxParam\"=dword:00000100\n[" + empty +
+                              "]\n[Software\\Gone\\Sub]\n\"X\"=dword:1\n[-Software\\Gone]\n");
+    struct Case {
+        const char* key;
+        bool fUser;
+    } cases[] = {
+        {kKey, true},
+        {empty.c_str(), true},
+        {"Software\\Gone\\Sub", false},
+        {"Software\\Korvane", false},  // only a path above keys, never opened itself
+        {"Software\\Missing", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key != nullptr ? c.key : "<null>");
+        EXPECT_EQ(pf::RegKeyExists(pf::Hive::CurrentUser, c.key), c.fUser);
+        EXPECT_FALSE(pf::RegKeyExists(pf::Hive::LocalMachine, c.key));
+    }
+}

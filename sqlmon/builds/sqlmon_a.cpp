@@ -1,0 +1,8 @@
+// The build switch of sqlmon_a.
+#include "smon.h"
+
+const SmonProfile& SmonGetProfile()
+{
+    static const SmonProfile kProfile{"sqlmon_a", "dbgate_m", SmonBuild::PerRequest};
+    return kProfile;
+}

@@ -1,0 +1,202 @@
+// What the modules of the SQL monitor share: the build profile, the database library's
+// functions bound by name, the process-wide state, statuses and the internal operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "appplt.h"
+#include "apprt.h"
+#include "sqlmon/smonrec.h"
+
+// ---- the three builds -------------------------------------------------------------------
+
+enum class SmonBuild { Single, Multi, PerRequest };
+
+struct SmonProfile {
+    const char* vcBuild;     // "sqlmon_s" ...
+    const char* vcDbgate;    // the database library it loads from its own folder
+    SmonBuild build;
+};
+
+// Defined by the build's own file (builds/<build>.cpp).
+const SmonProfile& SmonGetProfile();
+inline bool SmonIsMulti() { return SmonGetProfile().build == SmonBuild::Multi; }
+inline bool SmonIsSingle() { return SmonGetProfile().build == SmonBuild::Single; }
+
+// ---- the database library ---------------------------------------------------------------
+
+// The 25 functions the monitor calls, with the ordinals they are known by.
+#define SMON_DBGATE_FUNCS(X) \
+    X(2, SQLDisconnect) X(3, SQLConnect) X(4, SQLAllocEnv) X(5, SQLAllocConnect) X(6, SQLFreeConnect) \
+    X(7, SQLFreeEnv) X(8, SQLPrepare) X(9, SQLExecute) X(10, SQLExecDirect) X(11, SQLAllocStmt) \
+    X(12, SQLFetch) X(13, SQLFreeStmt) X(17, SQLBindCol) X(18, SQLNumResultCols) X(19, SQLTransact) \
+    X(20, SQLDescribeCol) X(21, SQLError) X(22, SQLRowCount) X(25, SQLBindParam) \
+    X(28, SQLPasswdEncode) X(30, DBrcPasswdDecode) X(50, SQLGetConnectOption) X(57, SQLGetInfo) \
+    X(67, SQLSetConnectOption) X(71, SQLSetStmtAttr)
+
+// Typed by the library's own declarations: a slot can only hold the function it names.
+struct SmonLibFuncs {
+#define SMON_LIB_SLOT(ord, name) decltype(&::name) name;
+    SMON_DBGATE_FUNCS(SMON_LIB_SLOT)
+#undef SMON_LIB_SLOT
+};
+
+// The library of this build, loaded once from the folder of this library. A function
+// that cannot be bound answers as a failing call (-1, or null for the password texts).
+const SmonLibFuncs& SmonLib();
+bool SmonLibLoaded();
+
+// ---- process-wide state -------------------------------------------------------------------
+
+struct SMONSLOT {
+    uint32_t dwThreadId;
+    SMONDAT* pSmonDat;  // null: the slot is free
+    SMONSLOT* pNext;
+};
+
+struct SmonProcess {
+    SQLHENV henv = nullptr;
+    bool fRegistry = false;       // sqlmon_m: between _SqxCreateRM and _SqxDropRM
+    SMONSLOT* pFirst = nullptr;
+    SMONSLOT* pLast = nullptr;
+    int32_t cStandAlone = 0;      // handles that joined no context
+    int32_t cLiveDbc = 0;         // library connections allocated and not freed
+};
+SmonProcess& SmonProc();
+
+// The process-wide lock (sqlmon_m, sqlmon_a): lives as long as the library.
+void SmonLock();
+void SmonUnlock();
+class SmonSection {
+public:
+    SmonSection() { SmonLock(); }
+    ~SmonSection() { SmonUnlock(); }
+    SmonSection(const SmonSection&) = delete;
+    SmonSection& operator=(const SmonSection&) = delete;
+};
+// One library call inside the lock: the monitor's call frame.
+template <class Fn, class... Args>
+auto SmonCall(Fn fn, Args... args)
+{
+    SmonSection s;
+    return fn(args...);
+}
+
+// ---- statuses -----------------------------------------------------------------------------
+
+// Codes of the context table (sStatus).
+enum SmonCtxStatus : int16_t {
+    SMON_CTX_OK = 0,
+    SMON_CTX_POOL_CREATE = 1,       // M1001
+    SMON_CTX_POOL_ALLOC = 2,        // M1002
+    SMON_CTX_MEMORY_BAD = 3,        // M1003
+    SMON_CTX_MEMORY_GET = 4,        // M1004
+    SMON_CTX_DISCONNECT_INFO = 5,   // M1005
+    SMON_CTX_DBMS_LOST = 6,         // M1006
+    SMON_CTX_FATAL = 8,             // M1008
+    SMON_CTX_NO_CONNECTION = 9,     // M1009
+    SMON_CTX_SYSTEM_CONNECTION = 10,// M1010
+    SMON_CTX_DUPLICATE = 11,        // M1011
+    SMON_CTX_NOT_READY = 12,        // M1012
+    SMON_CTX_BAD_NAME = 15,         // M1015
+    SMON_CTX_RESERVED_NAME = 16,    // M1016
+    SMON_CTX_BAD_ARGUMENT = 17,     // M1017
+    SMON_CTX_LEFT_OVER = 18,        // M1018
+    SMON_CTX_DBMS_ROW = 99,         // the DBMS row held in the context
+};
+
+// Codes of the connection table (lStatus of connections and statements).
+enum SmonConnStatus : int32_t {
+    SMON_CONN_OK = 0,               // 00000
+    SMON_CONN_NO_DATA = 1,          // 02000
+    SMON_CONN_NOT_CONNECTED = 12,   // M2011
+    SMON_CONN_SQLID_USED = 15,      // M2014
+    SMON_CONN_BAD_SQLID = 19,       // M2018
+    SMON_CONN_BRIDGE_ONLY = 23,     // M1023
+    SMON_CONN_NO_SQLID = 26,        // M2025
+    SMON_CONN_NO_INFO = 27,         // M2026
+    SMON_CONN_OPTION = 31,          // M2030
+    SMON_CONN_OPTION_VALUE = 32,    // M2031
+    SMON_CONN_CALL_FAILED = 33,     // M2032
+    SMON_CONN_ANSWER_AREA = 34,     // M2033
+    SMON_CONN_INFO_KIND = 36,       // M2035
+    SMON_CONN_NO_STATEMENT = 39,    // M2038
+    SMON_CONN_DBMS_ROW = -1,        // the DBMS row held in the status record
+};
+
+// Connection options of the library the monitor uses.
+constexpr SQLSMALLINT kSmonOptAutoCommit = 102;
+constexpr SQLSMALLINT kSmonOptServerText = 201;
+constexpr SQLSMALLINT kSmonOptContext = 202;
+
+constexpr char kSmonStateOk[] = "00000";
+constexpr char kSmonStateNoData[] = "02000";
+constexpr int32_t kSmonNativeNoData = 100;
+
+// A row of the message catalogue (UTF-8 texts).
+struct SMONMSG {
+    int32_t code;
+    const char* vcId;
+    const char* vcText;
+};
+extern const SMONMSG kSmonCtxMsgs[];
+extern const SMONMSG kSmonConnMsgs[];
+constexpr int32_t kSmonMsgEnd = 999;  // closes each table and answers unknown codes
+// The first row with the code, else the closing row.
+const SMONMSG* SmonFindMsg(const SMONMSG* table, int32_t code);
+// Copies a message (UTF-8) into the caller's record in the user's code set: CP932 under
+// a Shift-JIS locale, else UTF-8; cut at a byte count to fit cbErrorMsg with its zero.
+void SmonCopyMsg(SMONERR* pErr, const char* vcText, bool fCatalogue);
+
+void SmonSetCtxStatus(SMONDAT* ctx, int16_t code);
+void SmonResetCtxStatus(SMONDAT* ctx);
+void SmonSetConnStatus(SMONHANDLE* conn, int32_t code);
+void SmonResetConnStatus(SMONHANDLE* conn);
+void SmonResetStmtStatus(SMONSTMT* stmt);
+int SmonGetDbmsError(SMONDAT* ctx);
+int SmonGetStmtDbmsError(SMONDAT* ctx, SQLHSTMT hstmt);
+
+// ---- contexts, pools, registry ----------------------------------------------------------------
+
+// The context of a call: sqlmon_m the calling thread's (-99 without a registry),
+// the others the one given. 0 with *out possibly null.
+int SmonFindCtxFor(SMONDAT* given, SMONDAT** out);
+int SmonFindCtx(SMONDAT** out);
+int SmonRegisterCtx(SMONDAT* ctx);
+void SmonFreeSlot(uint32_t dwThreadId);
+// A new context in a pool of its own, options read, registered in sqlmon_m.
+// -99: pool or block refused; -1: registration failed (nothing left behind).
+int SmonNewCtx(SMONDAT** out);
+void SmonReadEnvOpt(SMONDAT* ctx, int16_t sKind);
+char* SmonStrUpper(char* text);
+int SmonGetCurConn(SMONDAT* ctx, SMONHANDLE** out);
+
+int SmonNewPool(SMONDAT* ctx, SMONPOOLNODE** out);
+int SmonPoolAlloc(SMONDAT* ctx, SMONHANDLE* conn, uint32_t cb, void** out);
+void SmonLinkPoolChain(SMONHANDLE* conn, SMONPOOLNODE* chain);
+int SmonFreePoolChain(SMONPOOLNODE* chain);
+
+// The environment: sqlmon_s makes it when first needed. 0, or the status to leave.
+int16_t SmonNeedEnv();
+// sqlmon_s: frees the environment once no library connection is left.
+void SmonReleaseEnv();
+// Library connections: counted so the environment is freed with the last of them.
+SQLRETURN SmonAllocDbc(SQLHDBC* phdbc, bool fLocked);
+void SmonFreeDbc(SQLHDBC hdbc);  // disconnect and free, in one lock section
+
+// ---- names and statements ---------------------------------------------------------------------
+
+constexpr char kSmonDbUsed[] = "_DB_USED";
+constexpr int32_t kSmonDbUsedLen = 8;
+constexpr char kSmonBridgePrefix[] = "_DB_RVM";
+constexpr int32_t kSmonBridgePrefixLen = 7;
+constexpr int32_t kSmonNameMax = 32767;  // SQLConnect's 16-bit length
+bool SmonIsDbUsed(const char* name, int32_t cb);
+bool SmonIsBridgeName(const char* name, int32_t cb);
+SMONHANDLE* SmonFindConn(SMONDAT* ctx, const char* name, int32_t cb);
+
+int SmonFindStmtById(SMONHANDLE* conn, int32_t iSqlId);
+
+// Host-variable node from an SQL data area item, for _SqxChangeSqlDat.
+int SmonCopyHostVar(const SMONSQLITEM* item, SMONHOSTVAR** out, SMONPOOLNODE** ppChain);

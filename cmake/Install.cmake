@@ -23,3 +23,14 @@ foreach(_variant dbgate_s dbgate_m)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/dbgate.pc.in ${CMAKE_BINARY_DIR}/${PC_NAME}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/${PC_NAME}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
+
+# The SQL monitor builds and the application run time's stand-ins they load.
+foreach(_t sqlmon_s sqlmon_m sqlmon_a appplt apprt)
+  if(TARGET ${_t})
+    install(TARGETS ${_t} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+endforeach()
+if(EXISTS ${CMAKE_SOURCE_DIR}/include/sqlmon)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/sqlmon DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+          FILES_MATCHING PATTERN "*.h")
+endif()

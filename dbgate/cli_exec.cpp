@@ -73,7 +73,7 @@ SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt)
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (phstmt == nullptr) return Fail(dbc, ERR_NULL_POINTER);
-    if (dbc->state == 2) return Fail(dbc, ERR_NOT_CONNECTED);
+    if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     SQLRETURN rc = CallDriver(dbc, dbc, &CLIFunc::AllocStmt, dbc, phstmt);
     CLI_TRACE_P(kMod, "hstmt", *phstmt);
     return rc;
@@ -113,7 +113,7 @@ SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCurs
     CLI_TRACE_L(kMod, "cbCursor", cbCursor);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state != 1 && stmt->state != 2) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state != CLI_STMT_ALLOCATED && stmt->state != CLI_STMT_PREPARED) return Fail(stmt, ERR_CALL_ORDER);
     if (szCursor == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     if (cbCursor == SQL_NTS) {
         size_t n = std::strlen(reinterpret_cast<const char*>(szCursor));

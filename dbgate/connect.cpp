@@ -49,7 +49,7 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
     }
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
-    if (dbc->state != 2) return Fail(dbc, ERR_ALREADY_CONNECTED);
+    if (dbc->state != CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_ALREADY_CONNECTED);
     if (szServer == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (cbServer < 0 && cbServer != SQL_NTS) return Fail(dbc, ERR_BUFFER_LENGTH);
 
@@ -84,7 +84,7 @@ SQLRETURN SQLDisconnect(SQLHDBC hdbc)
     CLI_TRACE_P(kMod, "hdbc", hdbc);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
-    if (dbc->state == 2) return SQL_SUCCESS;
+    if (dbc->state == CLI_DBC_UNCONNECTED) return SQL_SUCCESS;
 
     pf::Lock lock(GlobalLock());
     CLIFunc* fn = dbc->pCliFunc;
@@ -95,7 +95,7 @@ SQLRETURN SQLDisconnect(SQLHDBC hdbc)
         dbc->usrname[0] = '\0';
         pf::SecureZero(dbc->passwd, sizeof dbc->passwd);
         ReleaseDriver(dbc);
-        dbc->state = 2;
+        dbc->state = CLI_DBC_UNCONNECTED;
     }
     CLI_TRACE_L(kMod, "rc", rc);
     return rc;

@@ -241,15 +241,9 @@ SQLRETURN Fetch(CLIStmt* stmt)
 }
 
 // Slot names in slot order, for the log and TESTDRV_FAIL.
-const char* const kSlotNames[CLI_FUNC_SLOTS] = {
-    "Connect", "Disconnect", "AllocStmt", "FreeStmt", "Prepare", "BindParam", "Execute", "ExecDirect",
-    "ColAttribute", "DescribeCol", "BindCol", "Fetch", "FetchScroll", "GetData", "CloseCursor",
-    "NumResultCols", "RowCount", "Transact", "Cancel", "GetCursorName", "SetCursorName", "Error",
-    "GetEnvAttr", "SetEnvAttr", "GetConnectAttr", "GetConnectOption", "SetConnectAttr",
-    "SetConnectOption", "GetStmtAttr", "GetStmtOption", "SetStmtAttr", "SetStmtOption", "GetDescField",
-    "GetDescRec", "SetDescField", "SetDescRec", "GetDiagField", "GetDiagRec", "CopyDesc", "DataSources",
-    "EndTran", "GetFunctions", "GetInfo", "GetTypeInfo", "Languages", "ParamData", "PutData",
-    "ServerInfo", "SpecialColumns", "Statistics", "Columns", "Tables", "SetConnInfo", "ChkConnInfo"};
+#define SLOT_NAME_F(slot, id, params) #slot,
+#define SLOT_NAME_R(slot, id) #slot,
+const char* const kSlotNames[CLI_FUNC_SLOTS] = {CLI_FUNC_LIST(SLOT_NAME_F, SLOT_NAME_R)};
 
 constexpr int32_t kIds[CLI_FUNC_SLOTS] = CLI_FUNC_IDS;
 

@@ -52,12 +52,12 @@ int32_t CLIChkSQLandDATA(SQLSMALLINT fSqlType, SQLSMALLINT fCType)
     if (rule == nullptr)
         row = ERR_SQL_TYPE;
     else if (fCType == SQL_C_CHAR || fCType == SQL_C_DEFAULT)
-        row = 0;
+        row = ERR_NONE;
     else if (IsNumericBuffer(fCType))
-        row = rule->fNumeric ? 0 : ERR_BUFFER_ATTR;
+        row = rule->fNumeric ? ERR_NONE : ERR_BUFFER_ATTR;
     else
         row = ERR_BUFFER_TYPE;
-    if (row == 0)
+    if (row == ERR_NONE)
         CLI_TRACE(kMod, "OK.");
     else
         CLI_TRACE(kMod, rule != nullptr ? rule->vcTrace : "ERROR!!! default");
@@ -94,7 +94,7 @@ SQLRETURN SQLBindParam(SQLHSTMT hstmt, SQLSMALLINT ipar, SQLSMALLINT fCType, SQL
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (ipar < 1) return Fail(stmt, ERR_COLUMN_NUMBER);
     if (pcbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
-    if (int32_t row = CLIChkSQLandDATA(fSqlType, fCType); row != 0) {
+    if (int32_t row = CLIChkSQLandDATA(fSqlType, fCType); row != ERR_NONE) {
         CLISetErrorMsg(stmt, row, nullptr);
         // A null value has no type to disagree with: bind it as character data.
         if (*pcbValue != SQL_NULL_DATA) return SQL_ERROR;

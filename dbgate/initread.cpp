@@ -147,7 +147,7 @@ void FillConnInfo(CLIDbc* dbc, const CLIDBParam* pParams)
     dbc->account[0] = '\0';
     // "NOTHING" is the default form: without this, a record still holding 0 would
     // have a plain password run through the decoder.
-    dbc->pwinput = 1;
+    dbc->pwinput = CLI_PW_CLEAR;
     for (const CLIDBParam* p = pParams; p != nullptr; p = p->plNext) {
         if (std::strcmp(p->vcEntName, "username") == 0)
             CopyField(dbc->usrname, sizeof dbc->usrname, p->vcEntValue);
@@ -156,7 +156,9 @@ void FillConnInfo(CLIDbc* dbc, const CLIDBParam* pParams)
         else if (std::strcmp(p->vcEntName, "account") == 0)
             CopyField(dbc->account, sizeof dbc->account, p->vcEntValue);
         else if (std::strcmp(p->vcEntName, "pwinput") == 0)
-            dbc->pwinput = (p->vcEntValue != nullptr && std::strcmp(p->vcEntValue, "DECODE") == 0) ? 0 : 1;
+            dbc->pwinput = (p->vcEntValue != nullptr && std::strcmp(p->vcEntValue, "DECODE") == 0)
+                               ? CLI_PW_ENCODED
+                               : CLI_PW_CLEAR;
     }
 }
 

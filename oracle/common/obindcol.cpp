@@ -12,11 +12,10 @@ static const char kMod[] = "obindcol";
 
 namespace {
 
-constexpr int32_t kRowColumnNumber = 17;  // 07009: beyond the described columns
 
 bool HasResult(const CLIStmtRec* pStmt)
 {
-    return pStmt->kind == 2 || pStmt->kind == 3 || pStmt->kind == 4;
+    return pStmt->kind == CLI_KIND_SELECT || pStmt->kind == CLI_KIND_TABLES || pStmt->kind == CLI_KIND_COLUMNS;
 }
 
 // Column iCol (from 1) of impRow, or null with the row raised.
@@ -27,7 +26,7 @@ const CLIDescItem* DescribedColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol)
         return nullptr;
     }
     if (iCol > pStmt->impRow.cDesc || iCol > pStmt->impRow.cDescMax || pStmt->impRow.pDescItem == nullptr) {
-        CLISetErrorMsg(pStmt, kRowColumnNumber, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_RANGE, nullptr);
         return nullptr;
     }
     return &pStmt->impRow.pDescItem[iCol - 1];
@@ -126,7 +125,7 @@ int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, i
     if (fChar && cbRoom < 0) return cli::ERR_BUFFER_LENGTH;
     *pfBufType = fType;
     *pcbRoom = cbRoom;
-    return 0;
+    return cli::ERR_NONE;
 }
 
 SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
@@ -146,7 +145,7 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     const int16_t fColData = ORAColSqlType(pImp);
     int16_t fType = 0;
     int32_t cbRoom = 0;
-    if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != 0) {
+    if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE) {
         CLISetErrorMsg(pStmt, row, nullptr);
         return SQL_ERROR;
     }

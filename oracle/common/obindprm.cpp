@@ -60,7 +60,7 @@ int ORABindParamDesc(CLIStmtRec* pStmt, int16_t iPar, int16_t fBufType, int16_t 
     imp.cbScale = ibScale;
 
     // The next execute binds again.
-    if (pStmt->state == 3) pStmt->state = 2;
+    if (pStmt->state == CLI_STMT_EXECUTED) pStmt->state = CLI_STMT_PREPARED;
     return 0;
 }
 

@@ -20,7 +20,6 @@ static const char kMod[] = "ocatalog";
 
 namespace {
 
-constexpr int32_t kRowOverflow = 39;  // 22003 "[Column %s] Overflow has occured."
 
 bool IsSeparator(char c)
 {
@@ -371,7 +370,7 @@ int ORACatDeliveryResult(CLIStmtRec* pStmt, int rcSoFar, int rcConvert, int iCol
     char vcCol[8];
     std::snprintf(vcCol, sizeof vcCol, "%d", iCol);
     if (rcConvert < 0 || fNumber) {
-        CLISetErrorMsg(pStmt, kRowOverflow, vcCol);
+        CLISetErrorMsg(pStmt, cli::ERR_OVERFLOW, vcCol);
         return -1;
     }
     CLISetErrorMsg(pStmt, cli::ERR_TRUNCATED, vcCol);

@@ -41,12 +41,6 @@ constexpr int16_t BT_DOUBLE = 8;
 constexpr int16_t BT_VARCHAR = 12;
 constexpr int16_t BT_DEFAULT = 99;
 
-// Message rows of this module.
-constexpr int32_t ROW_BOUND_COLUMN = 15;    // 07008
-constexpr int32_t ROW_COLUMN_RANGE = 17;    // 07009
-constexpr int32_t ROW_OVERFLOW = 39;        // 22003 "[Column %s] Overflow has occured."
-constexpr int32_t ROW_NO_CURRENT_ROW = 78;  // HY010
-
 constexpr double kFloatMax = 3.4028234663852886e+38;
 
 // Integers up to 2^53 and the powers of ten up to 1e22 are exact in a double.
@@ -464,7 +458,7 @@ int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufT
 
     const SQLSMALLINT iCol = *piCol;
     if (iCol > pStmt->impRow.cDesc) {
-        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_RANGE, nullptr);
         return -1;
     }
     if (iCol < 1) {
@@ -479,27 +473,27 @@ int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufT
         CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
         return -1;
     }
-    if (pStmt->kind != 2 && pStmt->kind != 3 && pStmt->kind != 4) {
+    if (pStmt->kind != CLI_KIND_SELECT && pStmt->kind != CLI_KIND_TABLES && pStmt->kind != CLI_KIND_COLUMNS) {
         CLISetErrorMsg(pStmt, cli::ERR_NOT_SELECT, nullptr);
         return -1;
     }
     // Besides a fetch that delivered a row, a current row inside the buffer: after the
     // end of the result there is none, and the row before the buffer is never read.
     const ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pStmt->curstate != 1 || pOStmt == nullptr || pOStmt->vRow.iFetPos < 0 ||
+    if (pStmt->curstate != CLI_CUR_FETCHING || pOStmt == nullptr || pOStmt->vRow.iFetPos < 0 ||
         pOStmt->vRow.iFetPos >= (pOStmt->vRow.cSelDim > 1 ? pOStmt->vRow.cSelDim : 1)) {
-        CLISetErrorMsg(pStmt, ROW_NO_CURRENT_ROW, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_NO_CURRENT_ROW, nullptr);
         return -1;
     }
     if (iCol > InUse(pStmt->impRow)) {  // a count above the elements held
-        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_RANGE, nullptr);
         return -1;
     }
     const CLIDescItem& imp = pStmt->impRow.pDescItem[iCol - 1];
     const int16_t fSqlType = imp.fType == 9 ? imp.fDateType : imp.fType;
     int16_t fBufType = 0;
     int32_t cbRoom = 0;
-    if (const int row = ORAColBindMatrix(fSqlType, *pfBufType, *pcbValueMax, &fBufType, &cbRoom); row != 0) {
+    if (const int row = ORAColBindMatrix(fSqlType, *pfBufType, *pcbValueMax, &fBufType, &cbRoom); row != cli::ERR_NONE) {
         CLISetErrorMsg(pStmt, row, nullptr);
         return -1;
     }
@@ -523,12 +517,12 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
 
     CLIDesc& appRow = pStmt->appRow;
     if (appRow.pDescItem == nullptr || iCol >= appRow.cDescMax) {
-        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_RANGE, nullptr);
         return SQL_ERROR;
     }
     CLIDescItem* pApp = &appRow.pDescItem[iCol];
     if (pApp->rgbValue != nullptr) {
-        CLISetErrorMsg(pStmt, ROW_BOUND_COLUMN, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_BOUND_COLUMN, nullptr);
         return SQL_ERROR;
     }
 
@@ -541,7 +535,7 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
         v.iSelPos = v.iFetPos;
         bool fRaised = false;
         switch (pStmt->kind) {
-        case 2: {
+        case CLI_KIND_SELECT: {
             ORowData* pRow = iCol < v.cDa && iCol < v.cDaMax && v.pORowData != nullptr ? &v.pORowData[iCol] : nullptr;
             if (pRow == nullptr || pRow->fFree == ORA_ROW_FREE || pRow->pData == nullptr) {
                 // LONG and LONG RAW values reach bound columns only; there is no
@@ -555,9 +549,9 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
             }
             break;
         }
-        case 3:
-        case 4: {
-            auto* pfn = pStmt->kind == 3 ? &ORAGetTablesData : &ORAGetColumnsData;
+        case CLI_KIND_TABLES:
+        case CLI_KIND_COLUMNS: {
+            auto* pfn = pStmt->kind == CLI_KIND_TABLES ? &ORAGetTablesData : &ORAGetColumnsData;
             if (pfn == nullptr) {
                 CLISetErrorMsg(pStmt, cli::ERR_NOT_IMPLEMENTED, nullptr);
                 fRaised = true;
@@ -575,7 +569,7 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
         if (!fRaised && rc == -1) {
             char vcCol[8];
             *std::to_chars(vcCol, vcCol + sizeof vcCol - 1, static_cast<int>(iColAsked)).ptr = '\0';
-            CLISetErrorMsg(pStmt, ROW_OVERFLOW, vcCol);
+            CLISetErrorMsg(pStmt, cli::ERR_OVERFLOW, vcCol);
         } else if (!fRaised && rc == 1) {
             CLISetErrorMsg(pStmt, cli::ERR_TRUNCATED, nullptr);
         }

@@ -49,7 +49,7 @@ SQLRETURN ORAError(void* pEnv, CLIDbc* pDbc, CLIStmt* pStmt, SQLCHAR* vcSqlState
     std::memcpy(vcSqlState, pSqlCa->sqlerr, strnlen(pSqlCa->sqlerr, 5));
     *pfNativeError = pSqlCa->naterr.err_i;
     pSqlCa->sqlerr[0] = '\0';
-    pSqlCa->fNatErrType = 0;
+    pSqlCa->fNatErrType = CLI_NATERR_NUMBER;
 
     const size_t cbMsg = strnlen(pSqlCa->sqlerrm, sizeof pSqlCa->sqlerrm - 1);
     // The next call reports a cut.

@@ -19,7 +19,6 @@ namespace {
 constexpr size_t kUserMax = sizeof(CLIDbc::usrname) - 1;  // 63
 constexpr size_t kAuthMax = sizeof(CLIDbc::passwd) - 1;   // 31
 constexpr int kIdLimit = 32000;                           // ids 1..31999 are named ids
-constexpr int32_t kRowTooManyConnections = 84;            // HY014 "... against [%s]."
 
 DbcInfo* RecordOf(CLIDbc* pDbc)
 {
@@ -113,7 +112,7 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
     pDbc->usrname[0] = '\0';
     pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
     std::memset(pDbc->account, 0, sizeof pDbc->account);
-    pDbc->pwinput = 1;
+    pDbc->pwinput = CLI_PW_CLEAR;
 
     pNew->fVersion = 2;
     pNew->fOpt = 0;
@@ -143,9 +142,9 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
             std::string v = value != nullptr ? value : "";
             UpperAscii(v.data());
             if (value != nullptr && v == "DECODE")
-                pDbc->pwinput = 0;
+                pDbc->pwinput = CLI_PW_ENCODED;
             else if (value != nullptr && v == "NOTHING")
-                pDbc->pwinput = 1;
+                pDbc->pwinput = CLI_PW_CLEAR;
             else
                 RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
             continue;
@@ -249,7 +248,7 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
         PutField(pDbc->passwd, kAuthMax, s, cb);
     }
     UpperAscii(pDbc->usrname);
-    if (pDbc->pwinput == 1) UpperAscii(pDbc->passwd);
+    if (pDbc->pwinput == CLI_PW_CLEAR) UpperAscii(pDbc->passwd);
 
     int iId = ORASetDbcId(pDbc, &vNew);
     FreeTexts(&vNew);  // what the table did not take over
@@ -260,7 +259,7 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
     if (iId >= kIdLimit) {
         // The record is in the table already: give the id back, or it stays taken.
         ORAResetDbcId(pDbc);
-        CLISetErrorMsg(pDbc, kRowTooManyConnections, "ORACLE");
+        CLISetErrorMsg(pDbc, cli::ERR_TOO_MANY_CONNECTIONS, "ORACLE");
         return SQL_ERROR;
     }
     return SQL_SUCCESS;
@@ -277,7 +276,7 @@ SQLRETURN ORAChkConnInfo(CLIDbc* pDbc, char* vcUser, char* vcAuth)
     PutField(user, kUserMax, vcUser != nullptr ? vcUser : "", SIZE_MAX);
     PutField(auth, kAuthMax, vcAuth != nullptr ? vcAuth : "", SIZE_MAX);
     UpperAscii(user);
-    if (pDbc->pwinput != 0) UpperAscii(auth);
+    if (pDbc->pwinput != CLI_PW_ENCODED) UpperAscii(auth);
     bool fSame = std::strcmp(user, pDbc->usrname) == 0 && std::strcmp(auth, pDbc->passwd) == 0;
     pf::SecureZero(auth, sizeof auth);
     return fSame ? SQL_SUCCESS : SQL_NO_DATA_FOUND;

@@ -29,7 +29,6 @@ constexpr SQLINTEGER kIsInteger = -6;
 constexpr SQLINTEGER kIsUSmallInt = -7;
 constexpr SQLINTEGER kIsSmallInt = -8;
 
-constexpr int32_t kRowNameInUse = 57;  // 34000 "This cursor name is already used."
 constexpr size_t kCurNameMax = sizeof(CLIStmt::vcCurName) - 1;
 
 SQLRETURN Fail(void* handle, int32_t row)
@@ -219,7 +218,7 @@ SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
             if (strnlen(pOther->vcCurName, sizeof pOther->vcCurName) == cb &&
                 std::memcmp(pOther->vcCurName, name, cb) == 0) {
                 ORA_TRACE_S(kMod, "pOther->vcCurName", pOther->vcCurName);
-                return Fail(pHead, kRowNameInUse);
+                return Fail(pHead, cli::ERR_NAME_IN_USE);
             }
         }
     }

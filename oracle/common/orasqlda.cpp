@@ -15,10 +15,6 @@ static const char kMod[] = "orasqlda";
 
 namespace {
 
-constexpr int32_t kRowNoValue = 8;        // 07001: a parameter without a usable value
-constexpr int32_t kRowTooManyParams = 79; // HY011
-constexpr int32_t kRowArgument = 96;      // HY092
-constexpr int32_t kRowUnsupported = 47;   // 24000 "Unsupported data type"
 constexpr int16_t kNameRoom = 32;         // smallest column-name buffer
 
 // Oracle external types.
@@ -55,7 +51,7 @@ int16_t BindCount(CLIStmtRec* pStmt, SQLDA* bdp)
     // A parameter bound past the markers raises cDesc; bdp holds no more than its items.
     const int32_t cCap = pODbc != nullptr ? pODbc->cPrmMax : bdp->N;
     if (cPar > cCap) {
-        SetRowWithNumber(pStmt, kRowTooManyParams, cCap);
+        SetRowWithNumber(pStmt, cli::ERR_TOO_MANY_PARAMS, cCap);
         return -1;
     }
     if (cPar > 0 && (pStmt->appParam.pDescItem == nullptr || pStmt->appParam.cDescMax < cPar)) {
@@ -269,10 +265,10 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     ORA_CALLED(kMod, "ORASetParamDA");
     ORA_TRACE_P(kMod, "pStmt", pStmt);
     const ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pStmt->kind != 5 && pOStmt != nullptr) {
+    if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
         // A negative set size would read as some four thousand million rows.
         if (pOStmt->cParamSet < 0) {
-            CLISetErrorMsg(pStmt, kRowArgument, nullptr);
+            CLISetErrorMsg(pStmt, cli::ERR_ARGUMENT_VALUE, nullptr);
             return -1;
         }
         if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
@@ -314,7 +310,7 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             T = imp.fType == 22 ? kLongRaw : kChar;
         } else if (!NumericItem(app.fType, &L, &T)) {
             if (!fNull) {
-                SetRowWithNumber(pStmt, kRowNoValue, i + 1);
+                SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
                 return -1;
             }
             V = nullptr;
@@ -344,7 +340,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int32_t cSet = pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->cParamSet : 0;
     if (cSet < 1) {
-        CLISetErrorMsg(pStmt, kRowArgument, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_ARGUMENT_VALUE, nullptr);
         return -1;
     }
     const int16_t cPar = BindCount(pStmt, bdp);
@@ -390,7 +386,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             }
             T = imp.fType == 22 ? kLongRaw : kString;
         } else if (!NumericItem(app.fType, &L, &T)) {
-            SetRowWithNumber(pStmt, kRowNoValue, i + 1);
+            SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
             return -1;
         }
         if (V == nullptr && fAnyValue && L > 0) {
@@ -551,7 +547,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     const bool fNumberDouble = pODbc != nullptr && (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
     // The FETCH writes at least one row whatever the count says.
     if (v.cSelDim < 1) v.cSelDim = 1;
-    const bool fQuery = pStmt->kind == 2;
+    const bool fQuery = pStmt->kind == CLI_KIND_SELECT;
     if (fQuery && pStmt->impRow.cDescMax < v.cDa && ORAGrowDesc(&pStmt->impRow, v.cDa) != 0) {
         CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
         return -1;
@@ -565,7 +561,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
         const int32_t L = sdp->L[i];
         ItemForm f{};
         if (!FormOf(t, L, ctx, fNumberDouble, &f)) {
-            CLISetErrorMsg(pStmt, kRowUnsupported, nullptr);
+            CLISetErrorMsg(pStmt, cli::ERR_UNSUPPORTED_TYPE, nullptr);
             return -1;
         }
         if (f.cbLen == 2 && (f.fBuffType == kVarchar || f.fBuffType == kVarraw)) f.cbLen = 4;

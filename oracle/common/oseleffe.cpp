@@ -15,8 +15,6 @@ static const char kMod[] = "orasqlda";
 
 namespace {
 
-constexpr int32_t kRowNumberShown = 36;  // 22001 "[Column %s] String was truncated."
-constexpr int32_t kRowOverflow = 39;     // 22003 "[Column %s] Overflow has occured."
 constexpr int16_t kSqlNumeric = 2;
 constexpr int16_t kSqlBinary = 22;
 
@@ -211,7 +209,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
             while (k < cbText && buf[k] == ' ') ++k;
             e = cbText - k;
         }
-        if (k < cbStored && buf[k] == '#') Raise(pStmt, kRowNumberShown, b + 1, -1, pRc);
+        if (k < cbStored && buf[k] == '#') Raise(pStmt, cli::ERR_NUMBER_SHOWN, b + 1, -1, pRc);
         if (k > 0) {
             std::memmove(buf, buf + k, static_cast<size_t>(e));
             buf[e] = '\0';
@@ -299,7 +297,7 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
             pApp->fNullAble = fRowInBuffer && pRow->pInd != nullptr ? pRow->pInd[iRow] : 0;
             const int rcConvert = ORAConvertData(pStmt, pRow, pApp);
             if (rcConvert < 0 || (rcConvert > 0 && IsNumberType(pApp->fType)))
-                Raise(pStmt, kRowOverflow, b + 1, -1, &rc);
+                Raise(pStmt, cli::ERR_OVERFLOW, b + 1, -1, &rc);
             else if (rcConvert > 0)
                 Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
             e = pApp->pcbValue != nullptr ? ORAReadWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
@@ -354,7 +352,7 @@ int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
             }
             int32_t cbLen;
             if (ind > 0) {
-                SetRowWithColumn(pStmt, IsNumberType(pApp->fType) ? kRowOverflow : cli::ERR_TRUNCATED, j + 1);
+                SetRowWithColumn(pStmt, IsNumberType(pApp->fType) ? cli::ERR_OVERFLOW : cli::ERR_TRUNCATED, j + 1);
                 rc = 1;
                 cbLen = ind;
             } else {

@@ -34,10 +34,10 @@ int16_t InUse(const CLIDesc& d)
 // that fails nothing else changes.
 int CloseStep(CLIStmtRec* pStmt)
 {
-    if (pStmt->curstate == 0 || pStmt->curstate == 1) {
+    if (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) {
         if (ORACloseCur(pStmt) != 0) return -1;
     }
-    if (pStmt->curstate != 2) pStmt->curstate = 2;
+    if (pStmt->curstate != CLI_CUR_CLOSED) pStmt->curstate = CLI_CUR_CLOSED;
     return 0;
 }
 
@@ -134,7 +134,7 @@ SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
     switch (fOption) {
     case SQL_CLOSE:
         if (CloseStep(pStmt) != 0) return SQL_ERROR;
-        if (pStmt->state == 3 || pStmt->state == 4) pStmt->state = 2;
+        if (pStmt->state == CLI_STMT_EXECUTED || pStmt->state == CLI_STMT_FETCHING) pStmt->state = CLI_STMT_PREPARED;
         return SQL_SUCCESS;
     case SQL_DROP:
         if (CloseStep(pStmt) != 0) return SQL_ERROR;

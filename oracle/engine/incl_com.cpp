@@ -8,7 +8,6 @@ static const char kSccsId[] = "@(#)incl_com.cpp 1.1";
 
 namespace {
 
-constexpr int32_t kRowCancelDenied = 89;  // HY018 "Denied CANCEL request."
 
 // Types 0 and 1: cursors closed, row-set and parameter-set settings dropped; the
 // statements keep their slots, texts and descriptors but must be prepared again.
@@ -27,8 +26,8 @@ void ResetStatements(CLIDbc* pDbc)
         }
         // An error of the close stays in the statement's own diagnostic area.
         ORACloseCur(pStmt);
-        pStmt->state = 1;
-        pStmt->curstate = 2;
+        pStmt->state = CLI_STMT_ALLOCATED;
+        pStmt->curstate = CLI_CUR_CLOSED;
         pStmt->vcCurName[0] = '\0';
     }
 }
@@ -76,7 +75,7 @@ SQLRETURN ORACancel(CLIStmt* pStmt)
 {
     ORA_ENTRY(ORAEngMod(), "ORACancel");
     if (pStmt == nullptr) return SQL_ERROR;
-    CLISetErrorMsg(pStmt, kRowCancelDenied, nullptr);
+    CLISetErrorMsg(pStmt, cli::ERR_CANCEL_DENIED, nullptr);
     return SQL_ERROR;
 }
 

@@ -16,8 +16,6 @@ static const char kSccsId[] = "@(#)incl_pre.cpp 1.1";
 
 namespace {
 
-constexpr int32_t kRowTooManyParams = 79;  // HY011 "... Must be less than %s."
-constexpr int32_t kRowNoCursor = 85;       // HY014 "Exceeded the number of usable cursor."
 constexpr size_t kSqlBufMin = 2048;
 constexpr size_t kClassifyLen = 15;
 
@@ -87,7 +85,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 
     const int16_t iCurId = ORAGetEngine()->pfnCurId(pStmt);
     if (iCurId < 0) {
-        CLISetErrorMsg(pStmt, kRowNoCursor, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_NO_CURSOR, nullptr);
         return SQL_ERROR;
     }
     // A text given with its length ends at the length or at a terminator before it.
@@ -98,7 +96,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if (cParam < 0 || cParam > pOraDbc->cPrmMax) {
         char arg[16];
         std::snprintf(arg, sizeof arg, "%d", cParam < 0 ? INT16_MAX : static_cast<int>(pOraDbc->cPrmMax));
-        CLISetErrorMsg(pStmt, kRowTooManyParams, arg);
+        CLISetErrorMsg(pStmt, cli::ERR_TOO_MANY_PARAMS, arg);
         return SQL_ERROR;
     }
     if (ORASetDescSiz(cParam, &pStmt->impParam, pStmt) != 0) return SQL_ERROR;
@@ -141,10 +139,10 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
             return SQL_ERROR;
         }
     }
-    pStmt->state = 2;
+    pStmt->state = CLI_STMT_PREPARED;
     pStmt->kind = KindOf(pStmt->vcSqlStmt);
     ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
-    if (pStmt->kind == 1 && ca.sqlwarn[5] == 'W') {
+    if (pStmt->kind == CLI_KIND_ORDINARY && ca.sqlwarn[5] == 'W') {
         ORASetCompileWarning(pStmt);
         return SQL_SUCCESS_WITH_INFO;
     }

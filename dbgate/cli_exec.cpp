@@ -36,7 +36,7 @@ const ParamTypeRule* RuleOf(SQLSMALLINT fSqlType)
     case SQL_FLOAT: return &kFloat;
     case SQL_REAL: return &kReal;
     case SQL_DOUBLE: return &kDouble;
-    case SQL_VARCHAR: case 20: case 22: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP: return &kBinary;
+    case SQL_VARCHAR: case SQL_CLI_TEXT: case SQL_CLI_BINARY: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP: return &kBinary;
     default: return nullptr;
     }
 }

@@ -12,6 +12,8 @@ static const char kMod[] = "obindcol";
 
 namespace {
 
+// SQL types 2 to 8: NUMERIC, DECIMAL, INTEGER, SMALLINT, FLOAT, REAL, DOUBLE.
+bool IsNumericSqlType(int16_t f) { return f >= SQL_NUMERIC && f <= SQL_DOUBLE; }
 
 bool HasResult(const CLIStmtRec* pStmt)
 {
@@ -66,7 +68,7 @@ extern "C" {
 
 int16_t ORAColSqlType(const CLIDescItem* pItem)
 {
-    return pItem->fType == 9 ? pItem->fDateType : pItem->fType;
+    return pItem->fType == SQL_DATETIME ? pItem->fDateType : pItem->fType;
 }
 
 int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int16_t* pfBufType,
@@ -77,38 +79,40 @@ int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, i
     bool fChar = false;
     switch (fBufType) {
     case SQL_C_CHAR:
-    case SQL_VARCHAR:
+    case SQL_C_VARCHAR:
         cbRoom = cbValueMax - 1;
         fChar = true;
         break;
     case SQL_C_LONG:
-        if (fSqlType < 2 || fSqlType > 8) return cli::ERR_BUFFER_ATTR;
+        if (!IsNumericSqlType(fSqlType)) return cli::ERR_BUFFER_ATTR;
         break;
     case SQL_C_SHORT:
-        if (fSqlType < 2 || fSqlType > 8 || fSqlType == 4) return cli::ERR_BUFFER_ATTR;
+        if (!IsNumericSqlType(fSqlType) || fSqlType == SQL_INTEGER) return cli::ERR_BUFFER_ATTR;
         break;
-    case 6:
+    case SQL_C_SQLFLOAT:
     case SQL_C_FLOAT:
     case SQL_C_DOUBLE:
-        if (fSqlType < 2 || fSqlType > 8 || fSqlType == 4 || fSqlType == 5) return cli::ERR_BUFFER_ATTR;
+        if (!IsNumericSqlType(fSqlType) || fSqlType == SQL_INTEGER || fSqlType == SQL_SMALLINT)
+            return cli::ERR_BUFFER_ATTR;
         break;
     case SQL_C_DEFAULT:
         switch (fSqlType) {
-        case 1: case 2: case 3: case 20: case 91: case 92: case 93:
+        case SQL_CHAR: case SQL_NUMERIC: case SQL_DECIMAL: case SQL_CLI_TEXT:
+        case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP:
             fType = SQL_C_CHAR;
             cbRoom = cbValueMax - 2;
             fChar = true;
             break;
-        case 12:
-            fType = SQL_VARCHAR;
+        case SQL_VARCHAR:
+            fType = SQL_C_VARCHAR;
             cbRoom = cbValueMax - 2;
             fChar = true;
             break;
-        case 4: case 5: case 7:
-            fType = fSqlType;
+        case SQL_INTEGER: case SQL_SMALLINT: case SQL_REAL:
+            fType = fSqlType;  // SQL_C_LONG, SQL_C_SHORT, SQL_C_FLOAT
             cbRoom = cbValueMax - 1;
             break;
-        case 6: case 8:
+        case SQL_FLOAT: case SQL_DOUBLE:
             fType = SQL_C_DOUBLE;
             cbRoom = cbValueMax - 1;
             break;
@@ -226,7 +230,7 @@ SQLRETURN ORAGetColDesc(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLCHAR* vcColName,
     const int16_t fSqlType = ORAColSqlType(pImp);
     if (pfSqlType != nullptr) *pfSqlType = fSqlType;
     if (pcbColDef != nullptr)
-        *pcbColDef = static_cast<SQLUINTEGER>(pImp->fType >= 2 && pImp->fType <= 8 ? pImp->cbPrec : pImp->cbLen);
+        *pcbColDef = static_cast<SQLUINTEGER>(IsNumericSqlType(pImp->fType) ? pImp->cbPrec : pImp->cbLen);
     if (pibScale != nullptr) *pibScale = pImp->cbScale;
     if (pfNullable != nullptr) *pfNullable = pImp->fNullAble;
 

@@ -48,8 +48,8 @@ int ORABindParamDesc(CLIStmtRec* pStmt, int16_t iPar, int16_t fBufType, int16_t 
     app.cbLenWidth = 4;
 
     CLIDescItem& imp = pStmt->impParam.pDescItem[iPar - 1];
-    if (fBufType == SQL_DATE || fBufType == SQL_TIME || fBufType == SQL_TIMESTAMP) {
-        imp.fType = 9;
+    if (fBufType == SQL_C_DATE || fBufType == SQL_C_TIME || fBufType == SQL_C_TIMESTAMP) {
+        imp.fType = SQL_DATETIME;
         imp.fDateType = fBufType;
     } else {
         imp.fType = fSQLType;

@@ -134,13 +134,13 @@ bool FormOf(int16_t t, int32_t L, sql_context ctx, bool fNumberDouble, ItemForm*
         *f = ItemForm{kVarchar, 20, SQL_VARCHAR, 18, 0, 0, 0};
         return true;
     case kDate:
-        *f = ItemForm{kVarchar, 22, 9, 0, 0, 0, SQL_TIMESTAMP};
+        *f = ItemForm{kVarchar, 22, SQL_DATETIME, 0, 0, 0, SQL_TIMESTAMP};
         return true;
     case kRaw:
-        *f = ItemForm{kVarraw, L + 2, 22, L, 0, 0, 0};
+        *f = ItemForm{kVarraw, L + 2, SQL_CLI_BINARY, L, 0, 0, 0};
         return true;
     case kLongRaw:
-        *f = ItemForm{kLongRaw, L, 22, L, 0, 0, 0};
+        *f = ItemForm{kLongRaw, L, SQL_CLI_BINARY, L, 0, 0, 0};
         return true;
     default:
         return false;
@@ -307,7 +307,7 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
                 CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
                 return -1;
             }
-            T = imp.fType == 22 ? kLongRaw : kChar;
+            T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kChar;
         } else if (!NumericItem(app.fType, &L, &T)) {
             if (!fNull) {
                 SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
@@ -384,7 +384,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
                 CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
                 return -1;
             }
-            T = imp.fType == 22 ? kLongRaw : kString;
+            T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kString;
         } else if (!NumericItem(app.fType, &L, &T)) {
             SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
             return -1;

@@ -15,13 +15,10 @@ static const char kMod[] = "orasqlda";
 
 namespace {
 
-constexpr int16_t kSqlNumeric = 2;
-constexpr int16_t kSqlBinary = 22;
-
 bool IsCharType(int16_t fType)
 {
-    // 99 stays only on binary columns, whose values go out as their bytes.
-    return fType == SQL_C_CHAR || fType == SQL_VARCHAR || fType == SQL_C_DEFAULT;
+    // SQL_C_DEFAULT stays only on binary columns, whose values go out as their bytes.
+    return fType == SQL_C_CHAR || fType == SQL_C_VARCHAR || fType == SQL_C_DEFAULT;
 }
 
 bool IsNumberType(int16_t fType)
@@ -36,7 +33,7 @@ bool NumberItem(int16_t fType, int32_t* pL, int16_t* pT)
     case SQL_C_LONG: *pL = 4; *pT = ORART_INTEGER; return true;
     case SQL_C_SHORT: *pL = 2; *pT = ORART_INTEGER; return true;
     case SQL_C_FLOAT: *pL = 4; *pT = ORART_FLOAT; return true;
-    case 6:
+    case SQL_C_SQLFLOAT:
     case SQL_C_DOUBLE: *pL = 8; *pT = ORART_FLOAT; return true;
     default: return false;
     }
@@ -217,7 +214,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
     }
     if (pApp->pcbValue == nullptr) return;
     int32_t cbLen;
-    if (SqlTypeOf(pStmt, b) == kSqlBinary) {
+    if (SqlTypeOf(pStmt, b) == SQL_CLI_BINARY) {
         // A LONG RAW fetched whole into the buffer has no length of its own.
         cbLen = pRow != nullptr && pRow->fOraType == ORART_LONGRAW && e <= 0 ? cbStored : e;
     } else {
@@ -248,7 +245,7 @@ bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i)
     if (pApp == nullptr) return true;  // kept for ORAGetData
     if (pRow->fBuffType == ORART_VARCHAR || pRow->fBuffType == ORART_VARRAW) return true;
     // A NUMERIC column bound without a length pointer is converted from its text too.
-    return pApp->pcbValue == nullptr && SqlTypeOf(pStmt, i) == kSqlNumeric;
+    return pApp->pcbValue == nullptr && SqlTypeOf(pStmt, i) == SQL_NUMERIC;
 }
 
 int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)

@@ -43,7 +43,7 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
     ORA_TRACE_L(ORAEngMod(), "fType", fType);
     if (pDbc == nullptr) return SQL_ERROR;
     const auto uType = static_cast<uint16_t>(fType);
-    if (uType > 3) return SQL_SUCCESS;
+    if (uType > SQL_ROLLBACK_KEEP) return SQL_SUCCESS;
 
     OraFrame f;
     ORAEnterFrame(&f, pDbc, kSccsId);
@@ -54,7 +54,7 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
     }
     struct sqlca ca;
     ORAClearCa(&ca);
-    if (uType == 1 || uType == 3) {
+    if (uType == SQL_ROLLBACK || uType == SQL_ROLLBACK_KEEP) {
         ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***");
         orart_rollback(f.pCtx, &ca, ORAAtName(&f), 0);
@@ -67,7 +67,7 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
         ORASetErrorInfo(pDbc, pDbc, f.a_sbiDbId, &ca);
         return SQL_ERROR;
     }
-    if (uType <= 1) ResetStatements(pDbc);
+    if (uType == SQL_COMMIT || uType == SQL_ROLLBACK) ResetStatements(pDbc);
     return SQL_SUCCESS;
 }
 

@@ -82,6 +82,15 @@ bool UseJapanese();
 // place of its "%s" (without arg the "%s" stays). count and fNatErrType are kept.
 void CLISetErrorMsg(void* handle, int32_t row, const char* arg);
 
+namespace cli {
+// Raises a row on a handle and answers -1: the shape of every failed check.
+inline SQLRETURN Fail(void* handle, int32_t row, const char* arg = nullptr)
+{
+    CLISetErrorMsg(handle, row, arg);
+    return SQL_ERROR;
+}
+}  // namespace cli
+
 // cb bytes of vcText into the caller's buffer of cbOutMax (> 0) bytes, terminated, with
 // cb into *pcbOut when given. When the text does not fit, it is cut to the room left
 // and row cutRow goes on handle: SQL_SUCCESS_WITH_INFO; otherwise SQL_SUCCESS.

@@ -149,16 +149,12 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     const int16_t fColData = ORAColSqlType(pImp);
     int16_t fType = 0;
     int32_t cbRoom = 0;
-    if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE) {
-        CLISetErrorMsg(pStmt, row, nullptr);
-        return SQL_ERROR;
-    }
+    if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE)
+        return cli::Fail(pStmt, row);
     // appRow is sized with impRow; should that sizing have failed, make the room here
     // rather than write past the set.
-    if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return SQL_ERROR;
-    }
+    if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     // The highest bound column counts as in use, also after an unbind emptied the set.
     if (pStmt->appRow.cDesc < iCol) pStmt->appRow.cDesc = iCol;
 
@@ -185,10 +181,7 @@ SQLRETURN ORANumResultCols(CLIStmt* pHead, SQLSMALLINT* pccol)
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
-    if (pccol == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
+    if (pccol == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
     *pccol = pStmt->impRow.cDesc;
     return SQL_SUCCESS;
 }
@@ -199,10 +192,7 @@ SQLRETURN ORARowCount(CLIStmt* pHead, SQLINTEGER* pcrow)
     ORA_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     ORA_TRACE_L(kMod, "pStmt->sqlca.count", pHead->sqlca.count);
-    if (pcrow == nullptr) {
-        CLISetErrorMsg(pHead, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
+    if (pcrow == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
     *pcrow = pHead->sqlca.count;
     return SQL_SUCCESS;
 }
@@ -211,21 +201,12 @@ SQLRETURN ORAGetColDesc(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLCHAR* vcColName,
                         SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLUINTEGER* pcbColDef,
                         SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
 {
-    if (!HasResult(pStmt)) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return SQL_ERROR;
-    }
+    if (!HasResult(pStmt)) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
     if (pImp == nullptr) return SQL_ERROR;
     // The library refuses these too; checked here before anything is written.
-    if (vcColName == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
-    if (cbColNameMax < 1) {
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
-    }
+    if (vcColName == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+    if (cbColNameMax < 1) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
 
     const int16_t fSqlType = ORAColSqlType(pImp);
     if (pfSqlType != nullptr) *pfSqlType = fSqlType;
@@ -256,10 +237,7 @@ SQLRETURN ORADescribeCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLCHAR* vcColName, S
 SQLRETURN ORAGetColAttr(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fDescType, SQLPOINTER rgbDesc,
                         SQLSMALLINT cbChaDescMax, SQLSMALLINT* pcbDesc, SQLINTEGER* pfDesc)
 {
-    if (!HasResult(pStmt)) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return SQL_ERROR;
-    }
+    if (!HasResult(pStmt)) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     if (fDescType == 1) {
         PutNumber(pfDesc, pStmt->impRow.cDesc);
         return SQL_SUCCESS;
@@ -274,14 +252,8 @@ SQLRETURN ORAGetColAttr(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fDescTy
     case 6: PutNumber(pfDesc, pImp->cbScale); break;
     case 8: PutNumber(pfDesc, pImp->fNullAble); break;
     case 11: {
-        if (rgbDesc == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-            return SQL_ERROR;
-        }
-        if (cbChaDescMax < 1) {
-            CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-            return SQL_ERROR;
-        }
+        if (rgbDesc == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+        if (cbChaDescMax < 1) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         const char* vcName = NameOf(pImp);
         const size_t cbName = std::strlen(vcName);
         if (pcbDesc != nullptr) *pcbDesc = static_cast<SQLSMALLINT>(cbName);

@@ -434,16 +434,13 @@ int ORAColsIsNullable(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
 
 int ORAColsDescribe(CLIStmtRec* pStmt)
 {
-    if (pStmt->impRow.pDescItem == nullptr || pStmt->impRow.cDescMax < ORA_COLS_RESULT) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    if (pStmt->impRow.pDescItem == nullptr || pStmt->impRow.cDescMax < ORA_COLS_RESULT)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     for (int16_t i = 0; i < ORA_COLS_RESULT; ++i) {
         const ColsResult& c = kColsResult[i];
         if (ORASetDescItem(&pStmt->impRow.pDescItem[i], c.fType, c.cbLen, c.cbOctedLen, c.cbPrec, 0, 0,
                            c.fNullAble, c.vcName) != 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
+            return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         }
     }
     return 0;
@@ -490,15 +487,11 @@ SQLRETURN ORAColumns(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, 
     // whole rather than cut.
     if (ORAColumnsText(&lists, 0, &sql) != 0) {
         ORA_TRACE(kMod, "statement too long");
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
+        return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
     if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
         // A dictionary without the constraint views: the plain statement.
-        if (ORAColumnsText(&lists, 1, &sql) != 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-            return SQL_ERROR;
-        }
+        if (ORAColumnsText(&lists, 1, &sql) != 0) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         CLIClearError(pStmt);
         if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }

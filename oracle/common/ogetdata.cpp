@@ -439,46 +439,28 @@ int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufT
     ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
 
     const SQLSMALLINT iCol = *piCol;
-    if (iCol > pStmt->impRow.cDesc) {
-        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_RANGE, nullptr);
-        return -1;
-    }
-    if (iCol < 1) {
-        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_NUMBER, nullptr);
-        return -1;
-    }
-    if (rgbValue == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-        return -1;
-    }
-    if (*pfBufType == SQL_C_CHAR && *pcbValueMax <= 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return -1;
-    }
-    if (pStmt->kind != CLI_KIND_SELECT && pStmt->kind != CLI_KIND_TABLES && pStmt->kind != CLI_KIND_COLUMNS) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_SELECT, nullptr);
-        return -1;
-    }
+    if (iCol > pStmt->impRow.cDesc) return cli::Fail(pStmt, cli::ERR_COLUMN_RANGE);
+    if (iCol < 1) return cli::Fail(pStmt, cli::ERR_COLUMN_NUMBER);
+    if (rgbValue == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+    if (*pfBufType == SQL_C_CHAR && *pcbValueMax <= 0) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
+    if (pStmt->kind != CLI_KIND_SELECT && pStmt->kind != CLI_KIND_TABLES && pStmt->kind != CLI_KIND_COLUMNS)
+        return cli::Fail(pStmt, cli::ERR_NOT_SELECT);
     // Besides a fetch that delivered a row, a current row inside the buffer: after the
     // end of the result there is none, and the row before the buffer is never read.
     const ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pStmt->curstate != CLI_CUR_FETCHING || pOStmt == nullptr || pOStmt->vRow.iFetPos < 0 ||
         pOStmt->vRow.iFetPos >= (pOStmt->vRow.cSelDim > 1 ? pOStmt->vRow.cSelDim : 1)) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_CURRENT_ROW, nullptr);
-        return -1;
+        return cli::Fail(pStmt, cli::ERR_NO_CURRENT_ROW);
     }
     if (iCol > InUse(pStmt->impRow)) {  // a count above the elements held
-        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_RANGE, nullptr);
-        return -1;
+        return cli::Fail(pStmt, cli::ERR_COLUMN_RANGE);
     }
     const CLIDescItem& imp = pStmt->impRow.pDescItem[iCol - 1];
     const int16_t fSqlType = imp.fType == SQL_DATETIME ? imp.fDateType : imp.fType;
     int16_t fBufType = 0;
     int32_t cbRoom = 0;
-    if (const int row = ORAColBindMatrix(fSqlType, *pfBufType, *pcbValueMax, &fBufType, &cbRoom); row != cli::ERR_NONE) {
-        CLISetErrorMsg(pStmt, row, nullptr);
-        return -1;
-    }
+    if (const int row = ORAColBindMatrix(fSqlType, *pfBufType, *pcbValueMax, &fBufType, &cbRoom); row != cli::ERR_NONE)
+        return cli::Fail(pStmt, row);
     *piCol = static_cast<SQLSMALLINT>(iCol - 1);
     *pfBufType = fBufType;
     *pcbValueMax = cbRoom;
@@ -498,15 +480,10 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
     if (ChkParamOfGetData(pStmt, &iCol, &fCType, rgbValue, &cbValueMax) != 0) return SQL_ERROR;
 
     CLIDesc& appRow = pStmt->appRow;
-    if (appRow.pDescItem == nullptr || iCol >= appRow.cDescMax) {
-        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_RANGE, nullptr);
-        return SQL_ERROR;
-    }
+    if (appRow.pDescItem == nullptr || iCol >= appRow.cDescMax)
+        return cli::Fail(pStmt, cli::ERR_COLUMN_RANGE);
     CLIDescItem* pApp = &appRow.pDescItem[iCol];
-    if (pApp->rgbValue != nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_BOUND_COLUMN, nullptr);
-        return SQL_ERROR;
-    }
+    if (pApp->rgbValue != nullptr) return cli::Fail(pStmt, cli::ERR_BOUND_COLUMN);
 
     ORASetAppTarget(pApp, fCType, rgbValue, cbValueMax, pcbValue);
 

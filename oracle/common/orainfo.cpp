@@ -224,10 +224,8 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
     ORA_TRACE_L(kMod, "cbUser", cbUser);
     ORA_TRACE_L(kMod, "cbAuth", cbAuth);
     if (pDbc == nullptr) return SQL_ERROR;
-    if ((cbUser < 0 && cbUser != SQL_NTS) || (cbAuth < 0 && cbAuth != SQL_NTS)) {
-        CLISetErrorMsg(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
-    }
+    if ((cbUser < 0 && cbUser != SQL_NTS) || (cbAuth < 0 && cbAuth != SQL_NTS))
+        return cli::Fail(pDbc, cli::ERR_BUFFER_LENGTH);
 
     DbcInfo vNew;
     std::memset(&vNew, 0, sizeof vNew);
@@ -252,15 +250,11 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
 
     int iId = ORASetDbcId(pDbc, &vNew);
     FreeTexts(&vNew);  // what the table did not take over
-    if (iId < 0) {
-        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
-        return SQL_ERROR;
-    }
+    if (iId < 0) return cli::Fail(pDbc, cli::ERR_NO_MEMORY);
     if (iId >= kIdLimit) {
         // The record is in the table already: give the id back, or it stays taken.
         ORAResetDbcId(pDbc);
-        CLISetErrorMsg(pDbc, cli::ERR_TOO_MANY_CONNECTIONS, "ORACLE");
-        return SQL_ERROR;
+        return cli::Fail(pDbc, cli::ERR_TOO_MANY_CONNECTIONS, "ORACLE");
     }
     return SQL_SUCCESS;
 }

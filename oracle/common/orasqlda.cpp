@@ -54,14 +54,10 @@ int16_t BindCount(CLIStmtRec* pStmt, SQLDA* bdp)
         SetRowWithNumber(pStmt, cli::ERR_TOO_MANY_PARAMS, cCap);
         return -1;
     }
-    if (cPar > 0 && (pStmt->appParam.pDescItem == nullptr || pStmt->appParam.cDescMax < cPar)) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return -1;
-    }
-    if (pStmt->impParam.cDescMax < cPar && ORAGrowDesc(&pStmt->impParam, cPar) != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    if (cPar > 0 && (pStmt->appParam.pDescItem == nullptr || pStmt->appParam.cDescMax < cPar))
+        return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
+    if (pStmt->impParam.cDescMax < cPar && ORAGrowDesc(&pStmt->impParam, cPar) != 0)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     return cPar;
 }
 
@@ -158,10 +154,7 @@ int FillImpRow(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, const ItemForm& f, int3
     if (imp.cbColName <= cbName || imp.vcColName == nullptr) {
         const int32_t cbRoom = cbName >= kNameRoom ? cbName + 1 : kNameRoom;
         auto* p = static_cast<char*>(CLIGetMemory(static_cast<size_t>(cbRoom)));
-        if (p == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
-        }
+        if (p == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         CLIFreeMemory(imp.vcColName);
         imp.vcColName = p;
         imp.cbColName = static_cast<int16_t>(cbRoom);
@@ -209,8 +202,7 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     if (pInd == nullptr || pData == nullptr) {
         CLIFreeMemory(pInd);
         CLIFreeMemory(pData);
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     }
     std::memset(pInd, 0, cbInd);
     std::memset(pData, 0, cbData);
@@ -252,10 +244,7 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
     ORA_TRACE_L(kMod, "pParam", cCount);
     ORA_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
     if (cCount < 0) cCount = 0;
-    if (ORAGrowDesc(pDesc, cCount) != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    if (ORAGrowDesc(pDesc, cCount) != 0) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     pDesc->cDesc = cCount;
     return 0;
 }
@@ -267,10 +256,7 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     const ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
         // A negative set size would read as some four thousand million rows.
-        if (pOStmt->cParamSet < 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_ARGUMENT_VALUE, nullptr);
-            return -1;
-        }
+        if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
         if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
     }
     const int16_t cPar = BindCount(pStmt, bdp);
@@ -296,16 +282,12 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             if (cbDataLen >= 0) {
                 L = cbDataLen;
             } else if (cbDataLen == SQL_NTS) {
-                if (V == nullptr) {
-                    CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-                    return -1;
-                }
+                if (V == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
                 L = static_cast<int32_t>(std::strlen(V));
             } else if (cbDataLen == SQL_NULL_DATA) {
                 L = 0;
             } else {
-                CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-                return -1;
+                return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
             }
             T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kChar;
         } else if (!NumericItem(app.fType, &L, &T)) {
@@ -318,10 +300,7 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             T = kChar;
         }
         // Oracle would read the value from a null buffer.
-        if (V == nullptr && !fNull && L > 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-            return -1;
-        }
+        if (V == nullptr && !fNull && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
         bdp->V[i] = V;
         bdp->L[i] = L;
         bdp->T[i] = T;
@@ -339,10 +318,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     ORA_TRACE_P(kMod, "pStmt", pStmt);
     ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int32_t cSet = pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->cParamSet : 0;
-    if (cSet < 1) {
-        CLISetErrorMsg(pStmt, cli::ERR_ARGUMENT_VALUE, nullptr);
-        return -1;
-    }
+    if (cSet < 1) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
     const int16_t cPar = BindCount(pStmt, bdp);
     if (cPar < 0) return -1;
     bdp->N = cPar;
@@ -360,10 +336,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             imp.pIndicator = nullptr;
             const size_t cb = static_cast<size_t>(cSet) * sizeof(int16_t);
             auto* pInd = static_cast<int16_t*>(CLIGetMemory(cb));
-            if (pInd == nullptr) {
-                CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-                return -1;
-            }
+            if (pInd == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
             fAnyValue = false;
             for (int32_t j = 0; j < cSet; ++j) {
                 pInd[j] =
@@ -380,19 +353,13 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             // Text goes as STRING, which ends at a terminator within the element: as CHAR
             // the bytes after a shorter value would be stored with it.
             L = imp.cbOctedLen;
-            if (L < 0) {
-                CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-                return -1;
-            }
+            if (L < 0) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
             T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kString;
         } else if (!NumericItem(app.fType, &L, &T)) {
             SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
             return -1;
         }
-        if (V == nullptr && fAnyValue && L > 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-            return -1;
-        }
+        if (V == nullptr && fAnyValue && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
         bdp->V[i] = V;
         bdp->L[i] = L;
         bdp->T[i] = T;
@@ -415,10 +382,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
             if (v.pORowData[i].fFree != ORA_ROW_FREE) ORAFreeRowData(&v.pORowData[i]);
     } else {
         pOStmt = static_cast<ORAStmt*>(CLIGetMemory(sizeof(ORAStmt)));
-        if (pOStmt == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
-        }
+        if (pOStmt == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         std::memset(pOStmt, 0, sizeof *pOStmt);
         pOStmt->iCurId = -1;
         pStmt->pORAStmt = pOStmt;
@@ -430,10 +394,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
     if (cRow > 0 && (v.cDaMax < cRow || v.pORowData == nullptr)) {
         const size_t cb = static_cast<size_t>(cRow) * sizeof(ORowData);
         auto* pNew = static_cast<ORowData*>(CLIGetMemory(cb));
-        if (pNew == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
-        }
+        if (pNew == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         std::memset(pNew, 0, cb);
         for (int16_t i = 0; i < cRow; ++i) pNew[i].fFree = ORA_ROW_FREE;
         if (v.pORowData != nullptr && v.cDaMax > 0)
@@ -537,10 +498,8 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     ORA_CALLED(kMod, "ORASetRowDesc");
     ORA_TRACE_P(kMod, "pStmt", pStmt);
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr)) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return -1;
-    }
+    if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr))
+        return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     ORowBuf& v = pOStmt->vRow;
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
     const sql_context ctx = ContextOf(pODbc);
@@ -548,10 +507,8 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     // The FETCH writes at least one row whatever the count says.
     if (v.cSelDim < 1) v.cSelDim = 1;
     const bool fQuery = pStmt->kind == CLI_KIND_SELECT;
-    if (fQuery && pStmt->impRow.cDescMax < v.cDa && ORAGrowDesc(&pStmt->impRow, v.cDa) != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    if (fQuery && pStmt->impRow.cDescMax < v.cDa && ORAGrowDesc(&pStmt->impRow, v.cDa) != 0)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
 
     for (int16_t i = 0; i < v.cDa; ++i) {
         int fNull = 0;
@@ -560,10 +517,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
         const int16_t t = sdp->T[i];
         const int32_t L = sdp->L[i];
         ItemForm f{};
-        if (!FormOf(t, L, ctx, fNumberDouble, &f)) {
-            CLISetErrorMsg(pStmt, cli::ERR_UNSUPPORTED_TYPE, nullptr);
-            return -1;
-        }
+        if (!FormOf(t, L, ctx, fNumberDouble, &f)) return cli::Fail(pStmt, cli::ERR_UNSUPPORTED_TYPE);
         if (f.cbLen == 2 && (f.fBuffType == kVarchar || f.fBuffType == kVarraw)) f.cbLen = 4;
         ORA_TRACE_L(kMod, "cCnt", i);
         ORA_TRACE_L(kMod, "fType", t);

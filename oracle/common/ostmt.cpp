@@ -94,15 +94,9 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
     ORA_ENTRY(kMod, "ORAAllocStmt");
     ORA_TRACE_P(kMod, "pDbc", pDbc);
     if (pDbc == nullptr) return SQL_ERROR;
-    if (phstmt == nullptr) {
-        CLISetErrorMsg(pDbc, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
+    if (phstmt == nullptr) return cli::Fail(pDbc, cli::ERR_NULL_POINTER);
     auto* pOStmt = static_cast<ORAStmt*>(CLIGetMemory(sizeof(ORAStmt)));
-    if (pOStmt == nullptr) {
-        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
-        return SQL_ERROR;
-    }
+    if (pOStmt == nullptr) return cli::Fail(pDbc, cli::ERR_NO_MEMORY);
     std::memset(pOStmt, 0, sizeof *pOStmt);
     pOStmt->iCurId = -1;
     pOStmt->fOpt = ORA_STMT_OPT_PRIVILEGE;

@@ -48,10 +48,8 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
     OraFrame f;
     ORAEnterFrame(&f, pDbc, kSccsId);
     // Without its own context the statement would end the default connection's work.
-    if (f.pOraDbc == nullptr || ((ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0 && f.pCtx == nullptr)) {
-        CLISetErrorMsg(pDbc, cli::ERR_NOT_CONNECTED, nullptr);
-        return SQL_ERROR;
-    }
+    if (f.pOraDbc == nullptr || ((ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0 && f.pCtx == nullptr))
+        return cli::Fail(pDbc, cli::ERR_NOT_CONNECTED);
     struct sqlca ca;
     ORAClearCa(&ca);
     if (uType == SQL_ROLLBACK || uType == SQL_ROLLBACK_KEEP) {
@@ -75,8 +73,7 @@ SQLRETURN ORACancel(CLIStmt* pStmt)
 {
     ORA_ENTRY(ORAEngMod(), "ORACancel");
     if (pStmt == nullptr) return SQL_ERROR;
-    CLISetErrorMsg(pStmt, cli::ERR_CANCEL_DENIED, nullptr);
-    return SQL_ERROR;
+    return cli::Fail(pStmt, cli::ERR_CANCEL_DENIED);
 }
 
 }  // extern "C"

@@ -185,8 +185,7 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
     if (pOraDbc == nullptr) {
         // No entry was taken for this connection (SetConnInfo comes first).
-        CLISetErrorMsg(pDbc, cli::ERR_CALL_ORDER, nullptr);
-        return SQL_ERROR;
+        return cli::Fail(pDbc, cli::ERR_CALL_ORDER);
     }
     const OraEngine* pEng = ORAGetEngine();
 

@@ -174,8 +174,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     if (sdp->F < 0) {
         char arg[16];
         std::snprintf(arg, sizeof arg, "%d", static_cast<int>(pOraDbc->cPrmMax));
-        CLISetErrorMsg(pStmt, cli::ERR_TOO_MANY_ITEMS, arg);
-        return SQL_ERROR;
+        return cli::Fail(pStmt, cli::ERR_TOO_MANY_ITEMS, arg);
     }
     sdp->N = sdp->F;
     const auto cItem = static_cast<int16_t>(sdp->F);
@@ -222,10 +221,8 @@ SQLRETURN ORAExecute(CLIStmt* pHead)
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
-    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || pStmt->pORAStmt == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
-        return SQL_ERROR;
-    }
+    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || pStmt->pORAStmt == nullptr)
+        return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     SQLDA* bdp = pOraDbc->bdp;
     if (ORASetParamDA(pStmt, bdp) != 0) return SQL_ERROR;
     if (pStmt->kind == CLI_KIND_ORDINARY || pStmt->kind == CLI_KIND_PLSQL) return ExecuteNoResult(pStmt, pOraDbc, bdp);

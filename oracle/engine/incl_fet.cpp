@@ -121,21 +121,15 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
     if ((pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING) || pStmt->kind < CLI_KIND_SELECT ||
         pStmt->kind > CLI_KIND_COLUMNS) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_SELECT, nullptr);
-        return SQL_ERROR;
+        return cli::Fail(pStmt, cli::ERR_NOT_SELECT);
     }
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pOraDbc == nullptr || pOraDbc->sdp == nullptr || pOStmt == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
-        return SQL_ERROR;
-    }
+    if (pOraDbc == nullptr || pOraDbc->sdp == nullptr || pOStmt == nullptr)
+        return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     ORowBuf& v = pOStmt->vRow;
     if (v.fNoData != 0) return NoData(v);
-    if (v.cDa > 0 && v.pORowData == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return SQL_ERROR;
-    }
+    if (v.cDa > 0 && v.pORowData == nullptr) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     SQLDA* sdp = pOraDbc->sdp;
     const int16_t cItem = std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);
     // Row sets are a query's: a catalogue result is served from its row buffer, whose

@@ -70,24 +70,12 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     CLIDbc* pDbc = pStmt->parent;
     auto* pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
-    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
-        return SQL_ERROR;
-    }
-    if (vcSql == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
-    if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) {
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
-    }
+    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
+    if (vcSql == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+    if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
 
     const int16_t iCurId = ORAGetEngine()->pfnCurId(pStmt);
-    if (iCurId < 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_CURSOR, nullptr);
-        return SQL_ERROR;
-    }
+    if (iCurId < 0) return cli::Fail(pStmt, cli::ERR_NO_CURSOR);
     // A text given with its length ends at the length or at a terminator before it.
     const int32_t cbSql = cbSqlStr == SQL_NTS ? static_cast<int32_t>(std::strlen(vcSql))
                                               : static_cast<int32_t>(strnlen(vcSql, static_cast<size_t>(cbSqlStr)));
@@ -96,8 +84,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if (cParam < 0 || cParam > pOraDbc->cPrmMax) {
         char arg[16];
         std::snprintf(arg, sizeof arg, "%d", cParam < 0 ? INT16_MAX : static_cast<int>(pOraDbc->cPrmMax));
-        CLISetErrorMsg(pStmt, cli::ERR_TOO_MANY_PARAMS, arg);
-        return SQL_ERROR;
+        return cli::Fail(pStmt, cli::ERR_TOO_MANY_PARAMS, arg);
     }
     if (ORASetDescSiz(cParam, &pStmt->impParam, pStmt) != 0) return SQL_ERROR;
     if (ORASetDescSiz(cParam, &pStmt->appParam, pStmt) != 0) return SQL_ERROR;
@@ -115,10 +102,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if ((pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
         char* vcProtected = nullptr;
         const int32_t cbProtected = ORASetDBCSProtect(pStmt->vcSqlStmt, &vcProtected);
-        if (vcProtected == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return SQL_ERROR;
-        }
+        if (vcProtected == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         CLIFreeMemory(pStmt->vcSqlStmt);
         pStmt->vcSqlStmt = vcProtected;
         pStmt->cbSqlStmt = static_cast<uint16_t>(std::min<int32_t>(cbProtected + 1, UINT16_MAX));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli_internal.h"
+#include "clilog.h"
 #include "dbentry.h"
 
 static const char kMod[] = "connect";
@@ -10,16 +11,6 @@ static const char kMod[] = "connect";
 using namespace cli;
 
 namespace {
-
-// A caller's text as far as its length reaches, for the trace only.
-std::string Shown(const SQLCHAR* text, SQLSMALLINT cb)
-{
-    if (text == nullptr) return "<NULL>";
-    const char* p = reinterpret_cast<const char*>(text);
-    if (cb == SQL_NTS) return p;
-    if (cb < 0) return std::string();
-    return std::string(p, strnlen(p, static_cast<size_t>(cb)));
-}
 
 // Back to "no driver": table, slot, server text (while a slot was held) and names.
 void ReleaseDriver(CLIDbc* dbc)
@@ -40,9 +31,9 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
     CLI_ENTRY(kMod, "SQLConnect");
     CLI_TRACE_P(kMod, "hdbc", hdbc);
     if (fTraceOn) {
-        CLI_TRACE_S(kMod, "szServer", Shown(szServer, cbServer).c_str());
+        CLI_TRACE_S(kMod, "szServer", SqlTraceText(reinterpret_cast<const char*>(szServer), cbServer).c_str());
         CLI_TRACE_L(kMod, "cbServer", cbServer);
-        CLI_TRACE_S(kMod, "szUser", Shown(szUser, cbUser).c_str());
+        CLI_TRACE_S(kMod, "szUser", SqlTraceText(reinterpret_cast<const char*>(szUser), cbUser).c_str());
         CLI_TRACE_L(kMod, "cbUser", cbUser);
         // The password's length only, never its text.
         CLI_TRACE_L(kMod, "cbPasswd", cbPasswd);

@@ -212,15 +212,8 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
 {
     ORA_ENTRY(kMod, "ORASetConnInfo");
     ORA_TRACE_P(kMod, "pDbc", pDbc);
-    if (fTraceOn) {
-        // A text given with its length need not be terminated.
-        std::string user;
-        if (vcUser != nullptr)
-            user.assign(vcUser, cbUser == SQL_NTS ? std::strlen(vcUser)
-                                : cbUser > 0      ? strnlen(vcUser, static_cast<size_t>(cbUser))
-                                                  : 0);
-        ORA_TRACE_S(kMod, "vcUser", vcUser != nullptr ? user.c_str() : nullptr);
-    }
+    // A text given with its length need not be terminated.
+    if (fTraceOn) ORA_TRACE_S(kMod, "vcUser", cli::SqlTraceText(vcUser, cbUser).c_str());
     ORA_TRACE_L(kMod, "cbUser", cbUser);
     ORA_TRACE_L(kMod, "cbAuth", cbAuth);
     if (pDbc == nullptr) return SQL_ERROR;

@@ -233,7 +233,7 @@ SQLRETURN ORAExecDirect(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 {
     ORA_ENTRY(ORAEngMod(), "ORAExecDirect");
     ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", ORAShownSql(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
     ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     if (pHead == nullptr) return SQL_ERROR;
     const SQLRETURN rcPrepare = ORAPrepare(pHead, vcSqlStr, cbSqlStr);

@@ -66,7 +66,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     const char* vcSql = reinterpret_cast<const char*>(vcSqlStr);
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", ORAShownSql(vcSql, cbSqlStr).c_str());
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(vcSql, cbSqlStr).c_str());
     ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     CLIDbc* pDbc = pStmt->parent;
     auto* pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;

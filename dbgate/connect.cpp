@@ -49,11 +49,11 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
         pf::Lock lock(GlobalLock());
         // Other connects read every connection's slot under this lock.
         dbc->dbmsid = -1;
-        int32_t r = DBrcSetLogicalDbent(dbc, reinterpret_cast<const char*>(szServer), cbServer,
-                                        reinterpret_cast<char*>(szUser), cbUser,
-                                        reinterpret_cast<char*>(szPasswd), cbPasswd);
+        const EntResult r = DBrcSetLogicalDbent(dbc, reinterpret_cast<const char*>(szServer), cbServer,
+                                                reinterpret_cast<char*>(szUser), cbUser,
+                                                reinterpret_cast<char*>(szPasswd), cbPasswd);
         CLIFunc* fn = dbc->pCliFunc;
-        if (r != -1 && fn != nullptr && fn->Connect != nullptr) {
+        if (r != ENT_FAILED && fn != nullptr && fn->Connect != nullptr) {
             CLIPasswdDecode decode = SQLGetPasswdDecodeFunc(dbc->pwinput);
             CLIClearError(dbc);
             rc = fn->Connect(dbc, decode);

@@ -139,7 +139,7 @@ SQLRETURN Connect(CLIDbc* dbc, CLIPasswdDecode decode)
     if (decode != nullptr) form = decode(dbc->passwd) == dbc->passwd ? "nothing" : "other";
     Log(std::string("Connect user=") + dbc->usrname + " decode=" + form);
     if (SQLRETURN rc = Outcome(dbc, "Connect"); rc != SQL_SUCCESS) return rc;
-    dbc->state = 1;
+    dbc->state = CLI_DBC_CONNECTED;
     return SQL_SUCCESS;
 }
 
@@ -193,9 +193,9 @@ SQLRETURN AllocStmt(CLIDbc* dbc, SQLHSTMT* phstmt)
     auto* stmt = static_cast<CLIStmt*>(std::calloc(1, sizeof(CLIStmt)));
     if (stmt == nullptr) return SQL_ERROR;
     stmt->parent = dbc;
-    stmt->state = 1;
-    stmt->kind = 1;
-    stmt->curstate = 2;
+    stmt->state = CLI_STMT_ALLOCATED;
+    stmt->kind = CLI_KIND_ORDINARY;
+    stmt->curstate = CLI_CUR_CLOSED;
     *phstmt = stmt;
     return SQL_SUCCESS;
 }
@@ -205,7 +205,7 @@ SQLRETURN FreeStmt(CLIStmt* stmt, SQLSMALLINT fOption)
     Log("FreeStmt " + std::to_string(fOption));
     if (SQLRETURN rc = Outcome(stmt, "FreeStmt"); rc != SQL_SUCCESS) return rc;
     if (fOption == SQL_DROP) std::free(stmt);
-    else if (fOption == SQL_CLOSE) stmt->curstate = 2;
+    else if (fOption == SQL_CLOSE) stmt->curstate = CLI_CUR_CLOSED;
     return SQL_SUCCESS;
 }
 
@@ -213,7 +213,7 @@ SQLRETURN Prepare(CLIStmt* stmt, SQLCHAR*, SQLINTEGER)
 {
     Log("Prepare");
     if (SQLRETURN rc = Outcome(stmt, "Prepare"); rc != SQL_SUCCESS) return rc;
-    stmt->state = 2;
+    stmt->state = CLI_STMT_PREPARED;
     return SQL_SUCCESS;
 }
 
@@ -221,7 +221,7 @@ SQLRETURN Execute(CLIStmt* stmt)
 {
     Log("Execute");
     if (SQLRETURN rc = Outcome(stmt, "Execute"); rc != SQL_SUCCESS) return rc;
-    stmt->state = 3;
+    stmt->state = CLI_STMT_EXECUTED;
     return SQL_SUCCESS;
 }
 
@@ -229,7 +229,7 @@ SQLRETURN ExecDirect(CLIStmt* stmt, SQLCHAR*, SQLINTEGER)
 {
     Log("ExecDirect");
     if (SQLRETURN rc = Outcome(stmt, "ExecDirect"); rc != SQL_SUCCESS) return rc;
-    stmt->state = 3;
+    stmt->state = CLI_STMT_EXECUTED;
     return SQL_SUCCESS;
 }
 

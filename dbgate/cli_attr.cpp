@@ -16,7 +16,7 @@ SQLRETURN SQLGetConnectAttr(SQLHDBC hdbc, SQLINTEGER fAttr, SQLPOINTER pvValue,
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr || pcbValue == nullptr) return Fail(dbc, ERR_NULL_POINTER);
-    if (dbc->state == 2) return Fail(dbc, ERR_NOT_CONNECTED);
+    if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     return CallDriver(dbc, dbc, &CLIFunc::GetConnectAttr, dbc, fAttr, pvValue, cbValueMax, pcbValue);
 }
 
@@ -28,7 +28,7 @@ SQLRETURN SQLSetConnectAttr(SQLHDBC hdbc, SQLINTEGER fAttr, SQLPOINTER pvValue, 
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr) return Fail(dbc, ERR_NULL_POINTER);
-    if (dbc->state == 2) return Fail(dbc, ERR_NOT_CONNECTED);
+    if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     return CallDriver(dbc, dbc, &CLIFunc::SetConnectAttr, dbc, fAttr, pvValue, cbValue);
 }
 

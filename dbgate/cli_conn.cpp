@@ -92,7 +92,7 @@ SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc)
         dbc->pLock = cs;
         dbc->dbmsid = -1;
         dbc->id = id;
-        dbc->state = 2;
+        dbc->state = CLI_DBC_UNCONNECTED;
         dbc->parent = env;
         env->pChldLst[id] = dbc;
         // Other threads may be allocating in the same environment.
@@ -110,7 +110,7 @@ SQLRETURN SQLFreeConnect(SQLHDBC hdbc)
     CLI_TRACE_P(kMod, "hdbc", hdbc);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
-    if (dbc->state != 2) return cli::Fail(dbc, cli::ERR_AFTER_DISCONNECT);
+    if (dbc->state != CLI_DBC_UNCONNECTED) return cli::Fail(dbc, cli::ERR_AFTER_DISCONNECT);
     {
         pf::Lock lock(cli::GlobalLock());
         SQLPENV env = dbc->parent;

@@ -15,8 +15,8 @@ SQLRETURN SQLFetchScroll(SQLHSTMT hstmt, SQLSMALLINT fOrientation, SQLINTEGER iO
     CLI_TRACE_L(kMod, "iOffset", iOffset);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 1 || stmt->state == 2) return Fail(stmt, ERR_CALL_ORDER);
-    if (stmt->curstate != 0) return Fail(stmt, ERR_NOT_SELECT);
+    if (stmt->state == CLI_STMT_ALLOCATED || stmt->state == CLI_STMT_PREPARED) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->curstate != CLI_CUR_OPEN) return Fail(stmt, ERR_NOT_SELECT);
     return CallDriver(stmt, stmt->parent, &CLIFunc::FetchScroll, stmt, fOrientation, iOffset);
 }
 

@@ -76,7 +76,7 @@ SQLRETURN SQLCopyDesc(SQLHDESC hdescSource, SQLHDESC hdescTarget)
     auto* src = static_cast<CLIDescHead*>(hdescSource);
     auto* dst = static_cast<CLIDescHead*>(hdescTarget);
     if (src == nullptr || dst == nullptr) return SQL_INVALID_HANDLE;
-    if (dst->fKind == 1) return Fail(src, ERR_HY016);
+    if (dst->fKind == CLI_DESC_NO_COPY_TARGET) return Fail(src, ERR_HY016);
     CLIClearError(src);
     return SQL_INVALID_HANDLE;
 }

@@ -36,7 +36,7 @@ const ParamTypeRule* RuleOf(SQLSMALLINT fSqlType)
     case SQL_FLOAT: return &kFloat;
     case SQL_REAL: return &kReal;
     case SQL_DOUBLE: return &kDouble;
-    case SQL_VARCHAR: case 20: case 22: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP: return &kBinary;
+    case SQL_VARCHAR: case SQL_CLI_TEXT: case SQL_CLI_BINARY: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP: return &kBinary;
     default: return nullptr;
     }
 }
@@ -52,12 +52,12 @@ int32_t CLIChkSQLandDATA(SQLSMALLINT fSqlType, SQLSMALLINT fCType)
     if (rule == nullptr)
         row = ERR_SQL_TYPE;
     else if (fCType == SQL_C_CHAR || fCType == SQL_C_DEFAULT)
-        row = 0;
+        row = ERR_NONE;
     else if (IsNumericBuffer(fCType))
-        row = rule->fNumeric ? 0 : ERR_BUFFER_ATTR;
+        row = rule->fNumeric ? ERR_NONE : ERR_BUFFER_ATTR;
     else
         row = ERR_BUFFER_TYPE;
-    if (row == 0)
+    if (row == ERR_NONE)
         CLI_TRACE(kMod, "OK.");
     else
         CLI_TRACE(kMod, rule != nullptr ? rule->vcTrace : "ERROR!!! default");
@@ -73,7 +73,7 @@ SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt)
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (phstmt == nullptr) return Fail(dbc, ERR_NULL_POINTER);
-    if (dbc->state == 2) return Fail(dbc, ERR_NOT_CONNECTED);
+    if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     SQLRETURN rc = CallDriver(dbc, dbc, &CLIFunc::AllocStmt, dbc, phstmt);
     CLI_TRACE_P(kMod, "hstmt", *phstmt);
     return rc;
@@ -94,7 +94,7 @@ SQLRETURN SQLBindParam(SQLHSTMT hstmt, SQLSMALLINT ipar, SQLSMALLINT fCType, SQL
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (ipar < 1) return Fail(stmt, ERR_COLUMN_NUMBER);
     if (pcbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
-    if (int32_t row = CLIChkSQLandDATA(fSqlType, fCType); row != 0) {
+    if (int32_t row = CLIChkSQLandDATA(fSqlType, fCType); row != ERR_NONE) {
         CLISetErrorMsg(stmt, row, nullptr);
         // A null value has no type to disagree with: bind it as character data.
         if (*pcbValue != SQL_NULL_DATA) return SQL_ERROR;
@@ -113,7 +113,7 @@ SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCurs
     CLI_TRACE_L(kMod, "cbCursor", cbCursor);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state != 1 && stmt->state != 2) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state != CLI_STMT_ALLOCATED && stmt->state != CLI_STMT_PREPARED) return Fail(stmt, ERR_CALL_ORDER);
     if (szCursor == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     if (cbCursor == SQL_NTS) {
         size_t n = std::strlen(reinterpret_cast<const char*>(szCursor));

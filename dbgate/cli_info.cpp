@@ -15,7 +15,7 @@ SQLRETURN SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pf
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pfExists == nullptr) return Fail(dbc, ERR_NULL_POINTER);
-    if (dbc->state == 2) return Fail(dbc, ERR_NOT_CONNECTED);
+    if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     return CallDriver(dbc, dbc, &CLIFunc::GetFunctions, dbc, fFunction, pfExists);
 }
 
@@ -26,7 +26,7 @@ SQLRETURN SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlType)
     CLI_TRACE_L(kMod, "fSqlType", fSqlType);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::GetTypeInfo, stmt, fSqlType);
 }
 
@@ -36,7 +36,7 @@ SQLRETURN SQLLanguages(SQLHSTMT hstmt)
     CLI_TRACE_P(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Languages, stmt);
 }
 
@@ -47,7 +47,7 @@ SQLRETURN SQLServerInfo(SQLHSTMT hstmt, SQLCHAR* szBuffer, SQLSMALLINT cbBuffer)
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szBuffer == nullptr) return Fail(stmt, ERR_NULL_POINTER);
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::ServerInfo, stmt, szBuffer, cbBuffer);
 }
 
@@ -61,7 +61,7 @@ SQLRETURN SQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLCHAR* szCa
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szCatalog == nullptr || szSchema == nullptr || szTable == nullptr) return Fail(stmt, ERR_NULL_POINTER);
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::SpecialColumns, stmt, fColType, szCatalog, cbCatalog,
                       szSchema, cbSchema, szTable, cbTable, fScope, fNullable);
 }
@@ -75,7 +75,7 @@ SQLRETURN SQLStatistics(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalo
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szCatalog == nullptr || szSchema == nullptr || szTable == nullptr) return Fail(stmt, ERR_NULL_POINTER);
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Statistics, stmt, szCatalog, cbCatalog, szSchema,
                       cbSchema, szTable, cbTable, fUnique, fAccuracy);
 }

@@ -67,13 +67,6 @@ SQLRETURN CallDriverGlobal(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args.
     return (fn->*slot)(args...);
 }
 
-// Raises a row on a handle and answers -1: the shape of every failed check.
-inline SQLRETURN Fail(void* handle, int32_t row, const char* arg = nullptr)
-{
-    CLISetErrorMsg(handle, row, arg);
-    return SQL_ERROR;
-}
-
 // Connection number: the lowest free index of the environment's list, growing it
 // by 4 (at most 32767). Negative when none can be given. Called under the global lock.
 int16_t GetConnId(SQLPENV env);

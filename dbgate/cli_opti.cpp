@@ -30,7 +30,7 @@ SQLRETURN SQLSetConnectOption(SQLHDBC hdbc, SQLSMALLINT fOption, SQLPOINTER pvPa
         CLI_TRACE_S(kMod, "vcServer", copy);
         return SQL_SUCCESS;
     }
-    if (dbc->state == 2) return Fail(dbc, ERR_NOT_CONNECTED);
+    if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     return CallDriver(dbc, dbc, &CLIFunc::SetConnectOption, dbc, fOption, pvParam);
 }
 
@@ -42,7 +42,7 @@ SQLRETURN SQLGetConnectOption(SQLHDBC hdbc, SQLSMALLINT fOption, SQLPOINTER pvPa
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pvParam == nullptr) return Fail(dbc, ERR_NULL_POINTER);
-    if (dbc->state == 2) return Fail(dbc, ERR_NOT_CONNECTED);
+    if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     return CallDriver(dbc, dbc, &CLIFunc::GetConnectOption, dbc, fOption, pvParam);
 }
 
@@ -55,7 +55,7 @@ SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQ
     CLI_TRACE_L(kMod, "cbInfoMax", cbInfoMax);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
-    if (dbc->state == 2) return Fail(dbc, ERR_NOT_CONNECTED);
+    if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     return CallDriver(dbc, dbc, &CLIFunc::GetInfo, dbc, fInfoType, pvInfo, cbInfoMax, pcbInfo);
 }
 

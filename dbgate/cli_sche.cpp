@@ -18,7 +18,7 @@ SQLRETURN SQLTables(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalog, S
     CLI_TRACE_S(kMod, "szTableType", reinterpret_cast<const char*>(szTableType));
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Tables, stmt, szCatalog, cbCatalog, szSchema, cbSchema,
                       szTable, cbTable, szTableType, cbTableType);
 }
@@ -34,7 +34,7 @@ SQLRETURN SQLColumns(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalog, 
     CLI_TRACE_S(kMod, "szColumn", reinterpret_cast<const char*>(szColumn));
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Columns, stmt, szCatalog, cbCatalog, szSchema, cbSchema,
                       szTable, cbTable, szColumn, cbColumn);
 }

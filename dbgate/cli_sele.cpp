@@ -13,7 +13,7 @@ SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* pccol)
     CLI_TRACE_P(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 1) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (pccol == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     SQLRETURN rc = CallDriver(stmt, stmt->parent, &CLIFunc::NumResultCols, stmt, pccol);
     CLI_TRACE_L(kMod, "pccol", *pccol);
@@ -30,7 +30,7 @@ SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLSMALLINT icol, SQLCHAR* szColName,
     CLI_TRACE_L(kMod, "cbColNameMax", cbColNameMax);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 1) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (icol < 1) return Fail(stmt, ERR_COLUMN_NUMBER);
     if (szColName == nullptr || pfSqlType == nullptr || pcbColDef == nullptr || pibScale == nullptr ||
         pfNullable == nullptr)
@@ -60,7 +60,7 @@ SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTyp
     CLI_TRACE_L(kMod, "fDescType", fDescType);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 1) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (icol < 1 && fDescType != 1) return Fail(stmt, ERR_COLUMN_NUMBER);
     if (fDescType < 1 || fDescType > 13 || fDescType == 4 || fDescType == 7 || fDescType == 9 ||
         fDescType == 10)
@@ -113,7 +113,7 @@ SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPO
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (icol < 1) return Fail(stmt, ERR_COLUMN_NUMBER);
-    if (stmt->state != 4) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state != CLI_STMT_FETCHING) return Fail(stmt, ERR_CALL_ORDER);
     if (rgbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     SQLRETURN rc = CallDriver(stmt, stmt->parent, &CLIFunc::GetData, stmt, icol, fCType, rgbValue,
                               cbValueMax, pcbValue);
@@ -127,7 +127,7 @@ SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLINTEGER* pcrow)
     CLI_TRACE_P(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 1) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (pcrow == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     SQLRETURN rc = CallDriver(stmt, stmt->parent, &CLIFunc::RowCount, stmt, pcrow);
     CLI_TRACE_L(kMod, "pcrow", *pcrow);

@@ -30,7 +30,7 @@ SQLRETURN ErrorFromOwnArea(CLISqlCa* ca, SQLCHAR* szSqlState, SQLINTEGER* pfNati
     // it is delivered as the number it shares storage with rather than as 8 bytes
     // written into a 32-bit word.
     *pfNativeError = ca->naterr.err_i;
-    ca->fNatErrType = 0;
+    ca->fNatErrType = CLI_NATERR_NUMBER;
     size_t n = strnlen(ca->sqlerrm, sizeof ca->sqlerrm);
     if (n == 0) return SQL_NO_DATA_FOUND;
     SQLSMALLINT cb = static_cast<SQLSMALLINT>(n);

@@ -64,12 +64,12 @@ int32_t DBrcGetRcFile(CLIDbc* dbc, char* vcPath, size_t cbPath)
     return Take(kFixedPath, vcPath);
 }
 
-int32_t DBrcSetLogicalDbent(CLIDbc* dbc, const char* szServer, SQLSMALLINT cbServer, char* szUser,
-                            SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd)
+EntResult DBrcSetLogicalDbent(CLIDbc* dbc, const char* szServer, SQLSMALLINT cbServer, char* szUser,
+                              SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd)
 {
     CLI_ENTRY(kMod, "DBrcSetLogicalDbent");
     char vcPath[RC_PATH_SIZE];
-    if (DBrcGetRcFile(dbc, vcPath, sizeof vcPath) != 0) return -1;
+    if (DBrcGetRcFile(dbc, vcPath, sizeof vcPath) != 0) return ENT_FAILED;
     int32_t cb = cbServer;
     if (cb == SQL_NTS) cb = szServer != nullptr ? static_cast<int32_t>(strnlen(szServer, 0x7fffffff)) : 0;
     return SQLReadDBEnt(vcPath, dbc, szServer, cb, szUser, cbUser, szPasswd, cbPasswd);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli_internal.h"
+#include "clilog.h"
 #include "dbentry.h"
 
 static const char kMod[] = "connect";
@@ -10,16 +11,6 @@ static const char kMod[] = "connect";
 using namespace cli;
 
 namespace {
-
-// A caller's text as far as its length reaches, for the trace only.
-std::string Shown(const SQLCHAR* text, SQLSMALLINT cb)
-{
-    if (text == nullptr) return "<NULL>";
-    const char* p = reinterpret_cast<const char*>(text);
-    if (cb == SQL_NTS) return p;
-    if (cb < 0) return std::string();
-    return std::string(p, strnlen(p, static_cast<size_t>(cb)));
-}
 
 // Back to "no driver": table, slot, server text (while a slot was held) and names.
 void ReleaseDriver(CLIDbc* dbc)
@@ -40,16 +31,16 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
     CLI_ENTRY(kMod, "SQLConnect");
     CLI_TRACE_P(kMod, "hdbc", hdbc);
     if (fTraceOn) {
-        CLI_TRACE_S(kMod, "szServer", Shown(szServer, cbServer).c_str());
+        CLI_TRACE_S(kMod, "szServer", SqlTraceText(reinterpret_cast<const char*>(szServer), cbServer).c_str());
         CLI_TRACE_L(kMod, "cbServer", cbServer);
-        CLI_TRACE_S(kMod, "szUser", Shown(szUser, cbUser).c_str());
+        CLI_TRACE_S(kMod, "szUser", SqlTraceText(reinterpret_cast<const char*>(szUser), cbUser).c_str());
         CLI_TRACE_L(kMod, "cbUser", cbUser);
         // The password's length only, never its text.
         CLI_TRACE_L(kMod, "cbPasswd", cbPasswd);
     }
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
-    if (dbc->state != 2) return Fail(dbc, ERR_ALREADY_CONNECTED);
+    if (dbc->state != CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_ALREADY_CONNECTED);
     if (szServer == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (cbServer < 0 && cbServer != SQL_NTS) return Fail(dbc, ERR_BUFFER_LENGTH);
 
@@ -58,11 +49,11 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
         pf::Lock lock(GlobalLock());
         // Other connects read every connection's slot under this lock.
         dbc->dbmsid = -1;
-        int32_t r = DBrcSetLogicalDbent(dbc, reinterpret_cast<const char*>(szServer), cbServer,
-                                        reinterpret_cast<char*>(szUser), cbUser,
-                                        reinterpret_cast<char*>(szPasswd), cbPasswd);
+        const EntResult r = DBrcSetLogicalDbent(dbc, reinterpret_cast<const char*>(szServer), cbServer,
+                                                reinterpret_cast<char*>(szUser), cbUser,
+                                                reinterpret_cast<char*>(szPasswd), cbPasswd);
         CLIFunc* fn = dbc->pCliFunc;
-        if (r != -1 && fn != nullptr && fn->Connect != nullptr) {
+        if (r != ENT_FAILED && fn != nullptr && fn->Connect != nullptr) {
             CLIPasswdDecode decode = SQLGetPasswdDecodeFunc(dbc->pwinput);
             CLIClearError(dbc);
             rc = fn->Connect(dbc, decode);
@@ -84,7 +75,7 @@ SQLRETURN SQLDisconnect(SQLHDBC hdbc)
     CLI_TRACE_P(kMod, "hdbc", hdbc);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
-    if (dbc->state == 2) return SQL_SUCCESS;
+    if (dbc->state == CLI_DBC_UNCONNECTED) return SQL_SUCCESS;
 
     pf::Lock lock(GlobalLock());
     CLIFunc* fn = dbc->pCliFunc;
@@ -95,7 +86,7 @@ SQLRETURN SQLDisconnect(SQLHDBC hdbc)
         dbc->usrname[0] = '\0';
         pf::SecureZero(dbc->passwd, sizeof dbc->passwd);
         ReleaseDriver(dbc);
-        dbc->state = 2;
+        dbc->state = CLI_DBC_UNCONNECTED;
     }
     CLI_TRACE_L(kMod, "rc", rc);
     return rc;

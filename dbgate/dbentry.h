@@ -46,26 +46,45 @@ struct LDBLine {
     char vcValue[RC_LINE_SIZE];   // upper case for "dbtype" and "pwinput" (kept lines only)
 };
 
+// Result of reading a server's entry.
+enum EntResult : int32_t {
+    ENT_FAILED = -1,        // a row is on the connection
+    ENT_TAKEN = 0,          // handed to the driver
+    ENT_TAKEN_WITH_ROW = 1  // handed over after a row was raised on the way
+};
+// Result of handing an entry to the driver.
+enum ConInfoResult : int32_t {
+    CONINFO_TAKEN = 0,
+    CONINFO_NO_TABLE = 1,  // the driver could not be bound
+    CONINFO_REFUSED = 2    // its SetConnInfo refused the entry
+};
+// Result of reading a names line.
+enum LDBListResult : int32_t {
+    LDB_LIST_NO_MEMORY = -1,
+    LDB_LIST_SERVER = 0,  // the list holds the server and is kept
+    LDB_LIST_SYNTAX = 1,  // a syntax error
+    LDB_LIST_OTHER = 2    // not the server's; nothing kept
+};
+
 // Finds the DBINITRC file and reads the entry of the server into the connection.
-// cbServer -3: a terminated text. 0, 1 (a row was raised on the way) or -1.
-int32_t DBrcSetLogicalDbent(CLIDbc* dbc, const char* szServer, SQLSMALLINT cbServer, char* szUser,
+// cbServer -3: a terminated text.
+EntResult DBrcSetLogicalDbent(CLIDbc* dbc, const char* szServer, SQLSMALLINT cbServer, char* szUser,
                             SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd);
 // The path of the DBINITRC file. 0, or -1 with a row on the connection.
 int32_t DBrcGetRcFile(CLIDbc* dbc, char* vcPath, size_t cbPath);
 
 // Reads the first usable entry that names the server (its first cbServer characters)
-// and hands it to the driver. 0, 1 (handed over after a row was raised) or -1.
-int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int32_t cbServer,
+// and hands it to the driver.
+EntResult SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int32_t cbServer,
                      char* szUser, SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd);
-// Binds the driver and hands it the entry: 0, 1 (no driver table) or 2 (refused).
-// The name list moves into dblist when the driver takes it.
-int32_t SetDbmsConInfo(CLIDbc* dbc, CLILDBName** ppNames, CLIDBParam* pParams, char* szUser,
+// Binds the driver and hands it the entry. The name list moves into dblist when the
+// driver takes it.
+ConInfoResult SetDbmsConInfo(CLIDbc* dbc, CLILDBName** ppNames, CLIDBParam* pParams, char* szUser,
                        SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd, int32_t iFirst,
                        int32_t iLast);
 
-// Reads a names line. 0: the list holds the server and is kept; 2: not the server's
-// (nothing kept); 1: a syntax error, *piRow the row; -1: no memory.
-int32_t MakeLogDBList(const char* vcLine, const char* szServer, size_t cbServer, CLILDBName** ppList,
+// Reads a names line; on LDB_LIST_SYNTAX *piRow is the row.
+LDBListResult MakeLogDBList(const char* vcLine, const char* szServer, size_t cbServer, CLILDBName** ppList,
                       int32_t* piRow);
 // Appends a parameter node (copies of the texts). 0, or -1 for no memory.
 int32_t AddParam(CLIDBParam** ppList, const char* vcName, const char* vcValue, int32_t iLine);

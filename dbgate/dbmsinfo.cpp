@@ -101,7 +101,7 @@ int32_t getdefname(char* szName, char** pUser, char** pPasswd)
     // Read as SQLConnect reads it, into a record of its own: without a parent no driver
     // is bound and "dbtype" lines are passed over.
     ScratchDbc scratch;
-    if (DBrcSetLogicalDbent(&scratch.rec, szName, SQL_NTS, nullptr, 0, nullptr, 0) == -1) return -1;
+    if (DBrcSetLogicalDbent(&scratch.rec, szName, SQL_NTS, nullptr, 0, nullptr, 0) == ENT_FAILED) return -1;
     const CLIDbc& rec = scratch.rec;
     const size_t cbUser = strnlen(rec.usrname, sizeof rec.usrname);
     if (cbUser > 0 && pUser != nullptr) {

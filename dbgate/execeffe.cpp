@@ -13,7 +13,7 @@ SQLRETURN SQLFetch(SQLHSTMT hstmt)
     CLI_TRACE_P(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 1 || stmt->state == 2) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state == CLI_STMT_ALLOCATED || stmt->state == CLI_STMT_PREPARED) return Fail(stmt, ERR_CALL_ORDER);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Fetch, stmt);
 }
 

@@ -12,7 +12,7 @@ SQLRETURN CheckSqlText(CLIStmt* stmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
 {
     if (szSqlStr == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     if (cbSqlStr <= 0 && cbSqlStr != SQL_NTS) return Fail(stmt, ERR_BUFFER_LENGTH);
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return SQL_SUCCESS;
 }
 
@@ -48,9 +48,9 @@ SQLRETURN SQLExecute(SQLHSTMT hstmt)
     CLI_TRACE_P(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    if (stmt->state == 1) return Fail(stmt, ERR_CALL_ORDER);
-    if (stmt->state == 4) return Fail(stmt, ERR_CURSOR_OPEN);
-    if (stmt->kind == 3 || stmt->kind == 4) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
+    if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
+    if (stmt->kind == CLI_KIND_TABLES || stmt->kind == CLI_KIND_COLUMNS) return Fail(stmt, ERR_CALL_ORDER);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Execute, stmt);
 }
 

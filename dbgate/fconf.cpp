@@ -16,8 +16,8 @@ namespace {
 constexpr int32_t kFuncIds[] = CLI_FUNC_IDS;
 static_assert(std::size(kFuncIds) == CLI_FUNC_SLOTS, "one function id per slot");
 // The table is filled as an array of entry points in slot order.
-static_assert(sizeof(CLIFunc) == CLI_FUNC_SLOTS * sizeof(void*), "CLIFunc is 54 pointers");
-static_assert(offsetof(CLIFunc, ChkConnInfo) == (CLI_FUNC_SLOTS - 1) * sizeof(void*));
+static_assert(sizeof(CLIFunc) == CLI_FUNC_SLOTS * sizeof(void*), "CLIFunc is one pointer per slot");
+static_assert(offsetof(CLIFunc, ChkConnInfo) == CLI_SLOT_ChkConnInfo * sizeof(void*));
 
 bool HasSlot(const CLIDbc* dbc)
 {

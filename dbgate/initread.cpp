@@ -147,7 +147,7 @@ void FillConnInfo(CLIDbc* dbc, const CLIDBParam* pParams)
     dbc->account[0] = '\0';
     // "NOTHING" is the default form: without this, a record still holding 0 would
     // have a plain password run through the decoder.
-    dbc->pwinput = 1;
+    dbc->pwinput = CLI_PW_CLEAR;
     for (const CLIDBParam* p = pParams; p != nullptr; p = p->plNext) {
         if (std::strcmp(p->vcEntName, "username") == 0)
             CopyField(dbc->usrname, sizeof dbc->usrname, p->vcEntValue);
@@ -156,7 +156,9 @@ void FillConnInfo(CLIDbc* dbc, const CLIDBParam* pParams)
         else if (std::strcmp(p->vcEntName, "account") == 0)
             CopyField(dbc->account, sizeof dbc->account, p->vcEntValue);
         else if (std::strcmp(p->vcEntName, "pwinput") == 0)
-            dbc->pwinput = (p->vcEntValue != nullptr && std::strcmp(p->vcEntValue, "DECODE") == 0) ? 0 : 1;
+            dbc->pwinput = (p->vcEntValue != nullptr && std::strcmp(p->vcEntValue, "DECODE") == 0)
+                               ? CLI_PW_ENCODED
+                               : CLI_PW_CLEAR;
     }
 }
 
@@ -257,8 +259,8 @@ int32_t ChkLDBName(const CLILDBName* pList, const char* vcName)
     return 2;
 }
 
-int32_t MakeLogDBList(const char* vcLine, const char* szServer, size_t cbServer, CLILDBName** ppList,
-                      int32_t* piRow)
+LDBListResult MakeLogDBList(const char* vcLine, const char* szServer, size_t cbServer, CLILDBName** ppList,
+                            int32_t* piRow)
 {
     *ppList = nullptr;
     CLILDBName* pList = nullptr;
@@ -272,7 +274,7 @@ int32_t MakeLogDBList(const char* vcLine, const char* szServer, size_t cbServer,
         if (r == RC_QUOTE || r == RC_ENDMARK) {
             if (r == RC_ENDMARK) *piRow = ERR_SYNTAX;
             FreeLDBNames(pList);
-            return 1;
+            return LDB_LIST_SYNTAX;
         }
         if (vcToken[0] == '\0') continue;  // only double-quoted text: contributes nothing
         if (std::strlen(vcToken) == cbServer && std::memcmp(vcToken, szServer, cbServer) == 0) fOurs = true;
@@ -282,7 +284,7 @@ int32_t MakeLogDBList(const char* vcLine, const char* szServer, size_t cbServer,
         if (vcName == nullptr) {
             std::free(pNode);
             FreeLDBNames(pList);
-            return -1;
+            return LDB_LIST_NO_MEMORY;
         }
         pNode->vcName = vcName;
         *ppTail = pNode;
@@ -290,10 +292,10 @@ int32_t MakeLogDBList(const char* vcLine, const char* szServer, size_t cbServer,
     }
     if (!fOurs) {
         FreeLDBNames(pList);
-        return 2;
+        return LDB_LIST_OTHER;
     }
     *ppList = pList;
-    return 0;
+    return LDB_LIST_SERVER;
 }
 
 int32_t AddParam(CLIDBParam** ppList, const char* vcName, const char* vcValue, int32_t iLine)
@@ -336,9 +338,9 @@ void FreeLDBNames(CLILDBName* pList)
     }
 }
 
-int32_t SetDbmsConInfo(CLIDbc* dbc, CLILDBName** ppNames, CLIDBParam* pParams, char* szUser,
-                       SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd, int32_t iFirst,
-                       int32_t iLast)
+ConInfoResult SetDbmsConInfo(CLIDbc* dbc, CLILDBName** ppNames, CLIDBParam* pParams, char* szUser,
+                             SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd, int32_t iFirst,
+                             int32_t iLast)
 {
     CLI_ENTRY(kMod, "SetDbmsConInfo");
     CLI_TRACE_L(kMod, "iFirst", iFirst);
@@ -348,7 +350,7 @@ int32_t SetDbmsConInfo(CLIDbc* dbc, CLILDBName** ppNames, CLIDBParam* pParams, c
             char arg[48];
             std::snprintf(arg, sizeof arg, "%ld-%ld", static_cast<long>(iFirst), static_cast<long>(iLast));
             CLISetErrorMsg(dbc, ERR_OPEN_DLL, arg);
-            return 1;
+            return CONINFO_NO_TABLE;
         }
         if (CLIFnSetConnInfo fn = dbc->pCliFunc->SetConnInfo; fn != nullptr) {
             SQLRETURN rc;
@@ -357,24 +359,24 @@ int32_t SetDbmsConInfo(CLIDbc* dbc, CLILDBName** ppNames, CLIDBParam* pParams, c
                 rc = fn(dbc, *ppNames, pParams, szUser, cbUser, szPasswd, cbPasswd, iFirst, iLast);
             }
             CLI_TRACE_L(kMod, "SetConnInfo", rc);
-            if (rc == SQL_ERROR) return 2;
+            if (rc == SQL_ERROR) return CONINFO_REFUSED;
             dbc->dblist = *ppNames;
             *ppNames = nullptr;
-            return 0;
+            return CONINFO_TAKEN;
         }
     }
     FillConnInfo(dbc, pParams);
     CLI_TRACE_S(kMod, "usrname", dbc->usrname);
     CLI_TRACE_S(kMod, "account", dbc->account);
-    return 0;
+    return CONINFO_TAKEN;
 }
 
-int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int32_t cbServer,
-                     char* szUser, SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd)
+EntResult SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int32_t cbServer,
+                       char* szUser, SQLSMALLINT cbUser, char* szPasswd, SQLSMALLINT cbPasswd)
 {
     CLI_ENTRY(kMod, "SQLReadDBEnt");
     CLI_TRACE_S(kMod, "vcPath", vcPath);
-    if (dbc == nullptr || vcPath == nullptr || vcPath[0] == '\0' || szServer == nullptr) return -1;
+    if (dbc == nullptr || vcPath == nullptr || vcPath[0] == '\0' || szServer == nullptr) return ENT_FAILED;
     // The server is its first cbServer characters, never read past its terminator.
     size_t cbName = cbServer == SQL_NTS ? std::strlen(szServer)
                     : cbServer > 0     ? strnlen(szServer, static_cast<size_t>(cbServer))
@@ -382,17 +384,17 @@ int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int3
     if (cbName == 0) {
         // Nothing can name an empty server: say so rather than fail without a row.
         CLISetErrorMsg(dbc, ERR_INVALID_LDBNAME, nullptr);
-        return -1;
+        return ENT_FAILED;
     }
 
     RcFile file;
     CLI_TRACE(kMod, "check. OpenFile");
     if (!OpenRcFile(vcPath, &file)) {
         CLISetErrorMsg(dbc, ERR_CANNOT_OPEN, vcPath);
-        return -1;
+        return ENT_FAILED;
     }
 
-    int32_t rc = 0;
+    EntResult rc = ENT_TAKEN;
     bool fNamed = false;  // an entry named the server
     bool fEof = false;    // the read came to the end of the file between entries
     CLILDBName* pNames = nullptr;
@@ -407,18 +409,18 @@ int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int3
             break;
         }
         int32_t iRow = 0;
-        int32_t r = MakeLogDBList(vcLine, szServer, cbName, &pNames, &iRow);
-        if (r == 1) {
+        const LDBListResult r = MakeLogDBList(vcLine, szServer, cbName, &pNames, &iRow);
+        if (r == LDB_LIST_SYNTAX) {
             RaiseLine(dbc, iRow, iLine);
-            rc = 1;
+            rc = ENT_TAKEN_WITH_ROW;
             continue;
         }
-        if (r < 0) {
+        if (r == LDB_LIST_NO_MEMORY) {
             CLISetErrorMsg(dbc, ERR_NO_MEMORY, nullptr);
-            rc = -1;
+            rc = ENT_FAILED;
             break;
         }
-        if (r == 2) {
+        if (r == LDB_LIST_OTHER) {
             SkipEntry(&file, vcLine, &iLine, &l);
             continue;
         }
@@ -433,7 +435,7 @@ int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int3
             GetLDBEntry(&file, vcLine, &iLine, true, &l);
             if (l.fKind == LDB_EOF) {
                 RaiseLine(dbc, ERR_SYNTAX, iLine);
-                rc = 1;
+                rc = ENT_TAKEN_WITH_ROW;
                 iLast = iLine;
                 break;
             }
@@ -450,10 +452,10 @@ int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int3
                 if (dbc->parent == nullptr) continue;
                 if (dbc->dbmsid >= 0) {
                     RaiseLine(dbc, ERR_ENTRY_TWICE, iLine);
-                    rc = 1;
+                    rc = ENT_TAKEN_WITH_ROW;
                 } else if (!l.fValue) {
                     RaiseLine(dbc, ERR_SYNTAX, iLine);
-                    rc = 1;
+                    rc = ENT_TAKEN_WITH_ROW;
                 } else if (SQLGetDBmsidByDBName(dbc, l.vcValue) < 0) {
                     RaiseLine(dbc, ERR_DBMS_TYPE, iLine);
                     fAbandon = true;
@@ -470,7 +472,7 @@ int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int3
         }
         if (fNoMemory) {
             CLISetErrorMsg(dbc, ERR_NO_MEMORY, nullptr);
-            rc = -1;
+            rc = ENT_FAILED;
             break;
         }
         if (fAbandon) {
@@ -481,7 +483,7 @@ int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int3
             // The kind of an abandoned entry must not decide the driver of a later
             // entry of the same server.
             DropDbmsSlot(dbc);
-            rc = 1;
+            rc = ENT_TAKEN_WITH_ROW;
             SkipEntry(&file, vcLine, &iLine, &l);
             continue;
         }
@@ -493,19 +495,20 @@ int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int3
             char arg[40];
             std::snprintf(arg, sizeof arg, "%ld:\"password\"", static_cast<long>(iPasswdLine));
             CLISetErrorMsg(dbc, ERR_ENTRY_INVALID, arg);
-            rc = -1;
+            rc = ENT_FAILED;
             break;
         }
         if (dbc->parent != nullptr && dbc->dbmsid < 0) {
             char arg[48];
             std::snprintf(arg, sizeof arg, "%ld-%ld:\"dbtype\"", static_cast<long>(iFirst), static_cast<long>(iLast));
             CLISetErrorMsg(dbc, ERR_UNDEFINED, arg);
-            rc = -1;
+            rc = ENT_FAILED;
             break;
         }
-        int32_t r6 = SetDbmsConInfo(dbc, &pNames, pParams, szUser, cbUser, szPasswd, cbPasswd, iFirst, iLast);
-        if (r6 == 1) rc = 1;
-        else if (r6 == 2) rc = -1;
+        const ConInfoResult r6 =
+            SetDbmsConInfo(dbc, &pNames, pParams, szUser, cbUser, szPasswd, cbPasswd, iFirst, iLast);
+        if (r6 == CONINFO_NO_TABLE) rc = ENT_TAKEN_WITH_ROW;
+        else if (r6 == CONINFO_REFUSED) rc = ENT_FAILED;
         break;
     }
 
@@ -518,7 +521,7 @@ int32_t SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, int3
     pf::SecureZero(file.vcBlock, sizeof file.vcBlock);
 
     if (fEof && !fNamed) CLISetErrorMsg(dbc, ERR_INVALID_LDBNAME, nullptr);
-    if (rc == -1 || (dbc->parent != nullptr && dbc->dbmsid < 0)) return -1;
+    if (rc == ENT_FAILED || (dbc->parent != nullptr && dbc->dbmsid < 0)) return ENT_FAILED;
     CLI_TRACE_L(kMod, "rc", rc);
     return rc;
 }

@@ -58,7 +58,7 @@ SQLRETURN SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLSMALLINT fType)
     if (env == nullptr && dbc == nullptr) return SQL_INVALID_HANDLE;
     void* target = dbc != nullptr ? static_cast<void*>(dbc) : static_cast<void*>(env);
     CLIClearError(target);
-    if (fType < 0 || fType > 3) return Fail(target, ERR_ARGUMENT_VALUE);
+    if (fType < SQL_COMMIT || fType > SQL_ROLLBACK_KEEP) return Fail(target, ERR_ARGUMENT_VALUE);
     if (dbc == nullptr) return TransactEnv(env, fType);
     if (dbc->dbmsid < 0) return SQL_SUCCESS;
     return CallDriver(dbc, dbc, &CLIFunc::Transact, dbc, fType);

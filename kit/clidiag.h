@@ -20,11 +20,17 @@ struct ErrMsgRow {
 
 extern const ErrMsgRow ErrMsgTable[ERRMSG_ROWS + 1];
 
-// Rows raised by name elsewhere; the numbers are part of every library's interface.
+// Every row the code raises, each named once; the numbers are part of every library's
+// interface. ERR_NONE answers "no row" where a check returns a row (row 0 itself is
+// never raised).
 enum ErrRow : int32_t {
+    ERR_NONE = 0,
     ERR_TRUNCATED = 3,
+    ERR_NO_VALUE = 8,
     ERR_BUFFER_ATTR = 11,
     ERR_COLUMN_NUMBER = 14,
+    ERR_BOUND_COLUMN = 15,
+    ERR_COLUMN_RANGE = 17,
     ERR_INVALID_LDBNAME = 18,
     ERR_CANNOT_OPEN = 19,
     ERR_DQUOTE_UNMATCHED = 20,
@@ -37,9 +43,13 @@ enum ErrRow : int32_t {
     ERR_OPEN_DLL = 27,
     ERR_ALREADY_CONNECTED = 28,
     ERR_NOT_CONNECTED = 29,
+    ERR_NUMBER_SHOWN = 36,
+    ERR_OVERFLOW = 39,
     ERR_CURSOR_OPEN = 45,
     ERR_NOT_SELECT = 46,
+    ERR_UNSUPPORTED_TYPE = 47,
     ERR_CURSOR_SQL_PREFIX = 56,
+    ERR_NAME_IN_USE = 57,
     ERR_NO_MEMORY = 69,
     ERR_BUFFER_TYPE = 70,
     ERR_SQL_TYPE = 71,
@@ -47,8 +57,14 @@ enum ErrRow : int32_t {
     ERR_AFTER_DISCONNECT = 75,
     ERR_FREE_CHILDREN = 76,
     ERR_CALL_ORDER = 77,
+    ERR_NO_CURRENT_ROW = 78,
+    ERR_TOO_MANY_PARAMS = 79,
+    ERR_TOO_MANY_ITEMS = 80,
+    ERR_TOO_MANY_CONNECTIONS = 84,
+    ERR_NO_CURSOR = 85,
     ERR_CURSOR_NAME = 86,
     ERR_HY016 = 87,
+    ERR_CANCEL_DENIED = 89,
     ERR_BUFFER_LENGTH = 94,
     ERR_DESC_TYPE = 95,
     ERR_ARGUMENT_VALUE = 96,
@@ -65,6 +81,15 @@ bool UseJapanese();
 // record: SQLSTATE, native error 0, and the text in the user's language with arg in
 // place of its "%s" (without arg the "%s" stays). count and fNatErrType are kept.
 void CLISetErrorMsg(void* handle, int32_t row, const char* arg);
+
+namespace cli {
+// Raises a row on a handle and answers -1: the shape of every failed check.
+inline SQLRETURN Fail(void* handle, int32_t row, const char* arg = nullptr)
+{
+    CLISetErrorMsg(handle, row, arg);
+    return SQL_ERROR;
+}
+}  // namespace cli
 
 // cb bytes of vcText into the caller's buffer of cbOutMax (> 0) bytes, terminated, with
 // cb into *pcbOut when given. When the text does not fit, it is cut to the room left

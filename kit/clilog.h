@@ -61,7 +61,10 @@ inline constexpr char kPasswordMask[] = "********";
 // IDENTIFIED BY VALUES and the old password of a REPLACE clause after it.
 std::string MaskPasswords(std::string_view text);
 // An SQL text for a trace or SQL-log line: "<NULL>" for null, "\0" for empty,
-// otherwise the text with its passwords masked.
+// otherwise the text with its passwords masked. With a length, the text is what the
+// caller passed: all of it for SQL_NTS, else up to its terminator within cb bytes,
+// nothing for another negative length (never read past what was passed).
 std::string SqlTraceText(const char* sql);
+std::string SqlTraceText(const char* sql, int32_t cb);
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "pf.h"
@@ -145,6 +146,13 @@ std::string SqlTraceText(const char* sql)
     if (sql == nullptr) return "<NULL>";
     if (*sql == '\0') return "\\0";
     return MaskPasswords(sql);
+}
+
+std::string SqlTraceText(const char* sql, int32_t cb)
+{
+    if (sql == nullptr) return SqlTraceText(nullptr);
+    const size_t n = cb == SQL_NTS ? std::strlen(sql) : cb > 0 ? strnlen(sql, static_cast<size_t>(cb)) : 0;
+    return SqlTraceText(std::string(sql, n).c_str());
 }
 
 bool LogFolder(std::string* dir)

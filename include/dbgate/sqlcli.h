@@ -43,9 +43,14 @@ typedef char* (*CLIPasswdDecode)(char* text);
 #define SQL_C_CHAR 1
 #define SQL_C_LONG 4
 #define SQL_C_SHORT 5
+#define SQL_C_SQLFLOAT 6    /* the SQL FLOAT code as a buffer type: a double */
 #define SQL_C_FLOAT 7
 #define SQL_C_DOUBLE 8
-#define SQL_C_DEFAULT 99
+#define SQL_C_VARCHAR 12
+#define SQL_C_DATE 91
+#define SQL_C_TIME 92
+#define SQL_C_TIMESTAMP 93
+#define SQL_C_DEFAULT 99    /* chosen from the column's SQL type */
 
 /* SQL types */
 #define SQL_CHAR 1
@@ -56,7 +61,10 @@ typedef char* (*CLIPasswdDecode)(char* text);
 #define SQL_FLOAT 6
 #define SQL_REAL 7
 #define SQL_DOUBLE 8
+#define SQL_DATETIME 9      /* date and time; the sub-code (91, 92, 93) says which */
 #define SQL_VARCHAR 12
+#define SQL_CLI_TEXT 20     /* the library's own text code, served as CHAR */
+#define SQL_CLI_BINARY 22   /* the library's own code for binary data */
 #define SQL_DATE 91
 #define SQL_TIME 92
 #define SQL_TIMESTAMP 93
@@ -70,6 +78,8 @@ typedef char* (*CLIPasswdDecode)(char* text);
 /* SQLTransact completion types */
 #define SQL_COMMIT 0
 #define SQL_ROLLBACK 1
+#define SQL_COMMIT_KEEP 2    /* statements and cursors stay as they are */
+#define SQL_ROLLBACK_KEEP 3
 
 /* Handles */
 DBGATE_API SQLRETURN SQLAllocEnv(SQLHENV* phenv);

@@ -12,11 +12,12 @@ static const char kMod[] = "obindcol";
 
 namespace {
 
-constexpr int32_t kRowColumnNumber = 17;  // 07009: beyond the described columns
+// SQL types 2 to 8: NUMERIC, DECIMAL, INTEGER, SMALLINT, FLOAT, REAL, DOUBLE.
+bool IsNumericSqlType(int16_t f) { return f >= SQL_NUMERIC && f <= SQL_DOUBLE; }
 
 bool HasResult(const CLIStmtRec* pStmt)
 {
-    return pStmt->kind == 2 || pStmt->kind == 3 || pStmt->kind == 4;
+    return pStmt->kind == CLI_KIND_SELECT || pStmt->kind == CLI_KIND_TABLES || pStmt->kind == CLI_KIND_COLUMNS;
 }
 
 // Column iCol (from 1) of impRow, or null with the row raised.
@@ -27,7 +28,7 @@ const CLIDescItem* DescribedColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol)
         return nullptr;
     }
     if (iCol > pStmt->impRow.cDesc || iCol > pStmt->impRow.cDescMax || pStmt->impRow.pDescItem == nullptr) {
-        CLISetErrorMsg(pStmt, kRowColumnNumber, nullptr);
+        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_RANGE, nullptr);
         return nullptr;
     }
     return &pStmt->impRow.pDescItem[iCol - 1];
@@ -67,7 +68,7 @@ extern "C" {
 
 int16_t ORAColSqlType(const CLIDescItem* pItem)
 {
-    return pItem->fType == 9 ? pItem->fDateType : pItem->fType;
+    return pItem->fType == SQL_DATETIME ? pItem->fDateType : pItem->fType;
 }
 
 int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int16_t* pfBufType,
@@ -78,38 +79,40 @@ int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, i
     bool fChar = false;
     switch (fBufType) {
     case SQL_C_CHAR:
-    case SQL_VARCHAR:
+    case SQL_C_VARCHAR:
         cbRoom = cbValueMax - 1;
         fChar = true;
         break;
     case SQL_C_LONG:
-        if (fSqlType < 2 || fSqlType > 8) return cli::ERR_BUFFER_ATTR;
+        if (!IsNumericSqlType(fSqlType)) return cli::ERR_BUFFER_ATTR;
         break;
     case SQL_C_SHORT:
-        if (fSqlType < 2 || fSqlType > 8 || fSqlType == 4) return cli::ERR_BUFFER_ATTR;
+        if (!IsNumericSqlType(fSqlType) || fSqlType == SQL_INTEGER) return cli::ERR_BUFFER_ATTR;
         break;
-    case 6:
+    case SQL_C_SQLFLOAT:
     case SQL_C_FLOAT:
     case SQL_C_DOUBLE:
-        if (fSqlType < 2 || fSqlType > 8 || fSqlType == 4 || fSqlType == 5) return cli::ERR_BUFFER_ATTR;
+        if (!IsNumericSqlType(fSqlType) || fSqlType == SQL_INTEGER || fSqlType == SQL_SMALLINT)
+            return cli::ERR_BUFFER_ATTR;
         break;
     case SQL_C_DEFAULT:
         switch (fSqlType) {
-        case 1: case 2: case 3: case 20: case 91: case 92: case 93:
+        case SQL_CHAR: case SQL_NUMERIC: case SQL_DECIMAL: case SQL_CLI_TEXT:
+        case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP:
             fType = SQL_C_CHAR;
             cbRoom = cbValueMax - 2;
             fChar = true;
             break;
-        case 12:
-            fType = SQL_VARCHAR;
+        case SQL_VARCHAR:
+            fType = SQL_C_VARCHAR;
             cbRoom = cbValueMax - 2;
             fChar = true;
             break;
-        case 4: case 5: case 7:
-            fType = fSqlType;
+        case SQL_INTEGER: case SQL_SMALLINT: case SQL_REAL:
+            fType = fSqlType;  // SQL_C_LONG, SQL_C_SHORT, SQL_C_FLOAT
             cbRoom = cbValueMax - 1;
             break;
-        case 6: case 8:
+        case SQL_FLOAT: case SQL_DOUBLE:
             fType = SQL_C_DOUBLE;
             cbRoom = cbValueMax - 1;
             break;
@@ -126,7 +129,7 @@ int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, i
     if (fChar && cbRoom < 0) return cli::ERR_BUFFER_LENGTH;
     *pfBufType = fType;
     *pcbRoom = cbRoom;
-    return 0;
+    return cli::ERR_NONE;
 }
 
 SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
@@ -146,16 +149,12 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     const int16_t fColData = ORAColSqlType(pImp);
     int16_t fType = 0;
     int32_t cbRoom = 0;
-    if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != 0) {
-        CLISetErrorMsg(pStmt, row, nullptr);
-        return SQL_ERROR;
-    }
+    if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE)
+        return cli::Fail(pStmt, row);
     // appRow is sized with impRow; should that sizing have failed, make the room here
     // rather than write past the set.
-    if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return SQL_ERROR;
-    }
+    if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     // The highest bound column counts as in use, also after an unbind emptied the set.
     if (pStmt->appRow.cDesc < iCol) pStmt->appRow.cDesc = iCol;
 
@@ -182,10 +181,7 @@ SQLRETURN ORANumResultCols(CLIStmt* pHead, SQLSMALLINT* pccol)
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
-    if (pccol == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
+    if (pccol == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
     *pccol = pStmt->impRow.cDesc;
     return SQL_SUCCESS;
 }
@@ -196,10 +192,7 @@ SQLRETURN ORARowCount(CLIStmt* pHead, SQLINTEGER* pcrow)
     ORA_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     ORA_TRACE_L(kMod, "pStmt->sqlca.count", pHead->sqlca.count);
-    if (pcrow == nullptr) {
-        CLISetErrorMsg(pHead, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
+    if (pcrow == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
     *pcrow = pHead->sqlca.count;
     return SQL_SUCCESS;
 }
@@ -208,26 +201,17 @@ SQLRETURN ORAGetColDesc(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLCHAR* vcColName,
                         SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLUINTEGER* pcbColDef,
                         SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
 {
-    if (!HasResult(pStmt)) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return SQL_ERROR;
-    }
+    if (!HasResult(pStmt)) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
     if (pImp == nullptr) return SQL_ERROR;
     // The library refuses these too; checked here before anything is written.
-    if (vcColName == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
-    if (cbColNameMax < 1) {
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
-    }
+    if (vcColName == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+    if (cbColNameMax < 1) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
 
     const int16_t fSqlType = ORAColSqlType(pImp);
     if (pfSqlType != nullptr) *pfSqlType = fSqlType;
     if (pcbColDef != nullptr)
-        *pcbColDef = static_cast<SQLUINTEGER>(pImp->fType >= 2 && pImp->fType <= 8 ? pImp->cbPrec : pImp->cbLen);
+        *pcbColDef = static_cast<SQLUINTEGER>(IsNumericSqlType(pImp->fType) ? pImp->cbPrec : pImp->cbLen);
     if (pibScale != nullptr) *pibScale = pImp->cbScale;
     if (pfNullable != nullptr) *pfNullable = pImp->fNullAble;
 
@@ -253,10 +237,7 @@ SQLRETURN ORADescribeCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLCHAR* vcColName, S
 SQLRETURN ORAGetColAttr(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fDescType, SQLPOINTER rgbDesc,
                         SQLSMALLINT cbChaDescMax, SQLSMALLINT* pcbDesc, SQLINTEGER* pfDesc)
 {
-    if (!HasResult(pStmt)) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return SQL_ERROR;
-    }
+    if (!HasResult(pStmt)) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     if (fDescType == 1) {
         PutNumber(pfDesc, pStmt->impRow.cDesc);
         return SQL_SUCCESS;
@@ -271,14 +252,8 @@ SQLRETURN ORAGetColAttr(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fDescTy
     case 6: PutNumber(pfDesc, pImp->cbScale); break;
     case 8: PutNumber(pfDesc, pImp->fNullAble); break;
     case 11: {
-        if (rgbDesc == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-            return SQL_ERROR;
-        }
-        if (cbChaDescMax < 1) {
-            CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-            return SQL_ERROR;
-        }
+        if (rgbDesc == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+        if (cbChaDescMax < 1) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         const char* vcName = NameOf(pImp);
         const size_t cbName = std::strlen(vcName);
         if (pcbDesc != nullptr) *pcbDesc = static_cast<SQLSMALLINT>(cbName);

@@ -33,8 +33,7 @@ int ORABindParamDesc(CLIStmtRec* pStmt, int16_t iPar, int16_t fBufType, int16_t 
     const int16_t cNew = ParamCapacity(iPar);
     if ((pStmt->appParam.cDescMax < iPar && ORAGrowDesc(&pStmt->appParam, cNew) != 0) ||
         (pStmt->impParam.cDescMax < iPar && ORAGrowDesc(&pStmt->impParam, cNew) != 0)) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     }
     if (pStmt->appParam.cDesc < iPar) pStmt->appParam.cDesc = iPar;
     if (pStmt->impParam.cDesc < iPar) pStmt->impParam.cDesc = iPar;
@@ -48,8 +47,8 @@ int ORABindParamDesc(CLIStmtRec* pStmt, int16_t iPar, int16_t fBufType, int16_t 
     app.cbLenWidth = 4;
 
     CLIDescItem& imp = pStmt->impParam.pDescItem[iPar - 1];
-    if (fBufType == SQL_DATE || fBufType == SQL_TIME || fBufType == SQL_TIMESTAMP) {
-        imp.fType = 9;
+    if (fBufType == SQL_C_DATE || fBufType == SQL_C_TIME || fBufType == SQL_C_TIMESTAMP) {
+        imp.fType = SQL_DATETIME;
         imp.fDateType = fBufType;
     } else {
         imp.fType = fSQLType;
@@ -60,7 +59,7 @@ int ORABindParamDesc(CLIStmtRec* pStmt, int16_t iPar, int16_t fBufType, int16_t 
     imp.cbScale = ibScale;
 
     // The next execute binds again.
-    if (pStmt->state == 3) pStmt->state = 2;
+    if (pStmt->state == CLI_STMT_EXECUTED) pStmt->state = CLI_STMT_PREPARED;
     return 0;
 }
 
@@ -79,10 +78,7 @@ SQLRETURN ORABindParam(CLIStmt* pHead, SQLSMALLINT iPar, SQLSMALLINT fBufType, S
     if (pcbValue != nullptr) ORA_TRACE_L(kMod, "*pcbValue", *pcbValue);
 
     // Element iPar-1 must exist: a number below 1 is refused as the library does.
-    if (iPar < 1) {
-        CLISetErrorMsg(pHead, cli::ERR_COLUMN_NUMBER, nullptr);
-        return SQL_ERROR;
-    }
+    if (iPar < 1) return cli::Fail(pHead, cli::ERR_COLUMN_NUMBER);
     return static_cast<SQLRETURN>(ORABindParamDesc(StmtRec(pHead), iPar, fBufType, fSQLType, cbParDef,
                                                    ibScale, rgbValue, pcbValue));
 }

@@ -20,7 +20,6 @@ static const char kMod[] = "ocatalog";
 
 namespace {
 
-constexpr int32_t kRowOverflow = 39;  // 22003 "[Column %s] Overflow has occured."
 
 bool IsSeparator(char c)
 {
@@ -88,8 +87,7 @@ int PatternList(CLIStmtRec* pStmt, const char* vcWhat, const char* vc, int32_t c
         return 0;
     }
     ORA_TRACE_S(kMod, vcWhat, rc == ORA_CAT_UNMATCHED ? "apostrophe unmatched" : "list too long");
-    CLISetErrorMsg(pStmt, rc == ORA_CAT_UNMATCHED ? cli::ERR_ARGUMENT_VALUE : cli::ERR_BUFFER_LENGTH, nullptr);
-    return -1;
+    return cli::Fail(pStmt, rc == ORA_CAT_UNMATCHED ? cli::ERR_ARGUMENT_VALUE : cli::ERR_BUFFER_LENGTH);
 }
 
 }  // namespace
@@ -245,10 +243,7 @@ int ORACatMakeLists(CLIStmtRec* pStmt, SQLSMALLINT cbCatalog, const SQLCHAR* vcS
                     const char* vcThirdDefault, ORACatLists* pLists)
 {
     for (const SQLSMALLINT cb : {cbCatalog, cbSchema, cbTable, cbThird}) {
-        if (cb < 0 && cb != SQL_NTS) {
-            CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-            return -1;
-        }
+        if (cb < 0 && cb != SQL_NTS) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
     std::memset(pLists, 0, sizeof *pLists);
     auto Text = [](const SQLCHAR* vc) { return reinterpret_cast<const char*>(vc); };
@@ -374,10 +369,7 @@ int ORACatDeliveryResult(CLIStmtRec* pStmt, int rcSoFar, int rcConvert, int iCol
     const bool fNumber = fType == SQL_C_LONG || fType == SQL_C_SHORT || fType == SQL_C_FLOAT || fType == SQL_C_DOUBLE;
     char vcCol[8];
     std::snprintf(vcCol, sizeof vcCol, "%d", iCol);
-    if (rcConvert < 0 || fNumber) {
-        CLISetErrorMsg(pStmt, kRowOverflow, vcCol);
-        return -1;
-    }
+    if (rcConvert < 0 || fNumber) return cli::Fail(pStmt, cli::ERR_OVERFLOW, vcCol);
     CLISetErrorMsg(pStmt, cli::ERR_TRUNCATED, vcCol);
     return rcSoFar < 0 ? rcSoFar : 1;
 }

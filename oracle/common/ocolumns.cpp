@@ -103,11 +103,19 @@ struct ColsType {
 };
 constexpr int kTypeFloat = 3, kTypeNumber = 1, kTypeOther = 12;
 const ColsType kColsTypes[] = {
-    {"VARCHAR2", "CHARACTER VARYING", 12}, {"NUMBER", "DECIMAL", 3},   {"INTEGER", "INTEGER", 4},
-    {"FLOAT", "FLOAT", 6},                 {"REAL", "REAL", 7},        {"LONG", "CHARACTER VARYING", 12},
-    {"ROWID", "CHARACTER VARYING", 12},    {"DATE", "TIMESTAMP", 9},   {"RAW", "BINARY", 22},
-    {"LONG RAW", "BINARY", 22},            {"CHAR", "CHARACTER", 1},   {nullptr, "CHARACTER VARYING", 12},
-    {nullptr, "CHARACTER VARYING", 12},
+    {"VARCHAR2", "CHARACTER VARYING", SQL_VARCHAR},
+    {"NUMBER", "DECIMAL", SQL_DECIMAL},
+    {"INTEGER", "INTEGER", SQL_INTEGER},
+    {"FLOAT", "FLOAT", SQL_FLOAT},
+    {"REAL", "REAL", SQL_REAL},
+    {"LONG", "CHARACTER VARYING", SQL_VARCHAR},
+    {"ROWID", "CHARACTER VARYING", SQL_VARCHAR},
+    {"DATE", "TIMESTAMP", SQL_DATETIME},
+    {"RAW", "BINARY", SQL_CLI_BINARY},
+    {"LONG RAW", "BINARY", SQL_CLI_BINARY},
+    {"CHAR", "CHARACTER", SQL_CHAR},
+    {nullptr, "CHARACTER VARYING", SQL_VARCHAR},
+    {nullptr, "CHARACTER VARYING", SQL_VARCHAR},
 };
 constexpr int32_t kTypeTextMax = 47;
 
@@ -124,23 +132,23 @@ struct ColsResult {
     ORAColsFunc pfn;    // computed value, null none
 };
 const ColsResult kColsResult[ORA_COLS_RESULT] = {
-    {"TABLE_CAT", 12, 128, 128, 0, 1, -1, nullptr},
-    {"TABLE_SCHEM", 12, 128, 128, 0, 0, SEL_OWNER, nullptr},
-    {"TABLE_NAME", 12, 128, 128, 0, 0, SEL_TABLE, nullptr},
-    {"COLUMN_NAME", 12, 128, 128, 0, 0, SEL_COLUMN, nullptr},
-    {"DATA_TYPE", 5, 0, 2, 2, 0, -1, ORAColsDataType},
-    {"TYPE_NAME", 12, 128, 128, 0, 0, -1, ORAColsTypeName},
-    {"LENGTH_PRECISION", 4, 0, 4, 4, 1, -1, ORAColsLengthPrec},
-    {"BUFFER_LENGTH", 4, 0, 4, 4, 1, -1, ORAColsBufferLength},
-    {"NUM_SCALE", 4, 0, 4, 4, 1, SEL_SCALE, nullptr},
-    {"NUM_PREC_RADIX", 4, 0, 4, 4, 1, -1, ORAColsPrecRadix},
-    {"NULLABLE", 5, 0, 2, 2, 0, -1, ORAColsNullable},
-    {"REMARKS", 12, 254, 254, 0, 1, -1, ORAColsRemarks},
-    {"COLUMN_DEF", 12, 254, 254, 0, 1, -1, nullptr},
-    {"DATETIME_CODE", 4, 0, 4, 4, 1, -1, ORAColsDatetimeCode},
-    {"CHAR_OCTET_LENGTH", 4, 0, 4, 4, 1, -1, ORAColsOctetLength},
-    {"ORDINAL_POSITION", 4, 0, 4, 4, 0, SEL_ID, nullptr},
-    {"IS_NULLABLE", 12, 254, 254, 0, 1, -1, ORAColsIsNullable},
+    {"TABLE_CAT", SQL_VARCHAR, 128, 128, 0, 1, -1, nullptr},
+    {"TABLE_SCHEM", SQL_VARCHAR, 128, 128, 0, 0, SEL_OWNER, nullptr},
+    {"TABLE_NAME", SQL_VARCHAR, 128, 128, 0, 0, SEL_TABLE, nullptr},
+    {"COLUMN_NAME", SQL_VARCHAR, 128, 128, 0, 0, SEL_COLUMN, nullptr},
+    {"DATA_TYPE", SQL_SMALLINT, 0, 2, 2, 0, -1, ORAColsDataType},
+    {"TYPE_NAME", SQL_VARCHAR, 128, 128, 0, 0, -1, ORAColsTypeName},
+    {"LENGTH_PRECISION", SQL_INTEGER, 0, 4, 4, 1, -1, ORAColsLengthPrec},
+    {"BUFFER_LENGTH", SQL_INTEGER, 0, 4, 4, 1, -1, ORAColsBufferLength},
+    {"NUM_SCALE", SQL_INTEGER, 0, 4, 4, 1, SEL_SCALE, nullptr},
+    {"NUM_PREC_RADIX", SQL_INTEGER, 0, 4, 4, 1, -1, ORAColsPrecRadix},
+    {"NULLABLE", SQL_SMALLINT, 0, 2, 2, 0, -1, ORAColsNullable},
+    {"REMARKS", SQL_VARCHAR, 254, 254, 0, 1, -1, ORAColsRemarks},
+    {"COLUMN_DEF", SQL_VARCHAR, 254, 254, 0, 1, -1, nullptr},
+    {"DATETIME_CODE", SQL_INTEGER, 0, 4, 4, 1, -1, ORAColsDatetimeCode},
+    {"CHAR_OCTET_LENGTH", SQL_INTEGER, 0, 4, 4, 1, -1, ORAColsOctetLength},
+    {"ORDINAL_POSITION", SQL_INTEGER, 0, 4, 4, 0, SEL_ID, nullptr},
+    {"IS_NULLABLE", SQL_VARCHAR, 254, 254, 0, 1, -1, ORAColsIsNullable},
 };
 
 // The buffered row being served, or -1 when there is none (or no column-catalogue row).
@@ -327,7 +335,7 @@ int ORAColsLengthPrec(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
     ColsRow r;
     if (!LoadRow(pStmt, pRows, &r)) return -1;
     switch (r.fSqlType) {
-    case 9:
+    case SQL_DATETIME:
         return PutNumber(pStmt, r, pApp, 0);
     case SQL_DECIMAL:
         if (!r.fPrecNull) return PutNumber(pStmt, r, pApp, r.lPrec);
@@ -345,7 +353,7 @@ int ORAColsBufferLength(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
     switch (r.fSqlType) {
     case SQL_CHAR:
     case SQL_VARCHAR:
-    case 22:
+    case SQL_CLI_BINARY:
         SelNumber(pStmt, pRows, SEL_LENGTH, &lLength);
         return PutNumber(pStmt, r, pApp, lLength);
     case SQL_DECIMAL:
@@ -353,7 +361,7 @@ int ORAColsBufferLength(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
         return PutNumber(pStmt, r, pApp, static_cast<long>(r.lPrec) + 2);
     case SQL_FLOAT:
         return PutNumber(pStmt, r, pApp, r.lPrec == 63 ? 4 : 8);
-    case 9:
+    case SQL_DATETIME:
         return PutNumber(pStmt, r, pApp, 19);
     default:
         return PutNumber(pStmt, r, pApp, 0);
@@ -366,9 +374,9 @@ int ORAColsPrecRadix(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
     if (!LoadRow(pStmt, pRows, &r)) return -1;
     switch (r.fSqlType) {
     case SQL_CHAR:
-    case 9:
+    case SQL_DATETIME:
     case SQL_VARCHAR:
-    case 22:
+    case SQL_CLI_BINARY:
         return PutNull(pApp);
     default:
         return PutNumber(pStmt, r, pApp, 10);
@@ -393,7 +401,7 @@ int ORAColsDatetimeCode(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
 {
     ColsRow r;
     if (!LoadRow(pStmt, pRows, &r)) return -1;
-    return r.fSqlType == 9 ? PutNumber(pStmt, r, pApp, 3) : PutNull(pApp);
+    return r.fSqlType == SQL_DATETIME ? PutNumber(pStmt, r, pApp, 3) : PutNull(pApp);
 }
 
 int ORAColsOctetLength(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
@@ -404,13 +412,13 @@ int ORAColsOctetLength(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
     switch (r.fSqlType) {
     case SQL_CHAR:
     case SQL_VARCHAR:
-    case 22:
+    case SQL_CLI_BINARY:
         SelNumber(pStmt, pRows, SEL_LENGTH, &lLength);
         return PutNumber(pStmt, r, pApp, lLength);
     case SQL_DECIMAL:
     case SQL_FLOAT:
         return PutNull(pApp);
-    case 9:
+    case SQL_DATETIME:
         return PutNumber(pStmt, r, pApp, 19);
     default:
         return PutNumber(pStmt, r, pApp, 0);
@@ -426,16 +434,13 @@ int ORAColsIsNullable(CLIStmtRec* pStmt, ORowData* pRows, CLIDescItem* pApp)
 
 int ORAColsDescribe(CLIStmtRec* pStmt)
 {
-    if (pStmt->impRow.pDescItem == nullptr || pStmt->impRow.cDescMax < ORA_COLS_RESULT) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    if (pStmt->impRow.pDescItem == nullptr || pStmt->impRow.cDescMax < ORA_COLS_RESULT)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     for (int16_t i = 0; i < ORA_COLS_RESULT; ++i) {
         const ColsResult& c = kColsResult[i];
         if (ORASetDescItem(&pStmt->impRow.pDescItem[i], c.fType, c.cbLen, c.cbOctedLen, c.cbPrec, 0, 0,
                            c.fNullAble, c.vcName) != 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
+            return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         }
     }
     return 0;
@@ -482,15 +487,11 @@ SQLRETURN ORAColumns(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, 
     // whole rather than cut.
     if (ORAColumnsText(&lists, 0, &sql) != 0) {
         ORA_TRACE(kMod, "statement too long");
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
+        return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
     if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
         // A dictionary without the constraint views: the plain statement.
-        if (ORAColumnsText(&lists, 1, &sql) != 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-            return SQL_ERROR;
-        }
+        if (ORAColumnsText(&lists, 1, &sql) != 0) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         CLIClearError(pStmt);
         if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }

@@ -12,6 +12,7 @@
 #include "obind.h"
 #include "ogetdata.h"
 #include "oracli.h"  // ORAGetData is an export
+#include "orart.h"
 
 static const char kMod[] = "ogetdata";
 
@@ -21,31 +22,6 @@ static const char kMod[] = "ogetdata";
 #pragma weak ORAGetColumnsData
 
 namespace {
-
-// Row-buffer types (run-time external types).
-constexpr int16_t RB_VARCHAR2 = 1;
-constexpr int16_t RB_FLOAT = 4;
-constexpr int16_t RB_VARCHAR = 9;
-constexpr int16_t RB_VARRAW = 15;
-constexpr int16_t RB_RAW = 23;
-constexpr int16_t RB_CHAR = 96;
-constexpr int16_t ORA_NUMBER = 2;
-
-// Buffer types.
-constexpr int16_t BT_CHAR = 1;
-constexpr int16_t BT_LONG = 4;
-constexpr int16_t BT_SHORT = 5;
-constexpr int16_t BT_DOUBLE6 = 6;
-constexpr int16_t BT_FLOAT = 7;
-constexpr int16_t BT_DOUBLE = 8;
-constexpr int16_t BT_VARCHAR = 12;
-constexpr int16_t BT_DEFAULT = 99;
-
-// Message rows of this module.
-constexpr int32_t ROW_BOUND_COLUMN = 15;    // 07008
-constexpr int32_t ROW_COLUMN_RANGE = 17;    // 07009
-constexpr int32_t ROW_OVERFLOW = 39;        // 22003 "[Column %s] Overflow has occured."
-constexpr int32_t ROW_NO_CURRENT_ROW = 78;  // HY010
 
 constexpr double kFloatMax = 3.4028234663852886e+38;
 
@@ -168,7 +144,7 @@ int TextIntoChar(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
         std::memcpy(out, pValue, static_cast<size_t>(cbWidth));
         out[cbWidth] = '\0';
         rc = 0;
-    } else if (pRow->fOraType == ORA_NUMBER) {
+    } else if (pRow->fOraType == ORART_NUMBER) {
         // A number keeps its digits: blanks in front go only as far as the room needs.
         while (iStart < cbWidth && cbWidth - iStart > room && pValue[iStart] == ' ') ++iStart;
         if (room >= 0) {
@@ -248,17 +224,17 @@ int TextIntoNumber(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
     void* out = pApp->rgbValue;
     int rc = 0;
     switch (pApp->fType) {
-    case BT_LONG:
+    case SQL_C_LONG:
         rc = NumberIntoInteger<int32_t>(d, pRow, out, -2147483648.0, 2147483647.0);
         break;
-    case BT_SHORT:
+    case SQL_C_SHORT:
         rc = NumberIntoInteger<int16_t>(d, pRow, out, -32768.0, 32767.0);
         break;
-    case BT_FLOAT:
+    case SQL_C_FLOAT:
         if (std::fabs(d) > kFloatMax) return -1;
         Store<float>(out, static_cast<float>(d));
         break;
-    default:  // 6 and 8
+    default:  // SQL_C_SQLFLOAT and SQL_C_DOUBLE
         Store<double>(out, d);
         break;
     }
@@ -280,28 +256,28 @@ int FloatIntoBuffer(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
     void* out = pApp->rgbValue;
     int rc = 0;
     switch (pApp->fType) {
-    case BT_CHAR:
-    case BT_VARCHAR: {
+    case SQL_C_CHAR:
+    case SQL_C_VARCHAR: {
         int32_t cbText = 0;
         rc = ORADoubleToStr(d, static_cast<char*>(out), pApp->cbOctedLen, &cbText);
         PutLength(pApp, cbText);
         return rc;
     }
-    case BT_LONG: {
+    case SQL_C_LONG: {
         int32_t l = 0;
         rc = ORADoubleToLong(d, &l);
         if (rc < 0) return rc;  // nothing stored
         Store(out, l);
         break;
     }
-    case BT_SHORT: {
+    case SQL_C_SHORT: {
         int16_t s = 0;
         rc = ORADoubleToShort(d, &s);
         if (rc < 0) return rc;
         Store(out, s);
         break;
     }
-    case BT_FLOAT:
+    case SQL_C_FLOAT:
         if (fSingle) {
             Store(out, f);
         } else {
@@ -310,7 +286,7 @@ int FloatIntoBuffer(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
             Store(out, static_cast<float>(d));
         }
         break;
-    default:  // 6 and 8
+    default:  // SQL_C_SQLFLOAT and SQL_C_DOUBLE
         Store(out, d);
         break;
     }
@@ -322,19 +298,19 @@ void ClearForNull(CLIDescItem* pApp)
 {
     void* out = pApp->rgbValue;
     switch (pApp->fType) {
-    case BT_CHAR:
-    case BT_VARCHAR:
+    case SQL_C_CHAR:
+    case SQL_C_VARCHAR:
         if (pApp->cbOctedLen > 0) static_cast<char*>(out)[0] = '\0';
         break;
-    case BT_SHORT:
+    case SQL_C_SHORT:
         Store<int16_t>(out, 0);
         break;
-    case BT_LONG:
-    case BT_FLOAT:
+    case SQL_C_LONG:
+    case SQL_C_FLOAT:
         Store<int32_t>(out, 0);
         break;
-    case BT_DOUBLE6:
-    case BT_DOUBLE:
+    case SQL_C_SQLFLOAT:
+    case SQL_C_DOUBLE:
         Store<int64_t>(out, 0);
         break;
     default:
@@ -417,25 +393,25 @@ int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
     }
     char* pValue = static_cast<char*>(pRow->pData) + static_cast<ptrdiff_t>(iRow) * pRow->cbLen;
     const int16_t fType = pApp->fType;
-    const bool fChar = fType == BT_CHAR || fType == BT_VARCHAR;
-    const bool fNumber = fType == BT_LONG || fType == BT_SHORT || fType == BT_FLOAT || fType == BT_DOUBLE6 ||
-                         fType == BT_DOUBLE;
+    const bool fChar = fType == SQL_C_CHAR || fType == SQL_C_VARCHAR;
+    const bool fNumber = fType == SQL_C_LONG || fType == SQL_C_SHORT || fType == SQL_C_FLOAT || fType == SQL_C_SQLFLOAT ||
+                         fType == SQL_C_DOUBLE;
 
     switch (pRow->fBuffType) {
-    case RB_VARCHAR:
-    case RB_VARRAW:
+    case ORART_VARCHAR:
+    case ORART_VARRAW:
         if (pRow->cbLen < 2) return 0;  // not even the length word
         // A binary column asked for with the default type is delivered as its bytes.
-        if (fChar || (fType == BT_DEFAULT && pRow->fBuffType == RB_VARRAW))
+        if (fChar || (fType == SQL_C_DEFAULT && pRow->fBuffType == ORART_VARRAW))
             return PiecesIntoChar(pRow, pValue, pApp);
         return 0;
-    case RB_VARCHAR2:
-    case RB_RAW:
-    case RB_CHAR:
+    case ORART_VARCHAR2:
+    case ORART_RAW:
+    case ORART_CHAR:
         if (fChar) return TextIntoChar(pRow, pValue, pApp);
         if (fNumber) return TextIntoNumber(pRow, pValue, pApp);
         return 0;
-    case RB_FLOAT:
+    case ORART_FLOAT:
         if (pRow->cbLen != 4 && pRow->cbLen < 8) return 0;  // neither a float nor a double
         if (fChar || fNumber) return FloatIntoBuffer(pRow, pValue, pApp);
         return 0;
@@ -463,46 +439,28 @@ int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufT
     ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
 
     const SQLSMALLINT iCol = *piCol;
-    if (iCol > pStmt->impRow.cDesc) {
-        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
-        return -1;
-    }
-    if (iCol < 1) {
-        CLISetErrorMsg(pStmt, cli::ERR_COLUMN_NUMBER, nullptr);
-        return -1;
-    }
-    if (rgbValue == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-        return -1;
-    }
-    if (*pfBufType == BT_CHAR && *pcbValueMax <= 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return -1;
-    }
-    if (pStmt->kind != 2 && pStmt->kind != 3 && pStmt->kind != 4) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_SELECT, nullptr);
-        return -1;
-    }
+    if (iCol > pStmt->impRow.cDesc) return cli::Fail(pStmt, cli::ERR_COLUMN_RANGE);
+    if (iCol < 1) return cli::Fail(pStmt, cli::ERR_COLUMN_NUMBER);
+    if (rgbValue == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+    if (*pfBufType == SQL_C_CHAR && *pcbValueMax <= 0) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
+    if (pStmt->kind != CLI_KIND_SELECT && pStmt->kind != CLI_KIND_TABLES && pStmt->kind != CLI_KIND_COLUMNS)
+        return cli::Fail(pStmt, cli::ERR_NOT_SELECT);
     // Besides a fetch that delivered a row, a current row inside the buffer: after the
     // end of the result there is none, and the row before the buffer is never read.
     const ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pStmt->curstate != 1 || pOStmt == nullptr || pOStmt->vRow.iFetPos < 0 ||
+    if (pStmt->curstate != CLI_CUR_FETCHING || pOStmt == nullptr || pOStmt->vRow.iFetPos < 0 ||
         pOStmt->vRow.iFetPos >= (pOStmt->vRow.cSelDim > 1 ? pOStmt->vRow.cSelDim : 1)) {
-        CLISetErrorMsg(pStmt, ROW_NO_CURRENT_ROW, nullptr);
-        return -1;
+        return cli::Fail(pStmt, cli::ERR_NO_CURRENT_ROW);
     }
     if (iCol > InUse(pStmt->impRow)) {  // a count above the elements held
-        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
-        return -1;
+        return cli::Fail(pStmt, cli::ERR_COLUMN_RANGE);
     }
     const CLIDescItem& imp = pStmt->impRow.pDescItem[iCol - 1];
-    const int16_t fSqlType = imp.fType == 9 ? imp.fDateType : imp.fType;
+    const int16_t fSqlType = imp.fType == SQL_DATETIME ? imp.fDateType : imp.fType;
     int16_t fBufType = 0;
     int32_t cbRoom = 0;
-    if (const int row = ORAColBindMatrix(fSqlType, *pfBufType, *pcbValueMax, &fBufType, &cbRoom); row != 0) {
-        CLISetErrorMsg(pStmt, row, nullptr);
-        return -1;
-    }
+    if (const int row = ORAColBindMatrix(fSqlType, *pfBufType, *pcbValueMax, &fBufType, &cbRoom); row != cli::ERR_NONE)
+        return cli::Fail(pStmt, row);
     *piCol = static_cast<SQLSMALLINT>(iCol - 1);
     *pfBufType = fBufType;
     *pcbValueMax = cbRoom;
@@ -522,15 +480,10 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
     if (ChkParamOfGetData(pStmt, &iCol, &fCType, rgbValue, &cbValueMax) != 0) return SQL_ERROR;
 
     CLIDesc& appRow = pStmt->appRow;
-    if (appRow.pDescItem == nullptr || iCol >= appRow.cDescMax) {
-        CLISetErrorMsg(pStmt, ROW_COLUMN_RANGE, nullptr);
-        return SQL_ERROR;
-    }
+    if (appRow.pDescItem == nullptr || iCol >= appRow.cDescMax)
+        return cli::Fail(pStmt, cli::ERR_COLUMN_RANGE);
     CLIDescItem* pApp = &appRow.pDescItem[iCol];
-    if (pApp->rgbValue != nullptr) {
-        CLISetErrorMsg(pStmt, ROW_BOUND_COLUMN, nullptr);
-        return SQL_ERROR;
-    }
+    if (pApp->rgbValue != nullptr) return cli::Fail(pStmt, cli::ERR_BOUND_COLUMN);
 
     ORASetAppTarget(pApp, fCType, rgbValue, cbValueMax, pcbValue);
 
@@ -541,7 +494,7 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
         v.iSelPos = v.iFetPos;
         bool fRaised = false;
         switch (pStmt->kind) {
-        case 2: {
+        case CLI_KIND_SELECT: {
             ORowData* pRow = iCol < v.cDa && iCol < v.cDaMax && v.pORowData != nullptr ? &v.pORowData[iCol] : nullptr;
             if (pRow == nullptr || pRow->fFree == ORA_ROW_FREE || pRow->pData == nullptr) {
                 // LONG and LONG RAW values reach bound columns only; there is no
@@ -555,9 +508,9 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
             }
             break;
         }
-        case 3:
-        case 4: {
-            auto* pfn = pStmt->kind == 3 ? &ORAGetTablesData : &ORAGetColumnsData;
+        case CLI_KIND_TABLES:
+        case CLI_KIND_COLUMNS: {
+            auto* pfn = pStmt->kind == CLI_KIND_TABLES ? &ORAGetTablesData : &ORAGetColumnsData;
             if (pfn == nullptr) {
                 CLISetErrorMsg(pStmt, cli::ERR_NOT_IMPLEMENTED, nullptr);
                 fRaised = true;
@@ -575,7 +528,7 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
         if (!fRaised && rc == -1) {
             char vcCol[8];
             *std::to_chars(vcCol, vcCol + sizeof vcCol - 1, static_cast<int>(iColAsked)).ptr = '\0';
-            CLISetErrorMsg(pStmt, ROW_OVERFLOW, vcCol);
+            CLISetErrorMsg(pStmt, cli::ERR_OVERFLOW, vcCol);
         } else if (!fRaised && rc == 1) {
             CLISetErrorMsg(pStmt, cli::ERR_TRUNCATED, nullptr);
         }

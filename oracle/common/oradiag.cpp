@@ -22,14 +22,9 @@ SQLRETURN ORAError(void* pEnv, CLIDbc* pDbc, CLIStmt* pStmt, SQLCHAR* vcSqlState
                    : pDbc != nullptr ? static_cast<void*>(pDbc)
                                      : pEnv;
     if (handle == nullptr) return SQL_INVALID_HANDLE;
-    if (vcSqlState == nullptr || pfNativeError == nullptr || vcErrorMsg == nullptr) {
-        CLISetErrorMsg(handle, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
-    if (cbErrorMsgMax <= 0) {
-        CLISetErrorMsg(handle, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
-    }
+    if (vcSqlState == nullptr || pfNativeError == nullptr || vcErrorMsg == nullptr)
+        return cli::Fail(handle, cli::ERR_NULL_POINTER);
+    if (cbErrorMsgMax <= 0) return cli::Fail(handle, cli::ERR_BUFFER_LENGTH);
 
     std::memset(vcSqlState, 0, 6);
     *pfNativeError = 0;
@@ -49,7 +44,7 @@ SQLRETURN ORAError(void* pEnv, CLIDbc* pDbc, CLIStmt* pStmt, SQLCHAR* vcSqlState
     std::memcpy(vcSqlState, pSqlCa->sqlerr, strnlen(pSqlCa->sqlerr, 5));
     *pfNativeError = pSqlCa->naterr.err_i;
     pSqlCa->sqlerr[0] = '\0';
-    pSqlCa->fNatErrType = 0;
+    pSqlCa->fNatErrType = CLI_NATERR_NUMBER;
 
     const size_t cbMsg = strnlen(pSqlCa->sqlerrm, sizeof pSqlCa->sqlerrm - 1);
     // The next call reports a cut.

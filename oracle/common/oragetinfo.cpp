@@ -87,14 +87,8 @@ SQLRETURN ORAGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQ
         if (n.fInfoType == fInfoType) pNumber = &n;
     bool fText = false;
     for (SQLUSMALLINT t : kTexts) fText = fText || t == fInfoType;
-    if (pNumber == nullptr && !fText) {
-        CLISetErrorMsg(pDbc, cli::ERR_DESC_TYPE, nullptr);
-        return SQL_ERROR;
-    }
-    if (pvInfo == nullptr) {
-        CLISetErrorMsg(pDbc, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
+    if (pNumber == nullptr && !fText) return cli::Fail(pDbc, cli::ERR_DESC_TYPE);
+    if (pvInfo == nullptr) return cli::Fail(pDbc, cli::ERR_NULL_POINTER);
     if (pNumber != nullptr) {
         *static_cast<int16_t*>(pvInfo) =
             fInfoType == kInfoActiveStatements ? ORAGetProfile()->cCurSlots : pNumber->iValue;
@@ -102,10 +96,7 @@ SQLRETURN ORAGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQ
         return SQL_SUCCESS;
     }
 
-    if (cbInfoMax <= 0) {
-        CLISetErrorMsg(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
-    }
+    if (cbInfoMax <= 0) return cli::Fail(pDbc, cli::ERR_BUFFER_LENGTH);
     const std::string text = TextOf(pDbc, fInfoType);
     char* out = static_cast<char*>(pvInfo);
     std::memset(out, 0, static_cast<size_t>(cbInfoMax));

@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t kUserMax = sizeof(CLIDbc::usrname) - 1;  // 63
 constexpr size_t kAuthMax = sizeof(CLIDbc::passwd) - 1;   // 31
-constexpr int32_t kRowTooManyConnections = 84;            // HY014 "... against [%s]."
 
 DbcInfo* RecordOf(CLIDbc* pDbc)
 {
@@ -129,7 +128,7 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
     pDbc->usrname[0] = '\0';
     pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
     std::memset(pDbc->account, 0, sizeof pDbc->account);
-    pDbc->pwinput = 1;
+    pDbc->pwinput = CLI_PW_CLEAR;
 
     pNew->fVersion = 2;
     pNew->fOpt = 0;
@@ -159,9 +158,9 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
             std::string v = value != nullptr ? value : "";
             UpperAscii(v.data());
             if (value != nullptr && v == "DECODE")
-                pDbc->pwinput = 0;
+                pDbc->pwinput = CLI_PW_ENCODED;
             else if (value != nullptr && v == "NOTHING")
-                pDbc->pwinput = 1;
+                pDbc->pwinput = CLI_PW_CLEAR;
             else
                 RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
             continue;
@@ -232,24 +231,15 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
 {
     ORA_ENTRY(kMod, "ORASetConnInfo");
     ORA_TRACE_P(kMod, "pDbc", pDbc);
-    if (fTraceOn) {
-        // A text given with its length need not be terminated.
-        std::string user;
-        if (vcUser != nullptr)
-            user.assign(vcUser, cbUser == SQL_NTS ? std::strlen(vcUser)
-                                : cbUser > 0      ? strnlen(vcUser, static_cast<size_t>(cbUser))
-                                                  : 0);
-        ORA_TRACE_S(kMod, "vcUser", vcUser != nullptr ? user.c_str() : nullptr);
-    }
+    // A text given with its length need not be terminated.
+    if (fTraceOn) ORA_TRACE_S(kMod, "vcUser", cli::SqlTraceText(vcUser, cbUser).c_str());
     ORA_TRACE_L(kMod, "cbUser", cbUser);
     if (const char* vcAuthLine = ORAText(ORA_TXT_AUTH_LINE); vcAuthLine != nullptr)
         ORA_TRACE_S(kMod, vcAuthLine, vcAuth != nullptr ? cli::kPasswordMask : nullptr);
     ORA_TRACE_L(kMod, "cbAuth", cbAuth);
     if (pDbc == nullptr) return SQL_ERROR;
-    if ((cbUser < 0 && cbUser != SQL_NTS) || (cbAuth < 0 && cbAuth != SQL_NTS)) {
-        CLISetErrorMsg(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
-    }
+    if ((cbUser < 0 && cbUser != SQL_NTS) || (cbAuth < 0 && cbAuth != SQL_NTS))
+        return cli::Fail(pDbc, cli::ERR_BUFFER_LENGTH);
 
     DbcInfo vNew;
     std::memset(&vNew, 0, sizeof vNew);
@@ -270,19 +260,15 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
         PutField(pDbc->passwd, kAuthMax, s, cb);
     }
     UpperAscii(pDbc->usrname);
-    if (pDbc->pwinput == 1) UpperAscii(pDbc->passwd);
+    if (pDbc->pwinput == CLI_PW_CLEAR) UpperAscii(pDbc->passwd);
 
     int iId = ORASetDbcId(pDbc, &vNew);
     FreeTexts(&vNew);  // what the table did not take over
-    if (iId < 0) {
-        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
-        return SQL_ERROR;
-    }
+    if (iId < 0) return cli::Fail(pDbc, cli::ERR_NO_MEMORY);
     if (iId > ORAGetProfile()->iMaxConId) {
         // The record is in the table already: give the id back, or it stays taken.
         ORAResetDbcId(pDbc);
-        CLISetErrorMsg(pDbc, kRowTooManyConnections, "ORACLE");
-        return SQL_ERROR;
+        return cli::Fail(pDbc, cli::ERR_TOO_MANY_CONNECTIONS, "ORACLE");
     }
     return SQL_SUCCESS;
 }
@@ -298,7 +284,7 @@ SQLRETURN ORAChkConnInfo(CLIDbc* pDbc, char* vcUser, char* vcAuth)
     PutField(user, kUserMax, vcUser != nullptr ? vcUser : "", SIZE_MAX);
     PutField(auth, kAuthMax, vcAuth != nullptr ? vcAuth : "", SIZE_MAX);
     UpperAscii(user);
-    if (pDbc->pwinput != 0) UpperAscii(auth);
+    if (pDbc->pwinput != CLI_PW_ENCODED) UpperAscii(auth);
     bool fSame = std::strcmp(user, pDbc->usrname) == 0 && std::strcmp(auth, pDbc->passwd) == 0;
     pf::SecureZero(auth, sizeof auth);
     return fSame ? SQL_SUCCESS : SQL_NO_DATA_FOUND;

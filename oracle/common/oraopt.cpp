@@ -29,22 +29,15 @@ constexpr SQLINTEGER kIsInteger = -6;
 constexpr SQLINTEGER kIsUSmallInt = -7;
 constexpr SQLINTEGER kIsSmallInt = -8;
 
-constexpr int32_t kRowNameInUse = 57;  // 34000 "This cursor name is already used."
 constexpr size_t kCurNameMax = sizeof(CLIStmt::vcCurName) - 1;
-
-SQLRETURN Fail(void* handle, int32_t row)
-{
-    CLISetErrorMsg(handle, row, nullptr);
-    return SQL_ERROR;
-}
 
 // A 16-bit 0 or 1 behind the pointer into a flag word; anything else is row 95.
 template <class Word>
 SQLRETURN SetFlag(void* handle, Word* pfOpt, Word fBit, SQLPOINTER pvParam)
 {
-    if (pvParam == nullptr) return Fail(handle, cli::ERR_NULL_POINTER);
+    if (pvParam == nullptr) return cli::Fail(handle, cli::ERR_NULL_POINTER);
     const int16_t v = *static_cast<const int16_t*>(pvParam);
-    if (v != 0 && v != 1) return Fail(handle, cli::ERR_DESC_TYPE);
+    if (v != 0 && v != 1) return cli::Fail(handle, cli::ERR_DESC_TYPE);
     if (v == 1)
         *pfOpt |= fBit;
     else
@@ -67,9 +60,9 @@ SQLRETURN ORASetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvPa
     ORA_TRACE_P(kMod, "pDbc", pDbc);
     ORA_TRACE_L(kMod, "fOption", fOption);
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
-    if (fOption != kOptAutoCommit) return Fail(pDbc, cli::ERR_DESC_TYPE);
+    if (fOption != kOptAutoCommit) return cli::Fail(pDbc, cli::ERR_DESC_TYPE);
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
-    if (pOraDbc == nullptr) return Fail(pDbc, cli::ERR_NOT_CONNECTED);
+    if (pOraDbc == nullptr) return cli::Fail(pDbc, cli::ERR_NOT_CONNECTED);
     SQLRETURN rc = SetFlag<uint32_t>(pDbc, &pOraDbc->fOpt, ORA_OPT_AUTOCOMMIT, pvParam);
     ORA_TRACE_L(kMod, "pOraDbc->fOpt", pOraDbc->fOpt);
     return rc;
@@ -82,10 +75,10 @@ SQLRETURN ORAGetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvPa
     ORA_TRACE_L(kMod, "fOption", fOption);
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     if (fOption != kOptAutoCommit && fOption != kOptConnName && fOption != kOptContext)
-        return Fail(pDbc, cli::ERR_DESC_TYPE);
-    if (pvParam == nullptr) return Fail(pDbc, cli::ERR_NULL_POINTER);
+        return cli::Fail(pDbc, cli::ERR_DESC_TYPE);
+    if (pvParam == nullptr) return cli::Fail(pDbc, cli::ERR_NULL_POINTER);
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
-    if (pOraDbc == nullptr) return Fail(pDbc, cli::ERR_NOT_CONNECTED);
+    if (pOraDbc == nullptr) return cli::Fail(pDbc, cli::ERR_NOT_CONNECTED);
     switch (fOption) {
     case kOptAutoCommit:
         *static_cast<int16_t*>(pvParam) = (pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 ? 1 : 0;
@@ -110,7 +103,7 @@ SQLRETURN ORASetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvPar
     ORA_TRACE_P(kMod, "pStmt", pHead);
     ORA_TRACE_L(kMod, "fOption", fOption);
     if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
-    if (fOption != kOptAutoCommit) return Fail(pHead, cli::ERR_DESC_TYPE);
+    if (fOption != kOptAutoCommit) return cli::Fail(pHead, cli::ERR_DESC_TYPE);
     ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
     return SetFlag<int32_t>(pHead, &pOStmt->fOpt, ORA_STMT_OPT_PRIVILEGE, pvParam);
 }
@@ -121,8 +114,8 @@ SQLRETURN ORAGetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvPar
     ORA_TRACE_P(kMod, "pStmt", pHead);
     ORA_TRACE_L(kMod, "fOption", fOption);
     if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
-    if (fOption != kOptAutoCommit) return Fail(pHead, cli::ERR_DESC_TYPE);
-    if (pvParam == nullptr) return Fail(pHead, cli::ERR_NULL_POINTER);
+    if (fOption != kOptAutoCommit) return cli::Fail(pHead, cli::ERR_DESC_TYPE);
+    if (pvParam == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
     const ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
     *static_cast<int16_t*>(pvParam) = (pOStmt->fOpt & ORA_STMT_OPT_PRIVILEGE) != 0 ? 1 : 0;
     return SQL_SUCCESS;
@@ -139,21 +132,21 @@ SQLRETURN ORASetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
     switch (fAttr) {
     case kAttrParamsProcessed:
     case kAttrRowsFetched:
-        if (cbValue != kIsPointer) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+        if (cbValue != kIsPointer) return cli::Fail(pHead, cli::ERR_BUFFER_LENGTH);
         (fAttr == kAttrParamsProcessed ? pOStmt->pParamsProcessed : pOStmt->pRowsFetched) =
             static_cast<SQLUINTEGER*>(pvValue);
         return SQL_SUCCESS;
     case kAttrParamSetSize:
     case kAttrRowArraySize: {
-        if (cbValue == kIsPointer) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+        if (cbValue == kIsPointer) return cli::Fail(pHead, cli::ERR_BUFFER_LENGTH);
         // A negative count of rows or parameter sets can only mislead execute and fetch.
         const int32_t v = IntValue(pvValue);
-        if (v < 0) return Fail(pHead, cli::ERR_ARGUMENT_VALUE);
+        if (v < 0) return cli::Fail(pHead, cli::ERR_ARGUMENT_VALUE);
         (fAttr == kAttrParamSetSize ? pOStmt->cParamSet : pOStmt->iRowNum) = v;
         return SQL_SUCCESS;
     }
     default:
-        return Fail(pHead, cli::ERR_DESC_TYPE);
+        return cli::Fail(pHead, cli::ERR_DESC_TYPE);
     }
 }
 
@@ -168,12 +161,12 @@ SQLRETURN ORAGetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
     const ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
     if (fAttr != kAttrParamsProcessed && fAttr != kAttrRowsFetched && fAttr != kAttrParamSetSize &&
         fAttr != kAttrRowArraySize)
-        return Fail(pHead, cli::ERR_DESC_TYPE);
-    if (pvValue == nullptr) return Fail(pHead, cli::ERR_NULL_POINTER);
+        return cli::Fail(pHead, cli::ERR_DESC_TYPE);
+    if (pvValue == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
 
     SQLINTEGER cb;
     if (fAttr == kAttrParamsProcessed || fAttr == kAttrRowsFetched) {
-        if (cbValueMax != kIsPointer) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+        if (cbValueMax != kIsPointer) return cli::Fail(pHead, cli::ERR_BUFFER_LENGTH);
         // Pointers are written whole: a 4-byte cut would lose the upper half.
         *static_cast<SQLUINTEGER**>(pvValue) =
             fAttr == kAttrParamsProcessed ? pOStmt->pParamsProcessed : pOStmt->pRowsFetched;
@@ -187,7 +180,7 @@ SQLRETURN ORAGetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
             *static_cast<int32_t*>(pvValue) = v;
             cb = 4;
         } else {
-            return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+            return cli::Fail(pHead, cli::ERR_BUFFER_LENGTH);
         }
     }
     if (pcbValue != nullptr) *pcbValue = cb;
@@ -202,8 +195,8 @@ SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
     ORA_TRACE_P(kMod, "pStmt", pHead);
     ORA_TRACE_L(kMod, "cbCursor", cbCursor);
     if (pHead == nullptr) return SQL_INVALID_HANDLE;
-    if (vcCursor == nullptr) return Fail(pHead, cli::ERR_NULL_POINTER);
-    if (cbCursor < 0 && cbCursor != SQL_NTS) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+    if (vcCursor == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
+    if (cbCursor < 0 && cbCursor != SQL_NTS) return cli::Fail(pHead, cli::ERR_BUFFER_LENGTH);
     const char* name = reinterpret_cast<const char*>(vcCursor);
     // At most 31 characters, never past a terminator within the given length.
     const size_t cbMax = cbCursor == SQL_NTS ? kCurNameMax
@@ -219,7 +212,7 @@ SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
             if (strnlen(pOther->vcCurName, sizeof pOther->vcCurName) == cb &&
                 std::memcmp(pOther->vcCurName, name, cb) == 0) {
                 ORA_TRACE_S(kMod, "pOther->vcCurName", pOther->vcCurName);
-                return Fail(pHead, kRowNameInUse);
+                return cli::Fail(pHead, cli::ERR_NAME_IN_USE);
             }
         }
     }
@@ -235,8 +228,8 @@ SQLRETURN ORAGetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
     ORA_TRACE_P(kMod, "pStmt", pHead);
     ORA_TRACE_L(kMod, "cbCursorMax", cbCursorMax);
     if (pHead == nullptr) return SQL_INVALID_HANDLE;
-    if (vcCursor == nullptr) return Fail(pHead, cli::ERR_NULL_POINTER);
-    if (cbCursorMax <= 0) return Fail(pHead, cli::ERR_BUFFER_LENGTH);
+    if (vcCursor == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
+    if (cbCursorMax <= 0) return cli::Fail(pHead, cli::ERR_BUFFER_LENGTH);
     const size_t cb = strnlen(pHead->vcCurName, sizeof pHead->vcCurName);
     ORA_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);
     return CLIPutText(pHead, pHead->vcCurName, cb, vcCursor, cbCursorMax, pcbCursor, cli::ERR_TRUNCATED);

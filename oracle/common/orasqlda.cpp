@@ -15,10 +15,6 @@ static const char kMod[] = "orasqlda";
 
 namespace {
 
-constexpr int32_t kRowNoValue = 8;        // 07001: a parameter without a usable value
-constexpr int32_t kRowTooManyParams = 79; // HY011
-constexpr int32_t kRowArgument = 96;      // HY092
-constexpr int32_t kRowUnsupported = 47;   // 24000 "Unsupported data type"
 constexpr int16_t kNameRoom = 32;         // smallest column-name buffer
 
 // Oracle external types.
@@ -55,17 +51,13 @@ int16_t BindCount(CLIStmtRec* pStmt, SQLDA* bdp)
     // A parameter bound past the markers raises cDesc; bdp holds no more than its items.
     const int32_t cCap = pODbc != nullptr ? pODbc->cPrmMax : bdp->N;
     if (cPar > cCap) {
-        SetRowWithNumber(pStmt, kRowTooManyParams, cCap);
+        SetRowWithNumber(pStmt, cli::ERR_TOO_MANY_PARAMS, cCap);
         return -1;
     }
-    if (cPar > 0 && (pStmt->appParam.pDescItem == nullptr || pStmt->appParam.cDescMax < cPar)) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return -1;
-    }
-    if (pStmt->impParam.cDescMax < cPar && ORAGrowDesc(&pStmt->impParam, cPar) != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    if (cPar > 0 && (pStmt->appParam.pDescItem == nullptr || pStmt->appParam.cDescMax < cPar))
+        return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
+    if (pStmt->impParam.cDescMax < cPar && ORAGrowDesc(&pStmt->impParam, cPar) != 0)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     return cPar;
 }
 
@@ -138,13 +130,13 @@ bool FormOf(int16_t t, int32_t L, sql_context ctx, bool fNumberDouble, ItemForm*
         *f = ItemForm{kVarchar, 20, SQL_VARCHAR, 18, 0, 0, 0};
         return true;
     case kDate:
-        *f = ItemForm{kVarchar, 22, 9, 0, 0, 0, SQL_TIMESTAMP};
+        *f = ItemForm{kVarchar, 22, SQL_DATETIME, 0, 0, 0, SQL_TIMESTAMP};
         return true;
     case kRaw:
-        *f = ItemForm{kVarraw, L + 2, 22, L, 0, 0, 0};
+        *f = ItemForm{kVarraw, L + 2, SQL_CLI_BINARY, L, 0, 0, 0};
         return true;
     case kLongRaw:
-        *f = ItemForm{kLongRaw, L, 22, L, 0, 0, 0};
+        *f = ItemForm{kLongRaw, L, SQL_CLI_BINARY, L, 0, 0, 0};
         return true;
     default:
         return false;
@@ -162,10 +154,7 @@ int FillImpRow(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, const ItemForm& f, int3
     if (imp.cbColName <= cbName || imp.vcColName == nullptr) {
         const int32_t cbRoom = cbName >= kNameRoom ? cbName + 1 : kNameRoom;
         auto* p = static_cast<char*>(CLIGetMemory(static_cast<size_t>(cbRoom)));
-        if (p == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
-        }
+        if (p == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         CLIFreeMemory(imp.vcColName);
         imp.vcColName = p;
         imp.cbColName = static_cast<int16_t>(cbRoom);
@@ -213,8 +202,7 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     if (pInd == nullptr || pData == nullptr) {
         CLIFreeMemory(pInd);
         CLIFreeMemory(pData);
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     }
     std::memset(pInd, 0, cbInd);
     std::memset(pData, 0, cbData);
@@ -256,10 +244,7 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
     ORA_TRACE_L(kMod, "pParam", cCount);
     ORA_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
     if (cCount < 0) cCount = 0;
-    if (ORAGrowDesc(pDesc, cCount) != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    if (ORAGrowDesc(pDesc, cCount) != 0) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     pDesc->cDesc = cCount;
     return 0;
 }
@@ -269,12 +254,9 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     ORA_CALLED(kMod, "ORASetParamDA");
     ORA_TRACE_P(kMod, "pStmt", pStmt);
     const ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pStmt->kind != 5 && pOStmt != nullptr) {
+    if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
         // A negative set size would read as some four thousand million rows.
-        if (pOStmt->cParamSet < 0) {
-            CLISetErrorMsg(pStmt, kRowArgument, nullptr);
-            return -1;
-        }
+        if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
         if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
     }
     const int16_t cPar = BindCount(pStmt, bdp);
@@ -300,21 +282,17 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             if (cbDataLen >= 0) {
                 L = cbDataLen;
             } else if (cbDataLen == SQL_NTS) {
-                if (V == nullptr) {
-                    CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-                    return -1;
-                }
+                if (V == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
                 L = static_cast<int32_t>(std::strlen(V));
             } else if (cbDataLen == SQL_NULL_DATA) {
                 L = 0;
             } else {
-                CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-                return -1;
+                return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
             }
-            T = imp.fType == 22 ? kLongRaw : kChar;
+            T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kChar;
         } else if (!NumericItem(app.fType, &L, &T)) {
             if (!fNull) {
-                SetRowWithNumber(pStmt, kRowNoValue, i + 1);
+                SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
                 return -1;
             }
             V = nullptr;
@@ -322,10 +300,7 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             T = kChar;
         }
         // Oracle would read the value from a null buffer.
-        if (V == nullptr && !fNull && L > 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-            return -1;
-        }
+        if (V == nullptr && !fNull && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
         bdp->V[i] = V;
         bdp->L[i] = L;
         bdp->T[i] = T;
@@ -343,10 +318,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     ORA_TRACE_P(kMod, "pStmt", pStmt);
     ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int32_t cSet = pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->cParamSet : 0;
-    if (cSet < 1) {
-        CLISetErrorMsg(pStmt, kRowArgument, nullptr);
-        return -1;
-    }
+    if (cSet < 1) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
     const int16_t cPar = BindCount(pStmt, bdp);
     if (cPar < 0) return -1;
     bdp->N = cPar;
@@ -364,10 +336,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             imp.pIndicator = nullptr;
             const size_t cb = static_cast<size_t>(cSet) * sizeof(int16_t);
             auto* pInd = static_cast<int16_t*>(CLIGetMemory(cb));
-            if (pInd == nullptr) {
-                CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-                return -1;
-            }
+            if (pInd == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
             fAnyValue = false;
             for (int32_t j = 0; j < cSet; ++j) {
                 pInd[j] =
@@ -384,19 +353,13 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
             // Text goes as STRING, which ends at a terminator within the element: as CHAR
             // the bytes after a shorter value would be stored with it.
             L = imp.cbOctedLen;
-            if (L < 0) {
-                CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-                return -1;
-            }
-            T = imp.fType == 22 ? kLongRaw : kString;
+            if (L < 0) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
+            T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kString;
         } else if (!NumericItem(app.fType, &L, &T)) {
-            SetRowWithNumber(pStmt, kRowNoValue, i + 1);
+            SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
             return -1;
         }
-        if (V == nullptr && fAnyValue && L > 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-            return -1;
-        }
+        if (V == nullptr && fAnyValue && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
         bdp->V[i] = V;
         bdp->L[i] = L;
         bdp->T[i] = T;
@@ -419,10 +382,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
             if (v.pORowData[i].fFree != ORA_ROW_FREE) ORAFreeRowData(&v.pORowData[i]);
     } else {
         pOStmt = static_cast<ORAStmt*>(CLIGetMemory(sizeof(ORAStmt)));
-        if (pOStmt == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
-        }
+        if (pOStmt == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         std::memset(pOStmt, 0, sizeof *pOStmt);
         pOStmt->iCurId = -1;
         pStmt->pORAStmt = pOStmt;
@@ -434,10 +394,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
     if (cRow > 0 && (v.cDaMax < cRow || v.pORowData == nullptr)) {
         const size_t cb = static_cast<size_t>(cRow) * sizeof(ORowData);
         auto* pNew = static_cast<ORowData*>(CLIGetMemory(cb));
-        if (pNew == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
-        }
+        if (pNew == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         std::memset(pNew, 0, cb);
         for (int16_t i = 0; i < cRow; ++i) pNew[i].fFree = ORA_ROW_FREE;
         if (v.pORowData != nullptr && v.cDaMax > 0)
@@ -541,21 +498,17 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     ORA_CALLED(kMod, "ORASetRowDesc");
     ORA_TRACE_P(kMod, "pStmt", pStmt);
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr)) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return -1;
-    }
+    if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr))
+        return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     ORowBuf& v = pOStmt->vRow;
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
     const sql_context ctx = ContextOf(pODbc);
     const bool fNumberDouble = pODbc != nullptr && (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
     // The FETCH writes at least one row whatever the count says.
     if (v.cSelDim < 1) v.cSelDim = 1;
-    const bool fQuery = pStmt->kind == 2;
-    if (fQuery && pStmt->impRow.cDescMax < v.cDa && ORAGrowDesc(&pStmt->impRow, v.cDa) != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    const bool fQuery = pStmt->kind == CLI_KIND_SELECT;
+    if (fQuery && pStmt->impRow.cDescMax < v.cDa && ORAGrowDesc(&pStmt->impRow, v.cDa) != 0)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
 
     for (int16_t i = 0; i < v.cDa; ++i) {
         int fNull = 0;
@@ -564,10 +517,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
         const int16_t t = sdp->T[i];
         const int32_t L = sdp->L[i];
         ItemForm f{};
-        if (!FormOf(t, L, ctx, fNumberDouble, &f)) {
-            CLISetErrorMsg(pStmt, kRowUnsupported, nullptr);
-            return -1;
-        }
+        if (!FormOf(t, L, ctx, fNumberDouble, &f)) return cli::Fail(pStmt, cli::ERR_UNSUPPORTED_TYPE);
         if (f.cbLen == 2 && (f.fBuffType == kVarchar || f.fBuffType == kVarraw)) f.cbLen = 4;
         ORA_TRACE_L(kMod, "cCnt", i);
         ORA_TRACE_L(kMod, "fType", t);

@@ -15,15 +15,10 @@ static const char kMod[] = "orasqlda";
 
 namespace {
 
-constexpr int32_t kRowNumberShown = 36;  // 22001 "[Column %s] String was truncated."
-constexpr int32_t kRowOverflow = 39;     // 22003 "[Column %s] Overflow has occured."
-constexpr int16_t kSqlNumeric = 2;
-constexpr int16_t kSqlBinary = 22;
-
 bool IsCharType(int16_t fType)
 {
-    // 99 stays only on binary columns, whose values go out as their bytes.
-    return fType == SQL_C_CHAR || fType == SQL_VARCHAR || fType == SQL_C_DEFAULT;
+    // SQL_C_DEFAULT stays only on binary columns, whose values go out as their bytes.
+    return fType == SQL_C_CHAR || fType == SQL_C_VARCHAR || fType == SQL_C_DEFAULT;
 }
 
 bool IsNumberType(int16_t fType)
@@ -38,7 +33,7 @@ bool NumberItem(int16_t fType, int32_t* pL, int16_t* pT)
     case SQL_C_LONG: *pL = 4; *pT = ORART_INTEGER; return true;
     case SQL_C_SHORT: *pL = 2; *pT = ORART_INTEGER; return true;
     case SQL_C_FLOAT: *pL = 4; *pT = ORART_FLOAT; return true;
-    case 6:
+    case SQL_C_SQLFLOAT:
     case SQL_C_DOUBLE: *pL = 8; *pT = ORART_FLOAT; return true;
     default: return false;
     }
@@ -211,7 +206,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
             while (k < cbText && buf[k] == ' ') ++k;
             e = cbText - k;
         }
-        if (k < cbStored && buf[k] == '#') Raise(pStmt, kRowNumberShown, b + 1, -1, pRc);
+        if (k < cbStored && buf[k] == '#') Raise(pStmt, cli::ERR_NUMBER_SHOWN, b + 1, -1, pRc);
         if (k > 0) {
             std::memmove(buf, buf + k, static_cast<size_t>(e));
             buf[e] = '\0';
@@ -219,7 +214,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
     }
     if (pApp->pcbValue == nullptr) return;
     int32_t cbLen;
-    if (SqlTypeOf(pStmt, b) == kSqlBinary) {
+    if (SqlTypeOf(pStmt, b) == SQL_CLI_BINARY) {
         // A LONG RAW fetched whole into the buffer has no length of its own.
         cbLen = pRow != nullptr && pRow->fOraType == ORART_LONGRAW && e <= 0 ? cbStored : e;
     } else {
@@ -250,7 +245,7 @@ bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i)
     if (pApp == nullptr) return true;  // kept for ORAGetData
     if (pRow->fBuffType == ORART_VARCHAR || pRow->fBuffType == ORART_VARRAW) return true;
     // A NUMERIC column bound without a length pointer is converted from its text too.
-    return pApp->pcbValue == nullptr && SqlTypeOf(pStmt, i) == kSqlNumeric;
+    return pApp->pcbValue == nullptr && SqlTypeOf(pStmt, i) == SQL_NUMERIC;
 }
 
 int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
@@ -299,7 +294,7 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
             pApp->fNullAble = fRowInBuffer && pRow->pInd != nullptr ? pRow->pInd[iRow] : 0;
             const int rcConvert = ORAConvertData(pStmt, pRow, pApp);
             if (rcConvert < 0 || (rcConvert > 0 && IsNumberType(pApp->fType)))
-                Raise(pStmt, kRowOverflow, b + 1, -1, &rc);
+                Raise(pStmt, cli::ERR_OVERFLOW, b + 1, -1, &rc);
             else if (rcConvert > 0)
                 Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
             e = pApp->pcbValue != nullptr ? ORAReadWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
@@ -354,7 +349,7 @@ int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
             }
             int32_t cbLen;
             if (ind > 0) {
-                SetRowWithColumn(pStmt, IsNumberType(pApp->fType) ? kRowOverflow : cli::ERR_TRUNCATED, j + 1);
+                SetRowWithColumn(pStmt, IsNumberType(pApp->fType) ? cli::ERR_OVERFLOW : cli::ERR_TRUNCATED, j + 1);
                 rc = 1;
                 cbLen = ind;
             } else {

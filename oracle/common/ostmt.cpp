@@ -34,10 +34,10 @@ int16_t InUse(const CLIDesc& d)
 // that fails nothing else changes.
 int CloseStep(CLIStmtRec* pStmt)
 {
-    if (pStmt->curstate == 0 || pStmt->curstate == 1) {
+    if (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) {
         if (ORACloseCur(pStmt) != 0) return -1;
     }
-    if (pStmt->curstate != 2) pStmt->curstate = 2;
+    if (pStmt->curstate != CLI_CUR_CLOSED) pStmt->curstate = CLI_CUR_CLOSED;
     return 0;
 }
 
@@ -94,15 +94,9 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
     ORA_ENTRY(kMod, "ORAAllocStmt");
     ORA_TRACE_P(kMod, "pDbc", pDbc);
     if (pDbc == nullptr) return SQL_ERROR;
-    if (phstmt == nullptr) {
-        CLISetErrorMsg(pDbc, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
+    if (phstmt == nullptr) return cli::Fail(pDbc, cli::ERR_NULL_POINTER);
     auto* pOStmt = static_cast<ORAStmt*>(CLIGetMemory(sizeof(ORAStmt)));
-    if (pOStmt == nullptr) {
-        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
-        return SQL_ERROR;
-    }
+    if (pOStmt == nullptr) return cli::Fail(pDbc, cli::ERR_NO_MEMORY);
     std::memset(pOStmt, 0, sizeof *pOStmt);
     pOStmt->iCurId = -1;
     pOStmt->fOpt = ORA_STMT_OPT_PRIVILEGE;
@@ -134,7 +128,7 @@ SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
     switch (fOption) {
     case SQL_CLOSE:
         if (CloseStep(pStmt) != 0) return SQL_ERROR;
-        if (pStmt->state == 3 || pStmt->state == 4) pStmt->state = 2;
+        if (pStmt->state == CLI_STMT_EXECUTED || pStmt->state == CLI_STMT_FETCHING) pStmt->state = CLI_STMT_PREPARED;
         return SQL_SUCCESS;
     case SQL_DROP:
         if (CloseStep(pStmt) != 0) return SQL_ERROR;

@@ -191,16 +191,13 @@ int ORATablesText(const ORACatLists* pLists, int iForm, ORASqlText* pOut)
 
 int ORATablesDescribe(CLIStmtRec* pStmt)
 {
-    if (pStmt->impRow.pDescItem == nullptr || pStmt->impRow.cDescMax < ORA_TABLES_RESULT) {
-        CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-        return -1;
-    }
+    if (pStmt->impRow.pDescItem == nullptr || pStmt->impRow.cDescMax < ORA_TABLES_RESULT)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     for (int16_t i = 0; i < ORA_TABLES_RESULT; ++i) {
         const TablesResult& c = kTablesResult[i];
         if (ORASetDescItem(&pStmt->impRow.pDescItem[i], SQL_VARCHAR, c.cbLen, c.cbLen, 0, 0, 0, c.fNullAble,
                            c.vcName) != 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return -1;
+            return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         }
     }
     return 0;
@@ -295,15 +292,12 @@ SQLRETURN ORATables(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, S
     ORASqlText sql;
     if (ORATablesText(&lists, fPriv ? ORA_TABLES_PRIV : ORA_TABLES_PLAIN, &sql) != 0) {
         ORA_TRACE(kMod, "statement too long");
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
+        return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
     if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
         if (!fPriv) return SQL_ERROR;
-        if (ORATablesText(&lists, ORA_TABLES_PRIV_FALLBACK, &sql) != 0) {
-            CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-            return SQL_ERROR;
-        }
+        if (ORATablesText(&lists, ORA_TABLES_PRIV_FALLBACK, &sql) != 0)
+            return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         CLIClearError(pStmt);
         if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }

@@ -108,7 +108,3 @@ void ORASetCompileWarning(CLIStmtRec* pStmt);
 void ORAFreeStmtRec(CLIStmtRec* pStmt);
 
 }  // extern "C"
-
-// An application's SQL text for a trace line: as far as its length reaches (SQL_NTS:
-// to its terminator), passwords masked.
-std::string ORAShownSql(const char* vcSql, int32_t cbSql);

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kRowCancelDenied = 89;  // HY018 "Denied CANCEL request."
 
 // Types 0 and 1: cursors closed, row-set and parameter-set settings dropped; the
 // statements keep their slots, texts and descriptors but must be prepared again.
@@ -25,8 +24,8 @@ void ResetStatements(CLIDbc* pDbc)
         }
         // An error of the close stays in the statement's own diagnostic area.
         ORACloseCur(pStmt);
-        pStmt->state = 1;
-        pStmt->curstate = 2;
+        pStmt->state = CLI_STMT_ALLOCATED;
+        pStmt->curstate = CLI_CUR_CLOSED;
         pStmt->vcCurName[0] = '\0';
     }
 }
@@ -42,18 +41,16 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
     ORA_TRACE_L(ORAEngMod(), "fType", fType);
     if (pDbc == nullptr) return SQL_ERROR;
     const auto uType = static_cast<uint16_t>(fType);
-    if (uType > 3) return SQL_SUCCESS;
+    if (uType > SQL_ROLLBACK_KEEP) return SQL_SUCCESS;
 
     OraFrame f;
     ORAEnterFrame(&f, pDbc, uType == 1 || uType == 3 ? ORA_TXT_SCC_ROLLBACK : ORA_TXT_SCC_COMMIT);
     // Without its own context the statement would end the default connection's work.
-    if (f.pOraDbc == nullptr || ((ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0 && f.pCtx == nullptr)) {
-        CLISetErrorMsg(pDbc, cli::ERR_NOT_CONNECTED, nullptr);
-        return SQL_ERROR;
-    }
+    if (f.pOraDbc == nullptr || ((ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0 && f.pCtx == nullptr))
+        return cli::Fail(pDbc, cli::ERR_NOT_CONNECTED);
     struct sqlca ca;
     ORAClearCa(&ca);
-    if (uType == 1 || uType == 3) {
+    if (uType == SQL_ROLLBACK || uType == SQL_ROLLBACK_KEEP) {
         ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***");
         orart_rollback(f.pCtx, &ca, ORAAtName(&f), 0);
@@ -66,7 +63,7 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
         ORASetErrorInfo(pDbc, pDbc, f.a_sbiDbId, &ca);
         return SQL_ERROR;
     }
-    if (uType <= 1) ResetStatements(pDbc);
+    if (uType == SQL_COMMIT || uType == SQL_ROLLBACK) ResetStatements(pDbc);
     return SQL_SUCCESS;
 }
 
@@ -74,8 +71,7 @@ SQLRETURN ORACancel(CLIStmt* pStmt)
 {
     ORA_ENTRY(ORAEngMod(), "ORACancel");
     if (pStmt == nullptr) return SQL_ERROR;
-    CLISetErrorMsg(pStmt, kRowCancelDenied, nullptr);
-    return SQL_ERROR;
+    return cli::Fail(pStmt, cli::ERR_CANCEL_DENIED);
 }
 
 }  // extern "C"

@@ -161,9 +161,9 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
     if (pDbc == nullptr || pDbc->dbcinfo != pOraDbc) return -1;
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
-        if (p == nullptr || (p->curstate != 0 && p->curstate != 1)) continue;
+        if (p == nullptr || (p->curstate != CLI_CUR_OPEN && p->curstate != CLI_CUR_FETCHING)) continue;
         if (ORACloseCur(StmtRec(p)) != 0) return -1;
-        p->curstate = 2;
+        p->curstate = CLI_CUR_CLOSED;
     }
     OraFrame f;
     ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_POOL);
@@ -187,8 +187,7 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
     if (pOraDbc == nullptr) {
         // No entry was taken for this connection (SetConnInfo comes first).
-        CLISetErrorMsg(pDbc, cli::ERR_CALL_ORDER, nullptr);
-        return SQL_ERROR;
+        return cli::Fail(pDbc, cli::ERR_CALL_ORDER);
     }
     const OraEngine* pEng = ORAGetEngine();
 
@@ -301,7 +300,7 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     else
         pOraDbc->fOpt &= ~ORA_OPT_VARCHAR;
     std::memset(pOraDbc->fCurMap, ORA_CUR_FREE, sizeof pOraDbc->fCurMap);
-    pDbc->state = 1;
+    pDbc->state = CLI_DBC_CONNECTED;
     return SQL_SUCCESS;
 }
 
@@ -355,7 +354,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
         else
             ORAResetDbcId(pDbc);
     }
-    pDbc->state = 2;
+    pDbc->state = CLI_DBC_UNCONNECTED;
     return rc;
 }
 

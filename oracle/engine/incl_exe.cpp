@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kRowTooManyItems = 80;  // HY011 "Too many selected rows. Must be less than %s."
 constexpr int32_t kPrefixMax = UINT16_MAX - 2;  // longest value a 16-bit length prefix can carry
 
 // One character parameter of a PL/SQL block, passed with a length prefix for one
@@ -26,7 +25,7 @@ struct SaveRec {
 // FOR count of an EXECUTE: a PL/SQL block runs once.
 uint32_t ExeSize(const CLIStmtRec* pStmt)
 {
-    if (pStmt->kind == 5 || pStmt->pORAStmt == nullptr) return 1;
+    if (pStmt->kind == CLI_KIND_PLSQL || pStmt->pORAStmt == nullptr) return 1;
     return pStmt->pORAStmt->cParamSet > 0 ? static_cast<uint32_t>(pStmt->pORAStmt->cParamSet) : 1;
 }
 
@@ -112,7 +111,7 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int32_t cPar = bdp->F;
-    SaveRec* pSave = pStmt->kind == 5 && pStmt->appParam.cDesc > 0 ? MakeSaveRecs(bdp) : nullptr;
+    SaveRec* pSave = pStmt->kind == CLI_KIND_PLSQL && pStmt->appParam.cDesc > 0 ? MakeSaveRecs(bdp) : nullptr;
 
     struct sqlca ca;
     ORAClearCa(&ca);
@@ -122,7 +121,7 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
         return SQL_ERROR;
     }
     const char fCompileWarn = ca.sqlwarn[5];
-    if (pStmt->kind == 5) CopyBack(pStmt, bdp, pSave);
+    if (pStmt->kind == CLI_KIND_PLSQL) CopyBack(pStmt, bdp, pSave);
     FreeSaveRecs(pSave, cPar);
 
     // The count is the EXECUTE's; a COMMIT that follows has its own result.
@@ -141,9 +140,9 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
         }
     }
     pStmt->vcCurName[0] = '\0';
-    pStmt->curstate = 3;
+    pStmt->curstate = CLI_CUR_NO_RESULT;
     pStmt->sqlca.count = cRow;
-    pStmt->state = 3;
+    pStmt->state = CLI_STMT_EXECUTED;
     StoreProcessed(pStmt, cRow);
     if (fCommitFailed) return SQL_ERROR;
     if (fCompileWarn == 'W') {
@@ -160,7 +159,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     ORAClearCa(&ca);
     if (ORAOpenCur(pStmt, bdp, &ca) != 0) return SQL_ERROR;
     pStmt->sqlca.count = 0;
-    pStmt->curstate = 0;
+    pStmt->curstate = CLI_CUR_OPEN;
     if (pStmt->vcCurName[0] == '\0')
         std::snprintf(pStmt->vcCurName, sizeof pStmt->vcCurName, "SQLCUR%d", ORAGetCurId(pStmt));
 
@@ -173,21 +172,20 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     if (sdp->F < 0) {
         char arg[16];
         std::snprintf(arg, sizeof arg, "%d", static_cast<int>(pOraDbc->cPrmMax));
-        CLISetErrorMsg(pStmt, kRowTooManyItems, arg);
-        return SQL_ERROR;
+        return cli::Fail(pStmt, cli::ERR_TOO_MANY_ITEMS, arg);
     }
     sdp->N = sdp->F;
     const auto cItem = static_cast<int16_t>(sdp->F);
-    if (pStmt->kind == 2) {
+    if (pStmt->kind == CLI_KIND_SELECT) {
         if (ORASetDescSiz(cItem, &pStmt->impRow, pStmt) != 0) return SQL_ERROR;
         if (ORASetDescSiz(cItem, &pStmt->appRow, pStmt) != 0) return SQL_ERROR;
     }
     if (ORASetLocalDescSiz(pStmt, sdp) != 0) return SQL_ERROR;
     ORASetDimSiz(sdp, pOraDbc, pStmt->pORAStmt);
     // The column catalogue is fetched one row at a time.
-    if (pStmt->kind == 4) pStmt->pORAStmt->vRow.cSelDim = 1;
+    if (pStmt->kind == CLI_KIND_COLUMNS) pStmt->pORAStmt->vRow.cSelDim = 1;
     if (ORASetRowDesc(pStmt, sdp) != 0) return SQL_ERROR;
-    pStmt->state = 3;
+    pStmt->state = CLI_STMT_EXECUTED;
     pStmt->pORAStmt->vRow.iFetPos = -1;
     return SQL_SUCCESS;
 }
@@ -218,13 +216,11 @@ SQLRETURN ORAExecute(CLIStmt* pHead)
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
-    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || pStmt->pORAStmt == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
-        return SQL_ERROR;
-    }
+    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || pStmt->pORAStmt == nullptr)
+        return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     SQLDA* bdp = pOraDbc->bdp;
     if (ORASetParamDA(pStmt, bdp) != 0) return SQL_ERROR;
-    if (pStmt->kind == 1 || pStmt->kind == 5) return ExecuteNoResult(pStmt, pOraDbc, bdp);
+    if (pStmt->kind == CLI_KIND_ORDINARY || pStmt->kind == CLI_KIND_PLSQL) return ExecuteNoResult(pStmt, pOraDbc, bdp);
     return ExecuteResultSet(pStmt, pOraDbc, bdp);
 }
 
@@ -232,7 +228,7 @@ SQLRETURN ORAExecDirect(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 {
     ORA_ENTRY(ORAEngMod(), "ORAExecDirect");
     ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", ORAShownSql(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
     ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     if (pHead == nullptr) return SQL_ERROR;
     const SQLRETURN rcPrepare = ORAPrepare(pHead, vcSqlStr, cbSqlStr);

@@ -67,9 +67,9 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 
     int rc = 0;
     switch (pStmt->kind) {
-    case 2: rc = ORASetSelectAppRow(pStmt); break;
-    case 3: rc = ORASetTablesAppRow(pStmt); break;
-    case 4: rc = ORASetColumnsAppRow(pStmt); break;
+    case CLI_KIND_SELECT: rc = ORASetSelectAppRow(pStmt); break;
+    case CLI_KIND_TABLES: rc = ORASetTablesAppRow(pStmt); break;
+    case CLI_KIND_COLUMNS: rc = ORASetColumnsAppRow(pStmt); break;
     default: break;
     }
     v.iFetPos = v.iSelPos;
@@ -117,30 +117,25 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     CLIStmtRec* pStmt = StmtRec(pHead);
     ORA_TRACE_L(ORAEngMod(), "pStmt->curstate", pStmt->curstate);
     ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
-    if ((pStmt->curstate != 0 && pStmt->curstate != 1) || pStmt->kind < 2 || pStmt->kind > 4) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_SELECT, nullptr);
-        return SQL_ERROR;
+    if ((pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING) || pStmt->kind < CLI_KIND_SELECT ||
+        pStmt->kind > CLI_KIND_COLUMNS) {
+        return cli::Fail(pStmt, cli::ERR_NOT_SELECT);
     }
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pOraDbc == nullptr || pOraDbc->sdp == nullptr || pOStmt == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
-        return SQL_ERROR;
-    }
+    if (pOraDbc == nullptr || pOraDbc->sdp == nullptr || pOStmt == nullptr)
+        return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     ORowBuf& v = pOStmt->vRow;
     if (v.fNoData != 0) return NoData(v);
-    if (v.cDa > 0 && v.pORowData == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
-        return SQL_ERROR;
-    }
+    if (v.cDa > 0 && v.pORowData == nullptr) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     SQLDA* sdp = pOraDbc->sdp;
     const int16_t cItem = std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);
     // Row sets are a query's: a catalogue result is served from its row buffer, whose
     // rows are all a FETCH may bring.
-    const bool fRowSet = pStmt->kind == 2 && pOStmt->iRowNum > 0;
+    const bool fRowSet = pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum > 0;
     if (v.cSelDim < 1) v.cSelDim = 1;
 
-    if (pStmt->kind == 2)
+    if (pStmt->kind == CLI_KIND_SELECT)
         ORASetSelectRowDA(pStmt, sdp);
     else if (v.cSelData < 1 || v.iSelPos < v.cSelData)
         PointAtRowBuffer(v, sdp, cItem);
@@ -160,11 +155,11 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
 
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
-    if (pStmt->kind != 2) ClearTextBuffers(v, cItem);
+    if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, cItem);
     struct sqlca ca;
     if (FetchCur(pStmt, sdp, cSelSiz, &ca) != 0) return SQL_ERROR;
-    pStmt->state = 4;
-    pStmt->curstate = 1;
+    pStmt->state = CLI_STMT_FETCHING;
+    pStmt->curstate = CLI_CUR_FETCHING;
     // The rows this FETCH brought: the cursor's running total is counted from its open.
     const int32_t cNew = std::clamp(ca.sqlerrd[2] - v.cFetTotal, 0, static_cast<int32_t>(cSelSiz));
     v.cFetTotal = ca.sqlerrd[2];

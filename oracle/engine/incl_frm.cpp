@@ -107,10 +107,3 @@ void ORASetCompileWarning(CLIStmtRec* pStmt)
 }
 
 }  // extern "C"
-
-std::string ORAShownSql(const char* vcSql, int32_t cbSql)
-{
-    if (vcSql == nullptr) return cli::SqlTraceText(nullptr);
-    const std::string text(vcSql, cbSql >= 0 ? strnlen(vcSql, static_cast<size_t>(cbSql)) : std::strlen(vcSql));
-    return cli::SqlTraceText(text.c_str());
-}

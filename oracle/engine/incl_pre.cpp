@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kRowTooManyParams = 79;  // HY011 "... Must be less than %s."
-constexpr int32_t kRowNoCursor = 85;       // HY014 "Exceeded the number of usable cursor."
 constexpr size_t kSqlBufMin = 2048;
 constexpr size_t kClassifyLen = 15;
 
@@ -66,28 +64,16 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     const char* vcSql = reinterpret_cast<const char*>(vcSqlStr);
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", ORAShownSql(vcSql, cbSqlStr).c_str());
+    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(vcSql, cbSqlStr).c_str());
     ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     CLIDbc* pDbc = pStmt->parent;
     auto* pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
-    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_CONNECTED, nullptr);
-        return SQL_ERROR;
-    }
-    if (vcSql == nullptr) {
-        CLISetErrorMsg(pStmt, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
-    if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) {
-        CLISetErrorMsg(pStmt, cli::ERR_BUFFER_LENGTH, nullptr);
-        return SQL_ERROR;
-    }
+    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
+    if (vcSql == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+    if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
 
     const int16_t iCurId = ORAGetEngine()->pfnCurId(pStmt);
-    if (iCurId < 0) {
-        CLISetErrorMsg(pStmt, kRowNoCursor, nullptr);
-        return SQL_ERROR;
-    }
+    if (iCurId < 0) return cli::Fail(pStmt, cli::ERR_NO_CURSOR);
     // A text given with its length ends at the length or at a terminator before it.
     const int32_t cbSql = cbSqlStr == SQL_NTS ? static_cast<int32_t>(std::strlen(vcSql))
                                               : static_cast<int32_t>(strnlen(vcSql, static_cast<size_t>(cbSqlStr)));
@@ -96,8 +82,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if (cParam < 0 || cParam > pOraDbc->cPrmMax) {
         char arg[16];
         std::snprintf(arg, sizeof arg, "%d", cParam < 0 ? INT16_MAX : static_cast<int>(pOraDbc->cPrmMax));
-        CLISetErrorMsg(pStmt, kRowTooManyParams, arg);
-        return SQL_ERROR;
+        return cli::Fail(pStmt, cli::ERR_TOO_MANY_PARAMS, arg);
     }
     if (ORASetDescSiz(cParam, &pStmt->impParam, pStmt) != 0) return SQL_ERROR;
     if (ORASetDescSiz(cParam, &pStmt->appParam, pStmt) != 0) return SQL_ERROR;
@@ -115,10 +100,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if ((pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
         char* vcProtected = nullptr;
         const int32_t cbProtected = ORASetDBCSProtect(pStmt->vcSqlStmt, &vcProtected);
-        if (vcProtected == nullptr) {
-            CLISetErrorMsg(pStmt, cli::ERR_NO_MEMORY, nullptr);
-            return SQL_ERROR;
-        }
+        if (vcProtected == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         CLIFreeMemory(pStmt->vcSqlStmt);
         pStmt->vcSqlStmt = vcProtected;
         pStmt->cbSqlStmt = static_cast<uint16_t>(std::min<int32_t>(cbProtected + 1, UINT16_MAX));
@@ -139,10 +121,10 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
             return SQL_ERROR;
         }
     }
-    pStmt->state = 2;
+    pStmt->state = CLI_STMT_PREPARED;
     pStmt->kind = KindOf(pStmt->vcSqlStmt);
     ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
-    if (pStmt->kind == 1 && ca.sqlwarn[5] == 'W') {
+    if (pStmt->kind == CLI_KIND_ORDINARY && ca.sqlwarn[5] == 'W') {
         ORASetCompileWarning(pStmt);
         return SQL_SUCCESS_WITH_INFO;
     }

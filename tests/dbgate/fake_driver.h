@@ -63,18 +63,18 @@ public:
     {
         SQLAllocEnv(&henv);
         SQLAllocConnect(henv, &hdbc);
-        dbc()->state = 1;
+        dbc()->state = CLI_DBC_CONNECTED;
         dbc()->dbmsid = 3;
         dbc()->pCliFunc = table;
         std::memset(&stmt, 0, sizeof stmt);
         stmt.parent = dbc();
-        stmt.state = 1;
-        stmt.kind = 1;
-        stmt.curstate = 2;
+        stmt.state = CLI_STMT_ALLOCATED;
+        stmt.kind = CLI_KIND_ORDINARY;
+        stmt.curstate = CLI_CUR_CLOSED;
     }
     ~Session()
     {
-        dbc()->state = 2;
+        dbc()->state = CLI_DBC_UNCONNECTED;
         dbc()->pCliFunc = nullptr;
         SQLFreeConnect(hdbc);
         SQLFreeEnv(henv);

@@ -167,7 +167,7 @@ TEST(FrameConnection, ChecksOfConnectionForwarders)
     CLIFunc table = fake::FullTable();
     fake::Session s(&table);
     SQLHSTMT h;
-    s.dbc()->state = 2;
+    s.dbc()->state = CLI_DBC_UNCONNECTED;
     EXPECT_EQ(SQLAllocStmt(s.hdbc, &h), SQL_ERROR);
     EXPECT_STREQ(s.dbc()->sqlca.sqlerr, "08003");
     EXPECT_EQ(SQLGetInfo(s.hdbc, 1, kBuf, 64, &s16), SQL_ERROR);
@@ -179,7 +179,7 @@ TEST(FrameConnection, ChecksOfConnectionForwarders)
     EXPECT_STREQ(s.dbc()->sqlca.sqlerr, "08003");
     EXPECT_EQ(SQLSetConnectOption(s.hdbc, 101, nullptr), SQL_ERROR);
     EXPECT_STREQ(s.dbc()->sqlca.sqlerr, "HY009");
-    s.dbc()->state = 1;
+    s.dbc()->state = CLI_DBC_CONNECTED;
     fake::Calls().clear();
     EXPECT_EQ(SQLAllocStmt(s.hdbc, nullptr), SQL_ERROR);
     EXPECT_STREQ(s.dbc()->sqlca.sqlerr, "HY009");

@@ -106,13 +106,13 @@ TEST_F(Handles, ArgumentAndStateErrors)
     EXPECT_EQ(r.state, "HY010");
     EXPECT_EQ(r.message, "Execute after freeing up all related handles.");
 
-    dbc->state = 1;  // as a driver's Connect leaves it
+    dbc->state = CLI_DBC_CONNECTED;  // as a driver's Connect leaves it
     EXPECT_EQ(SQLFreeConnect(dbc), SQL_ERROR);
     r = ReadDiag(nullptr, dbc, nullptr);
     EXPECT_EQ(r.state, "HY010");
     EXPECT_EQ(r.message, "Execute after calling SQLDisconnect().");
     EXPECT_EQ(env()->pChldLst[0], dbc);  // still usable
-    dbc->state = 2;
+    dbc->state = CLI_DBC_UNCONNECTED;
 }
 
 TEST_F(Handles, FreeingConnectionKeepsServerTextFromLeaking)

@@ -202,7 +202,7 @@ protected:
         dbcs_.emplace_back();
         CLIDbc* p = &dbcs_.back();
         std::memset(p, 0, sizeof *p);
-        p->state = 2;
+        p->state = CLI_DBC_UNCONNECTED;
         p->parent = &env_;
         p->id = static_cast<int16_t>(dbcs_.size() - 1);
         p->dbmsid = 0;

@@ -112,7 +112,7 @@ protected:
         if (HasFatalFailure()) return;
         std::memset(&dbc, 0, sizeof dbc);
         std::memset(&info, 0, sizeof info);
-        dbc.state = 1;
+        dbc.state = CLI_DBC_CONNECTED;
         dbc.dbmsid = -1;
         dbc.dbcinfo = &info;
         std::strcpy(dbc.usrname, "SCOTT");
@@ -136,7 +136,7 @@ protected:
     // Frees the statement without SQL (its cursor was closed above).
     void ORAFreeStmtForTest()
     {
-        p->curstate = 2;
+        p->curstate = CLI_CUR_CLOSED;
         EXPECT_EQ(ORAFreeStmt(p, SQL_DROP), 0);
         p = nullptr;
     }
@@ -177,8 +177,8 @@ protected:
         if (kind == 4) p->pORAStmt->vRow.cSelDim = 1;
         EXPECT_EQ(ORASetRowDesc(p, info.sdp), 0) << Message(p);
         ORowBuf& v = p->pORAStmt->vRow;
-        p->state = 3;
-        p->curstate = 0;
+        p->state = CLI_STMT_EXECUTED;
+        p->curstate = CLI_CUR_OPEN;
         v.iFetPos = -1;
         v.cSelData = 0;
         v.iSelPos = 0;

@@ -73,7 +73,7 @@ protected:
         dbcs_.emplace_back();
         CLIDbc* p = &dbcs_.back();
         std::memset(p, 0, sizeof *p);
-        p->state = 2;
+        p->state = CLI_DBC_UNCONNECTED;
         if (vcServer != nullptr) {
             p->vcServer = static_cast<char*>(CLIGetMemory(std::strlen(vcServer) + 1));
             std::strcpy(p->vcServer, vcServer);

@@ -41,7 +41,7 @@ protected:
         seam::Reset();
         std::memset(&dbc, 0, sizeof dbc);
         std::memset(&info, 0, sizeof info);
-        dbc.state = 1;
+        dbc.state = CLI_DBC_CONNECTED;
         dbc.dbcinfo = &info;
         info.cPrmMax = 256;
         info.cDimMax = 100;
@@ -68,7 +68,7 @@ protected:
         SQLHSTMT h = nullptr;
         EXPECT_EQ(ORAAllocStmt(&dbc, &h), 0);
         CLIStmtRec* p = StmtRec(static_cast<CLIStmt*>(h));
-        p->state = 2;
+        p->state = CLI_STMT_PREPARED;
         p->kind = kind;
         return p;
     }

@@ -25,7 +25,7 @@ protected:
         ORATermDbcInfoHandle();
         ORAInitDbcInfoHandle();
         std::memset(&dbc, 0, sizeof dbc);
-        dbc.state = 2;
+        dbc.state = CLI_DBC_UNCONNECTED;
         dbc.dbmsid = -1;
         char user[] = "scott", pw[] = "tiger";
         ASSERT_EQ(ORASetConnInfo(&dbc, nullptr, nullptr, user, SQL_NTS, pw, SQL_NTS, 1, 1), 0) << Message(&dbc);

@@ -70,9 +70,9 @@ struct Stmt {
     {
         std::memset(&rec, 0, sizeof rec);
         std::memset(&ostmt, 0, sizeof ostmt);
-        rec.kind = 2;
-        rec.curstate = 1;
-        rec.state = 4;
+        rec.kind = CLI_KIND_SELECT;
+        rec.curstate = CLI_CUR_FETCHING;
+        rec.state = CLI_STMT_FETCHING;
         rec.pORAStmt = &ostmt;
         ostmt.iCurId = -1;
         ostmt.vRow.cSelDim = cSelDim;
@@ -753,14 +753,14 @@ TEST_F(GetDataTest, RefusedByStatementState)
     {
         Stmt st(2);
         st.Add(col, 12);
-        st.rec.kind = 1;
+        st.rec.kind = CLI_KIND_ORDINARY;
         EXPECT_EQ(ORAGetData(st.h(), 1, 1, buf, sizeof buf, &len), -1);
         EXPECT_EQ(st.State(), "24000");
     }
     {
         Stmt st(2);  // executed, not fetched
         st.Add(col, 12);
-        st.rec.curstate = 0;
+        st.rec.curstate = CLI_CUR_OPEN;
         EXPECT_EQ(ORAGetData(st.h(), 1, 1, buf, sizeof buf, &len), -1);
         EXPECT_EQ(st.State(), "HY010");
     }

@@ -437,7 +437,7 @@ TEST_F(ColumnTest, ColAttributeRefusals)
         EXPECT_EQ(ORAColAttribute(p, c.iCol, c.fDescType, text, c.cbMax, nullptr, &n), -1);
         EXPECT_EQ(State(p), c.state);
     }
-    p->kind = 2;
+    p->kind = CLI_KIND_SELECT;
     EXPECT_EQ(ORAColAttribute(p, 1, 11, nullptr, 8, nullptr, &n), -1);
     EXPECT_EQ(State(p), "HY009");
 }

@@ -93,7 +93,7 @@ TEST(OralinkLoad, StatementsThroughTheTable)
     BoundDriver d = Bind("oralink92_m");
     ASSERT_NE(d.f.AllocStmt, nullptr);
     CLIDbc dbc{};
-    dbc.state = 1;
+    dbc.state = CLI_DBC_CONNECTED;
     SQLHSTMT h[9] = {};
     for (auto& hstmt : h) ASSERT_EQ(d.f.AllocStmt(&dbc, &hstmt), 0);
     EXPECT_EQ(dbc.cStmt, 16);
@@ -103,10 +103,10 @@ TEST(OralinkLoad, StatementsThroughTheTable)
     EXPECT_EQ(s->kind, 1);
     EXPECT_EQ(s->curstate, 2);
 
-    s->state = 3;
+    s->state = CLI_STMT_EXECUTED;
     EXPECT_EQ(d.f.CloseCursor(s), 0);
     EXPECT_EQ(s->state, 2);
-    s->state = 4;
+    s->state = CLI_STMT_FETCHING;
     EXPECT_EQ(d.f.FreeStmt(s, SQL_CLOSE), 0);
     EXPECT_EQ(s->state, 2);
     for (auto hstmt : h) EXPECT_EQ(d.f.FreeStmt(static_cast<CLIStmt*>(hstmt), SQL_DROP), 0);
@@ -121,13 +121,13 @@ TEST(OralinkLoad, ConnectionWithoutItsEntryIsRefused)
     BoundDriver d = Bind("oralink92_m");
     ASSERT_NE(d.f.Connect, nullptr);
     CLIDbc dbc{};
-    dbc.state = 2;
+    dbc.state = CLI_DBC_UNCONNECTED;
     EXPECT_EQ(d.f.Connect(&dbc, nullptr), -1);
     EXPECT_STREQ(dbc.sqlca.sqlerr, "HY010");
     EXPECT_EQ(dbc.state, 2);
 
     SQLHSTMT h = nullptr;
-    dbc.state = 1;
+    dbc.state = CLI_DBC_CONNECTED;
     ASSERT_EQ(d.f.AllocStmt(&dbc, &h), 0);
     auto* s = static_cast<CLIStmt*>(h);
     SQLCHAR sql[] = "select 1 from dual";

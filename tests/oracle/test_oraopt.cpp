@@ -41,7 +41,7 @@ protected:
         CLIDbc* p = NewDbc(vcServer);
         EXPECT_EQ(Set(p, e, user), 0);
         EXPECT_NE(Rec(p), nullptr);
-        p->state = 1;
+        p->state = CLI_DBC_CONNECTED;
         return p;
     }
     CLIStmt* NewStmt(CLIDbc* p)

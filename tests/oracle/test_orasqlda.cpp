@@ -496,7 +496,7 @@ protected:
         seam::Reset();
         std::memset(&dbc, 0, sizeof dbc);
         std::memset(&info, 0, sizeof info);
-        dbc.state = 1;
+        dbc.state = CLI_DBC_CONNECTED;
         dbc.dbcinfo = &info;
         info.cPrmMax = 16;
         info.cDimMax = 4;
@@ -524,7 +524,7 @@ protected:
     {
         orart_prepare(nullptr, &ca, nullptr, 0, sql);
         if (ca.sqlcode != 0) return ca.sqlcode;
-        p->kind = 1;
+        p->kind = CLI_KIND_ORDINARY;
         if (ORASetParamDA(p, info.bdp) != 0) return -99999;
         const int32_t cSet = p->pORAStmt->cParamSet;
         orart_execute(nullptr, &ca, nullptr, 0, cSet > 0 ? static_cast<uint32_t>(cSet) : 1,
@@ -538,7 +538,7 @@ protected:
         ASSERT_EQ(ca.sqlcode, 0) << orart_test::Msg(ca);
         orart_open(nullptr, &ca, nullptr, 1, nullptr);
         ASSERT_EQ(ca.sqlcode, 0) << orart_test::Msg(ca);
-        p->kind = 2;
+        p->kind = CLI_KIND_SELECT;
         info.sdp->N = info.cPrmMax;
         orart_describe_select(nullptr, &ca, nullptr, 1, info.sdp);
         ASSERT_EQ(ca.sqlcode, 0) << orart_test::Msg(ca);

@@ -25,7 +25,7 @@ protected:
     {
         seam::Reset();
         std::memset(&dbc, 0, sizeof dbc);
-        dbc.state = 1;
+        dbc.state = CLI_DBC_CONNECTED;
         dbc.dbmsid = 0;
     }
     void TearDown() override
@@ -77,9 +77,9 @@ TEST_F(StmtTest, NewRecordIsZeroButItsInitialFields)
     // Everything else is zero.
     CLIStmtRec expect;
     std::memset(&expect, 0, sizeof expect);
-    expect.state = 1;
-    expect.kind = 1;
-    expect.curstate = 2;
+    expect.state = CLI_STMT_ALLOCATED;
+    expect.kind = CLI_KIND_ORDINARY;
+    expect.curstate = CLI_CUR_CLOSED;
     expect.parent = &dbc;
     expect.pORAStmt = p->pORAStmt;
     EXPECT_EQ(std::memcmp(p, &expect, sizeof expect), 0);
@@ -218,7 +218,7 @@ TEST_P(CloseTest, FreeStmtCloseAndCloseCursorAgree)
         EXPECT_EQ(seam::CloseCurCalls().size(), c.fCloses ? 1u : 0u) << fCloseCursor;
         EXPECT_EQ(dbc.pStmtLst[p->iStmt], p) << fCloseCursor;  // close never frees
         seam::Reset();
-        p->curstate = 2;
+        p->curstate = CLI_CUR_CLOSED;
     }
 }
 
@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Close, CloseTest, ::testing::ValuesIn(kCloseCases),
 TEST_F(StmtTest, UnknownOptionChangesNothing)
 {
     CLIStmtRec* p = Alloc();
-    p->state = 3;
-    p->curstate = 0;
+    p->state = CLI_STMT_EXECUTED;
+    p->curstate = CLI_CUR_OPEN;
     std::strcpy(p->vcCurName, "C1");
     CLIStmtRec before;
     std::memcpy(&before, p, sizeof before);
@@ -240,7 +240,7 @@ TEST_F(StmtTest, UnknownOptionChangesNothing)
         EXPECT_EQ(std::memcmp(p->pORAStmt, &obefore, sizeof obefore), 0) << fOption;
     }
     EXPECT_TRUE(seam::CloseCurCalls().empty());
-    p->curstate = 2;
+    p->curstate = CLI_CUR_CLOSED;
 }
 
 // ---- unbind and reset parameters ---------------------------------------------------------
@@ -333,7 +333,7 @@ void Populate(CLIStmtRec* p)
     GiveDescs(&p->impRow, 3, 2);
     p->impRow.pDescItem[0].vcColName = static_cast<char*>(Block(32));
     p->impRow.pDescItem[2].vcColName = static_cast<char*>(Block(41));
-    p->state = 3;
+    p->state = CLI_STMT_EXECUTED;
 }
 
 // Under the sanitizer build every block above that the drop misses is reported as a leak.
@@ -355,7 +355,7 @@ TEST_F(StmtTest, DropClosesAnOpenCursorFirst)
 {
     CLIStmtRec* p = Alloc();
     Populate(p);
-    p->curstate = 1;
+    p->curstate = CLI_CUR_FETCHING;
     ASSERT_EQ(ORAFreeStmt(p, SQL_DROP), 0);
     ASSERT_EQ(seam::CloseCurCalls().size(), 1u);
     EXPECT_EQ(seam::CloseCurCalls()[0], p);
@@ -366,7 +366,7 @@ TEST_F(StmtTest, DropWhoseCloseFailsLeavesTheStatement)
 {
     CLIStmtRec* p = Alloc();
     Populate(p);
-    p->curstate = 0;
+    p->curstate = CLI_CUR_OPEN;
     seam::CloseCurResult() = -1;
     EXPECT_EQ(ORAFreeStmt(p, SQL_DROP), -1);
     EXPECT_EQ(State(p), "HYC00");
@@ -375,7 +375,7 @@ TEST_F(StmtTest, DropWhoseCloseFailsLeavesTheStatement)
     EXPECT_EQ(p->curstate, 0);
     EXPECT_EQ(p->pORAStmt->vRow.cDaMax, 4);
     EXPECT_TRUE(seam::ResetCurIdCalls().empty());
-    p->curstate = 2;  // TearDown drops it
+    p->curstate = CLI_CUR_CLOSED;  // TearDown drops it
 }
 
 TEST_F(StmtTest, DropOfARecordWithoutOracleOrTablePart)

@@ -139,7 +139,7 @@ SQLRETURN Connect(CLIDbc* dbc, CLIPasswdDecode decode)
     if (decode != nullptr) form = decode(dbc->passwd) == dbc->passwd ? "nothing" : "other";
     Log(std::string("Connect user=") + dbc->usrname + " decode=" + form);
     if (SQLRETURN rc = Outcome(dbc, "Connect"); rc != SQL_SUCCESS) return rc;
-    dbc->state = 1;
+    dbc->state = CLI_DBC_CONNECTED;
     return SQL_SUCCESS;
 }
 
@@ -193,9 +193,9 @@ SQLRETURN AllocStmt(CLIDbc* dbc, SQLHSTMT* phstmt)
     auto* stmt = static_cast<CLIStmt*>(std::calloc(1, sizeof(CLIStmt)));
     if (stmt == nullptr) return SQL_ERROR;
     stmt->parent = dbc;
-    stmt->state = 1;
-    stmt->kind = 1;
-    stmt->curstate = 2;
+    stmt->state = CLI_STMT_ALLOCATED;
+    stmt->kind = CLI_KIND_ORDINARY;
+    stmt->curstate = CLI_CUR_CLOSED;
     *phstmt = stmt;
     return SQL_SUCCESS;
 }
@@ -205,7 +205,7 @@ SQLRETURN FreeStmt(CLIStmt* stmt, SQLSMALLINT fOption)
     Log("FreeStmt " + std::to_string(fOption));
     if (SQLRETURN rc = Outcome(stmt, "FreeStmt"); rc != SQL_SUCCESS) return rc;
     if (fOption == SQL_DROP) std::free(stmt);
-    else if (fOption == SQL_CLOSE) stmt->curstate = 2;
+    else if (fOption == SQL_CLOSE) stmt->curstate = CLI_CUR_CLOSED;
     return SQL_SUCCESS;
 }
 
@@ -213,7 +213,7 @@ SQLRETURN Prepare(CLIStmt* stmt, SQLCHAR*, SQLINTEGER)
 {
     Log("Prepare");
     if (SQLRETURN rc = Outcome(stmt, "Prepare"); rc != SQL_SUCCESS) return rc;
-    stmt->state = 2;
+    stmt->state = CLI_STMT_PREPARED;
     return SQL_SUCCESS;
 }
 
@@ -221,7 +221,7 @@ SQLRETURN Execute(CLIStmt* stmt)
 {
     Log("Execute");
     if (SQLRETURN rc = Outcome(stmt, "Execute"); rc != SQL_SUCCESS) return rc;
-    stmt->state = 3;
+    stmt->state = CLI_STMT_EXECUTED;
     return SQL_SUCCESS;
 }
 
@@ -229,7 +229,7 @@ SQLRETURN ExecDirect(CLIStmt* stmt, SQLCHAR*, SQLINTEGER)
 {
     Log("ExecDirect");
     if (SQLRETURN rc = Outcome(stmt, "ExecDirect"); rc != SQL_SUCCESS) return rc;
-    stmt->state = 3;
+    stmt->state = CLI_STMT_EXECUTED;
     return SQL_SUCCESS;
 }
 
@@ -241,15 +241,9 @@ SQLRETURN Fetch(CLIStmt* stmt)
 }
 
 // Slot names in slot order, for the log and TESTDRV_FAIL.
-const char* const kSlotNames[CLI_FUNC_SLOTS] = {
-    "Connect", "Disconnect", "AllocStmt", "FreeStmt", "Prepare", "BindParam", "Execute", "ExecDirect",
-    "ColAttribute", "DescribeCol", "BindCol", "Fetch", "FetchScroll", "GetData", "CloseCursor",
-    "NumResultCols", "RowCount", "Transact", "Cancel", "GetCursorName", "SetCursorName", "Error",
-    "GetEnvAttr", "SetEnvAttr", "GetConnectAttr", "GetConnectOption", "SetConnectAttr",
-    "SetConnectOption", "GetStmtAttr", "GetStmtOption", "SetStmtAttr", "SetStmtOption", "GetDescField",
-    "GetDescRec", "SetDescField", "SetDescRec", "GetDiagField", "GetDiagRec", "CopyDesc", "DataSources",
-    "EndTran", "GetFunctions", "GetInfo", "GetTypeInfo", "Languages", "ParamData", "PutData",
-    "ServerInfo", "SpecialColumns", "Statistics", "Columns", "Tables", "SetConnInfo", "ChkConnInfo"};
+#define SLOT_NAME_F(slot, id, params) #slot,
+#define SLOT_NAME_R(slot, id) #slot,
+const char* const kSlotNames[CLI_FUNC_SLOTS] = {CLI_FUNC_LIST(SLOT_NAME_F, SLOT_NAME_R)};
 
 constexpr int32_t kIds[CLI_FUNC_SLOTS] = CLI_FUNC_IDS;
 

@@ -777,16 +777,17 @@ SQLRETURN ODBCFreeStmt(CLIStmt* hstmt, SQLSMALLINT fOption)
                     for (uint16_t k = 0; k < e->AS; ++k) block[k].HOC = nullptr;
                 }
                 if (r != SQL_SUCCESS) {
-                    fErrOrigin = ERRORIGIN_PENDING;
-                    rc = SQL_ERROR;
+                    // The statement is gone all the same, so an error would invite the
+                    // caller to free it again: a warning, its row on the connection.
+                    if (!ODBCCopyError(s->HPA, block->HOC, nullptr)) CLISetErrorMsg(s->HPA, 2, nullptr);
+                    fErrOrigin = ERRORIGIN_DBC;
+                    rc = SQL_SUCCESS_WITH_INFO;
                 }
             }
         }
     }
-    CLIDbc* pDbc = s->HPA;
     FreeStmtRecord(hstmt);
     ClearStmtEntry(s);
-    (void)pDbc;
     if (ODBCChkTstmtEmpty(e->phTstmt, e->cstmt) == 1) {
         FreeTable(e->phTstmt);
         e->phTstmt = nullptr;

@@ -166,7 +166,8 @@ TEST_F(OdbcStmt, FreeStmtOptions)
     EXPECT_EQ(dm.Lines("SQLFreeStmt").size(), 5u);
 }
 
-// An extra connection that cannot be closed: the statement goes, the connection stays.
+// An extra connection that cannot be closed: the statement goes, the connection stays;
+// a warning with the row on the connection, as the statement is no more.
 TEST_F(OdbcStmt, DropWhoseExtraConnectionStays)
 {
     Session s;
@@ -174,7 +175,10 @@ TEST_F(OdbcStmt, DropWhoseExtraConnectionStays)
     s.Stmt(h);
     SQLHSTMT s2 = s.Stmt(h);
     dm.fail("SQLDisconnect", 1, SQL_ERROR, "25000", "[fake] busy");
-    EXPECT_EQ(Lib().SQLFreeStmt(s2, SQL_DROP), SQL_ERROR);
+    EXPECT_EQ(Lib().SQLFreeStmt(s2, SQL_DROP), SQL_SUCCESS_WITH_INFO);
+    DiagRow d = Diag(h);
+    EXPECT_EQ(d.state, "25000");
+    EXPECT_EQ(d.message, "[fake] busy");
     EXPECT_NE(Entry(h)->phmo[1].HOC, nullptr);
     EXPECT_EQ(Entry(h)->phmo[1].HOS, nullptr);
     // The free slot serves the next statement on the same connection.

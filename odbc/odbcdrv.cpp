@@ -2,6 +2,7 @@
 // information and diagnostics of the ODBC driver, over the system driver manager.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "odbcint.h"
@@ -11,6 +12,9 @@ std::atomic<int16_t> fErrOrigin{ERRORIGIN_NONE};
 EnvTable* phTenv = nullptr;
 DbcTable* phTdbc = nullptr;
 static std::atomic<const odbcdm::Table*> gDm{nullptr};
+// Connects and disconnects change the tables. The library's global lock serialises them
+// for one library, but libdbgate_s and libdbgate_m share this driver in one process.
+static std::mutex gTablesLock;
 
 namespace {
 
@@ -311,6 +315,7 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
         return SQL_ERROR;
     }
     ORA_TRACE_L(kModDrv, "pDbcInfo->fTransaction", pInfo->fTransaction);
+    std::lock_guard<std::mutex> tables(gTablesLock);
     ConnectUndo undo{pDbc};
 
     if (Dm() == nullptr) {
@@ -460,6 +465,7 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
         SetOwnRow(pDbc, cli::ERR_NOT_CONNECTED, nullptr, ERRORIGIN_DBC);
         return SQL_ERROR;
     }
+    std::lock_guard<std::mutex> tables(gTablesLock);
     TenvEntry* pEnv = e->pEnv;
     ORA_TRACE_L(kModDrv, "envCn", pEnv->iEntry);
     ORA_TRACE_L(kModDrv, "dbcCn", e->iEntry);

@@ -10,19 +10,32 @@ std::string LibDir()
     return d != nullptr ? d : ODBC_LIBDIR;
 }
 
+namespace {
+
+Cli LoadCli(const char* file)
+{
+    Cli c;
+    c.lib = dlopen((LibDir() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (c.lib == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return c;
+    }
+#define ODBCT_SYM(name) c.name = reinterpret_cast<decltype(c.name)>(dlsym(c.lib, #name));
+    ODBCT_FUNCS(ODBCT_SYM)
+    return c;
+}
+
+}  // namespace
+
 const Cli& Lib()
 {
-    static const Cli cli = [] {
-        Cli c;
-        c.lib = dlopen((LibDir() + "/libdbgate_s.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (c.lib == nullptr) {
-            ADD_FAILURE() << dlerror();
-            return c;
-        }
-#define ODBCT_SYM(name) c.name = reinterpret_cast<decltype(c.name)>(dlsym(c.lib, #name));
-        ODBCT_FUNCS(ODBCT_SYM)
-        return c;
-    }();
+    static const Cli cli = LoadCli("libdbgate_s.so");
+    return cli;
+}
+
+const Cli& LibM()
+{
+    static const Cli cli = LoadCli("libdbgate_m.so");
     return cli;
 }
 

@@ -35,6 +35,8 @@ struct Cli {
 
 // Loads libdbgate_s.so from the build's library folder with RTLD_LOCAL, once.
 const Cli& Lib();
+// The same for the multi-thread build libdbgate_m.so, which shares the driver.
+const Cli& LibM();
 // The build's library folder.
 std::string LibDir();
 

@@ -1,7 +1,9 @@
 // Eight threads connect, allocate, drop and disconnect at once through the fake driver
 // manager: each holds three connections (the connection table grows past 16 entries)
 // with twenty statements each (each statement table past 16), with encoded passwords
-// and extra connections. Run under ThreadSanitizer as well.
+// and extra connections. Half the threads go through the multi-thread library, which
+// shares the driver and its tables under a global lock of its own. Run under
+// ThreadSanitizer as well.
 #include <atomic>
 #include <latch>
 #include <thread>
@@ -20,18 +22,23 @@ TEST_F(OdbcThreads, ConnectAllocateDropDisconnect)
     constexpr int kRounds = 12;
     constexpr int kConns = 3;
     constexpr int kStmts = 20;
-    Session s;
+    SQLHENV envs[2] = {};
+    ASSERT_EQ(Lib().SQLAllocEnv(&envs[0]), SQL_SUCCESS);
+    ASSERT_NE(LibM().lib, nullptr);
+    ASSERT_EQ(LibM().SQLAllocEnv(&envs[1]), SQL_SUCCESS);
     std::atomic<int> failures{0};
     std::atomic<int> maxEntry{0};
     // The first round holds every thread's connections at once.
     std::latch allConnected(kThreads);
     auto work = [&](int t) {
+        const Cli& cli = t % 2 == 0 ? Lib() : LibM();
+        SQLHENV henv = envs[t % 2];
         const char* entries[] = {"DECODE", "OFF2", "FAKE1"};
         for (int round = 0; round < kRounds; ++round) {
             SQLHDBC h[kConns] = {};
             for (int c = 0; c < kConns; ++c) {
-                if (Lib().SQLAllocConnect(s.henv, &h[c]) != SQL_SUCCESS ||
-                    Lib().SQLConnect(h[c], Sql(entries[(t + c) % 3]), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
+                if (cli.SQLAllocConnect(henv, &h[c]) != SQL_SUCCESS ||
+                    cli.SQLConnect(h[c], Sql(entries[(t + c) % 3]), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
                     ++failures;
                     continue;
                 }
@@ -44,15 +51,15 @@ TEST_F(OdbcThreads, ConnectAllocateDropDisconnect)
                 if (h[c] == nullptr || Dbc(h[c])->state != CLI_DBC_CONNECTED) continue;
                 SQLHSTMT st[kStmts] = {};
                 for (SQLHSTMT& x : st)
-                    if (Lib().SQLAllocStmt(h[c], &x) != SQL_SUCCESS) ++failures;
+                    if (cli.SQLAllocStmt(h[c], &x) != SQL_SUCCESS) ++failures;
                 for (int i = 0; i < kStmts; i += 2)
-                    if (st[i] != nullptr && Lib().SQLFreeStmt(st[i], SQL_DROP) != SQL_SUCCESS) ++failures;
-                if (Lib().SQLTransact(nullptr, h[c], SQL_COMMIT) != SQL_SUCCESS) ++failures;
+                    if (st[i] != nullptr && cli.SQLFreeStmt(st[i], SQL_DROP) != SQL_SUCCESS) ++failures;
+                if (cli.SQLTransact(nullptr, h[c], SQL_COMMIT) != SQL_SUCCESS) ++failures;
             }
             for (SQLHDBC x : h) {
                 if (x == nullptr) continue;
-                if (Dbc(x)->state == CLI_DBC_CONNECTED && Lib().SQLDisconnect(x) != SQL_SUCCESS) ++failures;
-                Lib().SQLFreeConnect(x);
+                if (Dbc(x)->state == CLI_DBC_CONNECTED && cli.SQLDisconnect(x) != SQL_SUCCESS) ++failures;
+                cli.SQLFreeConnect(x);
             }
         }
     };
@@ -62,6 +69,8 @@ TEST_F(OdbcThreads, ConnectAllocateDropDisconnect)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_GE(maxEntry.load(), 16);
     EXPECT_EQ(dm.live(), 0);
+    Lib().SQLFreeEnv(envs[0]);
+    LibM().SQLFreeEnv(envs[1]);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ extern const ErrMsgRow ErrMsgTable[ERRMSG_ROWS + 1];
 // never raised).
 enum ErrRow : int32_t {
     ERR_NONE = 0,
+    ERR_DISCONNECT_FAILED = 2,  // 01002: the DBMS's own error while the connection is lost
     ERR_TRUNCATED = 3,
     ERR_NO_VALUE = 8,
     ERR_BUFFER_ATTR = 11,

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 pkgs=(cmake g++ make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libsqlite3-dev sqlite3 libssl-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
+      libsqlite3-dev sqlite3 libssl-dev unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
       postgresql postgresql-client)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -155,9 +155,40 @@ Stmt::~Stmt()
 using namespace orart;
 
 // ---- contexts -------------------------------------------------------------------------
+// AT names compare without regard to ASCII case, so a lookup needs no upper-cased copy.
+struct AtNameLess {
+    using is_transparent = void;
+    static int Cmp(const char* a, size_t na, const char* b, size_t nb)
+    {
+        size_t n = na < nb ? na : nb;
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x >= 'a' && x <= 'z')
+                x = static_cast<unsigned char>(x - 'a' + 'A');
+            if (y >= 'a' && y <= 'z')
+                y = static_cast<unsigned char>(y - 'a' + 'A');
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return na == nb ? 0 : (na < nb ? -1 : 1);
+    }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return Cmp(a.data(), a.size(), b.data(), b.size()) < 0;
+    }
+    bool operator()(const std::string& a, const char* b) const
+    {
+        return Cmp(a.data(), a.size(), b, strlen(b)) < 0;
+    }
+    bool operator()(const char* a, const std::string& b) const
+    {
+        return Cmp(a, strlen(a), b.data(), b.size()) < 0;
+    }
+};
+
 struct orart_context {
     std::mutex mx;
-    std::map<std::string, std::shared_ptr<Session>> sessions;   // by upper-case AT name
+    std::map<std::string, std::shared_ptr<Session>, AtNameLess> sessions;   // by AT name, any case
     std::map<std::thread::id, Diag> lastError;
     std::map<std::thread::id, std::string> lastStmt;
     bool fDefault = false;
@@ -171,6 +202,15 @@ std::set<orart_context*>& LiveContexts()
     static std::set<orart_context*> s;
     return s;
 }
+
+// Bumped (under g_mxContexts) whenever a context is freed: a thread's last validated
+// handle stays valid while the count it saw is current, so the hot path takes no lock.
+std::atomic<uint64_t> g_cContextFrees{0};
+struct LastContext {
+    sql_context ctx = nullptr;
+    uint64_t cFrees = 0;
+};
+thread_local LastContext t_lastContext;
 
 orart_context* DefaultContext()
 {
@@ -187,8 +227,15 @@ orart_context* ContextOf(sql_context ctx)
 {
     if (!ctx)
         return DefaultContext();
+    LastContext& last = t_lastContext;
+    if (last.ctx == ctx && last.cFrees == g_cContextFrees.load(std::memory_order_acquire))
+        return ctx;
     std::lock_guard<std::mutex> lk(g_mxContexts);
-    return LiveContexts().count(ctx) ? ctx : nullptr;
+    if (!LiveContexts().count(ctx))
+        return nullptr;
+    last.ctx = ctx;
+    last.cFrees = g_cContextFrees.load(std::memory_order_relaxed);
+    return ctx;
 }
 
 void ClearCa(sqlca* ca)
@@ -240,7 +287,7 @@ std::string KeyOf(const char* atName)
 std::shared_ptr<Session> FindSession(orart_context* c, const char* atName)
 {
     std::lock_guard<std::mutex> lk(c->mx);
-    auto it = c->sessions.find(KeyOf(atName));
+    auto it = c->sessions.find(atName ? atName : "");
     return it == c->sessions.end() ? nullptr : it->second;
 }
 
@@ -339,6 +386,45 @@ void DropSession(orart_context* c, const std::shared_ptr<Session>& ps)
         c->sessions.erase(it);
 }
 
+const size_t kIdleMax = 64;   // parked statements per session
+
+bool Reusable(const Stmt* pst)
+{
+    return pst->pStmt && !pst->pBlock && pst->vDdl.empty() &&
+           (pst->kind == StmtKind::Query || pst->kind == StmtKind::Dml);
+}
+
+// A statement back to its prepared state: no cursor, nothing bound that a run could see.
+void ResetStmt(Stmt* pst)
+{
+    sqlite3_reset(pst->pStmt);
+    sqlite3_clear_bindings(pst->pStmt);
+    pst->fOpen = pst->fRowReady = pst->fDone = false;
+    pst->cRows = 0;
+    pst->fDescribed = false;
+}
+
+// Keeps a statement leaving its slot for a later prepare of the same text.
+void Park(Session* ps, std::unique_ptr<Stmt> st)
+{
+    if (!st || !Reusable(st.get()))
+        return;
+    ResetStmt(st.get());
+    if (ps->idle.size() >= kIdleMax && !ps->idle.count(st->vcText))
+        ps->idle.erase(ps->idle.begin());
+    ps->idle[st->vcText] = std::move(st);
+}
+
+std::unique_ptr<Stmt> Unpark(Session* ps, const char* sql)
+{
+    auto it = ps->idle.find(sql);
+    if (it == ps->idle.end())
+        return nullptr;
+    std::unique_ptr<Stmt> st = std::move(it->second);
+    ps->idle.erase(it);
+    return st;
+}
+
 Stmt* FindStmt(Session* ps, int slot)
 {
     auto it = ps->stmts.find(slot);
@@ -431,6 +517,7 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         break;
     }
     if (pst->kind == StmtKind::PlsqlUnit) {
+        ps->idle.clear();
         // stored like DDL: committed before and after
         if (!EndTxn(ps, true, pd))
             return false;
@@ -451,6 +538,8 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         return false;
     }
     bool fDdl = pst->kind == StmtKind::Ddl;
+    if (fDdl)
+        ps->idle.clear();   // parked texts may name what this changes
     if (fDdl) {
         // Oracle commits before and after a DDL statement.
         if (!EndTxn(ps, true, pd))
@@ -616,8 +705,9 @@ void orart_context_free(sqlca* ca, sql_context* pctx)
             Report(nullptr, ca, MakeError(-2134));
             return;
         }
+        g_cContextFrees.fetch_add(1, std::memory_order_release);
     }
-    std::map<std::string, std::shared_ptr<Session>> sessions;
+    decltype(c->sessions) sessions;
     {
         std::lock_guard<std::mutex> lk(c->mx);
         sessions.swap(c->sessions);
@@ -728,13 +818,24 @@ void orart_prepare(sql_context ctx, sqlca* ca, const char* atName, int slot, con
     if (!EnterText(&f, ctx, ca, atName, sql))
         return;
     Session* ps = f.ps.get();
-    auto st = std::make_unique<Stmt>();
-    Diag d;
-    if (!BuildStmt(ps, sql, st.get(), &d)) {
-        Report(f.c, ca, d);
+    std::unique_ptr<Stmt>& held = ps->stmts[slot];
+    if (held && held->vcText == sql && Reusable(held.get())) {
+        ResetStmt(held.get());   // the same text again: same statement, cursor lost
         return;
     }
-    ps->stmts[slot] = std::move(st);   // a statement prepared again loses its cursor
+    std::unique_ptr<Stmt> st = Unpark(ps, sql);
+    if (!st) {
+        st = std::make_unique<Stmt>();
+        Diag d;
+        if (!BuildStmt(ps, sql, st.get(), &d)) {
+            if (!held)
+                ps->stmts.erase(slot);
+            Report(f.c, ca, d);
+            return;
+        }
+    }
+    Park(ps, std::move(held));
+    held = std::move(st);   // a statement prepared again loses its cursor
 }
 
 void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
@@ -811,7 +912,10 @@ void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA*
         return;
     }
     pst->fOpen = true;
-    DescribeColumns(ps, pst);
+    // Declared columns describe the same until SQLite prepares the statement again.
+    if (!pst->fDescribed || pst->fValueTyped ||
+        pst->cDescPrepares != sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0))
+        DescribeColumns(ps, pst);
 }
 
 void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* sel)

@@ -660,6 +660,66 @@ bool BeginWrite(Session* ps, Diag* pd)
 
 }  // namespace orart
 
+// ---- descriptor blocks ---------------------------------------------------------------------
+namespace {
+
+// Descriptors of a few hundred items are tens of kilobytes; a connect allocates two and a
+// disconnect frees them. A few freed blocks are kept, cleared, for the next connect, so
+// the heap does not shrink and grow again each time (a system call that flushes TLBs).
+// Each block carries its size in a header in front of the descriptor.
+const size_t kSpareBlocks = 8;
+const size_t kBlockHead = 16;   // keeps the descriptor 16-byte aligned
+struct SpareBlock {
+    unsigned char* p = nullptr;
+    size_t cb = 0;
+};
+std::mutex g_mxSpare;
+SpareBlock g_spare[kSpareBlocks];
+
+// A zeroed block of cb bytes after its header; the descriptor's address.
+unsigned char* TakeBlock(size_t cb)
+{
+    unsigned char* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(g_mxSpare);
+        for (SpareBlock& b : g_spare)
+            if (b.p && b.cb == cb) {
+                p = b.p;
+                b = SpareBlock();
+                break;
+            }
+    }
+    if (!p) {
+        p = static_cast<unsigned char*>(calloc(1, cb + kBlockHead));
+        if (!p)
+            return nullptr;
+        memcpy(p, &cb, sizeof cb);
+    }
+    return p + kBlockHead;
+}
+
+void GiveBlock(void* pv)
+{
+    if (!pv)
+        return;
+    unsigned char* p = static_cast<unsigned char*>(pv) - kBlockHead;
+    size_t cb;
+    memcpy(&cb, p, sizeof cb);
+    memset(p + kBlockHead, 0, cb);
+    {
+        std::lock_guard<std::mutex> lk(g_mxSpare);
+        for (SpareBlock& b : g_spare)
+            if (!b.p) {
+                b.p = p;
+                b.cb = cb;
+                return;
+            }
+    }
+    free(p);
+}
+
+}  // namespace
+
 // ---- statement calls -------------------------------------------------------------------
 extern "C" {
 
@@ -1086,7 +1146,7 @@ SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxInd
     size_t cb = sizeof(SQLDA) + n * (sizeof(char*) * 3 + sizeof(int16_t*) + sizeof(int32_t) +
                                      sizeof(int16_t) * 5) +
                 n * (maxName + maxIndName) + 16;
-    auto* base = static_cast<unsigned char*>(calloc(1, cb));
+    auto* base = TakeBlock(cb);
     if (!base)
         return nullptr;
     auto* da = reinterpret_cast<SQLDA*>(base);
@@ -1118,7 +1178,7 @@ SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxInd
 
 void orart_sqlclut(sql_context ctx, SQLDA* da)
 {
-    free(da);
+    GiveBlock(da);
 }
 
 void orart_sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen)

@@ -5,7 +5,8 @@
 // within it and their medians printed, so a busy machine slows the sides alike.
 // Sizes: ROAD_ROWS (1000000), ROAD_INSERTS (100000), ROAD_SMALL (100000),
 // ROAD_CONNECTS (1000), ROAD_ROUNDS (5), ROAD_THREAD_ROWS (ROAD_ROWS / 8); ROAD_ONLY runs
-// the workloads whose names hold its text ("threads" for the threads alone).
+// the workloads whose names hold its text ("threads" for the threads alone); ROAD_PROFILE
+// runs the road's side alone (no ratios), for a profiler.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -425,10 +426,15 @@ int main()
     g_threadRows = EnvInt("ROAD_THREAD_ROWS", g_rows / kThreads);
     Setup();
     const bool fOdbc = odbcroute::Load();
-    odbcroute::Conn* oc = fOdbc ? odbcroute::Connect(g_db) : nullptr;
-    if (fOdbc && oc == nullptr)
+    // One ODBC connection is held as well, so that unixODBC keeps the driver loaded between
+    // the route's connects. It is left to the process's end: unixODBC was seen to crash
+    // freeing it after other connections of the driver had come and gone.
+    if (fOdbc && odbcroute::Connect(g_db) == nullptr)
         Fail("the ODBC route cannot connect");
+    // Held open for the whole run, as an application's other connections would be: no
+    // side's close is the file's last one (which would checkpoint and remove the WAL).
     sqlite3* sdb = SqlOpen();
+    sqlite3_exec(sdb, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     const char* q = bench::kQuery;
     const long rows = g_rows;
 
@@ -440,8 +446,30 @@ int main()
             return t;
         };
     };
-    auto sqlFetch = [&] { return Timed([&] { return SqlFetch(sdb, q) == rows; }); };
-    auto odbcFetch = [&](int cArray) { return [=] { return Timed([&] { return odbcroute::FetchAll(oc, q, cArray) == rows; }); }; };
+    // Every side works on a connection made for the run, outside the timing, so each
+    // starts from a cold page cache of its own as the road does.
+    auto withSql = [&](std::function<bool(sqlite3*)> f) {
+        return [=] {
+            sqlite3* db = SqlOpen();
+            double t = Timed([&] { return f(db); });
+            sqlite3_close(db);
+            return t;
+        };
+    };
+    auto withOdbc = [&](std::function<bool(odbcroute::Conn*)> f) {
+        return [=] {
+            odbcroute::Conn* c = odbcroute::Connect(g_db);
+            if (c == nullptr)
+                return -1.0;
+            double t = Timed([&] { return f(c); });
+            odbcroute::Disconnect(c);
+            return t;
+        };
+    };
+    auto sqlFetch = withSql([=](sqlite3* db) { return SqlFetch(db, q) == rows; });
+    auto odbcFetch = [&](int cArray) {
+        return withOdbc([=](odbcroute::Conn* c) { return odbcroute::FetchAll(c, q, cArray) == rows; });
+    };
     auto libInsert = [&](int cArray) {
         return [=] {
             Lib l = LibConnect(100);
@@ -460,15 +488,18 @@ int main()
     };
     std::vector<Workload> ws;
     const char* only = getenv("ROAD_ONLY");   // a part of the workload names to run alone
+    const bool fRoadOnly = getenv("ROAD_PROFILE") != nullptr;   // the road's side alone, for a profiler
     auto add = [&](std::string name, Side road, Side sqlite, Side odbc) {
         if (only != nullptr && name.find(only) == std::string::npos)
             return;
         Workload w;
         w.name = std::move(name);
-        w.sides = {std::move(road), std::move(sqlite)};
-        if (fOdbc && odbc.run)
+        w.sides = {std::move(road)};
+        if (!fRoadOnly)
+            w.sides.push_back(std::move(sqlite));
+        if (!fRoadOnly && fOdbc && odbc.run)
             w.sides.push_back(std::move(odbc));
-        w.ratios.resize(w.sides.size() - 1);
+        w.ratios.resize(2);
         ws.push_back(std::move(w));
     };
     add("fetch, SQLFetch per row, SelectSize 1", {"road", libFetch(1, 1)}, {"sqlite", sqlFetch},
@@ -477,17 +508,17 @@ int main()
     add("fetch, row arrays of 100", {"road", libFetch(1, kArray)}, {"sqlite", sqlFetch},
         {"odbc", odbcFetch(kArray)});
     add("insert one by one, one transaction", {"road", libInsert(1)},
-        {"sqlite", [&] { return Timed([&] { return SqlInsert(sdb, g_inserts); }); }},
-        {"odbc", [&] { return Timed([&] { return odbcroute::Insert(oc, "ins_odbc", g_inserts, 1); }); }});
+        {"sqlite", withSql([](sqlite3* db) { return SqlInsert(db, g_inserts); })},
+        {"odbc", withOdbc([](odbcroute::Conn* c) { return odbcroute::Insert(c, "ins_odbc", g_inserts, 1); })});
     add("insert as arrays of 100", {"road", libInsert(kArray)},
-        {"sqlite", [&] { return Timed([&] { return SqlInsert(sdb, g_inserts); }); }},
-        {"odbc", [&] { return Timed([&] { return odbcroute::Insert(oc, "ins_odbc", g_inserts, kArray); }); }});
+        {"sqlite", withSql([](sqlite3* db) { return SqlInsert(db, g_inserts); })},
+        {"odbc", withOdbc([](odbcroute::Conn* c) { return odbcroute::Insert(c, "ins_odbc", g_inserts, kArray); })});
     add("prepare + execute + fetch one row", {"road", libSmall(false)},
-        {"sqlite", [&] { return Timed([&] { return SqlSmall(sdb, false) >= 0; }); }},
-        {"odbc", [&] { return Timed([&] { return odbcroute::SmallQueries(oc, kSmallSql, g_small, g_rows, false) >= 0; }); }});
+        {"sqlite", withSql([](sqlite3* db) { return SqlSmall(db, false) >= 0; })},
+        {"odbc", withOdbc([](odbcroute::Conn* c) { return odbcroute::SmallQueries(c, kSmallSql, g_small, g_rows, false) >= 0; })});
     add("execute + fetch, prepared once", {"road", libSmall(true)},
-        {"sqlite", [&] { return Timed([&] { return SqlSmall(sdb, true) >= 0; }); }},
-        {"odbc", [&] { return Timed([&] { return odbcroute::SmallQueries(oc, kSmallSql, g_small, g_rows, true) >= 0; }); }});
+        {"sqlite", withSql([](sqlite3* db) { return SqlSmall(db, true) >= 0; })},
+        {"odbc", withOdbc([](odbcroute::Conn* c) { return odbcroute::SmallQueries(c, kSmallSql, g_small, g_rows, true) >= 0; })});
     add("connect + disconnect, same login",
         {"road",
          [&] {
@@ -563,11 +594,10 @@ int main()
            g_inserts, g_small, g_connects, g_rounds, load[0], load[1], load[2]);
     printf("%-40s %10s %10s %10s\n", "workload (medians of per-round ratios)", "road s", "/ SQLite", "/ ODBC");
     for (const Workload& w : ws)
-        printf("%-40s %10.3f %10.2f %10s\n", w.name.c_str(), Median(w.roadTimes), Median(w.ratios[0]),
-               w.ratios.size() > 1 ? std::to_string(Median(w.ratios[1])).substr(0, 5).c_str() : "-");
+        printf("%-40s %10.3f %10.2f %10.2f\n", w.name.c_str(), Median(w.roadTimes), Median(w.ratios[0]),
+               Median(w.ratios[1]));
     printf("%-40s %10s %10.2f\n", "8 threads, SelectSize 1: CPU / 8 x one", "", Median(threadRatios));
     sqlite3_close(sdb);
-    odbcroute::Disconnect(oc);
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
     return 0;

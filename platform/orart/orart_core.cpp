@@ -265,7 +265,8 @@ void Report(orart_context* c, sqlca* ca, const Diag& d)
             c->lastError[std::this_thread::get_id()] = d;
         }
     } else if (d.iCode == 1403) {
-        SetCaError(ca, MakeError(-1403));
+        static const Diag kNoData = MakeError(-1403);   // the end of every query: built once
+        SetCaError(ca, kNoData);
         ca->sqlcode = 1403;
     }
 }

@@ -385,31 +385,39 @@ double Median(std::vector<double> v)
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// CPU time of kThreads threads, each on its own connection reading g_threadRows rows,
-// divided by kThreads times the CPU time of one such thread alone.
-double ThreadsRatio()
+// CPU time of kThreads threads, each on a connection of its own reading g_threadRows rows,
+// divided by kThreads times the CPU time of one such thread alone. Every thread, the lone
+// one too, starts on a fresh connection (cold page cache, as the others).
+double ThreadsRatio(bool fRoad)
 {
     std::string sql = "select id, name, amount, created from big where id < " + std::to_string(g_threadRows);
-    auto work = [&](Lib* l, long* rows) { *rows = LibFetch(*l, sql.c_str(), 1); };
+    const int n = kThreads + 1;
     std::vector<Lib> libs;
-    for (int i = 0; i < kThreads; ++i)
-        libs.push_back(LibConnect(1));
-    long rows1 = 0;
+    std::vector<sqlite3*> dbs;
+    for (int i = 0; i < n; ++i) {
+        if (fRoad)
+            libs.push_back(LibConnect(1));
+        else
+            dbs.push_back(SqlOpen());
+    }
+    std::vector<long> rows(n);
+    auto work = [&](int i) { rows[i] = fRoad ? LibFetch(libs[i], sql.c_str(), 1) : SqlFetch(dbs[i], sql.c_str()); };
     double c0 = CpuNow();
-    work(&libs[0], &rows1);
+    std::thread(work, 0).join();
     double one = CpuNow() - c0;
-    std::vector<long> rows(kThreads);
     c0 = CpuNow();
     std::vector<std::thread> ts;
-    for (int i = 0; i < kThreads; ++i)
-        ts.emplace_back(work, &libs[i], &rows[i]);
+    for (int i = 1; i < n; ++i)
+        ts.emplace_back(work, i);
     for (auto& t : ts)
         t.join();
     double all = CpuNow() - c0;
     for (auto& l : libs)
         LibDisconnect(l);
+    for (sqlite3* db : dbs)
+        sqlite3_close(db);
     for (long r : rows)
-        if (r != rows1 || r != g_threadRows)
+        if (r != g_threadRows)
             return -1;
     return all / (kThreads * one);
 }
@@ -560,7 +568,7 @@ int main()
          }});
 
     std::mt19937 rng(12345);
-    std::vector<double> threadRatios;
+    std::vector<double> threadRatios, sqliteThreadRatios;
     for (int r = 0; r < g_rounds; ++r) {
         for (Workload& w : ws) {
             EmptyInsertTables();
@@ -581,10 +589,12 @@ int main()
                 w.ratios[i - 1].push_back(t[0] / t[i]);
         }
         if (only == nullptr || strstr("threads", only) != nullptr) {
-            double tr = ThreadsRatio();
-            if (tr <= 0)
+            double tr = ThreadsRatio(true);
+            double ts = fRoadOnly ? 1 : ThreadsRatio(false);
+            if (tr <= 0 || ts <= 0)
                 Fail("the threads did not read every row");
             threadRatios.push_back(tr);
+            sqliteThreadRatios.push_back(ts);
         }
         fprintf(stderr, "round %d of %d done\n", r + 1, g_rounds);
     }
@@ -596,7 +606,9 @@ int main()
     for (const Workload& w : ws)
         printf("%-40s %10.3f %10.2f %10.2f\n", w.name.c_str(), Median(w.roadTimes), Median(w.ratios[0]),
                Median(w.ratios[1]));
-    printf("%-40s %10s %10.2f\n", "8 threads, SelectSize 1: CPU / 8 x one", "", Median(threadRatios));
+    printf("8 threads on 8 connections, SelectSize 1, CPU time / (8 x one thread alone): road %.2f, "
+           "SQLite's own C API the same way %.2f\n",
+           Median(threadRatios), Median(sqliteThreadRatios));
     sqlite3_close(sdb);
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);

@@ -372,6 +372,7 @@ void CloseSession(Session* ps)
 {
     if (ps->db) {
         ps->stmts.clear();
+        ps->idle.clear();
         sqlite3_close_v2(ps->db);
         ps->db = nullptr;
     }

@@ -3,6 +3,7 @@
 #include "orart_test_util.h"
 
 #include <filesystem>
+#include <thread>
 
 using namespace orart_test;
 
@@ -124,4 +125,30 @@ TEST_F(OraTest, RepeatedLoginsStillCheckEveryPassword)
     orart_connect(nullptr, &ca, "SCOTT", "LION", nullptr, nullptr);
     EXPECT_EQ(ca.sqlcode, 0) << Msg(ca);
     Release();
+}
+
+TEST_F(OraTest, AFreedContextIsRefusedAfterItWasUsed)
+{
+    // The handle was checked on this thread before; freeing it, here or on another
+    // thread, must make the next call answer ORA-02134 all the same.
+    for (bool fOtherThread : {false, true}) {
+        sql_context ctx = nullptr;
+        orart_context_allocate(&ca, &ctx);
+        ASSERT_NE(ctx, nullptr);
+        Connect(ctx);
+        EXPECT_EQ(One("select 1 from dual", ctx), "1");
+        sql_context gone = ctx;
+        if (fOtherThread) {
+            std::thread([&] {
+                sqlca ca2{};
+                orart_context_free(&ca2, &ctx);
+                EXPECT_EQ(ca2.sqlcode, 0);
+            }).join();
+        } else {
+            orart_context_free(&ca, &ctx);
+            ASSERT_EQ(ca.sqlcode, 0);
+        }
+        orart_prepare(gone, &ca, nullptr, 0, "select 1 from dual");
+        EXPECT_EQ(ca.sqlcode, -2134) << fOtherThread;
+    }
 }

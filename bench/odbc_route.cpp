@@ -1,6 +1,7 @@
 // unixODBC and the SQLite ODBC driver through dlopen/dlsym: the comparison route of the
 // road benchmark. Only this file sees unixODBC's headers (their names are ours too).
 #include "odbc_route.h"
+#include "row_values.h"
 
 #include <dlfcn.h>
 #include <sql.h>
@@ -192,8 +193,7 @@ bool Insert(Conn* c, const char* table, int cRows, int cArray)
             ids[k] = v;
             snprintf(&names[31 * k], 31, "customer %d", v);
             amounts[k] = (v % 100000) / 100.0;
-            snprintf(&created[20 * k], 20, "20%02d-%02d-%02d %02d:%02d:%02d", v % 30, v % 12 + 1, v % 28 + 1, v % 24,
-                     v % 60, (v * 7) % 60);
+            bench::DateText(static_cast<unsigned>(v), &created[20 * k]);
         }
         fOk = Ok(g.Execute(c->st));
         if (!fOk)

@@ -27,6 +27,7 @@
 #include "bench_util.h"
 #include "dbgate/sqlcli.h"
 #include "odbc_route.h"
+#include "row_values.h"
 
 namespace {
 
@@ -163,8 +164,7 @@ bool LibInsert(Lib& l, int cRows, int cArray)
             ids[k] = v;
             snprintf(&names[31 * k], 31, "customer %d", v);
             amounts[k] = (v % 100000) / 100.0;
-            snprintf(&created[20 * k], 20, "20%02d-%02d-%02d %02d:%02d:%02d", v % 30, v % 12 + 1, v % 28 + 1, v % 24,
-                     v % 60, (v * 7) % 60);
+            bench::DateText(static_cast<unsigned>(v), &created[20 * k]);
         }
         fOk = SQLExecute(l.st) == SQL_SUCCESS;
     }
@@ -253,8 +253,7 @@ bool SqlInsert(sqlite3* db, int cRows)
     bool fOk = true;
     for (int v = 0; v < cRows && fOk; ++v) {
         snprintf(name, sizeof name, "customer %d", v);
-        snprintf(date, sizeof date, "20%02d-%02d-%02d %02d:%02d:%02d", v % 30, v % 12 + 1, v % 28 + 1, v % 24, v % 60,
-                 (v * 7) % 60);
+        bench::DateText(static_cast<unsigned>(v), date);
         sqlite3_bind_int(ins, 1, v);
         sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
         sqlite3_bind_double(ins, 3, (v % 100000) / 100.0);
@@ -327,8 +326,7 @@ void Setup()
     char name[32], date[32];
     for (int i = 0; i < g_rows; ++i) {
         snprintf(name, sizeof name, "customer %d", i);
-        snprintf(date, sizeof date, "20%02d-%02d-%02d %02d:%02d:%02d", i % 30, i % 12 + 1, i % 28 + 1, i % 24, i % 60,
-                 (i * 7) % 60);
+        bench::DateText(static_cast<unsigned>(i), date);
         sqlite3_bind_int(ins, 1, i);
         sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
         sqlite3_bind_double(ins, 3, (i % 100000) / 100.0);

@@ -870,6 +870,8 @@ void DescribeColumns(Session* ps, Stmt* pst)
     sqlite3_stmt* p = pst->pStmt;
     int n = sqlite3_column_count(p);
     pst->vCols.assign(static_cast<size_t>(n), ColDesc());
+    pst->fValueTyped = false;
+    pst->cDescPrepares = sqlite3_stmt_status(p, SQLITE_STMTSTATUS_REPREPARE, 0);
     for (int i = 0; i < n; ++i) {
         ColDesc& cd = pst->vCols[i];
         const char* decl = sqlite3_column_decltype(p, i);
@@ -884,6 +886,7 @@ void DescribeColumns(Session* ps, Stmt* pst)
                                               nullptr) == SQLITE_OK)
                 cd.fNullable = !(fNotNull || fPk);
         } else {
+            pst->fValueTyped = true;
             int vt = pst->fRowReady ? sqlite3_column_type(p, i) : SQLITE_NULL;
             if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
                 cd.ot = TypeFromDecl("NUMBER");

@@ -155,9 +155,40 @@ Stmt::~Stmt()
 using namespace orart;
 
 // ---- contexts -------------------------------------------------------------------------
+// AT names compare without regard to ASCII case, so a lookup needs no upper-cased copy.
+struct AtNameLess {
+    using is_transparent = void;
+    static int Cmp(const char* a, size_t na, const char* b, size_t nb)
+    {
+        size_t n = na < nb ? na : nb;
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x >= 'a' && x <= 'z')
+                x = static_cast<unsigned char>(x - 'a' + 'A');
+            if (y >= 'a' && y <= 'z')
+                y = static_cast<unsigned char>(y - 'a' + 'A');
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return na == nb ? 0 : (na < nb ? -1 : 1);
+    }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return Cmp(a.data(), a.size(), b.data(), b.size()) < 0;
+    }
+    bool operator()(const std::string& a, const char* b) const
+    {
+        return Cmp(a.data(), a.size(), b, strlen(b)) < 0;
+    }
+    bool operator()(const char* a, const std::string& b) const
+    {
+        return Cmp(a, strlen(a), b.data(), b.size()) < 0;
+    }
+};
+
 struct orart_context {
     std::mutex mx;
-    std::map<std::string, std::shared_ptr<Session>> sessions;   // by upper-case AT name
+    std::map<std::string, std::shared_ptr<Session>, AtNameLess> sessions;   // by AT name, any case
     std::map<std::thread::id, Diag> lastError;
     std::map<std::thread::id, std::string> lastStmt;
     bool fDefault = false;
@@ -172,6 +203,15 @@ std::set<orart_context*>& LiveContexts()
     static std::set<orart_context*> s;
     return s;
 }
+
+// Bumped (under g_mxContexts) whenever a context is freed: a thread's last validated
+// handle stays valid while the count it saw is current, so the hot path takes no lock.
+std::atomic<uint64_t> g_cContextFrees{0};
+struct LastContext {
+    sql_context ctx = nullptr;
+    uint64_t cFrees = 0;
+};
+thread_local LastContext t_lastContext;
 
 orart_context* DefaultContext()
 {
@@ -188,8 +228,15 @@ orart_context* ContextOf(sql_context ctx)
 {
     if (!ctx)
         return DefaultContext();
+    LastContext& last = t_lastContext;
+    if (last.ctx == ctx && last.cFrees == g_cContextFrees.load(std::memory_order_acquire))
+        return ctx;
     std::lock_guard<std::mutex> lk(g_mxContexts);
-    return LiveContexts().count(ctx) ? ctx : nullptr;
+    if (!LiveContexts().count(ctx))
+        return nullptr;
+    last.ctx = ctx;
+    last.cFrees = g_cContextFrees.load(std::memory_order_relaxed);
+    return ctx;
 }
 
 void ClearCa(sqlca* ca)
@@ -219,7 +266,8 @@ void Report(orart_context* c, sqlca* ca, const Diag& d)
             c->lastError[std::this_thread::get_id()] = d;
         }
     } else if (d.iCode == 1403) {
-        SetCaError(ca, MakeError(-1403));
+        static const Diag kNoData = MakeError(-1403);   // the end of every query: built once
+        SetCaError(ca, kNoData);
         ca->sqlcode = 1403;
     }
 }
@@ -241,7 +289,7 @@ std::string KeyOf(const char* atName)
 std::shared_ptr<Session> FindSession(orart_context* c, const char* atName)
 {
     std::lock_guard<std::mutex> lk(c->mx);
-    auto it = c->sessions.find(KeyOf(atName));
+    auto it = c->sessions.find(atName ? atName : "");
     return it == c->sessions.end() ? nullptr : it->second;
 }
 
@@ -338,6 +386,7 @@ void CloseSession(Session* ps)
 {
     if (ps->db) {
         ps->stmts.clear();
+        ps->idle.clear();
         sqlite3_close_v2(ps->db);
         ps->db = nullptr;
     }
@@ -351,6 +400,45 @@ void DropSession(orart_context* c, const std::shared_ptr<Session>& ps)
     auto it = c->sessions.find(UpperAscii(ps->vcName));
     if (it != c->sessions.end() && it->second == ps)
         c->sessions.erase(it);
+}
+
+const size_t kIdleMax = 64;   // parked statements per session
+
+bool Reusable(const Stmt* pst)
+{
+    return pst->pStmt && !pst->pBlock && pst->vDdl.empty() &&
+           (pst->kind == StmtKind::Query || pst->kind == StmtKind::Dml);
+}
+
+// A statement back to its prepared state: no cursor, nothing bound that a run could see.
+void ResetStmt(Stmt* pst)
+{
+    sqlite3_reset(pst->pStmt);
+    sqlite3_clear_bindings(pst->pStmt);
+    pst->fOpen = pst->fRowReady = pst->fDone = false;
+    pst->cRows = 0;
+    pst->fDescribed = false;
+}
+
+// Keeps a statement leaving its slot for a later prepare of the same text.
+void Park(Session* ps, std::unique_ptr<Stmt> st)
+{
+    if (!st || !Reusable(st.get()))
+        return;
+    ResetStmt(st.get());
+    if (ps->idle.size() >= kIdleMax && !ps->idle.count(st->vcText))
+        ps->idle.erase(ps->idle.begin());
+    ps->idle[st->vcText] = std::move(st);
+}
+
+std::unique_ptr<Stmt> Unpark(Session* ps, const char* sql)
+{
+    auto it = ps->idle.find(sql);
+    if (it == ps->idle.end())
+        return nullptr;
+    std::unique_ptr<Stmt> st = std::move(it->second);
+    ps->idle.erase(it);
+    return st;
 }
 
 Stmt* FindStmt(Session* ps, int slot)
@@ -445,6 +533,7 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         break;
     }
     if (pst->kind == StmtKind::PlsqlUnit) {
+        ps->idle.clear();
         // stored like DDL: committed before and after
         if (!EndTxn(ps, true, pd))
             return false;
@@ -465,6 +554,8 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         return false;
     }
     bool fDdl = pst->kind == StmtKind::Ddl;
+    if (fDdl)
+        ps->idle.clear();   // parked texts may name what this changes
     if (fDdl) {
         // Oracle commits before and after a DDL statement.
         if (!EndTxn(ps, true, pd))
@@ -585,6 +676,66 @@ bool BeginWrite(Session* ps, Diag* pd)
 
 }  // namespace orart
 
+// ---- descriptor blocks ---------------------------------------------------------------------
+namespace {
+
+// Descriptors of a few hundred items are tens of kilobytes; a connect allocates two and a
+// disconnect frees them. A few freed blocks are kept, cleared, for the next connect, so
+// the heap does not shrink and grow again each time (a system call that flushes TLBs).
+// Each block carries its size in a header in front of the descriptor.
+const size_t kSpareBlocks = 8;
+const size_t kBlockHead = 16;   // keeps the descriptor 16-byte aligned
+struct SpareBlock {
+    unsigned char* p = nullptr;
+    size_t cb = 0;
+};
+std::mutex g_mxSpare;
+SpareBlock g_spare[kSpareBlocks];
+
+// A zeroed block of cb bytes after its header; the descriptor's address.
+unsigned char* TakeBlock(size_t cb)
+{
+    unsigned char* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(g_mxSpare);
+        for (SpareBlock& b : g_spare)
+            if (b.p && b.cb == cb) {
+                p = b.p;
+                b = SpareBlock();
+                break;
+            }
+    }
+    if (!p) {
+        p = static_cast<unsigned char*>(calloc(1, cb + kBlockHead));
+        if (!p)
+            return nullptr;
+        memcpy(p, &cb, sizeof cb);
+    }
+    return p + kBlockHead;
+}
+
+void GiveBlock(void* pv)
+{
+    if (!pv)
+        return;
+    unsigned char* p = static_cast<unsigned char*>(pv) - kBlockHead;
+    size_t cb;
+    memcpy(&cb, p, sizeof cb);
+    memset(p + kBlockHead, 0, cb);
+    {
+        std::lock_guard<std::mutex> lk(g_mxSpare);
+        for (SpareBlock& b : g_spare)
+            if (!b.p) {
+                b.p = p;
+                b.cb = cb;
+                return;
+            }
+    }
+    free(p);
+}
+
+}  // namespace
+
 // ---- statement calls -------------------------------------------------------------------
 extern "C" {
 
@@ -630,8 +781,9 @@ void orart_context_free(sqlca* ca, sql_context* pctx)
             Report(nullptr, ca, MakeError(-2134));
             return;
         }
+        g_cContextFrees.fetch_add(1, std::memory_order_release);
     }
-    std::map<std::string, std::shared_ptr<Session>> sessions;
+    decltype(c->sessions) sessions;
     {
         std::lock_guard<std::mutex> lk(c->mx);
         sessions.swap(c->sessions);
@@ -752,13 +904,24 @@ void orart_prepare(sql_context ctx, sqlca* ca, const char* atName, int slot, con
     if (!EnterText(&f, ctx, ca, atName, sql))
         return;
     Session* ps = f.ps.get();
-    auto st = std::make_unique<Stmt>();
-    Diag d;
-    if (!BuildStmt(ps, sql, st.get(), &d)) {
-        Report(f.c, ca, d);
+    std::unique_ptr<Stmt>& held = ps->stmts[slot];
+    if (held && held->vcText == sql && Reusable(held.get())) {
+        ResetStmt(held.get());   // the same text again: same statement, cursor lost
         return;
     }
-    ps->stmts[slot] = std::move(st);   // a statement prepared again loses its cursor
+    std::unique_ptr<Stmt> st = Unpark(ps, sql);
+    if (!st) {
+        st = std::make_unique<Stmt>();
+        Diag d;
+        if (!BuildStmt(ps, sql, st.get(), &d)) {
+            if (!held)
+                ps->stmts.erase(slot);
+            Report(f.c, ca, d);
+            return;
+        }
+    }
+    Park(ps, std::move(held));
+    held = std::move(st);   // a statement prepared again loses its cursor
 }
 
 void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
@@ -835,7 +998,10 @@ void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA*
         return;
     }
     pst->fOpen = true;
-    DescribeColumns(ps, pst);
+    // Declared columns describe the same until SQLite prepares the statement again.
+    if (!pst->fDescribed || pst->fValueTyped ||
+        pst->cDescPrepares != sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0))
+        DescribeColumns(ps, pst);
 }
 
 void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* sel)
@@ -1006,7 +1172,7 @@ SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxInd
     size_t cb = sizeof(SQLDA) + n * (sizeof(char*) * 3 + sizeof(int16_t*) + sizeof(int32_t) +
                                      sizeof(int16_t) * 5) +
                 n * (maxName + maxIndName) + 16;
-    auto* base = static_cast<unsigned char*>(calloc(1, cb));
+    auto* base = TakeBlock(cb);
     if (!base)
         return nullptr;
     auto* da = reinterpret_cast<SQLDA*>(base);
@@ -1038,7 +1204,7 @@ SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxInd
 
 void orart_sqlclut(sql_context ctx, SQLDA* da)
 {
-    free(da);
+    GiveBlock(da);
 }
 
 void orart_sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace orart {
@@ -91,6 +92,8 @@ struct Stmt {
     bool fDone = false;
     int32_t cRows = 0;              // rows fetched since OPEN
     bool fDescribed = false;
+    bool fValueTyped = false;       // a column without a declared type: typed from its value at OPEN
+    int cDescPrepares = 0;          // SQLite's re-prepare count when vCols was made
     std::vector<ColDesc> vCols;
     ~Stmt();
 };
@@ -113,6 +116,10 @@ struct Session {
     std::vector<DdlNote>* pDdlSink = nullptr;   // collects DDL seen by the authorizer
     std::shared_ptr<DbFile> pFile;
     std::map<int, std::unique_ptr<Stmt>> stmts;
+    // Queries and DML whose slot was prepared again, by their text: a later prepare of the
+    // same text takes one back. DDL of this session empties it; SQLite itself prepares a
+    // parked statement again when another session changed the schema.
+    std::unordered_map<std::string, std::unique_ptr<Stmt>> idle;
     bool fClosed = false;
 };
 

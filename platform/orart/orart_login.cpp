@@ -5,6 +5,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -168,6 +170,63 @@ bool VerifyHash(const std::string& password, const std::string& stored)
     if (!Derive(password, salt.data(), salt.size(), iter, got))
         return false;
     return CRYPTO_memcmp(got, want.data(), kHashLen) == 0;
+}
+
+// Successful logins of this process, so that a repeated connect skips the slow hash.
+// Each is an HMAC-SHA256 under a random key of this process over the database, the
+// account, its stored hash and the password given: it never holds the password, and a
+// changed account (new stored hash) no longer matches. Wiped when the process ends.
+const size_t kLoginSlots = 32;
+struct LoginCache {
+    std::mutex mx;
+    bool fKey = false;
+    unsigned char abKey[32] = {};
+    unsigned char aabSeen[kLoginSlots][kHashLen] = {};
+    bool afUsed[kLoginSlots] = {};
+    size_t iNext = 0;
+    ~LoginCache()
+    {
+        pf::SecureZero(abKey, sizeof abKey);
+        pf::SecureZero(aabSeen, sizeof aabSeen);
+    }
+};
+LoginCache g_logins;
+
+// The login's mark under the process key; false when no key could be drawn.
+bool LoginMark(sqlite3* db, const std::string& account, const std::string& stored, const std::string& password,
+               unsigned char out[kHashLen])
+{
+    if (!g_logins.fKey) {
+        if (RAND_bytes(g_logins.abKey, sizeof g_logins.abKey) != 1)
+            return false;
+        g_logins.fKey = true;
+    }
+    const char* file = sqlite3_db_filename(db, "main");
+    std::string msg = std::string(file ? file : "") + '\0' + account + '\0' + stored + '\0';
+    msg += password;
+    unsigned int n = 0;
+    bool fOk = HMAC(EVP_sha256(), g_logins.abKey, sizeof g_logins.abKey,
+                    reinterpret_cast<const unsigned char*>(msg.data()), msg.size(), out, &n) != nullptr &&
+               n == kHashLen;
+    pf::SecureZero(msg.data(), msg.size());
+    return fOk;
+}
+
+bool LoginSeen(const unsigned char mark[kHashLen])
+{
+    bool fSeen = false;
+    for (size_t i = 0; i < kLoginSlots; ++i)
+        fSeen |= g_logins.afUsed[i] && CRYPTO_memcmp(g_logins.aabSeen[i], mark, kHashLen) == 0;
+    return fSeen;
+}
+
+void RememberLogin(const unsigned char mark[kHashLen])
+{
+    if (LoginSeen(mark))
+        return;
+    memcpy(g_logins.aabSeen[g_logins.iNext], mark, kHashLen);
+    g_logins.afUsed[g_logins.iNext] = true;
+    g_logins.iNext = (g_logins.iNext + 1) % kLoginSlots;
 }
 
 std::string OsUser()
@@ -373,8 +432,26 @@ bool CheckLogin(sqlite3* db, const std::string& user, const std::string& passwor
     bool fOk;
     if (fOs)
         fOk = fFound && fOsOk && !name.empty();
-    else
-        fOk = VerifyHash(password, fFound ? stored : std::string()) && fFound;
+    else if (fFound) {
+        unsigned char mark[kHashLen];
+        bool fMark;
+        {
+            std::lock_guard<std::mutex> lk(g_logins.mx);
+            fMark = LoginMark(db, account, stored, password, mark);
+            fOk = fMark && LoginSeen(mark);
+        }
+        if (!fOk && VerifyHash(password, stored)) {
+            fOk = true;
+            if (fMark) {
+                std::lock_guard<std::mutex> lk(g_logins.mx);
+                RememberLogin(mark);
+            }
+        }
+        pf::SecureZero(mark, sizeof mark);
+    } else {
+        VerifyHash(password, std::string());   // an unknown user costs a full check too
+        fOk = false;
+    }
     if (!fOk) {
         *pd = MakeError(-1017);
         return false;

@@ -902,7 +902,8 @@ std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t
         else if (ot.fType == 23)
             add(1401, "length(CAST(" + col + " AS BLOB)) <= " + std::to_string(ot.cbLen));
         else if (ot.fType == 2) {
-            add(1722, "typeof(" + col + ") IN ('integer', 'real', 'null')");
+            // an OR chain: SQLite builds a temporary b-tree per row for IN (...) here
+            add(1722, "typeof(" + col + ") = 'integer' OR typeof(" + col + ") = 'real' OR " + col + " IS NULL");
             if (!ot.fFloat && ot.iPrec > 0 && ot.iPrec - ot.iScale <= 38)
                 add(1438, "abs(" + col + ") < 1e" + std::to_string(ot.iPrec - ot.iScale));
         } else if (ot.fType == 12) {

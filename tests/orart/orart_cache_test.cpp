@@ -1,0 +1,154 @@
+// What the run time keeps between calls for speed: prepared statements by their text,
+// descriptions, and successful logins; none of it may change an answer.
+#include "orart_test_util.h"
+
+#include <filesystem>
+#include <thread>
+
+using namespace orart_test;
+
+namespace {
+
+int Columns(sqlca* ca, Desc& sel, int slot)
+{
+    sel.da->N = 32;
+    orart_describe_select(nullptr, ca, nullptr, slot, sel.da);
+    return sel.da->F;
+}
+
+}  // namespace
+
+TEST_F(OraTest, StatementsComeBackByTextUntilTheSchemaChanges)
+{
+    Connect();
+    Ok("create table t (a number(5), b varchar2(10))");
+    Ok("insert into t values (1, 'one')");
+    Desc sel;
+    ASSERT_EQ(Query(sel, "select * from t"), 0) << Msg(ca);
+    EXPECT_EQ(sel.da->F, 2);
+    EXPECT_EQ(Rows(sel), (std::vector<std::string>{"1|one"}));
+
+    // The same text again in the same slot loses the cursor, as a new statement would.
+    ASSERT_EQ(Query(sel, "select * from t"), 0) << Msg(ca);
+    orart_prepare(nullptr, &ca, nullptr, 0, "select * from t");
+    ASSERT_EQ(ca.sqlcode, 0);
+    orart_fetch(nullptr, &ca, nullptr, 0, 1, sel.da);
+    EXPECT_EQ(ca.sqlcode, -1001);
+
+    // A text that fails leaves the slot's statement as it was.
+    orart_prepare(nullptr, &ca, nullptr, 0, "select * from nosuch");
+    EXPECT_EQ(ca.sqlcode, -942);
+    orart_open(nullptr, &ca, nullptr, 0, nullptr);
+    EXPECT_EQ(ca.sqlcode, 0) << Msg(ca);
+
+    // Parked when its slot takes another text, and taken back by another slot.
+    orart_prepare(nullptr, &ca, nullptr, 0, "select a from t");
+    ASSERT_EQ(Query(sel, "select * from t", nullptr, nullptr, nullptr, 1), 0) << Msg(ca);
+    EXPECT_EQ(Rows(sel, nullptr, nullptr, 1), (std::vector<std::string>{"1|one"}));
+
+    // This session's DDL: the same text names another table now.
+    orart_prepare(nullptr, &ca, nullptr, 1, "select a from t");
+    Ok("drop table t");
+    Ok("create table t (x varchar2(5))");
+    Ok("insert into t values ('new')");
+    ASSERT_EQ(Query(sel, "select * from t"), 0) << Msg(ca);
+    EXPECT_EQ(sel.da->F, 1);
+    EXPECT_EQ(std::string(sel.da->S[0], sel.da->C[0]), "X");
+    EXPECT_EQ(Rows(sel), (std::vector<std::string>{"new"}));
+
+    // Another session's DDL between DESCRIBE and OPEN: OPEN describes the new table.
+    orart_prepare(nullptr, &ca, nullptr, 0, "select * from t");
+    EXPECT_EQ(Columns(&ca, sel, 0), 1);
+    Ok("commit");
+    sql_context other = nullptr;
+    orart_context_allocate(&ca, &other);
+    Connect(other);
+    Ok("drop table t", other);
+    Ok("create table t (p number(3), q varchar2(3), r date)", other);
+    Ok("insert into t values (7, 'abc', null)", other);
+    Release(other);
+    orart_context_free(&ca, &other);
+    orart_open(nullptr, &ca, nullptr, 0, nullptr);
+    ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+    ASSERT_EQ(Columns(&ca, sel, 0), 3);
+    sel.da->N = 3;
+    for (int i = 0; i < 3; ++i)
+        sel.Set(i, ORART_VARCHAR, 202);
+    EXPECT_EQ(Rows(sel), (std::vector<std::string>{"7|abc|~"}));
+    Release();
+}
+
+TEST_F(OraTest, DescriptionsOfDeclaredAndValueTypedColumns)
+{
+    // A column typed from its value is described again at every OPEN.
+    Connect();
+    Ok("create table v (a number(5), b varchar2(20))");
+    Ok("insert into v values (1, '2001-02-03 04:05:06')");
+    Desc sel;
+    const char* q = "select a, nvl(b, 'x') from v";
+    for (int round = 0; round < 2; ++round) {
+        orart_prepare(nullptr, &ca, nullptr, 0, q);
+        ASSERT_EQ(Columns(&ca, sel, 0), 2);
+        EXPECT_EQ(sel.da->T[1] & 0x7FFF, ORART_VARCHAR2) << "before OPEN nothing tells a date";
+        orart_open(nullptr, &ca, nullptr, 0, nullptr);
+        ASSERT_EQ(Columns(&ca, sel, 0), 2);
+        EXPECT_EQ(sel.da->T[0] & 0x7FFF, ORART_NUMBER);
+        EXPECT_EQ(sel.da->T[1] & 0x7FFF, ORART_DATE) << round;
+    }
+    Release();
+}
+
+TEST_F(OraTest, RepeatedLoginsStillCheckEveryPassword)
+{
+    struct Case {
+        const char* user;
+        const char* pw;
+        int code;
+    } cases[] = {
+        {"SCOTT", "TIGER", 0}, {"SCOTT", "TIGER", 0}, {"SCOTT", "LION", -1017}, {"scott", "tiger", 0},
+        {"SCOTT", "TIGER ", -1017}, {"SCOTT", "TIGE", -1017}, {"SCOTT", "TIGER", 0},
+    };
+    for (const Case& c : cases) {
+        orart_connect(nullptr, &ca, c.user, c.pw, nullptr, nullptr);
+        EXPECT_EQ(ca.sqlcode, c.code) << c.user << "/" << c.pw << " " << Msg(ca);
+        if (ca.sqlcode == 0)
+            Release();
+    }
+    // The same file made again with another password: the earlier login counts for nothing.
+    char path[4096];
+    ASSERT_EQ(orart_database_path(nullptr, path, sizeof path), 0);
+    std::filesystem::remove(path);
+    char msg[256];
+    ASSERT_EQ(orart_create_database(nullptr, "scott", "lion", 0, msg, sizeof msg), 0) << msg;
+    orart_connect(nullptr, &ca, "SCOTT", "TIGER", nullptr, nullptr);
+    EXPECT_EQ(ca.sqlcode, -1017);
+    orart_connect(nullptr, &ca, "SCOTT", "LION", nullptr, nullptr);
+    EXPECT_EQ(ca.sqlcode, 0) << Msg(ca);
+    Release();
+}
+
+TEST_F(OraTest, AFreedContextIsRefusedAfterItWasUsed)
+{
+    // The handle was checked on this thread before; freeing it, here or on another
+    // thread, must make the next call answer ORA-02134 all the same.
+    for (bool fOtherThread : {false, true}) {
+        sql_context ctx = nullptr;
+        orart_context_allocate(&ca, &ctx);
+        ASSERT_NE(ctx, nullptr);
+        Connect(ctx);
+        EXPECT_EQ(One("select 1 from dual", ctx), "1");
+        sql_context gone = ctx;
+        if (fOtherThread) {
+            std::thread([&] {
+                sqlca ca2{};
+                orart_context_free(&ca2, &ctx);
+                EXPECT_EQ(ca2.sqlcode, 0);
+            }).join();
+        } else {
+            orart_context_free(&ca, &ctx);
+            ASSERT_EQ(ca.sqlcode, 0);
+        }
+        orart_prepare(gone, &ca, nullptr, 0, "select 1 from dual");
+        EXPECT_EQ(ca.sqlcode, -2134) << fOtherThread;
+    }
+}

@@ -13,6 +13,10 @@ namespace {
 
 bool IsContinuation(uint8_t c) { return c >= 0x80 && c <= 0xBF; }
 
+// A Shift-JIS trail byte is 0x40 or above and not 0x7F: a quote, a question mark, a blank
+// or a comma after a lead byte stands for itself.
+bool IsSjisTrail(uint8_t c) { return c >= 0x40 && c != 0x7F; }
+
 }  // namespace
 
 bool LocaleName(std::string* out)
@@ -66,7 +70,7 @@ const char* CharNext(const char* p, CodeSet cs)
         return p;
     uint8_t c = static_cast<uint8_t>(*p);
     if (cs == CodeSet::Cp932)
-        return (IsDBCSLeadByte(c, cs) && p[1] != '\0') ? p + 2 : p + 1;
+        return (IsDBCSLeadByte(c, cs) && IsSjisTrail(static_cast<uint8_t>(p[1]))) ? p + 2 : p + 1;
     int nTrail = c < 0xC2 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c <= 0xF4 ? 3 : 0;
     const char* q = p + 1;
     // A cut sequence ends at the first byte that cannot continue it (the terminator too).

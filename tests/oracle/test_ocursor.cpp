@@ -165,11 +165,16 @@ TEST(HostParams, CountAndRewrite)
         {"negative length", "C", "?", -5, 0, ""},
         {"Shift-JIS text", "ja_JP.SJIS", "select '\x95\x5c' from \"\x83\x65\" where a = ?", -1, 1,
          "select '\x95\x5c' from \"\x83\x65\" where a = :A0"},
-        // A lead byte takes the next byte along, whatever it is.
-        {"Shift-JIS lead byte before a question mark", "ja_JP.SJIS", "a = \x81? and b = ?", -1, 1,
-         "a = \x81? and b = :A0"},
-        {"Shift-JIS lead byte before an apostrophe", "ja_JP.SJIS", "a = '\x81' or b = ?", -1, 0,
-         "a = '\x81' or b = ?"},
+        // A byte below 0x40 never continues a character: a lead byte before a question
+        // mark or an apostrophe stands alone, and the marker or the quote is seen.
+        {"Shift-JIS lead byte before a question mark", "ja_JP.SJIS", "a = \x81? and b = ?", -1, 2,
+         "a = \x81:A0 and b = :A1"},
+        {"Shift-JIS lead byte before an apostrophe", "ja_JP.SJIS", "a = '\x81' or b = ?", -1, 1,
+         "a = '\x81' or b = :A0"},
+        {"Shift-JIS lead byte ending a literal", "ja_JP.SJIS", "update t set /* x */ a = 'x\x81', b = ?", -1, 1,
+         "update t set /* x */ a = 'x\x81', b = :A0"},
+        {"Shift-JIS trail byte 0x40 and above", "ja_JP.SJIS", "a = '\x81\x40' and b = ?", -1, 1,
+         "a = '\x81\x40' and b = :A0"},
         {"the same bytes in UTF-8", "C.UTF-8", "a = '\x81' or b = ?", -1, 1, "a = '\x81' or b = :A0"},
         {"UTF-8 text", "en_US.UTF-8", "select '\xc3\xa9?' from \"\xe6\x97\xa5?\" where a = ? -- \xe6\x97\xa5", -1,
          1, "select '\xc3\xa9?' from \"\xe6\x97\xa5?\" where a = :A0 -- \xe6\x97\xa5"},

@@ -129,6 +129,15 @@ TEST(PfChars, CharNext)
         {"\x83\x61x", CodeSet::Cp932, 2},   // a trail byte may look like 'a'
         {"\x83", CodeSet::Cp932, 1},        // a lead byte before the terminator
         {"\xB1x", CodeSet::Cp932, 1},       // half-width katakana
+        // A byte below 0x40, or 0x7F, never continues a character: it stands for itself.
+        {"\x81'x", CodeSet::Cp932, 1},
+        {"\x81?x", CodeSet::Cp932, 1},
+        {"\x81\x3F", CodeSet::Cp932, 1},
+        {"\x81\x7F", CodeSet::Cp932, 1},
+        {"\x81\x01", CodeSet::Cp932, 1},
+        {"\x81\x40x", CodeSet::Cp932, 2},  // the lowest trail byte
+        {"\x81\x7E", CodeSet::Cp932, 2},
+        {"\xFC\xFC", CodeSet::Cp932, 2},
         {"", CodeSet::Utf8, 0},
         {"ab", CodeSet::Utf8, 1},
         {"\xC3\xA9x", CodeSet::Utf8, 2},

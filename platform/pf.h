@@ -92,6 +92,9 @@ bool IsDBCSLeadByte(uint8_t c, CodeSet cs);
 // the next byte along only when it can continue a character (Shift-JIS: 0x40 and above
 // but 0x7F; UTF-8: continuation bytes).
 const char* CharNext(const char* p, CodeSet cs);
+// The same within a text that ends at pEnd (or at a terminator before it): never reads
+// a byte at or past pEnd, so a character that the end cuts stops there.
+const char* CharNextIn(const char* p, const char* pEnd, CodeSet cs);
 // ASCII letters only; the trail bytes of double-byte characters are left alone.
 void CharUpper(char* s, CodeSet cs);
 void CharLower(char* s, CodeSet cs);

@@ -2,6 +2,9 @@
 // rewriting of parameter markers.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -190,6 +193,25 @@ TEST(HostParams, CountAndRewrite)
         EXPECT_EQ(std::string(buf.c_str()), c.out);
     }
     EXPECT_EQ(ORACntHostParam(nullptr, 10), 0);
+}
+
+// A text given by its length needs no terminator: the walk reads nothing past the
+// length, also when a lead byte ends it.
+TEST(HostParams, TextWithoutTerminator)
+{
+    for (const char* locale : {"ja_JP.SJIS", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ScopedEnv env("LC_ALL", locale);
+        for (std::string sql : {std::string("a = ?\x95"), std::string("a = ?\xE3\x83"), std::string("?")}) {
+            std::unique_ptr<char[]> text(new char[sql.size()]);
+            std::memcpy(text.get(), sql.data(), sql.size());
+            const auto cb = static_cast<int32_t>(sql.size());
+            EXPECT_EQ(ORACntHostParam(text.get(), cb), 1);
+            std::string out(sql.size() + 5, '#');
+            ORAConvertHostParam(out.data(), text.get(), cb);
+            EXPECT_EQ(std::string(out.c_str()).substr(0, sql.size() == 1 ? 3 : 7), sql.size() == 1 ? ":A0" : "a = :A0");
+        }
+    }
 }
 
 TEST(HostParams, NumberingPastAThousand)

@@ -1,5 +1,6 @@
 // SQLError: the pending diagnostic row of a handle.
 #include <cstring>
+#include <optional>
 
 #include "cli_internal.h"
 
@@ -94,8 +95,8 @@ SQLRETURN SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSta
         CLI_TRACE_S(kMod, "szErrorMsg", reinterpret_cast<const char*>(szErrorMsg));
         return rc;
     }
-    if (area == nullptr) return ErrorFromOwnArea(ca, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
-    pf::Lock lock(area);
+    std::optional<pf::Lock> lock;
+    if (area != nullptr) lock.emplace(area);
     return ErrorFromOwnArea(ca, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
 }
 

@@ -54,7 +54,7 @@ int main(void)
     int32_t kind = 0;
     char *user = NULL, *passwd = NULL, *server = NULL;
     if (getdbinfo(hdbc, &kind, &user, &passwd, &server) == 0)
-        printf("connection kind %d, user %s, password of %d characters\n", (int)kind, user, (int)strlen(passwd));
+        printf("connection kind %d, user %s, server text \"%s\"\n", (int)kind, user, server);
     GlobalFree(user);
     GlobalFree(passwd);
     GlobalFree(server);

@@ -1027,7 +1027,8 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
         pst->vKeepCase = out.vKeepCase;
     ps->pDdlSink = &pst->vDdl;
     std::vector<size_t> sig = Sig(t, 0, t.size());
-    pst->fAlterTable = kind == StmtKind::Ddl && sig.size() > 1 && IsKw(t[sig[0]], "ALTER") && IsKw(t[sig[1]], "TABLE");
+    pst->fAlterTable =
+        kind == StmtKind::Ddl && sig.size() > 1 && IsKw(t[sig[0]], "ALTER") && IsKw(t[sig[1]], "TABLE");
     ps->cAlter += pst->fAlterTable;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(ps->db, pst->vcSql.c_str(), static_cast<int>(pst->vcSql.size()),

@@ -122,7 +122,8 @@ TEST_F(EngineBadArgs, EachAnswersAnErrorWithARow)
         {"Fetch, null statement", [](Fixture&) { return SQLFetch(nullptr); }, On::None, SQL_INVALID_HANDLE, ""},
         {"AllocConnect, null environment", [](Fixture&) { SQLHDBC h; return SQLAllocConnect(nullptr, &h); },
          On::None, SQL_INVALID_HANDLE, ""},
-        {"Error, no handle", [](Fixture&) { return SQLError(nullptr, nullptr, nullptr, S(buf), &value, S(buf), 10, &cbs); },
+        {"Error, no handle",
+         [](Fixture&) { return SQLError(nullptr, nullptr, nullptr, S(buf), &value, S(buf), 10, &cbs); },
          On::None, SQL_INVALID_HANDLE, ""},
         // null output pointers
         {"AllocConnect, null output", [](Fixture& x) { return SQLAllocConnect(x.henv, nullptr); }, On::Env,
@@ -163,13 +164,17 @@ TEST_F(EngineBadArgs, EachAnswersAnErrorWithARow)
         // SQL that the run time refuses: a marker left inside a comment by the rewriting,
         // SQLite's own parameter forms, a function outside the dialect
         {"ExecDirect, a marker after a quote in a comment",
-         [](Fixture& x) { return SQLExecDirect(x.fresh, S("update bad set /* it's */ name = ? where id = 1"), SQL_NTS); },
+         [](Fixture& x) {
+             return SQLExecDirect(x.fresh, S("update bad set /* it's */ name = ? where id = 1"), SQL_NTS);
+         },
          On::Fresh, SQL_ERROR, "23000"},
         {"ExecDirect, an SQLite parameter",
          [](Fixture& x) { return SQLExecDirect(x.fresh, S("update bad set name = nvl(@x, 'was NULL')"), SQL_NTS); },
          On::Fresh, SQL_ERROR, "23000"},
         {"ExecDirect, a function outside the dialect",
-         [](Fixture& x) { return SQLExecDirect(x.fresh, S("select hex(fts3_tokenizer('simple')) from dual"), SQL_NTS); },
+         [](Fixture& x) {
+             return SQLExecDirect(x.fresh, S("select hex(fts3_tokenizer('simple')) from dual"), SQL_NTS);
+         },
          On::Fresh, SQL_ERROR, "HYZZZ"},
         // column and parameter numbers out of range
         {"BindParam, number 0",

@@ -35,7 +35,8 @@ struct Gate {
                                "FROM ORART$SETTINGS ORDER BY 1",
                                -1, &p, nullptr) != SQLITE_OK)
             fuzz::Broken("the account tables cannot be read");
-        while (sqlite3_step(p) == SQLITE_ROW) all += reinterpret_cast<const char*>(sqlite3_column_text(p, 0)) + std::string("\n");
+        while (sqlite3_step(p) == SQLITE_ROW)
+            all += reinterpret_cast<const char*>(sqlite3_column_text(p, 0)) + std::string("\n");
         sqlite3_finalize(p);
         return all;
     }

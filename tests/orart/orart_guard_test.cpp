@@ -84,7 +84,8 @@ TEST_F(OraGuard, TheDialectsFunctionsStillWork)
     EXPECT_EQ(One("select count(*) || ',' || max(id) || ',' || min(id) || ',' || sum(id) "
                   "from t where name like 'o%' escape '\\'"),
               "1,1,1,1");
-    EXPECT_EQ(One("select avg(id) + power(2, 10) + sqrt(16) + ln(1) + floor(exp(0)) + round(0.4) from dual, t"), "1030");
+    EXPECT_EQ(One("select avg(id) + power(2, 10) + sqrt(16) + ln(1) + floor(exp(0)) + round(0.4) from dual, t"),
+              "1030");
     Ok("create view tv as select id, decode(id, 1, 'uno', 'other') d, nvl(name, '-') n from t");
     EXPECT_EQ(One("select d || n from tv"), "unoone");
     Ok("create view mytabs as select table_name from user_tables");

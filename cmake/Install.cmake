@@ -1,7 +1,7 @@
 # cmake --install: the libraries in the library folder (drivers beside the database
 # library that loads them, the run time beside the drivers), the public headers,
 # orart_admin, an example configuration and pkg-config files.
-install(TARGETS dbgate_s dbgate_m orart LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS dbgate_s dbgate_m orart globalmem LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 get_property(_builds GLOBAL PROPERTY ORALINK_BUILDS)
 install(TARGETS ${_builds} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS orart_admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -76,7 +76,10 @@ SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc)
     CLI_TRACE_P(kMod, "henv", henv);
     auto* env = static_cast<SQLPENV>(henv);
     if (env == nullptr) return SQL_INVALID_HANDLE;
-    if (phdbc == nullptr) return cli::Fail(env, cli::ERR_NULL_POINTER);
+    if (phdbc == nullptr) {
+        pf::Lock lock(cli::GlobalLock());  // the environment's row is written under it
+        return cli::Fail(env, cli::ERR_NULL_POINTER);
+    }
     *phdbc = nullptr;
 
     CLIDbc* dbc = nullptr;

@@ -38,8 +38,9 @@ pf::CriticalSection* GlobalLock();
 inline pf::CriticalSection* ConnLock(CLIDbc* dbc) { return static_cast<pf::CriticalSection*>(dbc->pLock); }
 
 // Steps 4 to 7 of the call frame: a null slot raises "Function is not implemented."
-// on the handle without taking a lock; otherwise the pending SQLSTATE is emptied and
-// the slot is called under the connection's lock.
+// on the handle without taking a lock; otherwise the slot is called under the
+// connection's lock, and the pending SQLSTATE is emptied inside it too (the lock guards
+// the handle's row, which the driver writes).
 template <class Slot, class... Args>
 SQLRETURN CallDriver(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args... args)
 {
@@ -48,8 +49,8 @@ SQLRETURN CallDriver(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args... arg
         CLISetErrorMsg(handle, ERR_NOT_IMPLEMENTED, nullptr);
         return SQL_ERROR;
     }
-    CLIClearError(handle);
     pf::Lock lock(ConnLock(dbc));
+    CLIClearError(handle);
     return (fn->*slot)(args...);
 }
 
@@ -62,8 +63,8 @@ SQLRETURN CallDriverGlobal(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args.
         CLISetErrorMsg(handle, ERR_NOT_IMPLEMENTED, nullptr);
         return SQL_ERROR;
     }
-    CLIClearError(handle);
     pf::Lock lock(GlobalLock());
+    CLIClearError(handle);
     return (fn->*slot)(args...);
 }
 

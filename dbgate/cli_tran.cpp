@@ -1,5 +1,6 @@
 // SQLError: the pending diagnostic row of a handle.
 #include <cstring>
+#include <optional>
 
 #include "cli_internal.h"
 
@@ -62,13 +63,21 @@ SQLRETURN SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSta
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     CLISqlCa* ca;
     CLIFunc* fn = nullptr;
+    // The lock that guards the area read: the connection's for a connection or its
+    // statements (the frame and the driver write there under it), the global one for
+    // an environment (connection allocation writes there under it).
+    pf::CriticalSection* area = GlobalLock();
     if (stmt != nullptr) {
         ca = &stmt->sqlca;
         dbc = nullptr;
-        if (stmt->parent != nullptr) fn = stmt->parent->pCliFunc;
+        if (stmt->parent != nullptr) {
+            fn = stmt->parent->pCliFunc;
+            area = ConnLock(stmt->parent);
+        }
     } else if (dbc != nullptr) {
         ca = &dbc->sqlca;
         if (dbc->dbmsid >= 0) fn = dbc->pCliFunc;
+        area = ConnLock(dbc);
     } else if (henv != nullptr) {
         ca = &static_cast<SQLPENV>(henv)->sqlca;
     } else {
@@ -86,6 +95,8 @@ SQLRETURN SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSta
         CLI_TRACE_S(kMod, "szErrorMsg", reinterpret_cast<const char*>(szErrorMsg));
         return rc;
     }
+    std::optional<pf::Lock> lock;
+    if (area != nullptr) lock.emplace(area);
     return ErrorFromOwnArea(ca, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
 }
 

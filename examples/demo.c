@@ -1,11 +1,13 @@
 /* A first session with the database library: connect through the DBINITRC entry DEMO
- * to the embedded database, create a table, fill it one row at a time and as an array
- * of parameter sets, change it, query it and print its rows, and show the diagnostic
- * of a refused statement. The work is committed when the connection ends. */
+ * to the embedded database, ask what the connection was made with, create a table,
+ * fill it one row at a time and as an array of parameter sets, change it, query it and
+ * print its rows, and show the diagnostic of a refused statement. The work is committed
+ * when the connection ends. */
 #include <stdio.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "dbgate/globalmem.h"
 #include "dbgate/sqlcli.h"
 
 static SQLHENV henv;
@@ -46,6 +48,16 @@ int main(void)
         return 1;
     }
     printf("connected to DEMO\n");
+
+    /* What the connection was made with, handed out as blocks that the caller releases
+     * with GlobalFree (libglobalmem.so), which wipes them first: one holds the password. */
+    int32_t kind = 0;
+    char *user = NULL, *passwd = NULL, *server = NULL;
+    if (getdbinfo(hdbc, &kind, &user, &passwd, &server) == 0)
+        printf("connection kind %d, user %s, server text \"%s\"\n", (int)kind, user, server);
+    GlobalFree(user);
+    GlobalFree(passwd);
+    GlobalFree(server);
     SQLHSTMT hstmt = NULL;
     if (SQLAllocStmt(hdbc, &hstmt) != SQL_SUCCESS) return 1;
     if (!Run(hstmt, "create table demo_items (id number(5) primary key, name varchar2(20), "

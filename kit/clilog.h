@@ -58,7 +58,8 @@ bool LogWrite(int fd, const std::string& line);
 inline constexpr char kPasswordMask[] = "********";
 // The text with the operand of every IDENTIFIED BY masked (case-insensitive, any
 // blanks or comments between the words, quoted or not), together with the hash of
-// IDENTIFIED BY VALUES and the old password of a REPLACE clause after it.
+// IDENTIFIED BY VALUES and the old password of a REPLACE clause after it; and the
+// password of CONNECT user/password[@db] with what follows it up to a blank.
 std::string MaskPasswords(std::string_view text);
 // An SQL text for a trace or SQL-log line: "<NULL>" for null, "\0" for empty,
 // otherwise the text with its passwords masked. With a length, the text is what the

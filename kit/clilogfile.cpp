@@ -89,6 +89,34 @@ size_t OperandEnd(std::string_view s, size_t i)
 
 bool HasOperand(std::string_view s, size_t i) { return i < s.size() && s[i] != ';'; }
 
+size_t SkipBlanks(std::string_view s, size_t i)
+{
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    return i;
+}
+
+// CONNECT user/password[@db] at i (the word CONNECT): the start of the password and, in
+// *pEnd, its end (the @db part goes with it); npos when there is none, as for
+// CONNECT / AS SYSDBA or CONNECT BY.
+size_t ConnectPassword(std::string_view s, size_t i, size_t* pEnd)
+{
+    if (i > 0 && IsWordChar(s[i - 1])) return std::string_view::npos;
+    size_t u = SkipSeparators(s, i + 7);
+    size_t e = u;
+    if (e < s.size() && IsQuote(s[e]))
+        e = OperandEnd(s, e);
+    else
+        while (e < s.size() && !IsBlank(s[e]) && s[e] != ';' && s[e] != '/') ++e;
+    size_t slash = SkipBlanks(s, e);
+    if (e == u || slash >= s.size() || s[slash] != '/') return std::string_view::npos;
+    size_t p = SkipBlanks(s, slash + 1);
+    if (!HasOperand(s, p)) return std::string_view::npos;
+    size_t end = OperandEnd(s, p);
+    while (end < s.size() && !IsBlank(s[end]) && s[end] != ';') ++end;  // "pw"@db
+    *pEnd = end;
+    return p;
+}
+
 }  // namespace
 
 std::string MaskPasswords(std::string_view s)
@@ -98,6 +126,18 @@ std::string MaskPasswords(std::string_view s)
     size_t done = 0;  // s is copied up to here
     size_t i = 0;
     while (i < s.size()) {
+        if (AsciiUpper(s[i]) == 'C' && WordAt(s, i, "CONNECT")) {
+            size_t e = 0;
+            size_t p = ConnectPassword(s, i, &e);
+            if (p == std::string_view::npos) {
+                i += 7;
+                continue;
+            }
+            out.append(s.substr(done, p - done));
+            out += kPasswordMask;
+            i = done = e;
+            continue;
+        }
         if (AsciiUpper(s[i]) != 'I' || !WordAt(s, i, "IDENTIFIED")) {
             ++i;
             continue;

@@ -90,8 +90,13 @@ bool UserLanguage(uint16_t* lang);
 CodeSet LocaleCodeSet();
 // Lead-byte test and character stepping in the given code set.
 bool IsDBCSLeadByte(uint8_t c, CodeSet cs);
-// Pointer to the next character; never steps past the terminator.
+// Pointer to the next character; never steps past the terminator. A lead byte takes
+// the next byte along only when it can continue a character (Shift-JIS: 0x40 and above
+// but 0x7F; UTF-8: continuation bytes).
 const char* CharNext(const char* p, CodeSet cs);
+// The same within a text that ends at pEnd (or at a terminator before it): never reads
+// a byte at or past pEnd, so a character that the end cuts stops there.
+const char* CharNextIn(const char* p, const char* pEnd, CodeSet cs);
 // ASCII letters only; the trail bytes of double-byte characters are left alone.
 void CharUpper(char* s, CodeSet cs);
 void CharLower(char* s, CodeSet cs);

@@ -13,6 +13,10 @@ namespace {
 
 bool IsContinuation(uint8_t c) { return c >= 0x80 && c <= 0xBF; }
 
+// A Shift-JIS trail byte is 0x40 or above and not 0x7F: a quote, a question mark, a blank
+// or a comma after a lead byte stands for itself.
+bool IsSjisTrail(uint8_t c) { return c >= 0x40 && c != 0x7F; }
+
 }  // namespace
 
 bool LocaleName(std::string* out)
@@ -60,20 +64,31 @@ bool IsDBCSLeadByte(uint8_t c, CodeSet cs)
     return c >= 0xC2 && c <= 0xF4;
 }
 
-const char* CharNext(const char* p, CodeSet cs)
+namespace {
+
+// The next character at or before pEnd (null: up to the terminator); reads no byte at
+// or past pEnd.
+const char* Step(const char* p, const char* pEnd, CodeSet cs)
 {
-    if (!p || !*p)
+    if (!p || !*p || (pEnd && p >= pEnd))
         return p;
+    auto more = [&](const char* q) { return (!pEnd || q < pEnd) && *q != '\0'; };
     uint8_t c = static_cast<uint8_t>(*p);
     if (cs == CodeSet::Cp932)
-        return (IsDBCSLeadByte(c, cs) && p[1] != '\0') ? p + 2 : p + 1;
+        return (IsDBCSLeadByte(c, cs) && more(p + 1) && IsSjisTrail(static_cast<uint8_t>(p[1]))) ? p + 2 : p + 1;
     int nTrail = c < 0xC2 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c <= 0xF4 ? 3 : 0;
     const char* q = p + 1;
     // A cut sequence ends at the first byte that cannot continue it (the terminator too).
-    while (nTrail-- > 0 && IsContinuation(static_cast<uint8_t>(*q)))
+    while (nTrail-- > 0 && more(q) && IsContinuation(static_cast<uint8_t>(*q)))
         ++q;
     return q;
 }
+
+}  // namespace
+
+const char* CharNext(const char* p, CodeSet cs) { return Step(p, nullptr, cs); }
+
+const char* CharNextIn(const char* p, const char* pEnd, CodeSet cs) { return Step(p, pEnd, cs); }
 
 void CharUpper(char* s, CodeSet cs)
 {

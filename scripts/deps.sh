@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake g++ make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libsqlite3-dev sqlite3 libssl-dev unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
-      postgresql postgresql-client)
+      postgresql postgresql-client clang libclang-rt-dev llvm)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a normal build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the multi-threaded tests under
-# ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the multi-threaded tests under
+# ThreadSanitizer, and every fuzz target for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -16,3 +16,5 @@ cmake --build build-asan -j"$jobs"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDBGATE_SANITIZE=thread -DDBGATE_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target tsan_tests
 (cd build-tsan && ctest --output-on-failure -j"$jobs" -L tsan)
+# The fuzz targets, each for a few seconds (scripts/fuzz.sh without a time runs them longer).
+bash scripts/fuzz.sh 12

@@ -199,8 +199,8 @@ DBGATE_API char* DBrcPasswdNothing(char* text);
 DBGATE_API CLIPasswdDecode SQLGetPasswdDecodeFunc(int32_t flag);
 
 /* Information exports. Text blocks handed out come from the platform layer's GlobalAlloc;
- * release each with its GlobalFree (pf::GlobalFree, platform/pf.h), which wipes the block
- * first: a block may hold a password. */
+ * release each with GlobalFree (dbgate/globalmem.h, libglobalmem.so), which wipes the
+ * block first: a block may hold a password. */
 DBGATE_API int32_t getdbinfo(SQLHDBC hdbc, int32_t* pKind, char** pUser, char** pPasswd, char** pServer);
 DBGATE_API int32_t check_connection(SQLHDBC hdbc, char* szName, int16_t* pKind);
 DBGATE_API int32_t getdefname(char* szName, char** pUser, char** pPasswd);

@@ -26,20 +26,14 @@ bool IsSeparator(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
 }
 
-// Bytes of the character at p. A byte below 0x40 never continues a character, so an
-// apostrophe, a comma or a blank is always seen as itself whatever the code set says
-// of the byte before it.
+// Bytes of the character at p, within the text. The platform's stepping never takes a
+// byte below 0x40 as part of a character, so an apostrophe, a comma or a blank is always
+// seen as itself whatever the code set says of the byte before it.
 size_t CharBytes(const char* p, const char* pEnd, pf::CodeSet cs)
 {
     if (static_cast<uint8_t>(*p) < 0x80) return 1;
     size_t n = static_cast<size_t>(pf::CharNext(p, cs) - p);
     if (n == 0) n = 1;
-    for (size_t k = 1; k < n; ++k) {
-        if (static_cast<uint8_t>(p[k]) < 0x40) {
-            n = k;
-            break;
-        }
-    }
     return std::min(n, static_cast<size_t>(pEnd - p));
 }
 

@@ -83,7 +83,7 @@ int32_t WalkMarkers(const char* vcSqlStr, int32_t cbSqlStr, Fn fn)
     bool fApos = false, fQuote = false;
     int32_t cMarker = 0;
     for (const char* p = vcSqlStr; p < pEnd && *p != '\0';) {
-        const char* pNext = pf::CharNext(p, cs);
+        const char* pNext = pf::CharNextIn(p, pEnd, cs);  // a text given by length may have no terminator
         bool fMarker = false;
         if (*p == '\'' && !fQuote)
             fApos = !fApos;

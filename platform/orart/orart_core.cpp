@@ -572,10 +572,11 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
             fOk = false;
             break;
         }
-        std::vector<DdlNote> notes;
         int rc;
+        ps->cAlter += pst->fAlterTable;   // a schema change elsewhere prepares it again here
         while ((rc = sqlite3_step(pst->pStmt)) == SQLITE_ROW) {
         }
+        ps->cAlter -= pst->fAlterTable;
         if (rc != SQLITE_DONE) {
             *pd = SqliteError(ps, rc, pst);
             sqlite3_reset(pst->pStmt);
@@ -670,6 +671,31 @@ bool BeginWrite(Session* ps, Diag* pd)
         ps->pFile->pWriter = ps;
         ps->pFile->idWriter = std::this_thread::get_id();
         ps->pFile->pWriterCtx = ps->pOwner;
+    }
+    return true;
+}
+
+// SQLite as distributions build it has switches that plain SQL could use against the
+// process: the two-argument fts3_tokenizer() (reads and takes function pointers),
+// writes to the schema and shadow tables, functions of a planted schema run with the
+// caller's rights, and extension loading.
+bool HardenConnection(sqlite3* db)
+{
+    if (!db)
+        return false;
+    static const struct {
+        int op;
+        int value;
+    } kSwitches[] = {
+        {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
+        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+    };
+    for (const auto& s : kSwitches) {
+        int now = -1;
+        if (sqlite3_db_config(db, s.op, s.value, &now) != SQLITE_OK || now != s.value)
+            return false;
     }
     return true;
 }
@@ -851,6 +877,11 @@ void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* pas
         return;
     }
     ps->db = db;
+    if (!HardenConnection(db)) {
+        CloseSession(ps.get());
+        Report(c, ca, MakeError(-600, "database switches"));
+        return;
+    }
     ps->pFile = DbFileFor(ps->vcDbPath);
     sqlite3_busy_handler(db, BusyHandler, ps.get());
     sqlite3_extended_result_codes(db, 1);
@@ -872,6 +903,8 @@ void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* pas
     }
     c->sessions[key] = ps;
 }
+
+bool HardenConnection(sqlite3* db) { return db != nullptr; }
 
 void orart_execute_immediate(sql_context ctx, sqlca* ca, const char* atName, const char* sql)
 {

@@ -458,9 +458,21 @@ void FnToDate(sqlite3_context* c, int argc, sqlite3_value** argv)
 }
 
 // ---- the guard ------------------------------------------------------------------------------
-bool IsOwnTable(const char* name)
+
+// Whether caller SQL may call the function (after the function table below).
+bool IsCallable(const char* name);
+
+// What SQLite's ALTER TABLE runs on the schema text while the statement is prepared. The
+// sqlite_ ones are internal: caller SQL cannot reach them even when they are allowed.
+bool IsAlterMachinery(const char* name)
 {
-    return name && strncasecmp(name, "ORART$", 6) == 0;
+    static const char* const kAlter[] = {"sqlite_rename_table", "sqlite_rename_test", "sqlite_rename_column",
+                                         "sqlite_rename_quotefix", "sqlite_drop_column", "printf", "glob",
+                                         "substr", "length"};
+    for (const char* f : kAlter)
+        if (name && strcasecmp(name, f) == 0)
+            return true;
+    return false;
 }
 
 int Authorizer(void* pv, int action, const char* a1, const char* a2, const char* dbName, const char*)
@@ -486,9 +498,23 @@ int Authorizer(void* pv, int action, const char* a1, const char* a2, const char*
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+        // ALTER TABLE ADD COLUMN checks the rows against a new CHECK (also the pragma below)
+        if (ps->cAlter > 0 && action == SQLITE_READ && a1 && strcasecmp(a1, "pragma_quick_check") == 0)
+            return SQLITE_OK;
         if (IsOwnTable(a1) || (a1 && strncasecmp(a1, "pragma_", 7) == 0))
             return SQLITE_DENY;
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return IsCallable(a2) || (ps->cAlter > 0 && IsAlterMachinery(a2)) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        return SQLITE_DENY;   // the dictionary views are eponymous; no module is for callers
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+        // a temporary object of a reserved name would shadow the layer's own table
+        return IsOwnTable(a1) || IsOwnTable(a2) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
     case SQLITE_CREATE_INDEX:
@@ -516,7 +542,7 @@ int Authorizer(void* pv, int action, const char* a1, const char* a2, const char*
         return SQLITE_OK;
     }
     case SQLITE_PRAGMA:
-        return SQLITE_DENY;
+        return ps->cAlter > 0 && a1 && strcasecmp(a1, "quick_check") == 0 ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_OK;
     }
@@ -938,6 +964,8 @@ int DictConnect(sqlite3* db, void* pAux, int, const char* const*, sqlite3_vtab**
     int rc = sqlite3_declare_vtab(db, aux->pView->pszDecl);
     if (rc != SQLITE_OK)
         return rc;
+    // read-only views of the dictionary: usable from views while the schema is not trusted
+    sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
     auto* t = new (std::nothrow) DictTab();
     if (!t)
         return SQLITE_NOMEM;
@@ -1080,13 +1108,42 @@ const FnRow kFunctions[] = {
     {"to_date", 2, FnToDate, false},
 };
 
+// SQLite's own functions that caller SQL may call besides kFunctions: those that are
+// also Oracle's ("like" is the LIKE operator) and those the column checks of CREATE TABLE
+// use. Everything else (fts3_tokenizer, load_extension, ...) answers ORA-01031.
+const char* const kSqliteCallable[] = {
+    "upper", "lower", "length", "abs", "round", "replace", "trim", "ltrim", "rtrim", "coalesce", "nullif",
+    "like", "count", "sum", "avg", "min", "max", "power", "sqrt", "exp", "ln", "log", "sin", "cos", "tan",
+    "asin", "acos", "atan", "atan2", "sinh", "cosh", "tanh",
+    "typeof", "datetime", "date",
+};
+
+bool IsCallable(const char* name)
+{
+    if (!name)
+        return false;
+    for (const FnRow& f : kFunctions)
+        if (strcasecmp(name, f.pszName) == 0)
+            return true;
+    for (const char* f : kSqliteCallable)
+        if (strcasecmp(name, f) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+bool IsOwnTable(const char* name)
+{
+    return name && strncasecmp(name, "ORART$", 6) == 0;
+}
 
 bool InstallSession(Session* ps, Diag* pd)
 {
     sqlite3* db = ps->db;
     for (const FnRow& f : kFunctions) {
-        int flags = SQLITE_UTF8 | (f.fDeterministic ? SQLITE_DETERMINISTIC : 0);
+        // innocuous: no side effects, so views and checks may use them in an untrusted schema
+        int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.fDeterministic ? SQLITE_DETERMINISTIC : 0);
         if (sqlite3_create_function_v2(db, f.pszName, f.nArg, flags, ps, f.pfn, nullptr, nullptr, nullptr) !=
             SQLITE_OK) {
             *pd = MakeError(-600, "function setup");

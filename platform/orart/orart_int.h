@@ -83,6 +83,7 @@ struct Stmt {
     std::vector<std::string> vBindNames;   // upper-case names, one per item
     std::vector<bool> vKeepCase;    // select items named by a quoted alias
     std::vector<DdlNote> vDdl;
+    bool fAlterTable = false;       // ALTER TABLE: SQLite runs its own functions on the schema
     std::shared_ptr<PlBlock> pBlock;
     std::string vcSessName, vcSessValue;    // ALTER SESSION SET name = value
     std::string vcAux;              // GRANT/REVOKE and PL/SQL unit texts
@@ -112,6 +113,7 @@ struct Session {
     std::string vcOwnerDefault; // owner of objects that no account created
     bool fInTxn = false;
     int cInternal = 0;          // >0: the layer's own statements are being prepared
+    int cAlter = 0;             // >0: an ALTER TABLE is prepared or run (SQLite's rename machinery)
     int iBusyMs = 10000;
     std::vector<DdlNote>* pDdlSink = nullptr;   // collects DDL seen by the authorizer
     std::shared_ptr<DbFile> pFile;
@@ -141,10 +143,15 @@ bool CheckLogin(sqlite3* db, const std::string& user, const std::string& passwor
 std::string NormalizeUser(const char* psz);
 // orart_dict.cpp
 bool InstallSession(Session* ps, Diag* pd);
+// A name with the layer's reserved prefix (its own tables), any case.
+bool IsOwnTable(const char* name);
 std::string TableOwner(Session* ps, const std::string& table);
 bool RunGrant(Session* ps, Stmt* pst, Diag* pd);
 // orart_sql.cpp
 bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd);
+// Whether every parameter of the prepared statement is one the layer made: ?1 .. ?cMade.
+// Any other would be bound by nobody and read as NULL.
+bool OwnParamsOnly(sqlite3_stmt* p, int cMade);
 Diag SqliteError(Session* ps, int rc, const Stmt* pst);
 int FunctionCode(const std::string& text);
 std::string UpperAscii(std::string s);
@@ -168,6 +175,8 @@ bool RunBlock(Session* ps, Stmt* pst, SQLDA* bind, Diag* pd);
 bool CompileUnit(Session* ps, const std::string& text, bool* pfValid, Diag* pd);
 // orart_core.cpp
 bool BeginWrite(Session* ps, Diag* pd);
+// The SQLite switches of every connection the layer opens.
+bool HardenConnection(sqlite3* db);
 bool ExecInternal(Session* ps, const char* sql, Diag* pd);
 
 }  // namespace orart

@@ -314,6 +314,34 @@ int AddAccount(sqlite3* db, const std::string& user, const char* password, int f
     return 0;
 }
 
+// Opens (fCreate: creates when missing) a file of the database and makes it owner-only.
+// Refused when it is not a regular file of the calling user; a missing companion is fine.
+int MakePrivate(const std::string& path, bool fCreate, std::string* msg)
+{
+    int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (fCreate ? O_CREAT : 0);
+    int fd = open(path.c_str(), flags, 0600);
+    if (fd < 0) {
+        if (!fCreate && errno == ENOENT)
+            return 0;
+        *msg = "ORA-00600: cannot create " + path;
+        return -600;
+    }
+    struct stat st {};
+    int rc = 0;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *msg = "ORA-00600: " + path + " is not a regular file";
+        rc = -600;
+    } else if (st.st_uid != geteuid()) {
+        *msg = "ORA-00600: " + path + " has another owner";
+        rc = -600;
+    } else if ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) {
+        *msg = "ORA-00600: cannot make " + path + " owner-only";
+        rc = -600;
+    }
+    close(fd);
+    return rc;
+}
+
 int OpenAdmin(const char* dbPath, bool fCreate, sqlite3** pdb, std::string* path, std::string* msg)
 {
     if (dbPath && *dbPath) {
@@ -328,18 +356,20 @@ int OpenAdmin(const char* dbPath, bool fCreate, sqlite3** pdb, std::string* path
             *msg = "ORA-00600: cannot make the folder of " + *path;
             return -600;
         }
-        // The file holds password hashes: owner-only from the start.
-        int fd = open(path->c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            *msg = "ORA-00600: cannot create " + *path;
-            return -600;
+        // The file and its companions hold password hashes: owner-only, also when the
+        // file was already there with a wider mode.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            bool fMain = *suffix == '\0';
+            int rc = MakePrivate(*path + suffix, fMain, msg);
+            if (rc != 0)
+                return rc;
         }
-        close(fd);
     } else if (!pf::FileExists(*path)) {
         *msg = MakeError(-1034).vcMsg;
         return -1034;
     }
-    if (sqlite3_open_v2(path->c_str(), pdb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path->c_str(), pdb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        !HardenConnection(*pdb)) {
         *msg = MakeError(-1034).vcMsg;
         sqlite3_close_v2(*pdb);
         *pdb = nullptr;

@@ -440,6 +440,10 @@ bool Prepare(Session* ps, const std::string& sql, const std::vector<std::string>
         *pd = SqliteError(ps, rc, nullptr);
         return false;
     }
+    if (!OwnParamsOnly(out->p, static_cast<int>(binds.size()))) {
+        *pd = MakeError(-911);
+        return false;
+    }
     for (size_t k = 0; k < binds.size(); ++k)
         BindVal(out->p, static_cast<int>(k + 1), (*env)[binds[k]]);
     return true;

@@ -317,7 +317,9 @@ bool Range(Rw& r, size_t b, size_t e, std::string* o)
             *o += "<>";
             continue;
         }
-        if (IsOp(k, ";"))
+        // ';' ends a statement in Oracle's text; the others would start a parameter of
+        // SQLite's own, which nobody binds (and "?1" would alias one of ours).
+        if (IsOp(k, ";") || IsOp(k, "?") || IsOp(k, "@") || IsOp(k, "$") || IsOp(k, "#"))
             return Fail(r, -911);
         *o += k.s;
     }
@@ -944,7 +946,38 @@ std::string DdlText(const std::vector<Tok>& t)
     return r;
 }
 
+// The new name of ALTER TABLE ... RENAME TO name, or "": SQLite's authorizer is told
+// the old name only.
+std::string RenameTarget(const std::vector<Tok>& t)
+{
+    std::vector<size_t> s = Sig(t, 0, t.size());
+    if (s.size() < 3 || !IsKw(t[s[0]], "ALTER") || !IsKw(t[s[1]], "TABLE"))
+        return std::string();
+    for (size_t k = 2; k + 2 < s.size(); ++k) {
+        if (!IsKw(t[s[k]], "RENAME") || !IsKw(t[s[k + 1]], "TO"))
+            continue;
+        const Tok& n = t[s[k + 2]];
+        if (n.k == Tk::QId)
+            return n.s.substr(1, n.s.size() > 1 ? n.s.size() - 2 : 0);
+        return n.s;
+    }
+    return std::string();
+}
+
 }  // namespace
+
+bool OwnParamsOnly(sqlite3_stmt* p, int cMade)
+{
+    int n = sqlite3_bind_parameter_count(p);
+    if (n > cMade)
+        return false;
+    for (int i = 1; i <= n; ++i) {
+        const char* name = sqlite3_bind_parameter_name(p, i);
+        if (!name || name[0] != '?' || std::to_string(i) != name + 1)
+            return false;
+    }
+    return true;
+}
 
 bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
 {
@@ -977,6 +1010,10 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     std::string src = text;
     std::vector<Tok> tt;
     if (kind == StmtKind::Ddl) {
+        if (IsOwnTable(RenameTarget(t).c_str())) {
+            *pd = MakeError(-1031);
+            return false;
+        }
         src = DdlText(t);
         tt = Tokenize(src);
     }
@@ -990,9 +1027,14 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     if (out.fKeepCaseValid)
         pst->vKeepCase = out.vKeepCase;
     ps->pDdlSink = &pst->vDdl;
+    std::vector<size_t> sig = Sig(t, 0, t.size());
+    pst->fAlterTable =
+        kind == StmtKind::Ddl && sig.size() > 1 && IsKw(t[sig[0]], "ALTER") && IsKw(t[sig[1]], "TABLE");
+    ps->cAlter += pst->fAlterTable;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(ps->db, pst->vcSql.c_str(), static_cast<int>(pst->vcSql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &pst->pStmt, &tail);
+    ps->cAlter -= pst->fAlterTable;
     ps->pDdlSink = nullptr;
     if (rc != SQLITE_OK) {
         *pd = SqliteError(ps, rc, pst);
@@ -1000,6 +1042,12 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     }
     if (!pst->pStmt) {
         *pd = MakeError(-900);
+        return false;
+    }
+    if (!OwnParamsOnly(pst->pStmt, pst->cBind)) {
+        sqlite3_finalize(pst->pStmt);
+        pst->pStmt = nullptr;
+        *pd = MakeError(-911);
         return false;
     }
     if (tail && *tail) {

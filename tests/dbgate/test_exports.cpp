@@ -27,4 +27,15 @@ TEST(Exports, ExactlyTheInterfaceNames)
     }
 }
 
+// The platform library that applications link exports its release call and nothing else.
+TEST(Exports, GlobalMemoryLibrary)
+{
+    std::set<std::string> expected;
+    for (const auto& line : ExportLines(GLOBALMEM_EXPORTS_FILE)) expected.insert(line.second);
+    EXPECT_EQ(expected, std::set<std::string>{"GlobalFree"});
+    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(DefinedDynamicSymbols(std::string(dir) + "/libglobalmem.so"), expected);
+}
+
 }  // namespace

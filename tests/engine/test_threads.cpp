@@ -1,5 +1,7 @@
 // Eight threads, each on its own connection of one environment, insert and read back
 // their own rows at the same time. Also run under ThreadSanitizer.
+#include <atomic>
+
 #include "thread_util.h"
 
 using namespace eng;
@@ -74,6 +76,70 @@ TEST(EngineThreads, EightConnectionsInsertAndReadBackAtOnce)
     std::vector<std::string> want;
     for (int th = 0; th < kThreads; ++th) want.push_back(std::to_string(th) + "|" + std::to_string(kRows));
     EXPECT_EQ(Peek().Rows("select th, count(*) from tt group by th order by th"), want);
+}
+
+}  // namespace
+
+namespace {
+
+// Many threads on one connection: the frame empties the connection's pending row under
+// the connection's lock, where the driver writes it.
+TEST(EngineThreads, EightThreadsAllocateStatementsOnOneConnection)
+{
+    Scene scene;
+    ASSERT_TRUE(scene.Ready());
+    Session s;
+    SQLHDBC hdbc = nullptr;
+    ASSERT_EQ(s.Connect("ORADB", &hdbc), SQL_SUCCESS) << Show(hdbc);
+    std::vector<std::string> failures(kThreads);
+    std::latch start(kThreads);
+    {
+        std::vector<std::jthread> threads;
+        for (int th = 0; th < kThreads; ++th)
+            threads.emplace_back([&, th] {
+                start.arrive_and_wait();
+                for (int i = 0; i < 20 && failures[th].empty(); ++i) {
+                    SQLHSTMT h = nullptr;
+                    if (SQLAllocStmt(hdbc, &h) != SQL_SUCCESS) {
+                        failures[th] = "alloc";
+                        break;
+                    }
+                    if (SQLPrepare(h, Sql("select 1 from dual"), SQL_NTS) != SQL_SUCCESS) failures[th] = "prepare";
+                    if (SQLFreeStmt(h, SQL_DROP) != SQL_SUCCESS) failures[th] = "drop";
+                }
+            });
+    }
+    for (int th = 0; th < kThreads; ++th) EXPECT_EQ(failures[th], "") << "thread " << th;
+    EXPECT_EQ(s.Disconnect(hdbc), SQL_SUCCESS) << Show(hdbc);
+}
+
+// The environment's row is read by SQLError while other threads allocate and free
+// connections in it: both sides under the global lock.
+TEST(EngineThreads, EnvironmentDiagnosticsWhileConnectionsComeAndGo)
+{
+    Session s;
+    std::atomic<bool> stop{false};
+    std::jthread reader([&] {
+        SQLCHAR state[6];
+        SQLINTEGER native = 0;
+        SQLCHAR msg[64];
+        SQLSMALLINT cb = 0;
+        while (!stop.load()) {
+            const SQLRETURN rc = SQLError(s.henv, nullptr, nullptr, state, &native, msg, sizeof msg, &cb);
+            ASSERT_TRUE(rc == SQL_NO_DATA_FOUND || rc == SQL_SUCCESS) << rc;
+        }
+    });
+    std::vector<std::jthread> writers;
+    for (int th = 0; th < 4; ++th)
+        writers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                SQLHDBC h = nullptr;
+                ASSERT_EQ(SQLAllocConnect(s.henv, &h), SQL_SUCCESS);
+                ASSERT_EQ(SQLFreeConnect(h), SQL_SUCCESS);
+            }
+        });
+    writers.clear();
+    stop = true;
 }
 
 }  // namespace

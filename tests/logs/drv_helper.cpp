@@ -32,6 +32,9 @@ static void Lines(const std::string& pw)
     ORA_TRACE_S("ostmt", "szSqlStr", sql.c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(sql.c_str()).c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", sql.c_str());
+    std::string connect = "connect scott/" + pw + "@sales";
+    ORA_TRACE_S("ostmt", "szSqlStr", connect.c_str());
+    if (fSqlLogOn) CLIWriteSQLLog("| %s", connect.c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(nullptr).c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText("").c_str());
     CLIReportEvent("Connection pool is full.\r\nRetry later.");

@@ -21,6 +21,8 @@ static int Lines(const char* pw)
     // Handed over unmasked: the writer masks it itself.
     std::string sql = std::string("CREATE USER u IDENTIFIED BY ") + pw;
     CLI_TRACE_S(kMod, "szSqlStr", sql.c_str());
+    sql = std::string("connect demo/") + pw;
+    CLI_TRACE_S(kMod, "szSqlStr", sql.c_str());
 
     char clear[128] = {};
     std::strncpy(clear, pw, sizeof clear - 1);

@@ -57,6 +57,33 @@ TEST(MaskPasswords, OperandOfIdentifiedByIsMasked)
     }
 }
 
+TEST(MaskPasswords, PasswordOfConnectIsMasked)
+{
+    const MaskCase cases[] = {
+        {"connect demo/s3cret", "connect demo/********"},
+        {"CONNECT demo/s3cret@salesdb AS SYSDBA", "CONNECT demo/******** AS SYSDBA"},
+        {"Connect\tdemo / s3cret;", "Connect\tdemo / ********;"},
+        {"connect /*c*/ demo/\"s3 cret\"@db x", "connect /*c*/ demo/******** x"},
+        {"connect \"Demo\"/s3cret", "connect \"Demo\"/********"},
+        {"connect demo/\xe7\xa7\x98\xe5\xaf\x86 x", "connect demo/******** x"},
+        {"begin null; end; connect a/b; connect c/d", "begin null; end; connect a/********; connect c/********"},
+        // Nothing to mask: no password, or not a CONNECT.
+        {"CONNECT / AS SYSDBA", "CONNECT / AS SYSDBA"},
+        {"connect demo", "connect demo"},
+        {"connect demo/", "connect demo/"},
+        {"select a from t start with a = 1 connect by prior a = b / 2",
+         "select a from t start with a = 1 connect by prior a = b / 2"},
+        {"GRANT CONNECT TO scott", "GRANT CONNECT TO scott"},
+        {"select reconnect/2 from t", "select reconnect/2 from t"},
+        {"select connected/2 from t", "select connected/2 from t"},
+    };
+    for (const auto& c : cases) {
+        std::string once = cli::MaskPasswords(c.sql);
+        EXPECT_EQ(once, c.masked) << c.sql;
+        EXPECT_EQ(cli::MaskPasswords(once), once) << c.sql;
+    }
+}
+
 TEST(MaskPasswords, SqlTraceTextSubstitutesNullAndEmpty)
 {
     EXPECT_EQ(cli::SqlTraceText(nullptr), "<NULL>");

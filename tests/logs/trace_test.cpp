@@ -258,6 +258,7 @@ TEST(LibraryTrace, LineShapesAndNoPassword)
         R"(| helper:%5 | szUser=\0)",
         R"(| helper:%5 | cbPasswd=-3L)",
         R"(| helper:%5 | szSqlStr=CREATE USER u IDENTIFIED BY ********)",
+        R"(| helper:%5 | szSqlStr=connect demo/********)",
         R"(| pwfunc:%5 | ===== SQLPasswdEncode)",
         R"(| pwfunc:%5 | ===== DBrcPasswdDecode)",
         R"(| pwfunc:%5 | ===== DBrcPasswdNothing)",
@@ -408,11 +409,13 @@ TEST(DriverLogs, LineShapesAndNoPassword)
         R"(| ostmt:%6 | szSqlStr=\0)",
         R"(| ostmt:%6 | fOption=1L)",
         R"(| ostmt:%6 | szSqlStr=ALTER USER scott IDENTIFIED BY ******** REPLACE ********)",
+        R"(| ostmt:%6 | szSqlStr=connect scott/********)",
     });
     ExpectLines(sqlLog, {
         R"(| load... Multi Thread Dll.)",
         R"(| ALTER USER scott IDENTIFIED BY ******** REPLACE ********)",
         R"(| ALTER USER scott IDENTIFIED BY ******** REPLACE ********)",
+        R"(| connect scott/********)",
         R"(| <NULL>)",
         R"(| \0)",
     });

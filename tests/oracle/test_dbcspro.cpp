@@ -84,6 +84,11 @@ const ProtectCase kCases[] = {
     {"word with a quoted part and a double-byte character outside", kSjis, SJ_SHAIN "'a b'",
      "\"" SJ_SHAIN "'a b'\""},
     {"lead byte cut at the end", kSjis, "ab\x8e", "\"ab\x8e\""},
+    // A byte below 0x40 never continues a character: the apostrophe after a lead byte
+    // closes its literal, and the word after it is protected.
+    {"lead byte before a closing apostrophe", kSjis, "x = 'a\x81' AND " SJ_SHAIN " = 1",
+     "x = 'a\x81' AND \"" SJ_SHAIN "\" = 1"},
+    {"lead byte before a separator", kSjis, "a\x81," SJ_SHAIN, "\"a\x81\",\"" SJ_SHAIN "\""},
     {"utf-8 table after schema", kUtf8, "SELECT * FROM scott." U8_SHAIN, "SELECT * FROM scott.\"" U8_SHAIN "\""},
     {"utf-8 word in a literal", kUtf8, "WHERE n = '" U8_YAMADA "'", "WHERE n = '" U8_YAMADA "'"},
     {"utf-8 words of three and four bytes", kUtf8, U8_CODE "," U8_EMOJI "1", "\"" U8_CODE "\",\"" U8_EMOJI "1\""},

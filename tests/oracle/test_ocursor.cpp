@@ -2,6 +2,9 @@
 // rewriting of parameter markers.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -165,11 +168,16 @@ TEST(HostParams, CountAndRewrite)
         {"negative length", "C", "?", -5, 0, ""},
         {"Shift-JIS text", "ja_JP.SJIS", "select '\x95\x5c' from \"\x83\x65\" where a = ?", -1, 1,
          "select '\x95\x5c' from \"\x83\x65\" where a = :A0"},
-        // A lead byte takes the next byte along, whatever it is.
-        {"Shift-JIS lead byte before a question mark", "ja_JP.SJIS", "a = \x81? and b = ?", -1, 1,
-         "a = \x81? and b = :A0"},
-        {"Shift-JIS lead byte before an apostrophe", "ja_JP.SJIS", "a = '\x81' or b = ?", -1, 0,
-         "a = '\x81' or b = ?"},
+        // A byte below 0x40 never continues a character: a lead byte before a question
+        // mark or an apostrophe stands alone, and the marker or the quote is seen.
+        {"Shift-JIS lead byte before a question mark", "ja_JP.SJIS", "a = \x81? and b = ?", -1, 2,
+         "a = \x81:A0 and b = :A1"},
+        {"Shift-JIS lead byte before an apostrophe", "ja_JP.SJIS", "a = '\x81' or b = ?", -1, 1,
+         "a = '\x81' or b = :A0"},
+        {"Shift-JIS lead byte ending a literal", "ja_JP.SJIS", "update t set /* x */ a = 'x\x81', b = ?", -1, 1,
+         "update t set /* x */ a = 'x\x81', b = :A0"},
+        {"Shift-JIS trail byte 0x40 and above", "ja_JP.SJIS", "a = '\x81\x40' and b = ?", -1, 1,
+         "a = '\x81\x40' and b = :A0"},
         {"the same bytes in UTF-8", "C.UTF-8", "a = '\x81' or b = ?", -1, 1, "a = '\x81' or b = :A0"},
         {"UTF-8 text", "en_US.UTF-8", "select '\xc3\xa9?' from \"\xe6\x97\xa5?\" where a = ? -- \xe6\x97\xa5", -1,
          1, "select '\xc3\xa9?' from \"\xe6\x97\xa5?\" where a = :A0 -- \xe6\x97\xa5"},
@@ -185,6 +193,25 @@ TEST(HostParams, CountAndRewrite)
         EXPECT_EQ(std::string(buf.c_str()), c.out);
     }
     EXPECT_EQ(ORACntHostParam(nullptr, 10), 0);
+}
+
+// A text given by its length needs no terminator: the walk reads nothing past the
+// length, also when a lead byte ends it.
+TEST(HostParams, TextWithoutTerminator)
+{
+    for (const char* locale : {"ja_JP.SJIS", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ScopedEnv env("LC_ALL", locale);
+        for (std::string sql : {std::string("a = ?\x95"), std::string("a = ?\xE3\x83"), std::string("?")}) {
+            std::unique_ptr<char[]> text(new char[sql.size()]);
+            std::memcpy(text.get(), sql.data(), sql.size());
+            const auto cb = static_cast<int32_t>(sql.size());
+            EXPECT_EQ(ORACntHostParam(text.get(), cb), 1);
+            std::string out(sql.size() + 5, '#');
+            ORAConvertHostParam(out.data(), text.get(), cb);
+            EXPECT_EQ(std::string(out.c_str()).substr(0, sql.size() == 1 ? 3 : 7), sql.size() == 1 ? ":A0" : "a = :A0");
+        }
+    }
 }
 
 TEST(HostParams, NumberingPastAThousand)

@@ -280,9 +280,11 @@ TEST_F(OraStmt, BindConversions)
         bd.inds[0][0] = c.ind;
         orart_execute(nullptr, &ca, nullptr, 4, 1, bd.da);
         ASSERT_EQ(ca.sqlcode, 0) << c.t << " " << Msg(ca);
-        EXPECT_EQ(One("select typeof(x) || ':' || coalesce(case when typeof(x) = 'blob' then hex(x) end, x, '~') "
-                      "from b"),
-                  c.back)
+        orart_commit(nullptr, &ca, nullptr, 0);
+        // hex() is not in the dialect: read past the guard
+        EXPECT_EQ(Stored("select typeof(x) || ':' || coalesce(case when typeof(x) = 'blob' then hex(x) end, x, '~') "
+                         "from b"),
+                  c.back + std::string("\n"))
             << "type " << c.t;
     }
     // a type the run time does not know

@@ -4,6 +4,8 @@
 
 #include "orart.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -186,6 +188,26 @@ protected:
     {
         auto r = Select(sql, ctx, at);
         return r.size() == 1 ? r[0] : "<" + std::to_string(r.size()) + " rows>";
+    }
+    // The committed content of the default database as SQLite itself reads it, past the
+    // run time's guard: the first column of every row, one line each.
+    std::string Stored(const char* sql) const
+    {
+        sqlite3* db = nullptr;
+        std::string all;
+        std::string path = dir + "/data/dbgate/orart.db";
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* p = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &p, nullptr) != SQLITE_OK)
+                all = std::string("<") + sqlite3_errmsg(db) + ">";
+            while (p && sqlite3_step(p) == SQLITE_ROW) {
+                const unsigned char* v = sqlite3_column_text(p, 0);
+                all += (v ? reinterpret_cast<const char*>(v) : "~") + std::string("\n");
+            }
+            sqlite3_finalize(p);
+        }
+        sqlite3_close(db);
+        return all;
     }
 };
 

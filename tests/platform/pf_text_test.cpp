@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -129,6 +132,15 @@ TEST(PfChars, CharNext)
         {"\x83\x61x", CodeSet::Cp932, 2},   // a trail byte may look like 'a'
         {"\x83", CodeSet::Cp932, 1},        // a lead byte before the terminator
         {"\xB1x", CodeSet::Cp932, 1},       // half-width katakana
+        // A byte below 0x40, or 0x7F, never continues a character: it stands for itself.
+        {"\x81'x", CodeSet::Cp932, 1},
+        {"\x81?x", CodeSet::Cp932, 1},
+        {"\x81\x3F", CodeSet::Cp932, 1},
+        {"\x81\x7F", CodeSet::Cp932, 1},
+        {"\x81\x01", CodeSet::Cp932, 1},
+        {"\x81\x40x", CodeSet::Cp932, 2},  // the lowest trail byte
+        {"\x81\x7E", CodeSet::Cp932, 2},
+        {"\xFC\xFC", CodeSet::Cp932, 2},
         {"", CodeSet::Utf8, 0},
         {"ab", CodeSet::Utf8, 1},
         {"\xC3\xA9x", CodeSet::Utf8, 2},
@@ -145,6 +157,33 @@ TEST(PfChars, CharNext)
         EXPECT_EQ(pf::CharNext(c.text, c.cs) - c.text, c.step);
     }
     EXPECT_EQ(pf::CharNext(nullptr, CodeSet::Utf8), nullptr);
+}
+
+// Stepping within a length reads nothing at or past the end: a character the end cuts
+// stops there.
+TEST(PfChars, CharNextInStopsAtTheEnd)
+{
+    struct Case {
+        const char* bytes;
+        size_t cb;
+        pf::CodeSet cs;
+        int step;
+    };
+    using pf::CodeSet;
+    const Case cases[] = {
+        {"\x83\x81", 1, CodeSet::Cp932, 1}, {"\x83\x81", 2, CodeSet::Cp932, 2},
+        {"\xE3\x83\xA1", 2, CodeSet::Utf8, 2}, {"\xE3\x83\xA1", 1, CodeSet::Utf8, 1},
+        {"\xF0\x9F\x98\x80", 4, CodeSet::Utf8, 4}, {"ab", 1, CodeSet::Utf8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes, c.cb)));
+        // Exactly the bytes, no terminator: a read past them shows under AddressSanitizer.
+        std::unique_ptr<char[]> text(new char[c.cb]);
+        std::memcpy(text.get(), c.bytes, c.cb);
+        EXPECT_EQ(pf::CharNextIn(text.get(), text.get() + c.cb, c.cs) - text.get(), c.step);
+    }
+    const char* empty = "x";
+    EXPECT_EQ(pf::CharNextIn(empty, empty, CodeSet::Utf8), empty);
 }
 
 TEST(PfChars, CaseChangesSkipTrailBytes)

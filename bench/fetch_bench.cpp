@@ -1,9 +1,10 @@
-// Fetching 1,000,000 rows of four columns three ways in one run: through the database
-// library and the Oracle driver (one SQLFetch per row into bound columns, the driver
-// fetching arrays of SelectSize rows), through the run time alone (arrays of 100 rows,
-// the buffer types the driver uses), and through SQLite's own C API. Prints the cost of
-// each layer as a ratio to SQLite's time; the aim for the library at SelectSize 100 is
-// at most 2.
+// Fetching 1,000,000 rows of four columns in one run: through the database library and
+// the multi-thread and the single-thread Oracle driver (one SQLFetch per row into bound
+// columns, the driver fetching arrays of SelectSize rows), through the run time alone
+// (arrays of 100 rows, the buffer types the driver uses), and through SQLite's own C
+// API. Prints the cost of each layer as a ratio to SQLite's time; the aim for the
+// library at SelectSize 100 is at most 2, and for the single-thread driver at most 1.1
+// times the multi-thread one.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -55,22 +56,34 @@ void Setup()
         g_password += hex;
     }
     g_db = bench::CreateBenchDatabase(g_password.c_str());
-    WriteText(g_conf + "/DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\n");
-    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password + "\n&\n");
+    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
+                                       "\n&\nBENCH_S\ndbtype ORACLE_S\nusername bench\npassword " + g_password +
+                                       "\n&\n");
+}
+
+// The drivers of the two DBMS kinds: ORACLE the multi-thread build, which reads its
+// limits from DBGATE_M.INI, ORACLE_S the single-thread build, which reads them from
+// DBGATE_S.INI.
+void DriverIni(long cSelect)
+{
+    const std::string select = "SelectSize=" + std::to_string(cSelect) + "\n";
+    WriteText(g_conf + "/DBGATE_S.INI",
+              "[ORACLE]\nCLIDRIVER=oralink92_m\n[ORACLE_S]\nCLIDRIVER=oralink92_s\n" + select);
+    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\n" + select);
 }
 
 // Through the database library: SQLExecDirect, columns bound as a program binds them
 // (integer, text, double, text), then SQLFetch until the end. The driver reads
 // SelectSize when the connection is made.
-void BM_DbgateFetch(benchmark::State& state)
+void DbgateFetch(benchmark::State& state, const char* entry)
 {
-    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\nSelectSize=" + std::to_string(state.range(0)) + "\n");
+    DriverIni(state.range(0));
     SQLHENV henv = nullptr;
     SQLHDBC hdbc = nullptr;
     SQLHSTMT hstmt = nullptr;
     SQLAllocEnv(&henv);
     SQLAllocConnect(henv, &hdbc);
-    if (SQLConnect(hdbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("BENCH")), SQL_NTS, nullptr, 0, nullptr, 0) !=
+    if (SQLConnect(hdbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>(entry)), SQL_NTS, nullptr, 0, nullptr, 0) !=
         SQL_SUCCESS) {
         state.SkipWithError("cannot connect through the library");
         return;
@@ -107,6 +120,16 @@ void BM_DbgateFetch(benchmark::State& state)
     SQLFreeEnv(henv);
 }
 
+void BM_DbgateFetch(benchmark::State& state)
+{
+    DbgateFetch(state, "BENCH");
+}
+
+void BM_DbgateSingleFetch(benchmark::State& state)
+{
+    DbgateFetch(state, "BENCH_S");
+}
+
 // Through the run time alone, and through SQLite's own C API.
 void BM_OrartFetch(benchmark::State& state)
 {
@@ -121,6 +144,7 @@ void BM_SqliteFetch(benchmark::State& state)
 // Repetitions interleaved at random and compared by their medians, so that a busy
 // machine slows every side alike.
 BENCHMARK(BM_DbgateFetch)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DbgateSingleFetch)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OrartFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SqliteFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -139,6 +163,12 @@ int main(int argc, char** argv)
             printf("ratio %s / SQLite: %.2f%s\n", name.c_str(), t / sqlite,
                    name == "BM_DbgateFetch/100" ? " (aim: at most 2.00)" : "");
         }
+    }
+    for (const char* arg : {"/100", "/10"}) {
+        const std::string multi = std::string("BM_DbgateFetch") + arg, single = std::string("BM_DbgateSingleFetch") + arg;
+        if (rep.times.count(multi) != 0 && rep.times.count(single) != 0 && rep.times[multi] > 0)
+            printf("ratio %s / %s: %.2f (aim: at most 1.10)\n", single.c_str(), multi.c_str(),
+                   rep.times[single] / rep.times[multi]);
     }
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);

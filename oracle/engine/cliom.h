@@ -72,13 +72,17 @@ inline const char* ORAAtName(const OraFrame* pFrame)
 {
     return pFrame->a_sbiDbId > 0 ? pFrame->a_sb1PDbName : nullptr;
 }
-// True when a statement in slot iCurId of this build exists: the slots outside the
-// declared range run nothing and answer success.
-inline bool ORASlotDeclared(int16_t iCurId) { return iCurId >= 0 && iCurId < ORAGetProfile()->cCurSlots; }
-
 // Trace line of a slot statement in the connection's form: where the build's text has
 // "%c%02d" (once or twice), the statement family ('0' default, '1' named) and the slot.
 void ORATraceSlotSql(const OraFrame* pFrame, OraTextId iLine, int iCurId);
+
+// The slot of a statement, after the frame's head lines and the function's own lines:
+// writes the statement line iLine, written also when nothing runs, then selects. The
+// statement's cursor id when the build has a slot for the connection id and for it;
+// else -1, the default arm: nothing runs, no diagnostic, the function answers as after
+// a statement without error. The cursor id is not asked for a connection id without
+// slots.
+int16_t ORASelectSlot(const OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iLine);
 
 // A fresh sqlca (the run time clears it anyway; the engine's own copies start clean).
 void ORAClearCa(struct sqlca* ca);

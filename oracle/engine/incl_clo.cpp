@@ -7,17 +7,17 @@ extern "C" {
 
 int ORACloseCur(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(ORAEngMod(), "ORACloseCur");
-    ORA_TRACE_P(ORAEngMod(), "pStmt", pStmt);
-    // A statement without a slot has no cursor to close.
-    if (pStmt == nullptr || pStmt->parent == nullptr || pStmt->parent->dbcinfo == nullptr) return 0;
-    const int16_t iCurId = ORAGetCurId(pStmt);
-    if (!ORASlotDeclared(iCurId)) return 0;
-    OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_CLOSE);
+    // The area starts clean, before the first line, whatever runs after it.
     struct sqlca ca;
     ORAClearCa(&ca);
-    ORATraceSlotSql(&f, ORA_TXT_CLOSE, iCurId);
+    ORA_CALLED(ORAEngMod(), "ORACloseCur");
+    ORA_TRACE_P(ORAEngMod(), "pStmt", pStmt);
+    if (pStmt == nullptr) return 0;
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_CLOSE);
+    // A statement without a slot has no cursor to close.
+    const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_CLOSE);
+    if (iCurId < 0) return 0;
     orart_close(f.pCtx, &ca, ORAAtName(&f), iCurId);
     if (ca.sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);

@@ -199,12 +199,11 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_EXECUTE);
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
-    const int16_t iCurId = ORAGetCurId(pStmt);
-    if (!ORASlotDeclared(iCurId)) return 0;
+    const bool fDesc = pStmt->appParam.cDesc != 0;
+    const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_EXECUTE_DESC : ORA_TXT_EXECUTE);
+    if (iCurId < 0) return 0;
     struct sqlca ca = *pCa;
     const uint32_t cExeSiz = ExeSize(pStmt);
-    const bool fDesc = pStmt->appParam.cDesc != 0;
-    ORATraceSlotSql(&f, fDesc ? ORA_TXT_EXECUTE_DESC : ORA_TXT_EXECUTE, iCurId);
     orart_execute(f.pCtx, &ca, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
     return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }

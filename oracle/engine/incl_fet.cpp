@@ -85,24 +85,22 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
     return rc;
 }
 
+// What the FETCH of a call did.
+enum FetchRun { kFetched, kNoSlot, kFailed };
+
 // FOR :cSelSiz FETCH in the statement's slot; a negative sqlcode is on the statement.
-int FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
+FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
 {
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
-    ORAClearCa(pCa);
-    const int16_t iCurId = ORAGetCurId(pStmt);
-    if (!ORASlotDeclared(iCurId)) {
-        pCa->sqlcode = kNotFound;  // no cursor, no rows
-        return 0;
-    }
-    ORATraceSlotSql(&f, ORA_TXT_FETCH, iCurId);
+    const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_FETCH);
+    if (iCurId < 0) return kNoSlot;
     orart_fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
     if (pCa->sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);
-        return -1;
+        return kFailed;
     }
-    return 0;
+    return kFetched;
 }
 
 }  // namespace
@@ -111,6 +109,8 @@ extern "C" {
 
 SQLRETURN ORAFetch(CLIStmt* pHead)
 {
+    struct sqlca ca;
+    ORAClearCa(&ca);
     ORA_ENTRY(ORAEngMod(), "ORAFetch");
     ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
@@ -156,10 +156,17 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, cItem);
-    struct sqlca ca;
-    if (FetchCur(pStmt, sdp, cSelSiz, &ca) != 0) return SQL_ERROR;
+    const FetchRun run = FetchCur(pStmt, sdp, cSelSiz, &ca);
+    if (run == kFailed) {
+        // The rows the failed FETCH counted are gone with it: the next batch is counted
+        // from here.
+        v.cFetTotal = std::max(v.cFetTotal, ca.sqlerrd[2]);
+        return SQL_ERROR;
+    }
     pStmt->state = CLI_STMT_FETCHING;
     pStmt->curstate = CLI_CUR_FETCHING;
+    // A statement without a slot has no cursor: it never serves rows it did not fetch.
+    if (run == kNoSlot) return NoData(v);
     // The rows this FETCH brought: the cursor's running total is counted from its open.
     const int32_t cNew = std::clamp(ca.sqlerrd[2] - v.cFetTotal, 0, static_cast<int32_t>(cSelSiz));
     v.cFetTotal = ca.sqlerrd[2];

@@ -66,6 +66,15 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
     ORA_TRACE(ORAEngMod(), vcLine);
 }
 
+int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
+{
+    const OraProfile* pProfile = ORAGetProfile();
+    const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
+    const int16_t iCurId = fConSlots ? ORAGetCurId(pStmt) : -1;
+    ORATraceSlotSql(f, iLine, iCurId);
+    return fConSlots && iCurId >= 0 && iCurId < pProfile->cCurSlots ? iCurId : -1;
+}
+
 void ORAWatchProcessExit()
 {
     try {

@@ -8,11 +8,10 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_OPEN);
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
-    const int16_t iCurId = ORAGetCurId(pStmt);
-    if (!ORASlotDeclared(iCurId)) return 0;
-    struct sqlca ca = *pCa;
     const bool fDesc = pStmt->appParam.cDesc != 0;
-    ORATraceSlotSql(&f, fDesc ? ORA_TXT_OPEN_DESC : ORA_TXT_OPEN, iCurId);
+    const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_OPEN_DESC : ORA_TXT_OPEN);
+    if (iCurId < 0) return 0;
+    struct sqlca ca = *pCa;
     orart_open(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr);
     return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }

@@ -113,9 +113,8 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_PREPARE);
     struct sqlca ca;
     ORAClearCa(&ca);
-    if (ORASlotDeclared(iCurId)) {
-        ORATraceSlotSql(&f, ORA_TXT_PREPARE, iCurId);
-        orart_prepare(f.pCtx, &ca, ORAAtName(&f), iCurId, pStmt->vcSqlStmt);
+    if (const int16_t iSlot = ORASelectSlot(&f, pStmt, ORA_TXT_PREPARE); iSlot >= 0) {
+        orart_prepare(f.pCtx, &ca, ORAAtName(&f), iSlot, pStmt->vcSqlStmt);
         if (ca.sqlcode < 0) {
             ORASetErrorInfo(pDbc, pStmt, f.a_sbiDbId, &ca);
             return SQL_ERROR;

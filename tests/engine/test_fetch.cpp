@@ -1,7 +1,7 @@
 // Fetching through the database library: rows served from array fetches and one at a
 // time, row sets into column arrays, values of every kind into bound columns and
 // through SQLGetData, statements sharing their connection's select descriptor, and the
-// catalogue results.
+// catalogue results. Each case runs over both engines.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +17,7 @@ constexpr int kRows = 25;
 
 // One connection with the given rows per array fetch; a table NUMS of 25 rows (id 1..25,
 // name "name-%04d", note NULL for every fourth row) made once per scene.
-class EngineFetch : public ::testing::Test {
+class EngineFetch : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { ASSERT_TRUE(scene.Ready()); }
 
@@ -59,7 +59,7 @@ protected:
     }
     const ORowBuf& Buf() { return Rec(h)->pORAStmt->vRow; }
 
-    Scene scene;
+    Scene scene{GetParam()};
     std::optional<Session> s;
     SQLHDBC hdbc = nullptr;
     SQLHSTMT h = nullptr;
@@ -68,12 +68,12 @@ protected:
 
 // Every row once, in order; after the 100 the end stays the end, and SQLGetData has no
 // row to read; the cursor opened again serves the rows again.
-TEST_F(EngineFetch, EveryRowOnceThenTheEndStays)
+TEST_P(EngineFetch, EveryRowOnceThenTheEndStays)
 {
     struct Case {
         int cSelect;
         int cRows;
-    } cases[] = {{10, 25}, {10, 20}, {10, 9}, {10, 0}, {1, 3}, {1, 0}, {7, 25}};
+    } cases[] = {{10, 25}, {10, 23}, {10, 20}, {10, 9}, {10, 0}, {1, 3}, {1, 0}, {7, 25}};
     bool fMade = false;
     for (const Case& c : cases) {
         SCOPED_TRACE("SelectSize " + std::to_string(c.cSelect) + ", " + std::to_string(c.cRows) + " rows");
@@ -123,7 +123,7 @@ TEST_F(EngineFetch, EveryRowOnceThenTheEndStays)
     }
 }
 
-TEST_F(EngineFetch, RowSetsReportRunningTotals)
+TEST_P(EngineFetch, RowSetsReportRunningTotals)
 {
     Open(10);
     MakeNums();
@@ -186,7 +186,7 @@ TEST_F(EngineFetch, RowSetsReportRunningTotals)
 
 // The table catalogue with a row-set size: one row per call out of its own buffer,
 // whatever the row-set size asks for.
-TEST_F(EngineFetch, CatalogueResultIgnoresTheRowSetSize)
+TEST_P(EngineFetch, CatalogueResultIgnoresTheRowSetSize)
 {
     Open(1);
     for (const char* t : {"cat_a", "cat_b", "cat_c", "cat_d", "cat_e", "cat_f", "cat_g"})
@@ -221,7 +221,7 @@ TEST_F(EngineFetch, CatalogueResultIgnoresTheRowSetSize)
 }
 
 // Values into a character buffer, each in array fetches and in single rows.
-TEST_F(EngineFetch, ValuesIntoCharacterBuffers)
+TEST_P(EngineFetch, ValuesIntoCharacterBuffers)
 {
     struct Case {
         const char* sql;
@@ -295,18 +295,18 @@ TEST_F(EngineFetch, ValuesIntoCharacterBuffers)
 
 // Numbers into numeric buffers; unconstrained NUMBER columns described as DOUBLE when
 // the registry says NUMBER_2_DOUBLE.
-TEST_F(EngineFetch, NumbersIntoNumericBuffers)
+TEST_P(EngineFetch, NumbersIntoNumericBuffers)
 {
     for (int cSelect : {1, 10}) {
         for (bool fDouble : {false, true}) {
             SCOPED_TRACE("SelectSize " + std::to_string(cSelect) + (fDouble ? ", NUMBER_2_DOUBLE" : ""));
-            const std::string reg = scene.dir() + "/home/dbgate/registry.reg";
+            const std::string reg = scene.UserRegistry();
             std::filesystem::remove(reg);
             if (fDouble) {
                 std::filesystem::create_directories(scene.dir() + "/home/dbgate");
                 WriteFile(reg,
                           "Windows Registry Editor Version 5.00\n\n"
-                          "[HKEY_CURRENT_USER\\Software\\Korvane\\TAMBER/QUILLAM\\6.00\\ORACLE]\n"
+                          "[HKEY_CURRENT_USER\\" + scene.RegKey() + "]\n"
                           "\"NUMBER_2_DOUBLE\"=dword:00000001\n",
                           0600);
             }
@@ -358,7 +358,7 @@ TEST_F(EngineFetch, NumbersIntoNumericBuffers)
 
 // Binary columns bound with the default type arrive as their bytes; LONG values reach
 // bound columns only.
-TEST_F(EngineFetch, BinaryAndLongColumns)
+TEST_P(EngineFetch, BinaryAndLongColumns)
 {
     for (int cSelect : {1, 10}) {
         SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
@@ -427,7 +427,7 @@ TEST_F(EngineFetch, BinaryAndLongColumns)
 }
 
 // SQLGetData in pieces: a value of 25 characters through a buffer of 11 bytes.
-TEST_F(EngineFetch, GetDataInPieces)
+TEST_P(EngineFetch, GetDataInPieces)
 {
     for (int cSelect : {1, 10}) {
         SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
@@ -475,7 +475,7 @@ TEST_F(EngineFetch, GetDataInPieces)
 
 // Bindings dropped in the middle of a result: every column is still fetched and can be
 // read with SQLGetData.
-TEST_F(EngineFetch, UnboundInTheMiddleOfAResult)
+TEST_P(EngineFetch, UnboundInTheMiddleOfAResult)
 {
     for (int cSelect : {1, 10}) {
         SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
@@ -505,7 +505,7 @@ TEST_F(EngineFetch, UnboundInTheMiddleOfAResult)
 }
 
 // Statements of one connection fetch in turns through its one select descriptor.
-TEST_F(EngineFetch, StatementsTakeTurns)
+TEST_P(EngineFetch, StatementsTakeTurns)
 {
     for (int cSelect : {1, 4}) {
         SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
@@ -539,7 +539,7 @@ TEST_F(EngineFetch, StatementsTakeTurns)
     }
 }
 
-TEST_F(EngineFetch, FetchRefusals)
+TEST_P(EngineFetch, FetchRefusals)
 {
     Open(10);
     Exec(h, "create table r1 (n number)");
@@ -559,5 +559,7 @@ TEST_F(EngineFetch, FetchRefusals)
     EXPECT_EQ(SQLFetch(h), SQL_ERROR);
     EXPECT_EQ(RowOf(h).native, -1476) << Show(h);
 }
+
+ENGINE_OVER_BUILDS(EngineFetch);
 
 }  // namespace

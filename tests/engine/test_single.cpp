@@ -1,5 +1,6 @@
 // The single-thread build through the database library: 17 connections at once in the
-// run time's default context, and its limits from its own registry key and INI file.
+// run time's default context, each statement in its own slot, and its limits from its
+// own registry key and INI file.
 #include <cstdio>
 
 #include "engine_util.h"
@@ -62,6 +63,91 @@ TEST_F(SingleThread, LimitsFromItsOwnRegistryKeyAndIniFile)
     Exec(h, "insert into wide values ('x')");
     Exec(h, "select t from wide");
     EXPECT_EQ(Rec(h)->pORAStmt->vRow.cSelDim, 7);
+}
+
+// A query of slot (k, c): five rows, n * 1000 + the tag.
+std::string SlotQuery(int iTag)
+{
+    return "select n * 1000 + " + std::to_string(iTag) + " from five order by n";
+}
+
+void MakeFive(SQLHDBC hdbc)
+{
+    SQLHSTMT h = nullptr;
+    ASSERT_EQ(SQLAllocStmt(hdbc, &h), SQL_SUCCESS);
+    Exec(h, "create table five (n number(2))");
+    Exec(h, "insert into five select 1 from dual union all select 2 from dual union all select 3 from dual "
+            "union all select 4 from dual union all select 5 from dual");
+    ASSERT_EQ(SQLTransact(nullptr, hdbc, SQL_COMMIT), SQL_SUCCESS) << Show(hdbc);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_DROP), SQL_SUCCESS);
+}
+
+// 17 connections with 16 open queries each: the 272 cursors, fetched in interleaved
+// order in arrays of 2, each deliver their own rows. Connection 3 goes in the middle;
+// the next connection gets id 3, prepares in the same slots and sees only its own
+// statements, while every other cursor goes on where it stood.
+TEST_F(SingleThread, EverySlotKeepsItsOwnStatementAndCursor)
+{
+    scene.DriverIni("SelectSize=2\n");
+    constexpr int kCons = 17, kCurs = 16, kRows = 5, kNewTag = 900;
+    std::vector<SQLHDBC> h(kCons);
+    ASSERT_EQ(s.Connect("ORADB", &h[0]), SQL_SUCCESS) << Show(h[0]);
+    for (int k = 1; k < kCons; ++k) ASSERT_EQ(s.Connect("SALESDB", &h[k]), SQL_SUCCESS) << k << ": " << Show(h[k]);
+    MakeFive(h[0]);
+    MakeFive(h[1]);
+    ASSERT_FALSE(HasFatalFailure());
+
+    struct Cur {
+        SQLHSTMT h = nullptr;
+        int iTag = 0;
+        int32_t v = 0;
+        SQLINTEGER cb = 0;
+        int cServed = 0;
+    };
+    std::vector<std::vector<Cur>> cur(kCons, std::vector<Cur>(kCurs));
+    auto open = [&](int k, int iTagBase) {
+        for (int c = 0; c < kCurs; ++c) {
+            Cur& u = cur[k][c];
+            u = Cur{s.Stmt(h[k]), iTagBase + c};
+            ASSERT_EQ(SQLExecDirect(u.h, Sql(SlotQuery(u.iTag).c_str()), SQL_NTS), SQL_SUCCESS) << Show(u.h);
+            ASSERT_EQ(Info(h[k])->iConId, k);
+            ASSERT_EQ(Rec(u.h)->pORAStmt->iCurId, c);
+            ASSERT_EQ(SQLBindCol(u.h, 1, SQL_C_LONG, &u.v, 4, &u.cb), SQL_SUCCESS) << Show(u.h);
+        }
+    };
+    auto fetch = [&](Cur& u, const std::string& where) {
+        const SQLRETURN rc = SQLFetch(u.h);
+        if (u.cServed == kRows) {
+            EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << where << Show(u.h);
+            return;
+        }
+        ASSERT_EQ(rc, SQL_SUCCESS) << where << Show(u.h);
+        ++u.cServed;
+        EXPECT_EQ(u.v, u.cServed * 1000 + u.iTag) << where;
+    };
+    for (int k = 0; k < kCons; ++k) open(k, k * kCurs);
+    ASSERT_FALSE(HasFatalFailure());
+
+    for (int round = 0; round <= kRows; ++round) {
+        if (round == 2) {
+            ASSERT_EQ(s.Disconnect(h[3]), SQL_SUCCESS) << Show(h[3]);
+            ASSERT_EQ(s.Connect("SALESDB", &h[3]), SQL_SUCCESS) << Show(h[3]);
+            open(3, kNewTag);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        // Cursor by cursor across the connections, the other way round every other round.
+        for (int i = 0; i < kCons * kCurs; ++i) {
+            const int j = round % 2 == 0 ? i : kCons * kCurs - 1 - i;
+            const int k = j % kCons, c = j / kCons;
+            fetch(cur[k][c], "round " + std::to_string(round) + ", slot (" + std::to_string(k) + ", " +
+                                 std::to_string(c) + "): ");
+        }
+    }
+    // The new connection 3 still has rows; then every cursor is at its end.
+    for (int r = 0; r < 3; ++r)
+        for (Cur& u : cur[3]) fetch(u, "new connection 3: ");
+    for (const std::vector<Cur>& con : cur)
+        for (const Cur& u : con) EXPECT_EQ(SQLFetch(u.h), SQL_NO_DATA_FOUND);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "cliom.h"
@@ -40,6 +41,15 @@ int g_enableThreads = 0;
 int g_failCommit = 0;      // 1: the next COMMIT without RELEASE fails; 2: the next RELEASE reports an error
 int g_failAlloc = 0;       // n: the n-th descriptor allocation from now fails
 bool g_failSession = false;
+// The slot statements the run time got: "open", "execute", "describe", "fetch",
+// "close", each with its AT name and slot.
+struct SlotCall {
+    std::string what, at;
+    int slot;
+    bool fDesc;  // a descriptor was handed over
+};
+std::vector<SlotCall> g_slotCalls;
+int g_failFetch = 0;       // n: the n-th FETCH from now reports ORA-01476 after its rows came
 
 std::string Text(const char* s) { return s != nullptr ? s : "<null>"; }
 
@@ -60,6 +70,42 @@ void __real_orart_execute_immediate(sql_context ctx, sqlca* ca, const char* at, 
 void __real_orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password, const char* at,
                           const char* usingText);
 void __real_orart_enable_threads(sqlca* ca);
+void __real_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind);
+void __real_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* bind);
+void __real_orart_describe_select(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* sel);
+void __real_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel);
+void __real_orart_close(sql_context ctx, sqlca* ca, const char* at, int slot);
+
+void __wrap_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind)
+{
+    g_slotCalls.push_back({"open", Text(at), slot, bind != nullptr});
+    __real_orart_open(ctx, ca, at, slot, bind);
+}
+
+void __wrap_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* bind)
+{
+    g_slotCalls.push_back({"execute", Text(at), slot, bind != nullptr});
+    __real_orart_execute(ctx, ca, at, slot, forCount, bind);
+}
+
+void __wrap_orart_describe_select(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* sel)
+{
+    g_slotCalls.push_back({"describe", Text(at), slot, sel != nullptr});
+    __real_orart_describe_select(ctx, ca, at, slot, sel);
+}
+
+void __wrap_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel)
+{
+    g_slotCalls.push_back({"fetch", Text(at), slot, sel != nullptr});
+    __real_orart_fetch(ctx, ca, at, slot, forCount, sel);
+    if (g_failFetch > 0 && --g_failFetch == 0) SetError(ca, -1476, "ORA-01476: divisor is equal to zero");
+}
+
+void __wrap_orart_close(sql_context ctx, sqlca* ca, const char* at, int slot)
+{
+    g_slotCalls.push_back({"close", Text(at), slot, false});
+    __real_orart_close(ctx, ca, at, slot);
+}
 
 void __wrap_orart_commit(sql_context ctx, sqlca* ca, const char* at, int release)
 {
@@ -184,7 +230,9 @@ protected:
         ASSERT_TRUE(scene.Ready());
         g_failCommit = g_failAlloc = 0;
         g_failSession = false;
+        g_failFetch = 0;
         g_connects.clear();
+        g_slotCalls.clear();
         env_.cChld = 16;
         env_.pChldLst = list_;
         std::strcpy(env_.pDbInfo[0].vcDbName, "ORACLE");
@@ -470,6 +518,20 @@ protected:
         if (MultiThread()) GTEST_SKIP() << "single-thread build only";
         EngineUnit::SetUp();
     }
+    // The connections 0 to 3 of the build, the last one returned: 3 is "TMB00003".
+    CLIDbc* ConnectionThree()
+    {
+        conn::Entry local{{"username", "scott", 1}, {"password", kPassword, 2}};
+        conn::Entry named{{"username", "scott", 1}, {"connectstring", "SALES", 2}};
+        EXPECT_EQ(Connect(NewDbc(), local), SQL_SUCCESS);
+        CLIDbc* p = nullptr;
+        for (int i = 1; i <= 3; ++i) {
+            p = NewDbc();
+            EXPECT_EQ(Connect(p, named, GivePassword), SQL_SUCCESS) << Show(p);
+        }
+        EXPECT_EQ(ORAGetDbcId(p), 3);
+        return p;
+    }
 };
 
 TEST_F(SingleThreadUnit, LoadLineGoesToTraceAndSqlLog)
@@ -567,6 +629,252 @@ TEST_F(SingleThreadUnit, IdlePooledSessionsGiveTheirIdsUp)
     SQLHSTMT h = nullptr;
     ASSERT_EQ(ORAAllocStmt(p, &h), SQL_SUCCESS);
     ASSERT_EQ(ORAExecDirect(static_cast<CLIStmt*>(h), Sql("select 1 from dual"), SQL_NTS), SQL_SUCCESS) << Show(h);
+}
+
+// ---- statement slots of the single-thread build ---------------------------------------
+
+// "insert into <table>" of the numbers 1 to n, one row each.
+std::string InsertNumbers(const char* table, int n)
+{
+    std::string sql = std::string("insert into ") + table + " ";
+    for (int i = 1; i <= n; ++i) sql += (i > 1 ? " union all " : "") + ("select " + std::to_string(i) + " from dual");
+    return sql;
+}
+
+// Calls served from the row buffer or by a FETCH, their values collected until the end.
+std::vector<int32_t> FetchAll(CLIStmtRec* q, int32_t* pValue, int cMax)
+{
+    std::vector<int32_t> got;
+    for (int i = 0; i < cMax && ORAFetch(q) == SQL_SUCCESS; ++i) got.push_back(*pValue);
+    return got;
+}
+
+std::vector<int32_t> Range(int from, int to)
+{
+    std::vector<int32_t> v;
+    for (int i = from; i <= to; ++i) v.push_back(i);
+    return v;
+}
+
+size_t Calls(const char* what)
+{
+    return static_cast<size_t>(std::count_if(g_slotCalls.begin(), g_slotCalls.end(),
+                                             [&](const SlotCall& c) { return c.what == what; }));
+}
+
+// With two bound parameters on connection id 3 the open traces its head, its count and
+// the descriptor form in the connection's pattern, one after the other, then opens the
+// cursor of slot (3, c) at the connection's name with the bind descriptor.
+TEST_F(SingleThreadUnit, OpenWithParametersOnConnectionThree)
+{
+    CLIDbc* p = ConnectionThree();
+    ASSERT_EQ(ORAExecute(Prepared(p, "create table op3 (n number)")), SQL_SUCCESS);
+    ASSERT_EQ(ORAExecute(Prepared(p, InsertNumbers("op3", 4).c_str())), SQL_SUCCESS);
+    ORAExecute(Prepared(p, "select n from op3"));  // another slot, opened before
+    CLIStmtRec* q = Prepared(p, "select n from op3 where n > ? and n < ? order by n");
+    int32_t lo = 1, hi = 4, n = 0;
+    SQLINTEGER cbLo = 0, cbHi = 0, cbN = 0;
+    ASSERT_EQ(ORABindParam(q, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &lo, &cbLo), SQL_SUCCESS);
+    ASSERT_EQ(ORABindParam(q, 2, SQL_C_LONG, SQL_INTEGER, 5, 0, &hi, &cbHi), SQL_SUCCESS);
+    g_slotCalls.clear();
+    const size_t iTrace = Trace().size();
+    ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
+    const std::vector<std::string> lines = TraceFrom(iTrace);
+    const auto at = std::find(lines.begin(), lines.end(), "sccsid=@(#) incl_ope 02/12/12");
+    ASSERT_NE(at, lines.end());
+    ASSERT_GE(lines.end() - at, 5);
+    EXPECT_EQ(std::vector<std::string>(at, at + 5),
+              (std::vector<std::string>{"sccsid=@(#) incl_ope 02/12/12", "a_sbiDbId=3L", "a_sb1PDbName=TMB00003",
+                                        "pStmt->appParam.cDesc=2L",
+                                        "*** EXEC SQL OPEN curYYYY USING DESCRIPTOR bdp; ***"}));
+    EXPECT_TRUE(InOrder(lines, {"sccsid=@(#) incl_des 02/12/12", "a_sbiDbId=3L",
+                                "*** EXEC SQL DESCRIBE SELECT LIST FOR stXXYY INTO sdp; ***"}));
+    ASSERT_EQ(g_slotCalls.size(), 2u);
+    EXPECT_EQ(g_slotCalls[0].what, "open");
+    EXPECT_EQ(g_slotCalls[0].at, "TMB00003");
+    EXPECT_EQ(g_slotCalls[0].slot, q->pORAStmt->iCurId);
+    EXPECT_TRUE(g_slotCalls[0].fDesc);
+    EXPECT_EQ(g_slotCalls[1].what, "describe");
+    EXPECT_EQ(q->pORAStmt->iCurId, 3);
+    ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
+    EXPECT_EQ(FetchAll(q, &n, 10), Range(2, 3));
+}
+
+// A statement that never took a slot, closed by a commit: the close announces itself
+// up to its statement line and ends there, with no run-time call and no diagnostic.
+TEST_F(SingleThreadUnit, StatementWithoutSlotClosedByACommit)
+{
+    conn::Entry local{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, local), SQL_SUCCESS) << Show(p);
+    SQLHSTMT h = nullptr;
+    ASSERT_EQ(ORAAllocStmt(p, &h), SQL_SUCCESS);
+    const size_t iTrace = Trace().size();
+    ASSERT_EQ(ORATransact(p, SQL_COMMIT), SQL_SUCCESS) << Show(p);
+    const std::vector<std::string> lines = TraceFrom(iTrace);
+    const auto at = std::find(lines.begin(), lines.end(), "Called. ORACloseCur");
+    ASSERT_NE(at, lines.end());
+    ASSERT_GE(lines.end() - at, 6);
+    EXPECT_EQ(std::vector<std::string>(at + 2, at + 6),
+              (std::vector<std::string>{"sccsid=@(#) incl_clo 02/12/12", "a_sbiDbId=0L", "a_sb1PDbName=TMB00000",
+                                        "*** EXEC SQL CLOSE cur0YY; ***"}));
+    EXPECT_EQ(Calls("close"), 0u);
+    EXPECT_EQ(ORACloseCur(Rec(h)), 0);
+    EXPECT_EQ(Calls("close"), 0u);
+    EXPECT_EQ(RowOf(h).state, "");
+    EXPECT_EQ(Rec(h)->curstate, 2);
+}
+
+// Ids without a slot take the default arm in every slot function: the statement line
+// in the form of the connection id, no run-time call, no diagnostic; execute, open,
+// describe and close answer 0, fetch answers 100 and serves nothing.
+TEST_F(SingleThreadUnit, IdsWithoutSlotRunNothing)
+{
+    conn::Entry local{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, local), SQL_SUCCESS) << Show(p);
+    ASSERT_EQ(ORAExecute(Prepared(p, "create table da (n number)")), SQL_SUCCESS);
+    ASSERT_EQ(ORAExecute(Prepared(p, InsertNumbers("da", 3).c_str())), SQL_SUCCESS);
+    conn::Rec(p)->cDimMax = 10;  // rows come through the row buffer, never straight into n
+    CLIStmtRec* q = Prepared(p, "select n from da order by n");
+    ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
+    int32_t n = -7;
+    SQLINTEGER cbN = 0;
+    ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
+    DbcInfo* pInfo = conn::Rec(p);
+    const int16_t iCurId = q->pORAStmt->iCurId;
+
+    struct Call {
+        const char* name;
+        std::function<int()> fn;
+        int rc;
+        const char* line0;  // connection id 0
+        const char* lineN;  // any other id
+    };
+    struct sqlca ca = {};
+    const Call calls[] = {
+        {"execute", [&] { return ORAExecuteCur(q, pInfo->bdp, &ca); }, 0, "*** EXEC SQL FOR :cExeSiz EXECUTE st0YY; ***",
+         "*** EXEC SQL FOR :cExeSiz EXECUTE stXXYY; ***"},
+        {"open", [&] { return ORAOpenCur(q, pInfo->bdp, &ca); }, 0, "*** EXEC SQL OPEN cur0YY; ***",
+         "*** EXEC SQL OPEN curXXYY; ***"},
+        {"describe", [&] { return ORADescribeCur(q, pInfo->sdp, &ca); }, 0,
+         "*** EXEC SQL DESCRIBE SELECT LIST FOR st0YY INTO sdp; ***",
+         "*** EXEC SQL DESCRIBE SELECT LIST FOR stXXYY INTO sdp; ***"},
+        {"close", [&] { return ORACloseCur(q); }, 0, "*** EXEC SQL CLOSE cur0YY; ***", "*** EXEC SQL CLOSE curXXYY; ***"},
+        {"fetch",
+         [&] {
+             q->pORAStmt->vRow.fNoData = 0;
+             return static_cast<int>(ORAFetch(q));
+         },
+         SQL_NO_DATA_FOUND, "*** EXEC SQL FOR :cSelSiz FETCH cur0YY USING DESCRIPTOR sdp; ***",
+         "*** EXEC SQL FOR :cSelSiz FETCH curXXYY USING DESCRIPTOR sdp; ***"},
+    };
+    struct Ids {
+        const char* name;
+        int16_t iConId, iCurId;
+        bool fNoRecord;
+    } ids[] = {{"cursor id -1", 0, -1, false},
+               {"cursor id 16", 0, 16, false},
+               {"connection id 17", 17, iCurId, false},
+               {"connection id -1", 0, iCurId, true}};
+    const int32_t F = pInfo->sdp->F;
+    for (const Ids& id : ids) {
+        for (const Call& c : calls) {
+            if (id.fNoRecord && std::string(c.name) == "fetch") continue;  // refused before any slot
+            SCOPED_TRACE(std::string(id.name) + ", " + c.name);
+            std::memset(&q->sqlca, 0, sizeof q->sqlca);
+            g_slotCalls.clear();
+            q->pORAStmt->iCurId = id.iCurId;
+            pInfo->iConId = id.iConId;
+            if (id.fNoRecord) p->dbcinfo = nullptr;
+            const size_t iTrace = Trace().size();
+            n = -7;
+            EXPECT_EQ(c.fn(), c.rc);
+            p->dbcinfo = pInfo;
+            pInfo->iConId = 0;
+            q->pORAStmt->iCurId = iCurId;
+            const std::vector<std::string> lines = TraceFrom(iTrace);
+            EXPECT_TRUE(Has(lines, id.iConId == 0 && !id.fNoRecord ? c.line0 : c.lineN));
+            if (id.fNoRecord) {
+                EXPECT_TRUE(InOrder(lines, {"a_sbiDbId=-1L", "a_sb1PDbName=<NULL>"}));
+            }
+            if (id.iConId == 17) {
+                EXPECT_TRUE(Has(lines, "a_sbiDbId=17L"));
+            }
+            EXPECT_TRUE(g_slotCalls.empty());
+            EXPECT_EQ(RowOf(q).state, "");
+            EXPECT_EQ(n, -7) << "no row served";
+            EXPECT_EQ(pInfo->sdp->F, F);
+        }
+    }
+    // The cursor itself was never touched: it still serves its rows.
+    q->pORAStmt->vRow.fNoData = 0;
+    EXPECT_EQ(FetchAll(q, &n, 10), Range(1, 3));
+}
+
+// 23 rows in batches of 10: three FETCHes serve the rows in order; call 24 ends the
+// held short batch without a FETCH, and so does call 25.
+TEST_F(SingleThreadUnit, TwentyThreeRowsInBatchesOfTen)
+{
+    conn::Entry local{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, local), SQL_SUCCESS) << Show(p);
+    conn::Rec(p)->cDimMax = 10;
+    ASSERT_EQ(ORAExecute(Prepared(p, "create table t23 (n number)")), SQL_SUCCESS);
+    ASSERT_EQ(ORAExecute(Prepared(p, InsertNumbers("t23", 23).c_str())), SQL_SUCCESS);
+    CLIStmtRec* q = Prepared(p, "select n from t23 order by n");
+    const size_t iTrace = Trace().size();
+    ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
+    ASSERT_EQ(q->pORAStmt->vRow.cSelDim, 10);
+    int32_t n = 0;
+    SQLINTEGER cbN = 0;
+    ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
+    EXPECT_EQ(FetchAll(q, &n, 23), Range(1, 23));
+    EXPECT_EQ(Calls("fetch"), 3u);
+    const size_t iEnd = Trace().size();
+    EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND);
+    EXPECT_TRUE(InOrder(TraceFrom(iEnd), {"goto sqlnotfound;", "SQL_NO_DATA"}));
+    EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND);
+    EXPECT_EQ(Calls("fetch"), 3u);
+    const std::vector<std::string> lines = TraceFrom(iTrace);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** EXEC SQL FOR :cSelSiz FETCH cur0YY USING DESCRIPTOR sdp; ***"),
+              3);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "sccsid=@(#) incl_fet 02/12/12"), 3);
+}
+
+// A FETCH that fails in mid-result after its rows came: -1 with the Oracle error and
+// the buffer's positions as they were; the next call fetches again and serves the
+// rows of that FETCH only, never the ones the failed FETCH brought.
+TEST_F(SingleThreadUnit, FetchErrorInMidResult)
+{
+    conn::Entry local{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, local), SQL_SUCCESS) << Show(p);
+    conn::Rec(p)->cDimMax = 4;
+    ASSERT_EQ(ORAExecute(Prepared(p, "create table fe (n number)")), SQL_SUCCESS);
+    ASSERT_EQ(ORAExecute(Prepared(p, InsertNumbers("fe", 10).c_str())), SQL_SUCCESS);
+    CLIStmtRec* q = Prepared(p, "select n from fe order by n");
+    ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
+    int32_t n = 0;
+    SQLINTEGER cbN = 0;
+    ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
+    EXPECT_EQ(FetchAll(q, &n, 4), Range(1, 4));
+    const ORowBuf before = q->pORAStmt->vRow;
+    g_failFetch = 1;
+    n = -7;
+    EXPECT_EQ(ORAFetch(q), SQL_ERROR);
+    EXPECT_EQ(RowOf(q).native, -1476);
+    EXPECT_EQ(RowOf(q).state, "22012");
+    EXPECT_EQ(RowOf(q).message, "ORA-01476: divisor is equal to zero");
+    EXPECT_EQ(n, -7);
+    const ORowBuf& after = q->pORAStmt->vRow;
+    EXPECT_EQ(after.cSelData, before.cSelData);
+    EXPECT_EQ(after.iSelPos, before.iSelPos);
+    EXPECT_EQ(after.iFetPos, before.iFetPos);
+    const size_t cFetches = Calls("fetch");
+    EXPECT_EQ(FetchAll(q, &n, 10), Range(9, 10));
+    EXPECT_EQ(Calls("fetch"), cFetches + 1);
+    EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND);
 }
 
 }  // namespace

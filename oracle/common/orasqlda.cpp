@@ -425,6 +425,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
         }
         std::memset(pOStmt, 0, sizeof *pOStmt);
         pOStmt->iCurId = -1;
+        pOStmt->iTrnId = -1;
         pStmt->pORAStmt = pOStmt;
     }
 

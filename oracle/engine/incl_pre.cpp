@@ -16,6 +16,7 @@ namespace {
 
 constexpr int32_t kRowTooManyParams = 79;  // HY011 "... Must be less than %s."
 constexpr int32_t kRowNoCursor = 85;       // HY014 "Exceeded the number of usable cursor."
+constexpr int32_t kRowNoCursorName = 86;   // HY015 "Failed to get cursor name."
 constexpr size_t kSqlBufMin = 2048;
 constexpr size_t kClassifyLen = 15;
 
@@ -85,7 +86,11 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 
     const int16_t iCurId = ORAGetEngine()->pfnCurId(pStmt);
     if (iCurId < 0) {
-        CLISetErrorMsg(pStmt, kRowNoCursor, nullptr);
+        CLISetErrorMsg(pStmt,
+                       iCurId == ORA_SLOT_NO_MEMORY  ? cli::ERR_NO_MEMORY
+                       : iCurId == ORA_SLOT_NO_ENTRY ? kRowNoCursorName
+                                                     : kRowNoCursor,
+                       nullptr);
         return SQL_ERROR;
     }
     // A text given with its length ends at the length or at a terminator before it.

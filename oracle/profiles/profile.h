@@ -22,3 +22,10 @@
 #define ORA_SINGLE_THREAD(name, generation)                                                  \
     {name, 16, generation, "clios", ORA_REG_QUILLAS, "DBGATE_S.INI", "load... Single Thread Dll.", \
      &kEngineSingleThread, 16, 17, ORA_KEY_DBCS, kTextSingleThread}
+
+// The XA builds for the application server: named ids from 1 only, no pool, 16 slots
+// per ordinary connection and 48 per global transaction.
+#define ORA_XA_FERRIGAN(name, generation)                                                        \
+    {name, 16, generation, "clioxa", ORA_REG_QUILLAM, "DBGATE_M.INI", "load... XA(Ferrigan) Interface Dll.", \
+     &kEngineXa, 31999, 0, ORA_KEY_XA | ORA_KEY_DBCS, kTextXa, 48,                                \
+     ORA_BUILD_NO_DEFAULT_CONN | ORA_BUILD_NO_POOL}

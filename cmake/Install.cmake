@@ -34,3 +34,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/include/sqlmon)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/sqlmon DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
           FILES_MATCHING PATTERN "*.h")
 endif()
+
+# The transaction manager's stand-in, beside the XA drivers that link it.
+if(TARGET xatm)
+  install(TARGETS xatm LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()

@@ -67,6 +67,7 @@ __attribute__((constructor)) void ProcessAttach()
 __attribute__((destructor)) void ProcessDetach()
 {
     ORATermDbcInfoHandle();
+    if (ORAGetEngine()->pfnDetach != nullptr) ORAGetEngine()->pfnDetach();
 }
 
 }  // namespace

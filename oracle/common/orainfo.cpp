@@ -169,7 +169,8 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
         const uint32_t fKeys = ORAGetProfile()->fEntryKeys;
         const bool fKnown = std::strcmp(name, "username") == 0 || fAuthLine ||
                             std::strcmp(name, "remotedbmsname") == 0 || std::strcmp(name, "systemid") == 0 ||
-                            std::strcmp(name, "connectstring") == 0 || std::strcmp(name, "pooling") == 0 ||
+                            std::strcmp(name, "connectstring") == 0 ||
+                            (std::strcmp(name, "pooling") == 0 && (ORAGetProfile()->fBuild & ORA_BUILD_NO_POOL) == 0) ||
                             ((fKeys & ORA_KEY_XA) != 0 &&
                              (std::strcmp(name, "oltpname") == 0 || std::strcmp(name, "connection") == 0)) ||
                             ((fKeys & ORA_KEY_DBCS) != 0 && strcasecmp(name, "DBCSProtect") == 0);
@@ -301,7 +302,8 @@ int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew)
     DbcInfo* pRec = nullptr;
     int iId;
     const bool fXA = (pNew->fOpt & ORA_OPT_XA) != 0;
-    const bool fLocal = CLI_ListGetData(pDbcInfoList, 0) == nullptr &&
+    const bool fLocal = (ORAGetProfile()->fBuild & ORA_BUILD_NO_DEFAULT_CONN) == 0 &&
+                        CLI_ListGetData(pDbcInfoList, 0) == nullptr &&
                         (fXA ? pDbc->vcServer == nullptr : pNew->vcServer == nullptr && pNew->vcConStr == nullptr);
     if (fLocal) {
         ORA_TRACE(kModTable, "Called. ORASetDbcId local");

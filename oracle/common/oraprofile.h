@@ -67,7 +67,13 @@ typedef struct OraProfile {
     int16_t cPoolingMax;           // largest "pooling" value taken
     uint32_t fEntryKeys;           // ORA_KEY_*
     const OraTextRow* pText;       // the build's trace texts, ORA_TXT_COUNT rows
+    int16_t cTrnSlots;             // statement slots per global transaction; 0 none
+    uint32_t fBuild;               // ORA_BUILD_*
 } OraProfile;
+
+// What some builds leave out.
+constexpr uint32_t ORA_BUILD_NO_DEFAULT_CONN = 0x01;  // named ids only, from 1
+constexpr uint32_t ORA_BUILD_NO_POOL = 0x02;          // no pool; "pooling" is an unknown entry
 
 // The build's profile; exactly one is linked into each driver build.
 const OraProfile* ORAGetProfile();

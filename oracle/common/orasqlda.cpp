@@ -385,6 +385,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
         if (pOStmt == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
         std::memset(pOStmt, 0, sizeof *pOStmt);
         pOStmt->iCurId = -1;
+        pOStmt->iTrnId = -1;
         pStmt->pORAStmt = pOStmt;
     }
 

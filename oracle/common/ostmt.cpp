@@ -6,6 +6,7 @@
 #include "clilog.h"
 #include "clidiag.h"
 #include "oracli.h"
+#include "cliom.h"
 
 static const char kMod[] = "ostmt";
 
@@ -47,7 +48,7 @@ void ReleaseStmt(CLIStmtRec* pStmt)
     pStmt->vcCurName[0] = '\0';
     ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pOStmt != nullptr) FreeRowBuffer(pOStmt);
-    ORAResetCurId(pStmt);
+    ORAGiveSlotBack(pStmt);
 
     CLIFreeMemory(pStmt->appParam.pDescItem);
     CLIFreeMemory(pStmt->appRow.pDescItem);
@@ -99,6 +100,7 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
     if (pOStmt == nullptr) return cli::Fail(pDbc, cli::ERR_NO_MEMORY);
     std::memset(pOStmt, 0, sizeof *pOStmt);
     pOStmt->iCurId = -1;
+    pOStmt->iTrnId = -1;
     pOStmt->fOpt = ORA_STMT_OPT_PRIVILEGE;
 
     SQLHSTMT hstmt = nullptr;

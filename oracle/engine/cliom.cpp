@@ -12,6 +12,8 @@ extern "C" const OraEngine kEngineMultiThread = {
     ORAGetContext,
     ORASetCurId,
     nullptr,
+    nullptr,
+    nullptr,
 };
 
 // Each fragment names itself; slot statements are numbered by family and slot.

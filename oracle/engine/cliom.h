@@ -28,25 +28,36 @@ constexpr uint32_t ORA_ENG_CONNECT = 0x02;    // the engine logs on at connect a
 constexpr uint32_t ORA_ENG_COMMIT = 0x04;     // the engine commits by itself in auto-commit mode
 constexpr uint32_t ORA_ENG_SLOT_NAMES = 0x08; // each slot's names are declared (traced) one by one
 constexpr uint32_t ORA_ENG_LOGIN_LINES = 0x10; // connect traces its login texts, passwords masked
+constexpr uint32_t ORA_ENG_XA = 0x20;         // connections with ORA_OPT_XA belong to the transaction manager
+
+// What a slot source answers when it gives no slot.
+constexpr int16_t ORA_SLOT_FULL = -1;       // every slot in use
+constexpr int16_t ORA_SLOT_NO_MEMORY = -2;
+constexpr int16_t ORA_SLOT_NO_ENTRY = -3;   // no table place for the slots' owner
 
 typedef struct OraEngine {
     const char* vcName;
     uint32_t fFlags;                            // ORA_ENG_*
     // The run-time context the statements of a connection run in.
     sql_context (*pfnContext)(CLIDbc* pDbc);
-    // The cursor slot a statement prepares in: the one it holds, else a free one;
-    // -1 when none is free.
+    // The cursor slot a statement prepares in, or an ORA_SLOT_* answer.
     int16_t (*pfnCurId)(CLIStmtRec* pStmt);
     // Run once when the driver is loaded; null: nothing.
     void (*pfnAttach)(void);
+    // Gives a statement's cursor slot back; null: to the connection's slot map.
+    void (*pfnResetCur)(CLIStmtRec* pStmt);
+    // Run once when the driver is unloaded, after the connection-info table; null: nothing.
+    void (*pfnDetach)(void);
 } OraEngine;
 
 // The engines; a build's profile names the one it links.
 extern const OraEngine kEngineMultiThread;
 extern const OraEngine kEngineSingleThread;
+extern const OraEngine kEngineXa;
 // Their trace texts, one row per OraTextId; a build's profile names its table.
 extern const OraTextRow kTextMultiThread[];
 extern const OraTextRow kTextSingleThread[];
+extern const OraTextRow kTextXa[];
 
 inline const OraEngine* ORAGetEngine() { return ORAGetProfile()->pEngine; }
 // Every engine line of the trace names the engine, whichever fragment writes it.
@@ -72,6 +83,28 @@ inline const char* ORAAtName(const OraFrame* pFrame)
 {
     return pFrame->a_sbiDbId > 0 ? pFrame->a_sb1PDbName : nullptr;
 }
+// True when a statement in slot iCurId of this build exists: the slots outside the
+// declared range run nothing and answer success.
+inline bool ORASlotDeclared(int16_t iCurId)
+{
+    const OraProfile* p = ORAGetProfile();
+    return iCurId >= 0 && (iCurId < p->cCurSlots || iCurId < p->cTrnSlots);
+}
+// Gives the statement's cursor slot back where the engine took it from.
+inline void ORAGiveSlotBack(CLIStmtRec* pStmt)
+{
+    if (ORAGetEngine()->pfnResetCur != nullptr)
+        ORAGetEngine()->pfnResetCur(pStmt);
+    else
+        ORAResetCurId(pStmt);
+}
+// True for a connection the transaction manager owns: the engine never connects,
+// commits, rolls back or releases it.
+inline bool ORAIsXaConn(const DbcInfo* pOraDbc)
+{
+    return (ORAGetEngine()->fFlags & ORA_ENG_XA) != 0 && pOraDbc != nullptr && (pOraDbc->fOpt & ORA_OPT_XA) != 0;
+}
+
 // Trace line of a slot statement in the connection's form: where the build's text has
 // "%c%02d" (once or twice), the statement family ('0' default, '1' named) and the slot.
 void ORATraceSlotSql(const OraFrame* pFrame, OraTextId iLine, int iCurId);

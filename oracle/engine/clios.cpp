@@ -32,6 +32,8 @@ extern "C" const OraEngine kEngineSingleThread = {
     DefaultContext,
     ORASetCurId,
     OneCallAtATime,
+    nullptr,
+    nullptr,
 };
 
 // Slot statements are named by patterns: XX and YY are printed as they stand.

@@ -50,14 +50,16 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
         return cli::Fail(pDbc, cli::ERR_NOT_CONNECTED);
     struct sqlca ca;
     ORAClearCa(&ca);
+    // The transaction manager alone ends the work of its connections.
+    const bool fRun = !ORAIsXaConn(f.pOraDbc);
     if (uType == SQL_ROLLBACK || uType == SQL_ROLLBACK_KEEP) {
         ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***");
-        orart_rollback(f.pCtx, &ca, ORAAtName(&f), 0);
+        if (fRun) orart_rollback(f.pCtx, &ca, ORAAtName(&f), 0);
     } else {
         ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
-        orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
+        if (fRun) orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
     }
     if (ca.sqlcode < 0) {
         ORASetErrorInfo(pDbc, pDbc, f.a_sbiDbId, &ca);

@@ -52,7 +52,7 @@ void EndSession(OraFrame* f, bool fCommit, struct sqlca* pCa, OraTextId iHead)
     const uint32_t fFlags = ORAGetEngine()->fFlags;
     ORAClearCa(pCa);
     if ((fFlags & ORA_ENG_CONTEXTS) != 0 && f->pCtx == nullptr) return;
-    if ((fFlags & ORA_ENG_CONNECT) != 0) {
+    if ((fFlags & ORA_ENG_CONNECT) != 0 && !ORAIsXaConn(f->pOraDbc)) {
         ORATraceHead(f, iHead);
         TraceRelease(f, fCommit);
         if (fCommit)
@@ -207,9 +207,11 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     const size_t cbUser = std::strlen(vcUser);
     const size_t cbPass = std::strlen(vPass.vcText);
     const size_t cbUsrPass = cbPass != 0 ? cbUser + 1 + cbPass : cbUser != 0 ? cbUser : 1;
-    if (cbUsrPass > kUsrPassMax) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
+    // An XA connection runs no CONNECT: its texts have no room to fit.
+    const bool fXa = ORAIsXaConn(pOraDbc);
+    if (cbUsrPass > kUsrPassMax && !fXa) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
     const std::string dbstring = DbString(pOraDbc);
-    if (dbstring.size() > kDbStringMax) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
+    if (dbstring.size() > kDbStringMax && !fXa) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
     // An empty user with an empty password is the operating-system login "/".
     const char* vcLogin = cbUser == 0 && cbPass == 0 ? "/" : vcUser;
     // The login text as a trace shows it: the password never.
@@ -225,10 +227,37 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     }
     ORA_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
 
+    // An XA connection is the transaction manager's connection of the server text:
+    // the text names it, whole (a cut name could reach another resource).
+    if (fXa) {
+        const char* vcServer = pDbc->vcServer != nullptr ? pDbc->vcServer : "";
+        const size_t cbServer = std::strlen(vcServer);
+        if (cbServer >= sizeof pOraDbc->dbname) {
+            pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
+            return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
+        }
+        std::memcpy(pOraDbc->dbname, vcServer, cbServer + 1);
+    }
+
     OraFrame f;
     ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_CONNECT);
     struct sqlca ca;
     ORAClearCa(&ca);
+    if (fXa) {
+        ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
+        // The manager's account serves the connection: a caller naming an account
+        // must name that one and pass its login check; nothing is kept otherwise.
+        if (cbUser != 0 || cbPass != 0) {
+            orart_check_login(ORAGetContext(pDbc), &ca, f.a_sb1PDbName, vcUser, vPass.vcText);
+            if (ca.sqlcode < 0) {
+                pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
+                ORASetErrorInfo(pDbc, pDbc, f.a_sbiDbId, &ca);
+                ORASetContext(pDbc, nullptr);
+                ORAResetDbcId(pDbc);
+                return SQL_ERROR;
+            }
+        }
+    }
     const bool fPooled = pOraDbc->poolingMax >= 1 && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0;
     if (!fPooled) {
         if ((pEng->fFlags & ORA_ENG_CONTEXTS) != 0) {
@@ -245,7 +274,7 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
             ORASetContext(pDbc, pCtx);
             f.pCtx = pCtx;
         }
-        if ((pEng->fFlags & ORA_ENG_CONNECT) != 0) {
+        if ((pEng->fFlags & ORA_ENG_CONNECT) != 0 && !fXa) {
             if (fLoginLines) ORA_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
             if (f.a_sbiDbId == 0 && dbstring.empty()) {
                 ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass; ***");
@@ -265,7 +294,8 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
                 orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, ORAAtName(&f), dbstring.c_str());
             }
             if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
-
+        }
+        if ((pEng->fFlags & ORA_ENG_CONNECT) != 0) {
             if (fLoginLines) {
                 if (f.a_sbiDbId != 0) ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
                 ORA_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
@@ -412,7 +442,7 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt)
         }
         CLIFreeMemory(v.pORowData);
         v.pORowData = nullptr;
-        ORAResetCurId(pStmt);
+        ORAGiveSlotBack(pStmt);
         CLIFreeMemory(pOStmt);
         pStmt->pORAStmt = nullptr;
     }

@@ -127,7 +127,8 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     // The count is the EXECUTE's; a COMMIT that follows has its own result.
     const int32_t cRow = ca.sqlerrd[2];
     bool fCommitFailed = false;
-    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0) {
+    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0 &&
+        !ORAIsXaConn(pOraDbc)) {
         OraFrame f;
         ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT);
         ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");

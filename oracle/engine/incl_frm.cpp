@@ -72,7 +72,7 @@ int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
     const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
     const int16_t iCurId = fConSlots ? ORAGetCurId(pStmt) : -1;
     ORATraceSlotSql(f, iLine, iCurId);
-    return fConSlots && iCurId >= 0 && iCurId < pProfile->cCurSlots ? iCurId : -1;
+    return fConSlots && ORASlotDeclared(iCurId) ? iCurId : -1;
 }
 
 void ORAWatchProcessExit()

@@ -73,7 +73,14 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
 
     const int16_t iCurId = ORAGetEngine()->pfnCurId(pStmt);
-    if (iCurId < 0) return cli::Fail(pStmt, cli::ERR_NO_CURSOR);
+    if (iCurId < 0) {
+        CLISetErrorMsg(pStmt,
+                       iCurId == ORA_SLOT_NO_MEMORY  ? cli::ERR_NO_MEMORY
+                       : iCurId == ORA_SLOT_NO_ENTRY ? cli::ERR_CURSOR_NAME
+                                                     : cli::ERR_NO_CURSOR,
+                       nullptr);
+        return SQL_ERROR;
+    }
     // A text given with its length ends at the length or at a terminator before it.
     const int32_t cbSql = cbSqlStr == SQL_NTS ? static_cast<int32_t>(std::strlen(vcSql))
                                               : static_cast<int32_t>(strnlen(vcSql, static_cast<size_t>(cbSqlStr)));

@@ -126,6 +126,22 @@ void orart_sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* null
 void orart_sqlpr2t(sql_context ctx, int32_t* length, int* precision, int* scale);
 void orart_sqlpr2(int32_t* length, int* precision, int* scale);
 
+// ---- transaction manager ------------------------------------------------------------------
+// Registers the transaction manager's answer to "which context holds the calling
+// thread's global transaction" (null: none). A statement of the default context then
+// runs first in that context's session of the same AT name, when there is one. Null
+// pfn: no transaction manager.
+void orart_set_thread_transaction(sql_context (*pfn)(void));
+// Marks ctx as a service context handed to drivers whose statements run in the
+// default context: sqlglmt and sqlglst given it read the default context's texts.
+// Answers 0, or -2134 for a handle that is no context.
+int orart_context_service(sql_context ctx);
+// Checks user and password against the session at atName of ctx without opening a
+// session: the user must be the session's account and the password that account's.
+// sqlcode 0, or -1017 (also without such a context or session).
+void orart_check_login(sql_context ctx, struct sqlca* ca, const char* atName, const char* user,
+                       const char* password);
+
 // ---- administration ------------------------------------------------------------------
 enum { ORART_ACCOUNT_OS_LOGIN = 1 };
 // The database file that a connect text reaches (null or "" for the default

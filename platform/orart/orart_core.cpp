@@ -193,6 +193,7 @@ struct orart_context {
     std::map<std::thread::id, std::string> lastStmt;
     bool fDefault = false;
     std::atomic<bool> fOneCall{false};   // driven one call at a time
+    std::atomic<bool> fService{false};   // a transaction manager's service context
 };
 
 namespace {
@@ -293,6 +294,32 @@ std::shared_ptr<Session> FindSession(orart_context* c, const char* atName)
     return it == c->sessions.end() ? nullptr : it->second;
 }
 
+// The transaction manager's answer to "which context holds the calling thread's
+// transaction"; null while none is registered.
+std::atomic<sql_context (*)(void)> g_pfnThreadTxn{nullptr};
+
+// The session at atName of the calling thread's transaction, when it has one. Taken
+// under the context list's lock, so a transaction ended meanwhile is never entered.
+std::shared_ptr<Session> FindTxnSession(const char* atName)
+{
+    sql_context (*pfn)(void) = g_pfnThreadTxn.load();
+    orart_context* t = pfn != nullptr ? pfn() : nullptr;
+    if (t == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lk(g_mxContexts);
+    if (!LiveContexts().count(t))
+        return nullptr;
+    return FindSession(t, atName);
+}
+
+// The context whose per-thread texts a call reads: a service context's statements
+// run in the default context, so their texts are kept there.
+orart_context* TextContextOf(sql_context ctx)
+{
+    orart_context* c = ContextOf(ctx);
+    return c != nullptr && c->fService.load() ? DefaultContext() : c;
+}
+
 // Everything a statement call needs: context, session (locked), or the error.
 struct Frame {
     orart_context* c = nullptr;
@@ -310,7 +337,11 @@ bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
         Report(nullptr, ca, f->d);
         return false;
     }
-    f->ps = FindSession(f->c, atName);
+    // In the default context a transaction's session comes first.
+    if (f->c->fDefault)
+        f->ps = FindTxnSession(atName);
+    if (!f->ps)
+        f->ps = FindSession(f->c, atName);
     if (f->ps) {
         f->lk = std::unique_lock<std::mutex>(f->ps->mx);
         if (!f->ps->fClosed)
@@ -1195,6 +1226,52 @@ void orart_rollback(sql_context ctx, sqlca* ca, const char* atName, int release)
     EndWork(ctx, ca, atName, release, false);
 }
 
+// ---- transaction manager -------------------------------------------------------------------
+void orart_set_thread_transaction(sql_context (*pfn)(void))
+{
+    g_pfnThreadTxn = pfn;
+}
+
+int orart_context_service(sql_context ctx)
+{
+    if (!ctx)
+        return -2134;
+    orart_context* c = ContextOf(ctx);
+    if (!c)
+        return -2134;
+    c->fService = true;
+    return 0;
+}
+
+void orart_check_login(sql_context ctx, sqlca* ca, const char* atName, const char* user, const char* password)
+{
+    if (!ca)
+        return;
+    ClearCa(ca);
+    // Without the context or its session there is nothing the login could match.
+    orart_context* c = ctx ? ContextOf(ctx) : nullptr;
+    std::shared_ptr<Session> ps = c ? FindSession(c, atName) : nullptr;
+    orart_context* pText = c ? TextContextOf(ctx) : DefaultContext();
+    std::string p = password ? password : "";
+    std::string u = NormalizeUser(user ? user : "");
+    Diag d;
+    bool fOk = false;
+    if (ps) {
+        std::lock_guard<std::mutex> lk(ps->mx);
+        std::string account;
+        // The account must be the session's own; the password is checked against
+        // the session's database, through its connection.
+        // The accounts table is the layer's own: read as its own statement.
+        ps->cInternal++;
+        fOk = !ps->fClosed && ps->db != nullptr && !u.empty() && u == ps->vcUser &&
+              CheckLogin(ps->db, u, p, false, &account, &d);
+        ps->cInternal--;
+    }
+    pf::SecureZero(p.data(), p.size());
+    if (!fOk)
+        Report(pText, ca, MakeError(-1017));
+}
+
 // ---- explicit calls ----------------------------------------------------------------------
 SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
 {
@@ -1244,7 +1321,7 @@ void orart_sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen)
 {
     if (msgLen)
         *msgLen = 0;
-    orart_context* c = ContextOf(ctx);
+    orart_context* c = TextContextOf(ctx);
     if (!c || !buf || !bufSize || !msgLen)
         return;
     std::lock_guard<std::mutex> lk(c->mx);
@@ -1260,7 +1337,7 @@ void orart_sqlglmt(sql_context ctx, char* buf, size_t* bufSize, size_t* msgLen)
 
 int orart_sqlglst(sql_context ctx, char* buf, size_t* stmLen, size_t* funcCode)
 {
-    orart_context* c = ContextOf(ctx);
+    orart_context* c = TextContextOf(ctx);
     if (funcCode)
         *funcCode = 0;
     if (!c || !buf || !stmLen) {

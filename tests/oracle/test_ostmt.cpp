@@ -86,6 +86,7 @@ TEST_F(StmtTest, NewRecordIsZeroButItsInitialFields)
     ORAStmt oexpect;
     std::memset(&oexpect, 0, sizeof oexpect);
     oexpect.iCurId = -1;
+    oexpect.iTrnId = -1;
     oexpect.fOpt = ORA_STMT_OPT_PRIVILEGE;
     EXPECT_EQ(std::memcmp(p->pORAStmt, &oexpect, sizeof oexpect), 0);
 }

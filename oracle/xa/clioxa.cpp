@@ -1,0 +1,98 @@
+// The XA engine: the fragments of the other engines, run in the run time's default
+// context, with the transaction manager's service context taken before each group
+// of statements of an XA connection and the cursor slots of its statements taken
+// from their global transaction. Other connections connect, commit and take slots
+// as in the single-thread engine.
+#include <iterator>
+
+#include "cliom.h"
+#include "oraxa.h"
+#include "xatm.h"
+
+namespace {
+
+// The context step: an XA connection's service context is fetched anew and kept
+// as the connection's context; others keep none. Statements run in the default
+// context, at the connection's name.
+sql_context XaContext(CLIDbc* pDbc)
+{
+    const auto* pOraDbc = pDbc != nullptr ? static_cast<const DbcInfo*>(pDbc->dbcinfo) : nullptr;
+    if (ORAIsXaConn(pOraDbc)) {
+        ORA_TRACE(ORAEngMod(), "Call. xaoSvcCtx(a_sb1PDbName);");
+        ORASetContext(pDbc, static_cast<sql_context>(xaoSvcCtx(pOraDbc->dbname)));
+    } else {
+        ORASetContext(pDbc, nullptr);
+    }
+    return nullptr;
+}
+
+int16_t XaCurId(CLIStmtRec* pStmt)
+{
+    const auto* pOraDbc = pStmt != nullptr && pStmt->parent != nullptr
+                              ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo)
+                              : nullptr;
+    return ORAIsXaConn(pOraDbc) ? ORASetCurByTrn(pStmt) : ORASetCurId(pStmt);
+}
+
+// A statement that holds a slot of the transaction table gives it back there.
+void XaResetCur(CLIStmtRec* pStmt)
+{
+    if (pStmt != nullptr && pStmt->pORAStmt != nullptr && pStmt->pORAStmt->iTrnId != -1)
+        ORAResetCurByTrn(pStmt);
+    else
+        ORAResetCurId(pStmt);
+}
+
+}  // namespace
+
+extern "C" const OraEngine kEngineXa = {
+    "clioxa",
+    ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_XA,
+    XaContext,
+    XaCurId,
+    ORAInitCurByTrnHandle,
+    XaResetCur,
+    ORATermCurByTrnHandle,
+};
+
+// Slot statements are named by patterns: YY is printed as it stands.
+extern "C" const OraTextRow kTextXa[] = {
+    /* ORA_TXT_SCC_CONNECT */ {"@(#) incl_con 02/03/19 [Xa]", nullptr},
+    /* ORA_TXT_SCC_CONNECT_END */ {"@(#) incl_ce 01/09/24", nullptr},
+    /* ORA_TXT_SCC_SESSION_END */ {"@(#) incl_re 01/09/24", nullptr},
+    /* ORA_TXT_SCC_DISCONNECT */ {"@(#) incl_con 02/03/19 [Xa]", nullptr},
+    /* ORA_TXT_SCC_RELEASE */ {"@(#) incl_ce 01/09/24", nullptr},
+    /* ORA_TXT_SCC_PREPARE */ {"@(#) incl_pre 02/12/12", nullptr},
+    /* ORA_TXT_SCC_EXECUTE */ {"@(#) incl_exe 02/12/12", nullptr},
+    /* ORA_TXT_SCC_AUTOCOMMIT */ {"@(#) incl_com 01/09/24", nullptr},
+    /* ORA_TXT_SCC_OPEN */ {"@(#) incl_ope 02/12/12", nullptr},
+    /* ORA_TXT_SCC_DESCRIBE */ {"@(#) incl_des 02/12/12", nullptr},
+    /* ORA_TXT_SCC_FETCH */ {"@(#) incl_fet 02/12/12", nullptr},
+    /* ORA_TXT_SCC_CLOSE */ {"@(#) incl_clo 02/12/12", nullptr},
+    /* ORA_TXT_SCC_COMMIT */ {"@(#) incl_cw 01/09/24", nullptr},
+    /* ORA_TXT_SCC_ROLLBACK */ {"@(#) incl_rw 01/09/24", nullptr},
+    /* ORA_TXT_SCC_POOL */ {nullptr, nullptr},
+    /* ORA_TXT_DECLARE_ST */
+    {"*** EXEC SQL DECLARE st0YY STATEMENT; ***", "*** EXEC SQL DECLARE st1YY STATEMENT; ***"},
+    /* ORA_TXT_DECLARE_CUR */
+    {"*** EXEC SQL DECLARE cur0YY CURSOR FOR st0YY; ***", "*** EXEC SQL DECLARE cur001YY CURSOR FOR st1YY; ***"},
+    /* ORA_TXT_PREPARE */
+    {"*** EXEC SQL PREPARE st0YY FROM :sqlstr; ***", "*** EXEC SQL PREPARE st1YY FROM :sqlstr; ***"},
+    /* ORA_TXT_EXECUTE */
+    {"*** EXEC SQL FOR :cExeSiz EXECUTE st0YY; ***", "*** EXEC SQL FOR :cExeSiz EXECUTE st1YY; ***"},
+    /* ORA_TXT_EXECUTE_DESC */
+    {"*** EXEC SQL FOR :cExeSiz EXECUTE st0YY USING DESCRIPTOR bdp; ***",
+     "*** EXEC SQL FOR :cExeSiz EXECUTE st1YY USING DESCRIPTOR bdp; ***"},
+    /* ORA_TXT_OPEN */ {"*** EXEC SQL OPEN cur0YY; ***", "*** EXEC SQL OPEN cur1YY; ***"},
+    /* ORA_TXT_OPEN_DESC */
+    {"*** EXEC SQL OPEN cur0YY USING DESCRIPTOR bdp; ***", "*** EXEC SQL OPEN cur1YY USING DESCRIPTOR bdp; ***"},
+    /* ORA_TXT_DESCRIBE */
+    {"*** EXEC SQL DESCRIBE SELECT LIST FOR st0YY INTO sdp; ***",
+     "*** EXEC SQL DESCRIBE SELECT LIST FOR st1YY INTO sdp; ***"},
+    /* ORA_TXT_FETCH */
+    {"*** EXEC SQL FOR :cSelSiz FETCH cur0YY USING DESCRIPTOR sdp; ***",
+     "*** EXEC SQL FOR :cSelSiz FETCH cur1YY USING DESCRIPTOR sdp; ***"},
+    /* ORA_TXT_CLOSE */ {"*** EXEC SQL CLOSE cur0YY; ***", "*** EXEC SQL CLOSE cur1YY; ***"},
+    /* ORA_TXT_AUTH_LINE */ {nullptr, nullptr},
+};
+static_assert(std::size(kTextXa) == ORA_TXT_COUNT, "one row per text id");

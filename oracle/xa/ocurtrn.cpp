@@ -1,0 +1,151 @@
+// Cursor slots per global transaction: every statement of an XA connection takes its
+// cursor id from its transaction's 48-slot map, so that two statements of one
+// transaction never share an id whichever connection they come through. One table
+// per process under one lock; the transaction name is read outside it.
+#include "oraxa.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "clilog.h"
+#include "ots.h"
+
+static const char kMod[] = "ocommon";
+
+listClass* CurByTrnHandle = nullptr;
+
+namespace {
+
+// Guards the table, its maps, and iTrnId and iCurId of the XA statements. Lives as
+// long as the process: a detach leaves it in place.
+std::mutex g_mxTable;
+
+TrnCurMap* MapAt(int16_t iTrnId)
+{
+    return static_cast<TrnCurMap*>(CLI_ListGetData(CurByTrnHandle, iTrnId));
+}
+
+}  // namespace
+
+extern "C" {
+
+void ORAInitCurByTrnHandle()
+{
+    ORA_TRACE(kMod, "----- ORAInitCurByTrnHandle start.");
+    CurByTrnHandle = nullptr;
+    ORA_TRACE(kMod, "----- ORAInitCurByTrnHandle end.");
+}
+
+void ORATermCurByTrnHandle()
+{
+    ORA_TRACE(kMod, "----- ORATermCurByTrnHandle start.");
+    // Entries still held go with their nodes.
+    for (listClass* p = CurByTrnHandle; p != nullptr; p = p->pNext) {
+        CLIFreeMemory(p->pKey);
+        CLIFreeMemory(p->pValue);
+    }
+    CLI_ListFree(CurByTrnHandle);
+    CurByTrnHandle = nullptr;
+    ORA_TRACE(kMod, "----- ORATermCurByTrnHandle end.");
+}
+
+int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
+{
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || cbName < 0 || (pName == nullptr && cbName > 0))
+        return ORA_TRN_NO_ENTRY;
+    ORAStmt* pOra = pStmt->pORAStmt;
+    if (CurByTrnHandle == nullptr) {
+        CurByTrnHandle = CLI_ListCreate();
+        if (CurByTrnHandle == nullptr) return ORA_TRN_NO_MEMORY;
+    }
+    if (pOra->iCurId != -1) ORAReleaseTrnCur(pStmt);
+
+    int16_t iTrnId = CLI_ListFindData(CurByTrnHandle, cbName, pName);
+    ORA_TRACE_L(kMod, "iTrnId", iTrnId);
+    if (iTrnId < 0) {
+        iTrnId = CLI_ListGetFreeIndex(CurByTrnHandle);
+        ORA_TRACE_L(kMod, "iTrnId", iTrnId);
+        if (iTrnId < 0) return ORA_TRN_NO_ENTRY;
+        // An empty name still needs a key block: a node without one is free.
+        auto* pKey = static_cast<char*>(CLIGetMemory(cbName > 0 ? static_cast<size_t>(cbName) : 1));
+        auto* pMap = static_cast<TrnCurMap*>(CLIGetMemory(sizeof(TrnCurMap)));
+        bool fStored = false;
+        if (pKey != nullptr && pMap != nullptr) {
+            if (cbName > 0) std::memcpy(pKey, pName, static_cast<size_t>(cbName));
+            std::memset(pMap->fCur, ORA_CUR_FREE, sizeof pMap->fCur);
+            fStored = CLI_ListSetData(CurByTrnHandle, iTrnId, cbName, pKey, pMap) != nullptr;
+        }
+        if (!fStored) {
+            CLIFreeMemory(pKey);
+            CLIFreeMemory(pMap);
+            return ORA_TRN_NO_MEMORY;
+        }
+    }
+    TrnCurMap* pMap = MapAt(iTrnId);
+    if (pMap == nullptr) return ORA_TRN_NO_ENTRY;
+    for (int16_t i = 0; i < ORA_TRN_SLOTS; ++i) {
+        if (pMap->fCur[i] != ORA_CUR_FREE) continue;
+        pMap->fCur[i] = ORA_CUR_USED;
+        pOra->iTrnId = iTrnId;
+        pOra->iCurId = i;
+        ORA_TRACE_L(kMod, "pORAStmt->iTrnId", iTrnId);
+        ORA_TRACE_L(kMod, "pORAStmt->iCurId", i);
+        return i;
+    }
+    return ORA_TRN_FULL;
+}
+
+void ORAReleaseTrnCur(CLIStmtRec* pStmt)
+{
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
+    ORAStmt* pOra = pStmt->pORAStmt;
+    const int16_t iTrnId = pOra->iTrnId;
+    const int16_t iCurId = pOra->iCurId;
+    pOra->iTrnId = -1;
+    pOra->iCurId = -1;
+    if (CurByTrnHandle == nullptr || iTrnId == -1 || iCurId == -1) return;
+    TrnCurMap* pMap = MapAt(iTrnId);
+    if (pMap == nullptr || iCurId < 0 || iCurId >= ORA_TRN_SLOTS) return;
+    pMap->fCur[iCurId] = ORA_CUR_FREE;
+    for (uint8_t f : pMap->fCur)
+        if (f == ORA_CUR_USED) return;
+    ORA_TRACE(kMod, "Call. CLI_ListRemoveData");
+    ORA_TRACE_L(kMod, "iTrnId", iTrnId);
+    CLI_ListRemoveData(CurByTrnHandle, iTrnId);
+}
+
+int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
+{
+    ORA_CALLED(kMod, "ORASetCurByTrn");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    char* pName = nullptr;
+    const int32_t cbName = OtsGetTransName(&pName);
+    ORA_TRACE_L(kMod, "TrnsName_sz", cbName);
+    if (pName == nullptr) {
+        // No buffer even for the fallback name: nothing to free, and the statement
+        // gives back what it held, as after every failed assignment.
+        std::lock_guard<std::mutex> lk(g_mxTable);
+        ORAReleaseTrnCur(pStmt);
+        return ORA_TRN_NO_MEMORY;
+    }
+    int16_t rc;
+    {
+        std::lock_guard<std::mutex> lk(g_mxTable);
+        rc = ORAAssignTrnCur(pStmt, pName, cbName);
+    }
+    OtsFreeTransName(pName);
+    return rc;
+}
+
+void ORAResetCurByTrn(CLIStmtRec* pStmt)
+{
+    ORA_CALLED(kMod, "ORAResetCurByTrn");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
+    std::lock_guard<std::mutex> lk(g_mxTable);
+    ORA_TRACE_L(kMod, "pORAStmt->iTrnId", pStmt->pORAStmt->iTrnId);
+    ORA_TRACE_L(kMod, "pORAStmt->iCurId", pStmt->pORAStmt->iCurId);
+    ORAReleaseTrnCur(pStmt);
+}
+
+}  // extern "C"

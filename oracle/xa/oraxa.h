@@ -1,0 +1,42 @@
+// The XA builds' own services: the cursor slots of each global transaction, keyed by
+// the transaction's name, and the table's start and end with the library.
+#pragma once
+
+#include <cstdint>
+
+#include "cliom.h"
+#include "oracli.h"
+
+extern "C" {
+
+// Slots of one global transaction, and the answers of an assignment.
+constexpr int16_t ORA_TRN_SLOTS = 48;
+constexpr int16_t ORA_TRN_FULL = ORA_SLOT_FULL;          // all 48 slots of the transaction in use
+constexpr int16_t ORA_TRN_NO_MEMORY = ORA_SLOT_NO_MEMORY;
+constexpr int16_t ORA_TRN_NO_ENTRY = ORA_SLOT_NO_ENTRY;  // no table position, or the entry cannot be read back
+
+// A transaction's slot map: one byte per cursor id, ORA_CUR_FREE or ORA_CUR_USED.
+typedef struct TrnCurMap {
+    uint8_t fCur[ORA_TRN_SLOTS];
+} TrnCurMap;
+
+// The process-wide table, null until the first assignment.
+extern listClass* CurByTrnHandle;
+
+// Library attach and detach: the table lock, the empty table.
+void ORAInitCurByTrnHandle();
+void ORATermCurByTrnHandle();
+// The statement's slot in the calling thread's transaction: the name from the
+// provider (outside the lock), the assignment under the lock. The cursor id, or an
+// ORA_TRN_* answer; the statement then holds no slot.
+int16_t ORASetCurByTrn(CLIStmtRec* pStmt);
+// With the table lock held: a slot of the transaction named by cbName bytes at
+// pName (copied; the caller keeps its name). Gives back any slot held first.
+int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName);
+// With the table lock held: gives the statement's slot back; a transaction's last
+// slot takes its entry with it.
+void ORAReleaseTrnCur(CLIStmtRec* pStmt);
+// Takes the lock around ORAReleaseTrnCur.
+void ORAResetCurByTrn(CLIStmtRec* pStmt);
+
+}  // extern "C"

@@ -1,0 +1,388 @@
+// The transaction manager's stand-in: resources, global transactions with one run-time
+// session per (transaction, resource) reached by every thread in the transaction, the
+// XA library's service-context calls and the transaction service's calls, with
+// switches for the service's failures and counters of what it handed out.
+#include "xatm.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+
+#include "orart.h"
+#include "pf.h"
+
+namespace {
+
+struct Resource {
+    std::string vcConnect;
+    bool fDefaultDb = true;   // no connect text: the default database
+    std::string vcAccount;
+    std::string vcPassword;
+    ~Resource() { pf::SecureZero(vcPassword.data(), vcPassword.size()); }
+};
+
+// A global transaction: its name, the run-time context its sessions live in, and
+// the resources whose sessions are open (by their upper-case names).
+struct Txn {
+    int64_t id = 0;
+    std::string vcName;
+    std::mutex mx;
+    sql_context ctx = nullptr;
+    std::set<std::string> sessions;
+    std::atomic<bool> fEnded{false};
+};
+
+// A Current: the transaction of the thread that made it, at that moment.
+struct Current {
+    std::shared_ptr<Txn> txn;
+};
+
+std::mutex g_mx;  // resources and transactions
+std::map<std::string, std::unique_ptr<Resource>> g_res;
+std::map<int64_t, std::shared_ptr<Txn>> g_txns;
+int64_t g_idNext = 1;
+
+thread_local std::shared_ptr<Txn> t_txn;
+thread_local int32_t t_sqlcode = 0;
+
+std::atomic<uint32_t> g_fFail{0};
+std::mutex g_mxSwitch;  // exception text and name override
+std::string g_vcException = "CORBA::INTERNAL";
+int32_t g_iMinor = 0;
+bool g_fOverride = false;
+std::string g_vcOverride;
+
+std::atomic<int64_t> g_cCurCreated{0}, g_cCurReleased{0}, g_cBufAlloc{0}, g_cBufFreed{0}, g_cSvcCtx{0};
+
+// The ORB handle: one per process, never released.
+char g_orb;
+
+std::string Key(const char* name)
+{
+    std::string k = name != nullptr ? name : "";
+    for (char& c : k)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return k;
+}
+
+std::shared_ptr<Txn> ThreadTxn()
+{
+    const std::shared_ptr<Txn>& t = t_txn;
+    return t && !t->fEnded.load() ? t : nullptr;
+}
+
+// The run time asks this for the calling thread's transaction context.
+sql_context ThreadTxnContext()
+{
+    std::shared_ptr<Txn> t = ThreadTxn();
+    return t ? t->ctx : nullptr;
+}
+
+void Fail(FerriganEnv* env)
+{
+    if (env == nullptr) return;
+    std::lock_guard<std::mutex> lk(g_mxSwitch);
+    std::snprintf(env->name, sizeof env->name, "%s", g_vcException.c_str());
+    env->minor = g_iMinor;
+}
+
+int EndTxn(bool fCommit)
+{
+    std::shared_ptr<Txn> t = ThreadTxn();
+    if (!t) return XATM_E_NO_TXN;
+    int rc = XATM_OK;
+    {
+        std::lock_guard<std::mutex> lk(t->mx);
+        t->fEnded = true;
+        for (const std::string& name : t->sessions) {
+            struct sqlca ca;
+            if (fCommit)
+                orart_commit(t->ctx, &ca, name.c_str(), 1);
+            else
+                orart_rollback(t->ctx, &ca, name.c_str(), 1);
+            if (ca.sqlcode < 0 && rc == XATM_OK) {
+                t_sqlcode = ca.sqlcode;
+                rc = XATM_E_RUN_TIME;
+            }
+        }
+        t->sessions.clear();
+        struct sqlca ca;
+        orart_context_free(&ca, &t->ctx);
+    }
+    {
+        std::lock_guard<std::mutex> lk(g_mx);
+        g_txns.erase(t->id);
+    }
+    t_txn.reset();
+    return rc;
+}
+
+__attribute__((constructor)) void Attach()
+{
+    orart_set_thread_transaction(ThreadTxnContext);
+}
+
+__attribute__((destructor)) void Detach()
+{
+    orart_set_thread_transaction(nullptr);
+}
+
+}  // namespace
+
+extern "C" {
+
+int xatm_resource_add(const char* name, const char* connectText, const char* account, const char* password)
+{
+    if (name == nullptr || account == nullptr || account[0] == '\0') return XATM_E_ARGUMENT;
+    auto r = std::unique_ptr<Resource>(new (std::nothrow) Resource);
+    if (!r) return XATM_E_MEMORY;
+    try {
+        r->fDefaultDb = connectText == nullptr;
+        r->vcConnect = connectText != nullptr ? connectText : "";
+        r->vcAccount = account;
+        r->vcPassword = password != nullptr ? password : "";
+        std::lock_guard<std::mutex> lk(g_mx);
+        g_res[Key(name)] = std::move(r);
+    } catch (...) {
+        return XATM_E_MEMORY;
+    }
+    return XATM_OK;
+}
+
+int xatm_resource_remove(const char* name)
+{
+    std::lock_guard<std::mutex> lk(g_mx);
+    return g_res.erase(Key(name)) != 0 ? XATM_OK : XATM_E_ARGUMENT;
+}
+
+int64_t xatm_begin(void)
+{
+    if (ThreadTxn()) return XATM_E_IN_TXN;
+    std::shared_ptr<Txn> t;
+    try {
+        t = std::make_shared<Txn>();
+    } catch (...) {
+        return XATM_E_MEMORY;
+    }
+    struct sqlca ca;
+    orart_context_allocate(&ca, &t->ctx);
+    if (ca.sqlcode < 0) {
+        t_sqlcode = ca.sqlcode;
+        return XATM_E_RUN_TIME;
+    }
+    orart_context_service(t->ctx);
+    {
+        std::lock_guard<std::mutex> lk(g_mx);
+        t->id = g_idNext++;
+        char name[64];
+        std::snprintf(name, sizeof name, "FRG-GTX:%08lld:branch-root", static_cast<long long>(t->id));
+        t->vcName = name;
+        g_txns[t->id] = t;
+    }
+    t_txn = t;
+    return t->id;
+}
+
+int xatm_join(int64_t id)
+{
+    if (ThreadTxn()) return XATM_E_IN_TXN;
+    std::lock_guard<std::mutex> lk(g_mx);
+    auto it = g_txns.find(id);
+    if (it == g_txns.end() || it->second->fEnded.load()) return XATM_E_NO_TXN;
+    t_txn = it->second;
+    return XATM_OK;
+}
+
+int xatm_leave(void)
+{
+    if (!t_txn) return XATM_E_NO_TXN;
+    t_txn.reset();
+    return XATM_OK;
+}
+
+int xatm_commit(void) { return EndTxn(true); }
+int xatm_rollback(void) { return EndTxn(false); }
+
+int64_t xatm_current(void)
+{
+    std::shared_ptr<Txn> t = ThreadTxn();
+    return t ? t->id : 0;
+}
+
+int xatm_current_name(char* buf, size_t cbBuf)
+{
+    std::shared_ptr<Txn> t = ThreadTxn();
+    if (!t) return XATM_E_NO_TXN;
+    if (buf == nullptr || cbBuf <= t->vcName.size()) return XATM_E_ARGUMENT;
+    std::memcpy(buf, t->vcName.c_str(), t->vcName.size() + 1);
+    return XATM_OK;
+}
+
+int32_t xatm_last_sqlcode(void) { return t_sqlcode; }
+
+void xatm_fail(uint32_t fSwitches) { g_fFail = fSwitches; }
+
+void xatm_fail_exception(const char* name, int32_t minor)
+{
+    std::lock_guard<std::mutex> lk(g_mxSwitch);
+    g_vcException = name != nullptr ? name : "";
+    g_iMinor = minor;
+}
+
+void xatm_name_override(const char* name)
+{
+    std::lock_guard<std::mutex> lk(g_mxSwitch);
+    g_fOverride = name != nullptr;
+    g_vcOverride = name != nullptr ? name : "";
+}
+
+void xatm_counters(XatmCounters* p)
+{
+    if (p == nullptr) return;
+    p->cCurrentCreated = g_cCurCreated;
+    p->cCurrentReleased = g_cCurReleased;
+    p->cBufferAllocated = g_cBufAlloc;
+    p->cBufferFreed = g_cBufFreed;
+    p->cSvcCtxCalls = g_cSvcCtx;
+}
+
+void xatm_reset(void)
+{
+    g_fFail = 0;
+    xatm_fail_exception("CORBA::INTERNAL", 0);
+    xatm_name_override(nullptr);
+    g_cCurCreated = g_cCurReleased = g_cBufAlloc = g_cBufFreed = g_cSvcCtx = 0;
+}
+
+void* xaoSvcCtx(const char* dbname)
+{
+    ++g_cSvcCtx;
+    std::shared_ptr<Txn> t = ThreadTxn();
+    if (!t) return nullptr;
+    const std::string key = Key(dbname);
+    std::string connect, account, password;
+    bool fDefaultDb;
+    {
+        std::lock_guard<std::mutex> lk(g_mx);
+        auto it = g_res.find(key);
+        if (it == g_res.end()) return nullptr;
+        connect = it->second->vcConnect;
+        fDefaultDb = it->second->fDefaultDb;
+        account = it->second->vcAccount;
+        password = it->second->vcPassword;
+    }
+    std::lock_guard<std::mutex> lk(t->mx);
+    void* pResult = t->ctx;
+    if (t->fEnded.load()) {
+        pResult = nullptr;
+    } else if (t->sessions.count(key) == 0) {
+        struct sqlca ca;
+        orart_connect(t->ctx, &ca, account.c_str(), password.c_str(), key.c_str(),
+                      fDefaultDb ? nullptr : connect.c_str());
+        if (ca.sqlcode < 0) {
+            t_sqlcode = ca.sqlcode;
+            pResult = nullptr;
+        } else {
+            t->sessions.insert(key);
+        }
+    }
+    pf::SecureZero(password.data(), password.size());
+    return pResult;
+}
+
+void* xaoEnv(const char* dbname)
+{
+    std::shared_ptr<Txn> t = ThreadTxn();
+    if (!t || xaoSvcCtx(dbname) == nullptr) return nullptr;
+    return t.get();
+}
+
+int ferrigan_sv_orb(void** ppOrb)
+{
+    if (ppOrb == nullptr) return -1;
+    if ((g_fFail.load() & XATM_FAIL_NO_ORB) != 0) {
+        *ppOrb = nullptr;
+        return -1;
+    }
+    *ppOrb = &g_orb;
+    return 0;
+}
+
+void* ferrigan_trn_current_create(void* orb, FerriganEnv* env)
+{
+    if (orb != &g_orb || (g_fFail.load() & XATM_FAIL_NO_CURRENT) != 0) {
+        Fail(env);
+        return nullptr;
+    }
+    auto* c = new (std::nothrow) Current;
+    if (c == nullptr) {
+        Fail(env);
+        return nullptr;
+    }
+    c->txn = ThreadTxn();
+    ++g_cCurCreated;
+    return c;
+}
+
+char* ferrigan_trn_get_transaction_name(void* current, FerriganEnv* env)
+{
+    auto* c = static_cast<Current*>(current);
+    std::string name;
+    bool fName = false;
+    {
+        std::lock_guard<std::mutex> lk(g_mxSwitch);
+        if (c != nullptr && (g_fFail.load() & XATM_FAIL_NO_NAME) == 0) {
+            if (g_fOverride) {
+                name = g_vcOverride;
+                fName = true;
+            } else if (c->txn) {
+                name = c->txn->vcName;
+                fName = true;
+            }
+        }
+    }
+    if (!fName) {
+        Fail(env);
+        return nullptr;
+    }
+    auto* p = static_cast<char*>(ferrigan_rtp_alloc(name.size() + 1));
+    if (p == nullptr) {
+        Fail(env);
+        return nullptr;
+    }
+    std::memcpy(p, name.c_str(), name.size() + 1);
+    return p;
+}
+
+int ferrigan_trn_current_release(void* current, FerriganEnv* env)
+{
+    (void)env;
+    if (current == nullptr) return -1;
+    delete static_cast<Current*>(current);
+    ++g_cCurReleased;
+    return 0;
+}
+
+void* ferrigan_rtp_alloc(size_t cb)
+{
+    if ((g_fFail.load() & XATM_FAIL_NO_BUFFER) != 0) return nullptr;
+    void* p = std::malloc(cb != 0 ? cb : 1);
+    if (p != nullptr) ++g_cBufAlloc;
+    return p;
+}
+
+void ferrigan_rtp_free(void* p)
+{
+    if (p == nullptr) return;
+    std::free(p);
+    ++g_cBufFreed;
+}
+
+}  // extern "C"

@@ -1,0 +1,101 @@
+// Stand-in for the application server's transaction manager: resources by name,
+// global transactions per thread (begin, join, commit, rollback), the XA library's
+// service-context calls and the transaction service's calls that the XA drivers make.
+// One shared library, linked by the XA drivers and by the program that plays the
+// application server, so both see one manager. Switches inject the service's failures;
+// counters show what was handed out and given back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// ---- the application server's side -------------------------------------------------
+// Results of the calls below.
+constexpr int XATM_OK = 0;
+constexpr int XATM_E_ARGUMENT = -1;    // a null or empty name where one is needed
+constexpr int XATM_E_IN_TXN = -2;      // the thread already works in a transaction
+constexpr int XATM_E_NO_TXN = -3;      // no such transaction, or the thread is in none
+constexpr int XATM_E_MEMORY = -4;
+constexpr int XATM_E_RUN_TIME = -5;    // the run time refused (its sqlcode: xatm_last_sqlcode)
+
+// A resource: the XA connection the manager opens under `name` in each transaction
+// that asks for it, at connectText (null: the default database) as account. The
+// password is kept for the sessions still to be opened and wiped when the resource
+// goes; it is never traced.
+int xatm_resource_add(const char* name, const char* connectText, const char* account, const char* password);
+int xatm_resource_remove(const char* name);
+
+// Begins a global transaction on the calling thread; its id (above 0) or an error.
+int64_t xatm_begin(void);
+// The calling thread works in the transaction `id` begun elsewhere (another branch).
+int xatm_join(int64_t id);
+// The calling thread stops working in its transaction without ending it.
+int xatm_leave(void);
+// Ends the calling thread's transaction for every thread in it: each session it
+// opened is committed (rolled back) and released. XATM_OK or XATM_E_RUN_TIME.
+int xatm_commit(void);
+int xatm_rollback(void);
+// The calling thread's transaction id, 0 outside one; its name into buf (NUL-
+// terminated; XATM_E_ARGUMENT when it does not fit).
+int64_t xatm_current(void);
+int xatm_current_name(char* buf, size_t cbBuf);
+// The last run-time sqlcode a manager call met on this thread.
+int32_t xatm_last_sqlcode(void);
+
+// ---- failure switches and counters -------------------------------------------------
+constexpr uint32_t XATM_FAIL_NO_ORB = 0x01;      // the ORB call yields no handle
+constexpr uint32_t XATM_FAIL_NO_CURRENT = 0x02;  // the Current is not created
+constexpr uint32_t XATM_FAIL_NO_NAME = 0x04;     // the Current yields no transaction name
+constexpr uint32_t XATM_FAIL_NO_BUFFER = 0x08;   // the allocator yields no buffer
+// Switches on (replacing those set); 0 all off.
+void xatm_fail(uint32_t fSwitches);
+// Exception name and minor code a failing service call puts in its environment.
+void xatm_fail_exception(const char* name, int32_t minor);
+// Every transaction name the service gives is this text (empty or long names);
+// null: the transactions' own names.
+void xatm_name_override(const char* name);
+
+typedef struct XatmCounters {
+    int64_t cCurrentCreated;
+    int64_t cCurrentReleased;
+    int64_t cBufferAllocated;  // also the names the service hands out
+    int64_t cBufferFreed;
+    int64_t cSvcCtxCalls;
+} XatmCounters;
+void xatm_counters(XatmCounters* p);
+// Switches off, counters zero, exception text cleared.
+void xatm_reset(void);
+
+// ---- the XA library's calls ---------------------------------------------------------
+// The service context of the resource `dbname` (null: the one named "") in the calling
+// thread's transaction, its session opened on first use; null outside a transaction,
+// for an unknown resource, or when the session cannot be opened. It is the run
+// time's context of the transaction (an sql_context).
+void* xaoSvcCtx(const char* dbname);
+// That transaction's environment handle; null in the same cases.
+void* xaoEnv(const char* dbname);
+
+// ---- the transaction service's calls --------------------------------------------------
+// The environment each call fills on failure.
+typedef struct FerriganEnv {
+    uint32_t uReserved;
+    char name[56];   // exception name, NUL-terminated
+    int32_t minor;   // minor code
+} FerriganEnv;
+
+// ferrigan_sv 60: the ORB handle into *ppOrb (null: none); 0, or -1.
+int ferrigan_sv_orb(void** ppOrb);
+// ferrigan_trn 11: the calling thread's Current, null on failure.
+void* ferrigan_trn_current_create(void* orb, FerriganEnv* env);
+// ferrigan_trn 18: the name of the Current's transaction, in a buffer of the server's
+// allocator; null on failure (also outside a transaction).
+char* ferrigan_trn_get_transaction_name(void* current, FerriganEnv* env);
+// ferrigan_trn 12: releases the Current.
+int ferrigan_trn_current_release(void* current, FerriganEnv* env);
+// ferrigan_rtp 1 and 2: the server's allocator.
+void* ferrigan_rtp_alloc(size_t cb);
+void ferrigan_rtp_free(void* p);
+
+}  // extern "C"

@@ -1,0 +1,127 @@
+// The XA driver's trace and SQL log: the build line at load, each only with its
+// switch file, and an XA connection that takes the service context and never
+// connects, commits or releases, written with the engine's source name.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/engine_util.h"
+#include "engine/trace_util.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+constexpr char kLoadLine[] = "load... XA(Ferrigan) Interface Dll.";
+
+struct Logs {
+    std::string trace, sqlLog;
+};
+
+Logs RunWith(const Scene& scene, const std::string& name, std::initializer_list<const char*> switches)
+{
+    const std::string run = scene.dir() + "/" + name;
+    fs::create_directories(run);
+    fs::copy_file(XA_TRACE_HELPER, run + "/helper");
+    for (const char* sw : switches) std::ofstream(run + "/" + sw).flush();
+    int exitCode = -1;
+    const std::string out = RunHelper(run + "/helper", &exitCode, std::string("XA_HELPER_PASSWORD=") + kPassword);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(out, "done\n");
+    Logs logs;
+    for (const auto& e : fs::directory_iterator(run)) {
+        const std::string f = e.path().filename().string();
+        if (f.size() > 7 && f.rfind("CLISQL", 0) == 0) logs.sqlLog += ReadAll(e.path().string());
+        else if (f.size() > 7 && f.rfind("CLI", 0) == 0 && f.substr(f.size() - 4) == ".log")
+            logs.trace += ReadAll(e.path().string());
+    }
+    return logs;
+}
+
+// The text of each line of source mod: "hh:mm:ss | mod:nnnnnn | text".
+std::vector<std::string> LinesOf(const std::string& text, const std::string& mod)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t at = line.find("| " + mod + ":");
+        if (at == std::string::npos) continue;
+        const size_t bar = line.find(" | ", at + 2);
+        if (bar != std::string::npos) out.push_back(line.substr(bar + 3));
+    }
+    return out;
+}
+
+bool Has(const std::vector<std::string>& v, const std::string& s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+class XaTrace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(scene.Ready());
+        WriteFile(scene.Cfg("DBGATE_M.INI"), "[ORACLE]\nCLIDRIVER=oralink92_xf\n", 0644);
+        scene.Entries("XAEXT\ndbtype ORACLE\nconnection EXTEND\n&\n");
+    }
+    Scene scene{"oralink92_xf"};
+};
+
+TEST_F(XaTrace, BuildLineOnlyWithItsSwitch)
+{
+    struct Case {
+        const char* name;
+        bool fTrace, fSqlLog;
+    } cases[] = {{"both", true, true}, {"trace", true, false}, {"sqllog", false, true}, {"none", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Logs logs = c.fTrace && c.fSqlLog ? RunWith(scene, c.name, {"CLI.log", "CLISQL.log"})
+                    : c.fTrace            ? RunWith(scene, c.name, {"CLI.log"})
+                    : c.fSqlLog           ? RunWith(scene, c.name, {"CLISQL.log"})
+                                          : RunWith(scene, c.name, {});
+        EXPECT_EQ(Has(LinesOf(logs.trace, "orafconf"), kLoadLine), c.fTrace);
+        EXPECT_EQ(logs.sqlLog.find(std::string("| ") + kLoadLine + "\n") != std::string::npos, c.fSqlLog)
+            << logs.sqlLog;
+        EXPECT_EQ(logs.trace.empty(), !c.fTrace);
+    }
+}
+
+TEST_F(XaTrace, XaConnectionTakesTheServiceContextAndNeverConnects)
+{
+    const Logs logs = RunWith(scene, "session", {"CLI.log"});
+    const std::vector<std::string> lines = LinesOf(logs.trace, "clioxa");
+    ASSERT_FALSE(lines.empty()) << logs.trace;
+    std::vector<std::string> statements;
+    for (const std::string& l : lines)
+        if (IsStatementLine(l)) statements.push_back(l);
+    // The XA connection's part: up to the ordinary connection's connect.
+    const std::vector<std::string> want = {
+        "----- ORAConnect",
+        "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***",
+        "*** EXEC SQL DECLARE st1YY STATEMENT; ***",
+        "*** EXEC SQL DECLARE cur001YY CURSOR FOR st1YY; ***",
+    };
+    ASSERT_GE(statements.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(statements[i], want[i]) << i;
+    size_t iOrd = 0;
+    for (size_t i = 1; i < statements.size(); ++i)
+        if (statements[i] == "----- ORAConnect") iOrd = i;
+    ASSERT_GT(iOrd, 0u);
+    for (size_t i = 0; i < iOrd; ++i) {
+        EXPECT_EQ(statements[i].find("CONNECT :usr_pass"), std::string::npos) << statements[i];
+        EXPECT_EQ(statements[i].find("RELEASE"), std::string::npos) << statements[i];
+    }
+    // The transaction end is traced, not run; the ordinary connection connects.
+    EXPECT_TRUE(std::find(statements.begin(), statements.begin() + static_cast<long>(iOrd),
+                          "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***") != statements.begin() + static_cast<long>(iOrd));
+    EXPECT_EQ(statements[iOrd + 1], "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
+    for (const char* l : {"Call. xaoSvcCtx(a_sb1PDbName);", "sccsid=@(#) incl_con 02/03/19 [Xa]",
+                          "a_sb1PDbName=FRG1", "sccsid=@(#) incl_pre 02/12/12", "sccsid=@(#) incl_cw 01/09/24"})
+        EXPECT_TRUE(Has(lines, l)) << l;
+    EXPECT_EQ(logs.trace.find(kPassword), std::string::npos);
+}
+
+}  // namespace

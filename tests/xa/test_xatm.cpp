@@ -1,0 +1,217 @@
+// The transaction manager's stand-in: sessions per (transaction, resource) reached
+// through the default context's AT names, real commit and rollback, joined threads,
+// the service's calls with their failure switches and counters, and the run time's
+// service-context and login-check calls.
+#include <thread>
+
+#include "orart/orart_test_util.h"
+#include "xatm.h"
+
+using namespace orart_test;
+
+namespace {
+
+class Xatm : public OraTest {
+protected:
+    void SetUp() override
+    {
+        OraTest::SetUp();
+        xatm_reset();
+        ASSERT_EQ(xatm_resource_add("RM1", nullptr, "scott", "tiger"), XATM_OK);
+        Connect(nullptr, "PEEK");
+        Ok("create table t (n number)", nullptr, "PEEK");
+    }
+    void TearDown() override
+    {
+        if (xatm_current() != 0) xatm_rollback();
+        Release(nullptr, "PEEK");
+        xatm_resource_remove("RM1");
+        xatm_resource_remove("BAD");
+        OraTest::TearDown();
+    }
+    // Rows of t as another session sees them.
+    std::string Count()
+    {
+        Desc sel;
+        if (Query(sel, "select count(*) from t", nullptr, nullptr, "PEEK") != 0) return Msg(ca);
+        orart_fetch(nullptr, &ca, "PEEK", 0, 1, sel.da);
+        std::string n = sel.Varchar(0);
+        orart_close(nullptr, &ca, "PEEK", 0);
+        return n;
+    }
+};
+
+TEST_F(Xatm, OutsideATransactionThereIsNoServiceContext)
+{
+    EXPECT_EQ(xatm_current(), 0);
+    EXPECT_EQ(xaoSvcCtx("RM1"), nullptr);
+    EXPECT_EQ(xaoEnv("RM1"), nullptr);
+    EXPECT_EQ(xatm_commit(), XATM_E_NO_TXN);
+    EXPECT_EQ(xatm_join(12345), XATM_E_NO_TXN);
+    // The default context's AT name reaches no transaction session.
+    EXPECT_EQ(Exec("insert into t values (1)", nullptr, "RM1"), -1012);
+}
+
+TEST_F(Xatm, CommitAndRollbackAreReal)
+{
+    for (bool fCommit : {false, true}) {
+        ASSERT_GT(xatm_begin(), 0);
+        EXPECT_EQ(xatm_begin(), XATM_E_IN_TXN);
+        void* svc = xaoSvcCtx("rm1");  // names compare without case
+        ASSERT_NE(svc, nullptr);
+        EXPECT_EQ(xaoSvcCtx("RM1"), svc);
+        EXPECT_NE(xaoEnv("RM1"), nullptr);
+        Ok("insert into t values (1)", nullptr, "RM1");
+        EXPECT_EQ(Count(), "0");  // not visible before the end
+        EXPECT_EQ(fCommit ? xatm_commit() : xatm_rollback(), XATM_OK);
+        EXPECT_EQ(xatm_current(), 0);
+        EXPECT_EQ(xaoSvcCtx("RM1"), nullptr);
+        EXPECT_EQ(Count(), fCommit ? "1" : "0");
+    }
+}
+
+TEST_F(Xatm, JoinedThreadsShareTheTransactionSession)
+{
+    const int64_t id = xatm_begin();
+    ASSERT_GT(id, 0);
+    void* svc = xaoSvcCtx("RM1");
+    char name[64];
+    ASSERT_EQ(xatm_current_name(name, sizeof name), XATM_OK);
+    void* svcThere = nullptr;
+    char nameThere[64] = {};
+    int32_t code = 1;
+    std::thread th([&] {
+        EXPECT_EQ(xaoSvcCtx("RM1"), nullptr);  // not yet in it
+        ASSERT_EQ(xatm_join(id), XATM_OK);
+        svcThere = xaoSvcCtx("RM1");
+        xatm_current_name(nameThere, sizeof nameThere);
+        sqlca c{};
+        orart_execute_immediate(nullptr, &c, "RM1", "insert into t values (2)");
+        code = c.sqlcode;
+        xatm_leave();
+    });
+    th.join();
+    EXPECT_EQ(svcThere, svc);
+    EXPECT_STREQ(nameThere, name);
+    EXPECT_EQ(code, 0);
+    Ok("insert into t values (1)", nullptr, "RM1");
+    EXPECT_EQ(xatm_commit(), XATM_OK);
+    EXPECT_EQ(Count(), "2");
+}
+
+TEST_F(Xatm, ResourcesThatCannotBeOpenedGiveNoContext)
+{
+    ASSERT_EQ(xatm_resource_add("BAD", nullptr, "scott", "wrong"), XATM_OK);
+    EXPECT_EQ(xatm_resource_add("", nullptr, "", "x"), XATM_E_ARGUMENT);
+    ASSERT_GT(xatm_begin(), 0);
+    EXPECT_EQ(xaoSvcCtx("BAD"), nullptr);
+    EXPECT_EQ(xatm_last_sqlcode(), -1017);
+    EXPECT_EQ(xaoSvcCtx("NOSUCH"), nullptr);
+    EXPECT_NE(xaoSvcCtx("RM1"), nullptr);
+}
+
+TEST_F(Xatm, LoginCheckAndTextsOfTheServiceContext)
+{
+    ASSERT_GT(xatm_begin(), 0);
+    auto svc = static_cast<sql_context>(xaoSvcCtx("RM1"));
+    ASSERT_NE(svc, nullptr);
+    struct Case {
+        const char* user;
+        const char* pw;
+        int32_t code;
+    } cases[] = {{"scott", "TIGER", 0}, {"SCOTT", "tiger", 0}, {"SCOTT", "lion", -1017},
+                 {"ADAMS", "tiger", -1017}, {"", "", -1017}, {nullptr, nullptr, -1017}};
+    for (const Case& c : cases) {
+        sqlca k{};
+        orart_check_login(svc, &k, "RM1", c.user, c.pw);
+        EXPECT_EQ(k.sqlcode, c.code) << (c.user ? c.user : "(null)");
+    }
+    sqlca k{};
+    orart_check_login(svc, &k, "NOSUCH", "scott", "tiger");
+    EXPECT_EQ(k.sqlcode, -1017);
+    orart_check_login(nullptr, &k, "RM1", "scott", "tiger");
+    EXPECT_EQ(k.sqlcode, -1017);
+
+    // A statement of the transaction's session fails in the default context; the
+    // service context reads its texts there.
+    EXPECT_EQ(Exec("insert into nosuch values (1)", nullptr, "RM1"), -942);
+    char buf[512];
+    size_t cb = sizeof buf, n = 0;
+    orart_sqlglmt(svc, buf, &cb, &n);
+    EXPECT_EQ(std::string(buf, n).rfind("ORA-00942", 0), 0u) << std::string(buf, n);
+    size_t cbStmt = sizeof buf, fc = 0;
+    EXPECT_EQ(orart_sqlglst(svc, buf, &cbStmt, &fc), 0);
+    EXPECT_EQ(std::string(buf, cbStmt), "insert into nosuch values (1)");
+    SQLDA* da = orart_sqlaldt(svc, 4, 128, 8);
+    ASSERT_NE(da, nullptr);
+    orart_sqlclut(svc, da);
+}
+
+TEST_F(Xatm, ServiceCallsSwitchesAndCounters)
+{
+    FerriganEnv env{};
+    void* orb = nullptr;
+    ASSERT_EQ(ferrigan_sv_orb(&orb), 0);
+    ASSERT_NE(orb, nullptr);
+
+    // Outside a transaction the Current gives no name.
+    void* cur = ferrigan_trn_current_create(orb, &env);
+    ASSERT_NE(cur, nullptr);
+    EXPECT_EQ(ferrigan_trn_get_transaction_name(cur, &env), nullptr);
+    EXPECT_STREQ(env.name, "CORBA::INTERNAL");
+    ferrigan_trn_current_release(cur, &env);
+
+    ASSERT_GT(xatm_begin(), 0);
+    char name[64];
+    ASSERT_EQ(xatm_current_name(name, sizeof name), XATM_OK);
+    cur = ferrigan_trn_current_create(orb, &env);
+    char* got = ferrigan_trn_get_transaction_name(cur, &env);
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, name);
+    ferrigan_rtp_free(got);
+    xatm_name_override("");
+    got = ferrigan_trn_get_transaction_name(cur, &env);
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, "");
+    ferrigan_rtp_free(got);
+    ferrigan_trn_current_release(cur, &env);
+
+    xatm_fail_exception("CosTransactions::Unavailable", 17);
+    struct Case {
+        uint32_t fSwitch;
+        bool fOrb, fCurrent, fName;
+    } cases[] = {{XATM_FAIL_NO_ORB, false, false, false}, {XATM_FAIL_NO_CURRENT, true, false, false},
+                 {XATM_FAIL_NO_NAME, true, true, false}, {XATM_FAIL_NO_BUFFER, true, true, false}};
+    for (const Case& c : cases) {
+        xatm_fail(c.fSwitch);
+        FerriganEnv e{};
+        void* o = nullptr;
+        EXPECT_EQ(ferrigan_sv_orb(&o) == 0, c.fOrb);
+        if (!c.fOrb) {
+            EXPECT_EQ(o, nullptr);
+            continue;
+        }
+        void* cu = ferrigan_trn_current_create(o, &e);
+        EXPECT_EQ(cu != nullptr, c.fCurrent);
+        if (cu == nullptr) {
+            EXPECT_STREQ(e.name, "CosTransactions::Unavailable");
+            EXPECT_EQ(e.minor, 17);
+            continue;
+        }
+        EXPECT_EQ(ferrigan_trn_get_transaction_name(cu, &e), nullptr);
+        ferrigan_trn_current_release(cu, &e);
+    }
+    EXPECT_EQ(ferrigan_rtp_alloc(10), nullptr);
+    xatm_fail(0);
+    XatmCounters k{};
+    xatm_counters(&k);
+    EXPECT_EQ(k.cCurrentCreated, 4);
+    EXPECT_EQ(k.cCurrentReleased, 4);
+    EXPECT_EQ(k.cBufferAllocated, 2);
+    EXPECT_EQ(k.cBufferFreed, 2);
+    xatm_reset();
+    xatm_counters(&k);
+    EXPECT_EQ(k.cCurrentCreated, 0);
+}
+
+}  // namespace

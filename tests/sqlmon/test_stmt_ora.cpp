@@ -65,7 +65,7 @@ void Fill(size_t i, char* v)
     }
 }
 
-class OraStmt : public ::testing::Test {
+class SmonOraStmt : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -98,7 +98,7 @@ protected:
     SMONHANDLE conn{};
 };
 
-TEST_F(OraStmt, EveryHostTypeRoundTrips)
+TEST_F(SmonOraStmt, EveryHostTypeRoundTrips)
 {
     std::vector<Guarded> in, out;
     for (const HostCase& h : kHosts) {

@@ -110,18 +110,37 @@ enum SmonCtxStatus : int16_t {
 enum SmonConnStatus : int32_t {
     SMON_CONN_OK = 0,               // 00000
     SMON_CONN_NO_DATA = 1,          // 02000
+    SMON_CONN_NO_COLUMN = 2,        // M2001
+    SMON_CONN_NO_COLUMN_LEFT = 3,   // M2002
+    SMON_CONN_BAD_SQL_TYPE = 6,     // M2005
+    SMON_CONN_NO_RESULT_AREA = 7,   // M2006
+    SMON_CONN_BAD_COLUMN_NO = 8,    // M2007
+    SMON_CONN_COLUMN_UNBOUND = 9,   // M2008
     SMON_CONN_NOT_CONNECTED = 12,   // M2011
+    SMON_CONN_NO_STMT_NAME = 13,    // M2012
     SMON_CONN_SQLID_USED = 15,      // M2014
+    SMON_CONN_BAD_PARAM_NO = 16,    // M2015
+    SMON_CONN_BAD_NULL = 17,        // M2016
+    SMON_CONN_NO_CONVERSION = 18,   // M2017
     SMON_CONN_BAD_SQLID = 19,       // M2018
+    SMON_CONN_CONVERT_FAILED = 21,  // M2020
+    SMON_CONN_BINARY_TEXT = 22,     // M2021
     SMON_CONN_BRIDGE_ONLY = 23,     // M1023
     SMON_CONN_NO_SQLID = 26,        // M2025
     SMON_CONN_NO_INFO = 27,         // M2026
+    SMON_CONN_NO_OUT_VAR = 28,      // M2027
+    SMON_CONN_NO_PARAM = 29,        // M2028
+    SMON_CONN_ARRAY_MISMATCH = 30,  // M2029
     SMON_CONN_OPTION = 31,          // M2030
     SMON_CONN_OPTION_VALUE = 32,    // M2031
     SMON_CONN_CALL_FAILED = 33,     // M2032
     SMON_CONN_ANSWER_AREA = 34,     // M2033
     SMON_CONN_INFO_KIND = 36,       // M2035
+    SMON_CONN_BAD_INDICATOR = 38,   // M2037
     SMON_CONN_NO_STATEMENT = 39,    // M2038
+    SMON_CONN_TYPE_MISMATCH = 40,   // M2039
+    SMON_CONN_ARRAY_SHORT = 43,     // M2042
+    SMON_CONN_DESCRIBE = 52,        // MZ002
     SMON_CONN_DBMS_ROW = -1,        // the DBMS row held in the status record
 };
 
@@ -200,3 +219,69 @@ int SmonFindStmtById(SMONHANDLE* conn, int32_t iSqlId);
 
 // Host-variable node from an SQL data area item, for _SqxChangeSqlDat.
 int SmonCopyHostVar(const SMONSQLITEM* item, SMONHOSTVAR** out, SMONPOOLNODE** ppChain);
+
+// ---- statement records ------------------------------------------------------------------------
+
+constexpr int16_t kSmonSqlTypeQuery = 9;  // fSqlType of a query
+int SmonNewStmt(SMONDAT* ctx, SMONHANDLE* conn, const void* pSqlIdent, int16_t sKind, SMONSTMT** out);
+int SmonFindFreeStmt(SMONHANDLE* conn);
+int SmonFindStmtByName(SMONREQ* req, SMONHANDLE* conn);
+int SmonGetStmtHandle(SMONHANDLE* conn, SMONSTMT* stmt, SQLHSTMT* out);
+int SmonChkStmtText(SMONHANDLE* conn, SMONSTMT* stmt, const void* pSqlIdent);
+int SmonChkStmtKind(SMONHANDLE* conn, SMONSTMT* stmt, int16_t sKind);
+int SmonCopySqlText(SMONDAT* ctx, const char* text, int32_t cb, char** out, int32_t* pcbOut);
+void SmonChkSelect(SMONSTMT* stmt);
+// The checks every statement-level entry point makes on a request head: current
+// connection, the statement (moved to the front), its handle, text identity and kind;
+// then the statuses of context, connection and statement are cleared.
+int SmonHeadStmt(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMONSTMT** pstmt);
+// A status on the connection and the statement.
+void SmonSetBothStatus(SMONHANDLE* conn, SMONSTMT* stmt, int32_t code);
+// A pool block of a size computed in 64 bits; beyond a 32-bit block: status 2.
+int SmonPoolAlloc64(SMONDAT* ctx, SMONHANDLE* conn, uint64_t cb, void** out);
+void SmonPoolFree(void** block);
+
+// ---- bindings ---------------------------------------------------------------------------------
+
+constexpr int16_t kSmonListColumns = 2;     // SmonFileBind's selector of the column list
+constexpr int32_t kSmonBindsPerBucket = 8;
+constexpr int32_t kSmonBucketsUsed = 32;
+constexpr int16_t kSmonSqlTypeNone = 99;    // no SQL type requested
+// Library buffer and SQL types the monitor uses.
+enum SmonCType : int16_t { SMON_C_CHAR = 1, SMON_C_LONG = 4, SMON_C_SHORT = 5 };
+enum SmonSqlType : int16_t {
+    SMON_SQL_CHAR = 1, SMON_SQL_NUMERIC = 2, SMON_SQL_DECIMAL = 3, SMON_SQL_INTEGER = 4,
+    SMON_SQL_SMALLINT = 5, SMON_SQL_FLOAT = 6, SMON_SQL_REAL = 7, SMON_SQL_DOUBLE = 8,
+    SMON_SQL_DATETIME_REQ = 9, SMON_SQL_VARCHAR = 12, SMON_SQL_BIGINT_REQ = 20,
+    SMON_SQL_BINARY_REQ = 21, SMON_SQL_BINARY = 22, SMON_SQL_DATE = 91, SMON_SQL_TIME = 92,
+    SMON_SQL_TIMESTAMP = 93,
+};
+// Indicator item types.
+enum SmonIndType : int16_t { SMON_IND_SHORT = 1, SMON_IND_LONG = 2, SMON_IND_BYTE = 11 };
+
+void SmonFileBind(SMONSTMT* stmt, SMONBIND* bind, int16_t fList);
+// The binding in use of an ordinal, by its bucket; null when the ordinal is not bound.
+SMONBIND* SmonFindBind(SMONSTMT* stmt, int32_t iNo, int16_t fList);
+int SmonHostVarType(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* bind);
+void SmonParamSqlType(SMONBIND* bind);
+int SmonBindInVars(SMONREQ* req, SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt);
+void SmonReleaseParamBind(SMONBIND* bind);
+// Bytes of one element of a host variable in an array.
+int64_t SmonHostElemSize(int16_t fHostType, int32_t cbHost, int32_t iScale);
+int SmonDescribeBindCol(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SQLHSTMT hstmt);
+int SmonBindColumn(SMONDAT* ctx, SMONSTMT* stmt, SMONBIND* col, int16_t fHostType, int32_t cbHost, void* pHost);
+void SmonResetColBind(SMONBIND* col);
+
+// ---- values -------------------------------------------------------------------------------------
+
+void SmonConvDesc(int16_t fKind, int32_t cbHost, int32_t iScale, uint32_t* pDesc);
+int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* bind);
+int SmonMoveOutVars(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt);
+// Before an execution: convert every parameter in use and apply null flags and
+// indicators. 0 or -1 with the status kept.
+int SmonPrepareParams(SMONHANDLE* conn, SMONSTMT* stmt);
+int SmonSetIndicator(const void* pSqlIdent, int16_t sKind, SMONDAT* ctx, int32_t iSqlId, int32_t iNo,
+                     int16_t fFlag, void* pInd, int16_t fIndType, int32_t cInd);
+
+// Test seam: the library slots, for white-box tests that stand in for the library.
+SmonLibFuncs& SmonLibSlots();

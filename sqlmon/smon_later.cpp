@@ -1,5 +1,5 @@
-// Entry points of the statement side (statements, binding, null indicators, registered
-// requests, transactions), not served by these builds yet: each answers 2.
+// Entry points of the statement side (executing statements, registered requests,
+// transactions), not served by these builds yet: each answers 2.
 #include "smon.h"
 
 extern "C" {
@@ -13,17 +13,9 @@ int16_t _SqxTransact(SMONREQ*) { return SMON_UNSUPPORTED; }
 int16_t _SqxPrepare(const void*, int16_t, uint32_t, SMONDAT*, int32_t, char*, int32_t*) { return SMON_UNSUPPORTED; }
 int16_t _SqxExecute(SMONREQHEAD) { return SMON_UNSUPPORTED; }
 int16_t _SqxDynFetch(SMONREQHEAD) { return SMON_UNSUPPORTED; }
-int16_t _SqxIBind(SMONREQHEAD, int16_t, int16_t, int16_t, int32_t, int32_t, void*, int16_t) { return SMON_UNSUPPORTED; }
-int16_t _SqxOBind(SMONREQHEAD, int16_t, int16_t, int16_t, int32_t, int32_t, void*) { return SMON_UNSUPPORTED; }
 int16_t _SqxUnBind(SMONREQHEAD, int16_t) { return SMON_UNSUPPORTED; }
 int16_t _SqxDynamicExec(SMONREQ*, int32_t, char*) { return SMON_UNSUPPORTED; }
-int16_t _SqxSetNull(SMONREQHEAD, int32_t) { return SMON_UNSUPPORTED; }
-int16_t _SqxUnsetNull(SMONREQHEAD, int32_t) { return SMON_UNSUPPORTED; }
-int16_t _SqxIsNull(SMONREQHEAD, int32_t, int32_t*) { return SMON_UNSUPPORTED; }
 int16_t _SqxRowCount(SMONREQHEAD, int32_t*) { return SMON_UNSUPPORTED; }
-int16_t _SqxChangeInVar(uint32_t, SMONDAT*, int32_t) { return SMON_UNSUPPORTED; }
 int32_t _SqxParamOptions(SMONDAT*, int32_t, int32_t, int32_t*) { return SMON_UNSUPPORTED; }
-int16_t _SqxSetNull2(SMONREQHEAD, int32_t, void*, int16_t, int32_t) { return SMON_UNSUPPORTED; }
-int16_t _SqxIsNull2(SMONREQHEAD, int32_t, void*, int16_t, int32_t) { return SMON_UNSUPPORTED; }
 
 }  // extern "C"

@@ -58,3 +58,9 @@ bool SmonLibLoaded()
     SmonLib();
     return g_fLoaded;
 }
+
+SmonLibFuncs& SmonLibSlots()
+{
+    std::call_once(g_once, Bind);
+    return g_lib;
+}

@@ -350,9 +350,11 @@ TEST_F(SqlmonS, LaterEntriesAnswerNotServed)
     SMONREQ req{};
     EXPECT_EQ(api._SqxDirectExec(&req), SMON_UNSUPPORTED);
     EXPECT_EQ(api._SqxExecute(head), SMON_UNSUPPORTED);
-    EXPECT_EQ(api._SqxIBind(head, 1, 1, 1, 2, 0, nullptr, 99), SMON_UNSUPPORTED);
     EXPECT_EQ(api._SqxParamOptions(nullptr, 1, 1, nullptr), SMON_UNSUPPORTED);
-    EXPECT_EQ(api._SqxIsNull2(head, 1, nullptr, 11, 1), SMON_UNSUPPORTED);
+    // The binding and null entries are served: without a context they answer -99.
+    EXPECT_EQ(api._SqxIBind(head, 1, 1, 1, 2, 0, nullptr, 99), SMON_NO_CONTEXT);
+    EXPECT_EQ(api._SqxIsNull2(head, 1, nullptr, 11, 1), SMON_NO_CONTEXT);
+    EXPECT_EQ(api._SqxChangeInVar(0, nullptr, 1), SMON_NO_CONTEXT);
     // sqlmon_s prepares nothing for contexts.
     EXPECT_EQ(api._SqxCreateRM(2), SMON_UNSUPPORTED);
     EXPECT_EQ(api._SqxDropRM(), SMON_UNSUPPORTED);

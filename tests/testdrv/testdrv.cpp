@@ -29,14 +29,33 @@
 //   Prepare      state 2; Execute and ExecDirect: state 3; Fetch answers 100.
 //   Error        hands out the handle's pending row as the library's own SQLError does.
 //   ChkConnInfo  0 when user and password equal usrname and passwd, else 100.
+//   BindParam    logs "BindParam ipar=1 ctype=1 sqltype=12 coldef=10 scale=0 value=<address>
+//                pcb=<address>" (addresses as decimal numbers, 0 for null).
+//   BindCol      logs "BindCol icol=1 ctype=1 buf=<address> cb=21 pcb=<address>" and keeps
+//                the binding for Fetch.
+//   DescribeCol  logs "DescribeCol icol=1"; answers the configured column (see below).
+//   NumResultCols  logs its name; with TESTDRV_COLS set, gives the configured count.
+//   SetStmtAttr  logs "SetStmtAttr attr=<n> value=<pointer value as a number> cb=<n>".
 //   Any other    logs its name and answers 0.
+//
+// Configured result columns (TESTDRV_COLS), described and fetched by every executed
+// statement: columns separated by ';', each "<SQL type>,<size>,<scale>,<v1>|<v2>|...";
+// name "COL<n>"; a value "~" is null, "<c>*<n>" is n copies of the character c. Fetch
+// serves one row per value of column 1 into the bound columns: the text (cut to the
+// buffer, terminated unless the column is binary, type 22) and its full length.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "dbgate/clirec.h"
 
@@ -180,6 +199,95 @@ SQLRETURN Error(void*, CLIDbc* dbc, CLIStmt* stmt, SQLCHAR* state, SQLINTEGER* n
     return SQL_SUCCESS;
 }
 
+// ---- configured result columns ------------------------------------------------------------
+
+constexpr SQLSMALLINT kBinaryType = 22;
+constexpr char kNullValue[] = "~";
+
+struct ConfCol {
+    SQLSMALLINT type = 0;
+    SQLUINTEGER size = 0;
+    SQLSMALLINT scale = 0;
+    std::vector<std::string> values;
+    std::vector<bool> nulls;
+};
+
+struct BoundCol {
+    SQLPOINTER buf = nullptr;
+    SQLINTEGER cb = 0;
+    SQLINTEGER* pcb = nullptr;
+};
+
+struct StmtResult {
+    std::map<SQLSMALLINT, BoundCol> bound;
+    size_t row = 0;
+};
+
+std::mutex g_resultLock;
+std::map<CLIStmt*, StmtResult>& Results()
+{
+    static std::map<CLIStmt*, StmtResult> results;
+    return results;
+}
+
+std::vector<std::string> Split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(sep, from);
+        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) return parts;
+        from = at + 1;
+    }
+}
+
+bool HasConfCols() { return std::getenv("TESTDRV_COLS") != nullptr; }
+
+std::vector<ConfCol> ConfCols()
+{
+    std::vector<ConfCol> cols;
+    const char* v = std::getenv("TESTDRV_COLS");
+    if (v == nullptr || *v == '\0') return cols;
+    for (const std::string& spec : Split(v, ';')) {
+        std::vector<std::string> f = Split(spec, ',');
+        if (f.size() < 3) continue;
+        ConfCol c;
+        c.type = static_cast<SQLSMALLINT>(std::atoi(f[0].c_str()));
+        c.size = static_cast<SQLUINTEGER>(std::strtoul(f[1].c_str(), nullptr, 10));
+        c.scale = static_cast<SQLSMALLINT>(std::atoi(f[2].c_str()));
+        if (f.size() > 3) {
+            // The values may hold commas of their own.
+            std::string rest = spec.substr(f[0].size() + f[1].size() + f[2].size() + 3);
+            for (const std::string& val : Split(rest, '|')) {
+                const size_t star = val.find('*');
+                if (val == kNullValue) {
+                    c.values.emplace_back();
+                    c.nulls.push_back(true);
+                    continue;
+                }
+                if (val.size() > 2 && star == 1)
+                    c.values.emplace_back(std::strtoul(val.c_str() + 2, nullptr, 10), val[0]);
+                else
+                    c.values.push_back(val);
+                c.nulls.push_back(false);
+            }
+        }
+        cols.push_back(std::move(c));
+    }
+    return cols;
+}
+
+// An executed statement with configured columns is a query with an open cursor.
+void ResetRows(CLIStmt* stmt)
+{
+    if (!HasConfCols()) return;
+    stmt->kind = CLI_KIND_SELECT;
+    stmt->curstate = CLI_CUR_OPEN;
+    std::lock_guard<std::mutex> g(g_resultLock);
+    Results()[stmt].row = 0;
+}
+
 SQLRETURN Transact(CLIDbc* dbc, SQLSMALLINT fType)
 {
     Log("Transact " + std::to_string(fType));
@@ -204,6 +312,10 @@ SQLRETURN FreeStmt(CLIStmt* stmt, SQLSMALLINT fOption)
 {
     Log("FreeStmt " + std::to_string(fOption));
     if (SQLRETURN rc = Outcome(stmt, "FreeStmt"); rc != SQL_SUCCESS) return rc;
+    if (fOption == SQL_DROP) {
+        std::lock_guard<std::mutex> g(g_resultLock);
+        Results().erase(stmt);
+    }
     if (fOption == SQL_DROP) std::free(stmt);
     else if (fOption == SQL_CLOSE) stmt->curstate = CLI_CUR_CLOSED;
     return SQL_SUCCESS;
@@ -221,6 +333,7 @@ SQLRETURN Execute(CLIStmt* stmt)
 {
     Log("Execute");
     if (SQLRETURN rc = Outcome(stmt, "Execute"); rc != SQL_SUCCESS) return rc;
+    ResetRows(stmt);
     stmt->state = CLI_STMT_EXECUTED;
     return SQL_SUCCESS;
 }
@@ -229,16 +342,108 @@ SQLRETURN ExecDirect(CLIStmt* stmt, SQLCHAR*, SQLINTEGER)
 {
     Log("ExecDirect");
     if (SQLRETURN rc = Outcome(stmt, "ExecDirect"); rc != SQL_SUCCESS) return rc;
+    ResetRows(stmt);
     stmt->state = CLI_STMT_EXECUTED;
     return SQL_SUCCESS;
+}
+
+SQLRETURN BindParam(CLIStmt* stmt, SQLSMALLINT ipar, SQLSMALLINT fCType, SQLSMALLINT fSqlType, SQLUINTEGER cbColDef,
+                    SQLSMALLINT ibScale, SQLPOINTER rgbValue, SQLINTEGER* pcbValue)
+{
+    Log("BindParam ipar=" + std::to_string(ipar) + " ctype=" + std::to_string(fCType) +
+        " sqltype=" + std::to_string(fSqlType) + " coldef=" + std::to_string(cbColDef) +
+        " scale=" + std::to_string(ibScale) + " value=" + std::to_string(reinterpret_cast<uintptr_t>(rgbValue)) +
+        " pcb=" + std::to_string(reinterpret_cast<uintptr_t>(pcbValue)));
+    return Outcome(stmt, "BindParam");
+}
+
+SQLRETURN BindCol(CLIStmt* stmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLINTEGER cbValueMax,
+                  SQLINTEGER* pcbValue)
+{
+    Log("BindCol icol=" + std::to_string(icol) + " ctype=" + std::to_string(fCType) +
+        " buf=" + std::to_string(reinterpret_cast<uintptr_t>(rgbValue)) + " cb=" + std::to_string(cbValueMax) +
+        " pcb=" + std::to_string(reinterpret_cast<uintptr_t>(pcbValue)));
+    if (SQLRETURN rc = Outcome(stmt, "BindCol"); rc != SQL_SUCCESS) return rc;
+    std::lock_guard<std::mutex> g(g_resultLock);
+    Results()[stmt].bound[icol] = {rgbValue, cbValueMax, pcbValue};
+    return SQL_SUCCESS;
+}
+
+SQLRETURN DescribeCol(CLIStmt* stmt, SQLSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
+                      SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLUINTEGER* pcbColDef,
+                      SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
+{
+    Log("DescribeCol icol=" + std::to_string(icol));
+    if (SQLRETURN rc = Outcome(stmt, "DescribeCol"); rc != SQL_SUCCESS) return rc;
+    const std::vector<ConfCol> cols = ConfCols();
+    if (icol < 1 || static_cast<size_t>(icol) > cols.size()) {
+        SetRow(stmt, "07009", "testdrv: no column " + std::to_string(icol));
+        return SQL_ERROR;
+    }
+    const ConfCol& c = cols[static_cast<size_t>(icol) - 1];
+    const std::string name = "COL" + std::to_string(icol);
+    if (szColName != nullptr && cbColNameMax > 0)
+        std::snprintf(reinterpret_cast<char*>(szColName), static_cast<size_t>(cbColNameMax), "%s", name.c_str());
+    if (pcbColName != nullptr) *pcbColName = static_cast<SQLSMALLINT>(name.size());
+    if (pfSqlType != nullptr) *pfSqlType = c.type;
+    if (pcbColDef != nullptr) *pcbColDef = c.size;
+    if (pibScale != nullptr) *pibScale = c.scale;
+    if (pfNullable != nullptr) *pfNullable = 1;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN NumResultCols(CLIStmt* stmt, SQLSMALLINT* pccol)
+{
+    Log("NumResultCols");
+    if (SQLRETURN rc = Outcome(stmt, "NumResultCols"); rc != SQL_SUCCESS) return rc;
+    if (HasConfCols() && pccol != nullptr) *pccol = static_cast<SQLSMALLINT>(ConfCols().size());
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SetStmtAttr(CLIStmt* stmt, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLINTEGER cbValue)
+{
+    Log("SetStmtAttr attr=" + std::to_string(fAttr) + " value=" +
+        std::to_string(reinterpret_cast<uintptr_t>(pvValue)) + " cb=" + std::to_string(cbValue));
+    return Outcome(stmt, "SetStmtAttr");
 }
 
 SQLRETURN Fetch(CLIStmt* stmt)
 {
     Log("Fetch");
     if (SQLRETURN rc = Outcome(stmt, "Fetch"); rc != SQL_SUCCESS) return rc;
-    return SQL_NO_DATA_FOUND;
+    const std::vector<ConfCol> cols = ConfCols();
+    if (cols.empty()) return SQL_NO_DATA_FOUND;
+    std::lock_guard<std::mutex> g(g_resultLock);
+    StmtResult& res = Results()[stmt];
+    if (res.row >= cols[0].values.size()) return SQL_NO_DATA_FOUND;
+    for (const auto& [icol, b] : res.bound) {
+        if (icol < 1 || static_cast<size_t>(icol) > cols.size()) continue;
+        const ConfCol& c = cols[static_cast<size_t>(icol) - 1];
+        const bool fNull = res.row >= c.values.size() || c.nulls[res.row];
+        if (fNull) {
+            if (b.pcb != nullptr) *b.pcb = SQL_NULL_DATA;
+            continue;
+        }
+        const std::string& v = c.values[res.row];
+        const bool fBinary = c.type == kBinaryType;
+        if (b.buf != nullptr && b.cb > 0) {
+            const size_t room = static_cast<size_t>(b.cb) - (fBinary ? 0 : 1);
+            const size_t n = std::min(v.size(), room);
+            std::memcpy(b.buf, v.data(), n);
+            if (!fBinary) static_cast<char*>(b.buf)[n] = '\0';
+        }
+        if (b.pcb != nullptr) *b.pcb = static_cast<SQLINTEGER>(v.size());
+    }
+    ++res.row;
+    return SQL_SUCCESS;
 }
+
+// The configured-result slots have exactly the slots' types.
+static_assert(std::is_same_v<decltype(&BindParam), decltype(CLIFunc::BindParam)>);
+static_assert(std::is_same_v<decltype(&BindCol), decltype(CLIFunc::BindCol)>);
+static_assert(std::is_same_v<decltype(&DescribeCol), decltype(CLIFunc::DescribeCol)>);
+static_assert(std::is_same_v<decltype(&NumResultCols), decltype(CLIFunc::NumResultCols)>);
+static_assert(std::is_same_v<decltype(&SetStmtAttr), decltype(CLIFunc::SetStmtAttr)>);
 
 // Slot names in slot order, for the log and TESTDRV_FAIL.
 #define SLOT_NAME_F(slot, id, params) #slot,
@@ -282,17 +487,17 @@ void* Own(Fn fn)
 
 void* const kEntries[CLI_FUNC_SLOTS] = {
     Own(&Connect), Own(&Disconnect), Own(&AllocStmt), Own(&FreeStmt), Own(&Prepare),
-    GenericEntry<5>(&CLIFunc::BindParam), Own(&Execute), Own(&ExecDirect),
-    GenericEntry<8>(&CLIFunc::ColAttribute), GenericEntry<9>(&CLIFunc::DescribeCol),
-    GenericEntry<10>(&CLIFunc::BindCol), Own(&Fetch), GenericEntry<12>(&CLIFunc::FetchScroll),
+    Own(&BindParam), Own(&Execute), Own(&ExecDirect),
+    GenericEntry<8>(&CLIFunc::ColAttribute), Own(&DescribeCol),
+    Own(&BindCol), Own(&Fetch), GenericEntry<12>(&CLIFunc::FetchScroll),
     GenericEntry<13>(&CLIFunc::GetData), GenericEntry<14>(&CLIFunc::CloseCursor),
-    GenericEntry<15>(&CLIFunc::NumResultCols), GenericEntry<16>(&CLIFunc::RowCount), Own(&Transact),
+    Own(&NumResultCols), GenericEntry<16>(&CLIFunc::RowCount), Own(&Transact),
     GenericEntry<18>(&CLIFunc::Cancel), GenericEntry<19>(&CLIFunc::GetCursorName),
     GenericEntry<20>(&CLIFunc::SetCursorName), Own(&Error), GenericEntry<22>(&CLIFunc::GetEnvAttr),
     GenericEntry<23>(&CLIFunc::SetEnvAttr), GenericEntry<24>(&CLIFunc::GetConnectAttr),
     GenericEntry<25>(&CLIFunc::GetConnectOption), GenericEntry<26>(&CLIFunc::SetConnectAttr),
     GenericEntry<27>(&CLIFunc::SetConnectOption), GenericEntry<28>(&CLIFunc::GetStmtAttr),
-    GenericEntry<29>(&CLIFunc::GetStmtOption), GenericEntry<30>(&CLIFunc::SetStmtAttr),
+    GenericEntry<29>(&CLIFunc::GetStmtOption), Own(&SetStmtAttr),
     GenericEntry<31>(&CLIFunc::SetStmtOption), GenericEntry<32>(&CLIFunc::GetDescField),
     GenericEntry<33>(&CLIFunc::GetDescRec), GenericEntry<34>(&CLIFunc::SetDescField),
     GenericEntry<35>(&CLIFunc::SetDescRec), GenericEntry<36>(&CLIFunc::GetDiagField),

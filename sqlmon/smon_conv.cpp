@@ -1,0 +1,283 @@
+// Host-variable values: the input conversion before an execution (lengths, counted text,
+// decimals, array rebinding, null flags) and the output move after a fetch.
+#include <algorithm>
+#include <cstring>
+
+#include "smon.h"
+
+namespace {
+
+constexpr int32_t kDecimalTextExtra = 4;  // sign, point, a leading digit and spare
+constexpr char kZeroText[] = "0";
+constexpr int32_t kNullItem = -1;
+
+// The 16- or 32-bit count of a counted text, within 0..L.
+int32_t CountOf(const void* elem, int16_t h, int32_t L)
+{
+    int64_t count = 0;
+    if (h == SMON_HOST_TEXT16) {
+        uint16_t c16 = 0;
+        std::memcpy(&c16, elem, sizeof c16);
+        count = c16;
+    } else {
+        int32_t c32 = 0;
+        std::memcpy(&c32, elem, sizeof c32);
+        count = c32;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::max(L, 0)));
+}
+
+void SetCount(void* elem, int16_t h, int32_t count)
+{
+    if (h == SMON_HOST_TEXT16) {
+        const auto c16 = static_cast<uint16_t>(count);
+        std::memcpy(elem, &c16, sizeof c16);
+    } else {
+        std::memcpy(elem, &count, sizeof count);
+    }
+}
+
+int32_t Prefix(int16_t h) { return h == SMON_HOST_TEXT16 ? 2 : h == SMON_HOST_TEXT32 ? 4 : 0; }
+
+// An indicator item of a row, read by its type; 0 for an unknown type.
+int32_t IndItem(const SMONBIND* b, int32_t r)
+{
+    const char* p = static_cast<const char*>(b->pInd);
+    switch (b->fIndType) {
+    case SMON_IND_SHORT: {
+        int16_t v = 0;
+        std::memcpy(&v, p + 2 * r, sizeof v);
+        return v;
+    }
+    case SMON_IND_LONG: {
+        int32_t v = 0;
+        std::memcpy(&v, p + 4 * r, sizeof v);
+        return v;
+    }
+    case SMON_IND_BYTE: return static_cast<signed char>(p[r]);
+    default: return 0;
+    }
+}
+
+bool KnownInd(int16_t t) { return t == SMON_IND_SHORT || t == SMON_IND_LONG || t == SMON_IND_BYTE; }
+
+void PutLongInd(SMONBIND* c, int32_t r, int32_t v)
+{
+    if (c->fIndType != SMON_IND_LONG || c->pInd == nullptr) return;
+    std::memcpy(static_cast<char*>(c->pInd) + 4 * int64_t{r}, &v, sizeof v);
+}
+
+// One fetched row of one column into its host element.
+int MoveRow(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* c, int32_t r, bool fNullOpt)
+{
+    const int32_t n = stmt->cArraySize;
+    const int32_t w = n > 0 ? c->pcbValues[r] : c->cbValue;
+    const int16_t h = c->fHostType;
+    const int32_t L = c->cbHost;
+    const int64_t elemSize = SmonHostElemSize(h, L, c->iScale);
+    char* elem = static_cast<char*>(c->pHost) + elemSize * r;
+    const char* text = c->pValue != nullptr ? static_cast<const char*>(c->pValue) + int64_t{c->cbColDef} * r : nullptr;
+    const uint32_t dec = APPRT_DECIMAL(L, c->iScale);
+    if (w == SQL_NULL_DATA) {
+        PutLongInd(c, r, kNullItem);
+        if (!fNullOpt) return SMON_SUCCESS;
+        switch (h) {
+        case SMON_HOST_SHORT: apprt_text_to_short(1, 1, kZeroText, reinterpret_cast<int16_t*>(elem)); break;
+        case SMON_HOST_LONG: std::memset(elem, 0, sizeof(int32_t)); break;
+        case SMON_HOST_DECIMAL: apprt_text_to_decimal(APPRT_FIXED_TEXT(1), kZeroText, dec, elem); break;
+        case SMON_HOST_FIXED_TEXT: std::memset(elem, ' ', static_cast<size_t>(std::max(L, 0))); break;
+        case SMON_HOST_TEXT: elem[0] = '\0'; break;
+        case SMON_HOST_TEXT16:
+        case SMON_HOST_TEXT32: SetCount(elem, h, 0); break;
+        default: break;
+        }
+        return SMON_SUCCESS;
+    }
+    if (w < 0) return SMON_SUCCESS;
+    // The text the library really left: never more than the element holds.
+    const int32_t e = c->fColType == SMON_SQL_BINARY ? 0 : 1;
+    const int32_t inBuf = text != nullptr ? std::min(w, std::max(c->cbColDef - e, 0)) : 0;
+    if (h == SMON_HOST_SHORT || h == SMON_HOST_LONG || h == SMON_HOST_DECIMAL) {
+        int32_t rc = -1;
+        if (text != nullptr) {
+            if (h == SMON_HOST_SHORT) rc = apprt_text_to_short(1, inBuf, text, reinterpret_cast<int16_t*>(elem));
+            else if (h == SMON_HOST_LONG) rc = apprt_text_to_long(1, inBuf, text, reinterpret_cast<int32_t*>(elem));
+            else rc = apprt_text_to_decimal(APPRT_FIXED_TEXT(inBuf), text, dec, elem);
+        }
+        if (rc != 0) {
+            SmonSetBothStatus(conn, stmt, SMON_CONN_CONVERT_FAILED);
+            return SMON_ERROR;
+        }
+        PutLongInd(c, r, 0);
+        return SMON_SUCCESS;
+    }
+    if (h < SMON_HOST_FIXED_TEXT || h > SMON_HOST_TEXT32) return SMON_SUCCESS;
+    (void)ctx;
+    char* part = elem + Prefix(h);
+    const int32_t cap = std::max(L, 0);
+    int32_t k = 0, copied = 0;
+    if (c->fDirect == 1) {
+        copied = std::min(w, cap);
+    } else {
+        if (c->fColType == SMON_SQL_NUMERIC)
+            while (k < inBuf && text[k] == ' ') ++k;
+        copied = std::min(inBuf - k, cap);
+        if (copied > 0) std::memmove(part, text + k, static_cast<size_t>(copied));
+    }
+    const int32_t v = w - k;
+    if (h == SMON_HOST_FIXED_TEXT) {
+        if (c->fColType != SMON_SQL_BINARY && copied < cap)
+            std::memset(part + copied, ' ', static_cast<size_t>(cap - copied));
+    } else if (h == SMON_HOST_TEXT) {
+        part[copied] = '\0';
+    } else {
+        SetCount(elem, h, copied);
+    }
+    PutLongInd(c, r, v > copied ? v : 0);
+    return SMON_SUCCESS;
+}
+
+}  // namespace
+
+void SmonConvDesc(int16_t fKind, int32_t cbHost, int32_t iScale, uint32_t* pDesc)
+{
+    if (fKind == SMON_HOST_FIXED_TEXT || fKind == SMON_HOST_TEXT || fKind == SMON_HOST_TEXT16)
+        *pDesc = APPRT_DECIMAL_TEXT(cbHost, iScale);
+    else if (fKind == SMON_HOST_DECIMAL)
+        *pDesc = APPRT_DECIMAL(cbHost, iScale);
+}
+
+int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
+{
+    SMONDAT* ctx = conn->pSmonDat;
+    const int32_t L = b->cbHost, S = b->iScale, n = stmt->cArraySize;
+    const int16_t h = b->fHostType;
+    const int64_t elemSize = SmonHostElemSize(h, L, S);
+    switch (h) {
+    case SMON_HOST_SHORT: b->cbValue = 2; break;
+    case SMON_HOST_LONG: b->cbValue = 4; break;
+    case SMON_HOST_FIXED_TEXT: b->cbValue = L; break;
+    case SMON_HOST_TEXT: b->cbValue = n > 0 ? L + 1 : SQL_NTS; break;
+    case SMON_HOST_TEXT16:
+    case SMON_HOST_TEXT32:
+        if (n <= 0) {
+            b->cbValue = CountOf(b->pHost, h, L);
+            break;
+        } else {
+            const int64_t stride = int64_t{L} + 1;
+            void* work = nullptr;
+            if (L < 0 || SmonPoolAlloc64(ctx, conn, static_cast<uint64_t>(stride) * uint64_t(n), &work) != SMON_SUCCESS) {
+                if (L < 0) SmonSetCtxStatus(ctx, SMON_CTX_POOL_ALLOC);
+                return SMON_ERROR;
+            }
+            SmonPoolFree(&b->pWork);
+            b->pWork = work;
+            for (int32_t i = 0; i < n; ++i) {
+                const char* src = static_cast<const char*>(b->pHost) + elemSize * i;
+                char* dst = static_cast<char*>(work) + stride * i;
+                const int32_t cnt = CountOf(src, h, L);
+                std::memcpy(dst, src + Prefix(h), static_cast<size_t>(cnt));
+                dst[cnt] = '\0';
+            }
+            b->cbValue = SQL_NTS;
+            b->pValue = work;
+            b->cbColDef = L + 1;
+        }
+        break;
+    case SMON_HOST_DECIMAL: {
+        const int64_t stride = int64_t{L} + S + kDecimalTextExtra + 1;
+        // The work buffer is the binding's text buffer; a leftover of an earlier binding goes.
+        if (b->pWork != b->pValue) {
+            SmonPoolFree(&b->pWork);
+            b->pWork = b->pValue;
+        }
+        if (n > 1) {
+            void* work = nullptr;
+            if (SmonPoolAlloc64(ctx, conn, static_cast<uint64_t>(stride) * uint64_t(n), &work) != SMON_SUCCESS)
+                return SMON_ERROR;
+            SmonPoolFree(&b->pWork);
+            b->pWork = b->pValue = work;
+        }
+        uint32_t dec = 0, txt = 0;
+        SmonConvDesc(SMON_HOST_DECIMAL, L, S, &dec);
+        SmonConvDesc(SMON_HOST_TEXT, L, S, &txt);
+        for (int32_t i = 0; i < std::max(n, 1); ++i) {
+            const char* src = static_cast<const char*>(b->pHost) + elemSize * i;
+            if (b->pWork == nullptr ||
+                apprt_decimal_to_text(dec, src, txt, static_cast<char*>(b->pWork) + stride * i) != 0) {
+                SmonSetBothStatus(conn, stmt, SMON_CONN_CONVERT_FAILED);
+                return SMON_ERROR;
+            }
+        }
+        b->cbValue = SQL_NTS;
+        b->pValue = b->pWork;
+        b->cbColDef = static_cast<int32_t>(stride);
+        break;
+    }
+    default:
+        SmonSetBothStatus(conn, stmt, SMON_CONN_NO_CONVERSION);
+        return SMON_ERROR;
+    }
+    if (n <= 0) return SMON_SUCCESS;
+    void* words = nullptr;
+    if (SmonPoolAlloc64(ctx, conn, sizeof(int32_t) * uint64_t(n), &words) != SMON_SUCCESS) return SMON_ERROR;
+    SmonPoolFree(reinterpret_cast<void**>(&b->pcbValues));
+    b->pcbValues = static_cast<int32_t*>(words);
+    std::fill_n(b->pcbValues, n, b->cbValue);
+    SQLHSTMT hs = nullptr;
+    if (SmonGetStmtHandle(conn, stmt, &hs) != SMON_SUCCESS) return SMON_ERROR;
+    const SQLRETURN rc = SmonCall(SmonLib().SQLBindParam, hs, b->iNo, b->fBufType, b->fSQLType,
+                                  static_cast<SQLUINTEGER>(b->cbColDef), SQLSMALLINT{0}, b->pValue, b->pcbValues);
+    if (rc == SQL_SUCCESS) return SMON_SUCCESS;
+    SmonGetDbmsError(ctx);
+    return SMON_ERROR;
+}
+
+int SmonPrepareParams(SMONHANDLE* conn, SMONSTMT* stmt)
+{
+    const int32_t n = stmt->cArraySize;
+    for (SMONBIND* b = stmt->pParamHead; b != nullptr && b->fUse == 1; b = b->pNext) {
+        // Flags exist for ordinals 1 to 4096 only.
+        const bool fNull = b->iNo >= 1 && b->iNo <= SMON_NULL_FLAGS && stmt->fNullFlag[b->iNo - 1] == 1;
+        // Checked before anything reads n elements of the variable or its indicator.
+        if (n > 0 && ((b->cHostDim >= 1 && b->cHostDim < n) || (fNull && b->cIndDim >= 1 && b->cIndDim < n))) {
+            SmonSetBothStatus(conn, stmt, SMON_CONN_ARRAY_SHORT);
+            return SMON_ERROR;
+        }
+        if (n > 0 && fNull && (!KnownInd(b->fIndType) || b->pInd == nullptr)) {
+            SmonSetBothStatus(conn, stmt, SMON_CONN_BAD_NULL);
+            return SMON_ERROR;
+        }
+        if (SmonConvInVars(conn, stmt, b) != SMON_SUCCESS) return SMON_ERROR;
+        if (!fNull) continue;
+        if (n <= 0) {
+            b->cbValue = SQL_NULL_DATA;
+            continue;
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (IndItem(b, i) == kNullItem) b->pcbValues[i] = SQL_NULL_DATA;
+    }
+    return SMON_SUCCESS;
+}
+
+int SmonMoveOutVars(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt)
+{
+    const int32_t n = stmt->cArraySize;
+    int64_t rows = 1;
+    if (n > 0) {
+        rows = int64_t{static_cast<int32_t>(stmt->err.dwInfo[2])} - stmt->cRowsMoved;
+        if (rows <= 0) return SMON_SUCCESS;
+        rows = std::min<int64_t>(rows, n);  // the buffers hold n rows
+    }
+    if (stmt->pColHead == nullptr || stmt->pColHead->fUse != 1) {
+        SmonSetBothStatus(conn, stmt, SMON_CONN_NO_OUT_VAR);
+        return SMON_ERROR;
+    }
+    const bool fNullOpt = (ctx->fSmonOpt & SMON_OPT_NULL) != 0;
+    for (SMONBIND* c = stmt->pColHead; c != nullptr && c->fUse == 1; c = c->pNext) {
+        if (c->pHost == nullptr || (n > 0 && c->pcbValues == nullptr)) continue;
+        for (int32_t r = 0; r < rows; ++r)
+            if (MoveRow(ctx, conn, stmt, c, r, fNullOpt) != SMON_SUCCESS) return SMON_ERROR;
+    }
+    return SMON_SUCCESS;
+}

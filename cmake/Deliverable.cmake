@@ -21,7 +21,13 @@ function(dbgate_deliverable name)
   add_library(${name} SHARED ${D_SOURCES})
   target_compile_definitions(${name} PRIVATE ${D_DEFINITIONS})
   target_link_libraries(${name} PRIVATE ${D_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--version-script=${_map} -Wl,--no-undefined
+  # In the fuzz build clang's sanitizer and coverage run times live in the executable,
+  # so a shared library there leaves their symbols to it.
+  set(_noundef -Wl,--no-undefined)
+  if(DBGATE_FUZZ)
+    set(_noundef "")
+  endif()
+  target_link_options(${name} PRIVATE -Wl,--version-script=${_map} ${_noundef}
     -Wl,-Bsymbolic-functions)
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${_map})
 endfunction()

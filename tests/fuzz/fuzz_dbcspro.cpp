@@ -5,7 +5,7 @@
 #include <string>
 
 #include "DBCSPro.h"
-#include "clitrace.h"
+#include "clilog.h"
 #include "fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -61,6 +61,7 @@ enum ErrRow : int32_t {
     ERR_NO_CURRENT_ROW = 78,
     ERR_TOO_MANY_PARAMS = 79,
     ERR_TOO_MANY_ITEMS = 80,
+    ERR_TRANSACTION_CODE = 81,  // HY012 "Invalid transaction completion code."
     ERR_TOO_MANY_CONNECTIONS = 84,
     ERR_NO_CURSOR = 85,
     ERR_CURSOR_NAME = 86,
@@ -70,6 +71,7 @@ enum ErrRow : int32_t {
     ERR_DESC_TYPE = 95,
     ERR_ARGUMENT_VALUE = 96,
     ERR_NOT_IMPLEMENTED = 101,
+    ERR_CURSOR_CLOSED = 103,    // HYZ00 "Cursor is closed"
 };
 
 // Language of the next message: 0x411 Japanese (also when the locale cannot be

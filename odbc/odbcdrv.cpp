@@ -519,7 +519,7 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
         ORA_TRACE(kModDrv, "check. SQLFreeConnect( phmo[stCn].HOC )");
         ORA_TRACE_L(kModDrv, "rtval", r);
         if (r != SQL_SUCCESS) {
-            SetOwnRow(pDbc, 2, nullptr, ERRORIGIN_DBC);
+            SetOwnRow(pDbc, cli::ERR_DISCONNECT_FAILED, nullptr, ERRORIGIN_DBC);
             rc = SQL_SUCCESS_WITH_INFO;
         }
         for (uint16_t k = 0; k < e->AS; ++k) block[k] = MoEntry{};
@@ -541,7 +541,7 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
     ORA_TRACE(kModDrv, "check. SQLFreeConnect( phTdbc[dbcCn].HO )");
     ORA_TRACE_L(kModDrv, "rtval", r);
     if (r != SQL_SUCCESS) {
-        SetOwnRow(pDbc, 2, nullptr, ERRORIGIN_DBC);
+        SetOwnRow(pDbc, cli::ERR_DISCONNECT_FAILED, nullptr, ERRORIGIN_DBC);
         rc = SQL_SUCCESS_WITH_INFO;
     }
     ClearDbcEntry(e);
@@ -556,7 +556,7 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
         ORA_TRACE(kModDrv, "check. SQLFreeEnv( phTenv[envCn].HO )");
         ORA_TRACE_L(kModDrv, "rtval", r);
         if (r != SQL_SUCCESS) {
-            SetOwnRow(pDbc, 2, nullptr, ERRORIGIN_DBC);
+            SetOwnRow(pDbc, cli::ERR_DISCONNECT_FAILED, nullptr, ERRORIGIN_DBC);
             rc = SQL_SUCCESS_WITH_INFO;
         }
         pEnv->HO = nullptr;
@@ -820,7 +820,7 @@ SQLRETURN ODBCTransact(CLIDbc* hdbc, SQLSMALLINT fType)
     const bool fCommit = fType == SQL_COMMIT || fType == kCommitKeep;
     const bool fKeep = fType == kCommitKeep || fType == kRollbackKeep;
     if (e->AS > 0 && DbcInfo(hdbc)->fTransaction == 0 && !fCommit) {
-        SetOwnRow(hdbc, 81, nullptr, ERRORIGIN_DBC);
+        SetOwnRow(hdbc, cli::ERR_TRANSACTION_CODE, nullptr, ERRORIGIN_DBC);
         return SQL_ERROR;
     }
     odbcdm::Ret rc = Dm()->SQLTransact(e->pEnv->HO, e->HO, fCommit ? SQL_COMMIT : SQL_ROLLBACK);
@@ -839,7 +839,7 @@ SQLRETURN ODBCTransact(CLIDbc* hdbc, SQLSMALLINT fType)
     ORA_TRACE_L(kModDrv, "fValue", fValue);
     if (fKeep) {
         if (fValue == ODBC_CB_PRESERVE) return SQL_SUCCESS;
-        SetOwnRow(hdbc, 103, nullptr, ERRORIGIN_DBC);
+        SetOwnRow(hdbc, cli::ERR_CURSOR_CLOSED, nullptr, ERRORIGIN_DBC);
         rc = SQL_SUCCESS_WITH_INFO;
     }
     // Every statement starts again from state 1, so no cursor may survive: those the
@@ -882,7 +882,7 @@ SQLRETURN ODBCSetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER vPa
         // 16-bit, as the callers pass it.
         const uint16_t v = *static_cast<const uint16_t*>(vParam);
         if (v == ODBC_AUTOCOMMIT_OFF && DbcInfo(pDbc)->fTransaction == 0) {
-            SetOwnRow(pDbc, 81, nullptr, ERRORIGIN_DBC);
+            SetOwnRow(pDbc, cli::ERR_TRANSACTION_CODE, nullptr, ERRORIGIN_DBC);
             return SQL_ERROR;
         }
         value = v;

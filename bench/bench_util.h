@@ -3,6 +3,7 @@
 #pragma once
 
 #include "orart.h"
+#include "row_values.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,6 +23,25 @@ inline const int kArray = 100;
 inline const char kQuery[] = "select id, name, amount, created from big";
 
 // Fills the SQLite file behind the run time with kRows rows of the table "big".
+// Rows 0..rows-1 of the table big: an int, "customer <n>", an amount and a date.
+inline void FillBig(sqlite3* db, int rows)
+{
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "insert into big values (?, ?, ?, ?)", -1, &ins, nullptr);
+    char name[32], date[32];
+    for (int i = 0; i < rows; ++i) {
+        snprintf(name, sizeof name, "customer %d", i);
+        DateText(static_cast<unsigned>(i), date);
+        sqlite3_bind_int(ins, 1, i);
+        sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(ins, 3, (i % 100000) / 100.0);
+        sqlite3_bind_text(ins, 4, date, -1, SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+}
+
 inline void SeedBig(const std::string& dbPath);
 
 // Creates the database BENCH with the password in the configuration the environment
@@ -47,21 +67,7 @@ inline void SeedBig(const std::string& dbPath)
                  "create table big (id number(10) primary key, name varchar2(30), amount number(12,2), "
                  "created date); begin",
                  nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "insert into big values (?, ?, ?, ?)", -1, &ins, nullptr);
-    char name[32], date[32];
-    for (int i = 0; i < kRows; ++i) {
-        snprintf(name, sizeof name, "customer %d", i);
-        snprintf(date, sizeof date, "20%02d-%02d-%02d %02d:%02d:%02d", i % 30, i % 12 + 1, i % 28 + 1, i % 24,
-                 i % 60, (i * 7) % 60);
-        sqlite3_bind_int(ins, 1, i);
-        sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 3, (i % 100000) / 100.0);
-        sqlite3_bind_text(ins, 4, date, -1, SQLITE_TRANSIENT);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
+    FillBig(db, kRows);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }

@@ -321,20 +321,7 @@ void Setup()
                  "created date); create table ins_plain (id integer, name text, amount real, created text); "
                  "create table ins_odbc (id integer, name text, amount real, created text); begin",
                  nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "insert into big values (?, ?, ?, ?)", -1, &ins, nullptr);
-    char name[32], date[32];
-    for (int i = 0; i < g_rows; ++i) {
-        snprintf(name, sizeof name, "customer %d", i);
-        bench::DateText(static_cast<unsigned>(i), date);
-        sqlite3_bind_int(ins, 1, i);
-        sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 3, (i % 100000) / 100.0);
-        sqlite3_bind_text(ins, 4, date, -1, SQLITE_TRANSIENT);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
+    bench::FillBig(db, g_rows);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     WriteText(g_conf + "/DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\n");

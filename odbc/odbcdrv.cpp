@@ -860,6 +860,22 @@ SQLRETURN ODBCTransact(CLIDbc* hdbc, SQLSMALLINT fType)
     return SQL_ERROR;
 }
 
+// The entry of a connected connection whose caller gave a value pointer; null with
+// the connection's row (08003 before a connect, HY009 for a null pointer) otherwise.
+static TdbcEntry* ConnectedEntry(CLIDbc* pDbc, const void* pv)
+{
+    TdbcEntry* e = DbcEntry(pDbc);
+    if (e == nullptr) {
+        SetOwnRow(pDbc, cli::ERR_NOT_CONNECTED, nullptr, ERRORIGIN_DBC);
+        return nullptr;
+    }
+    if (pv == nullptr) {
+        SetOwnRow(pDbc, cli::ERR_NULL_POINTER, nullptr, ERRORIGIN_DBC);
+        return nullptr;
+    }
+    return e;
+}
+
 SQLRETURN ODBCSetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER vParam)
 {
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
@@ -867,15 +883,8 @@ SQLRETURN ODBCSetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER vPa
     ORA_ENTRY(kModDrv, "ODBCSetConnectOption");
     ORA_TRACE_P(kModDrv, "hdbc", pDbc);
     ORA_TRACE_L(kModDrv, "fOption", fOption);
-    TdbcEntry* e = DbcEntry(pDbc);
-    if (e == nullptr) {
-        SetOwnRow(pDbc, cli::ERR_NOT_CONNECTED, nullptr, ERRORIGIN_DBC);
-        return SQL_ERROR;
-    }
-    if (vParam == nullptr) {
-        SetOwnRow(pDbc, cli::ERR_NULL_POINTER, nullptr, ERRORIGIN_DBC);
-        return SQL_ERROR;
-    }
+    TdbcEntry* e = ConnectedEntry(pDbc, vParam);
+    if (e == nullptr) return SQL_ERROR;
     const auto opt = static_cast<uint16_t>(fOption);
     odbcdm::ULen value;
     if (opt == ODBC_OPT_AUTOCOMMIT) {
@@ -904,15 +913,8 @@ SQLRETURN ODBCGetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvP
     ORA_ENTRY(kModDrv, "ODBCGetConnectOption");
     ORA_TRACE_P(kModDrv, "hdbc", pDbc);
     ORA_TRACE_L(kModDrv, "fOption", fOption);
-    TdbcEntry* e = DbcEntry(pDbc);
-    if (e == nullptr) {
-        SetOwnRow(pDbc, cli::ERR_NOT_CONNECTED, nullptr, ERRORIGIN_DBC);
-        return SQL_ERROR;
-    }
-    if (pvParam == nullptr) {
-        SetOwnRow(pDbc, cli::ERR_NULL_POINTER, nullptr, ERRORIGIN_DBC);
-        return SQL_ERROR;
-    }
+    TdbcEntry* e = ConnectedEntry(pDbc, pvParam);
+    if (e == nullptr) return SQL_ERROR;
     // The manager writes a 64-bit word (or a text) here, never into the caller's 32 bits.
     union {
         odbcdm::ULen n;
@@ -946,15 +948,8 @@ SQLRETURN ODBCGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoVa
     ORA_TRACE_P(kModDrv, "hdbc", pDbc);
     ORA_TRACE_L(kModDrv, "fType", fInfoType);
     ORA_TRACE_L(kModDrv, "cbValueMax", cbInfoValueMax);
-    TdbcEntry* e = DbcEntry(pDbc);
-    if (e == nullptr) {
-        SetOwnRow(pDbc, cli::ERR_NOT_CONNECTED, nullptr, ERRORIGIN_DBC);
-        return SQL_ERROR;
-    }
-    if (rgbInfoValue == nullptr) {
-        SetOwnRow(pDbc, cli::ERR_NULL_POINTER, nullptr, ERRORIGIN_DBC);
-        return SQL_ERROR;
-    }
+    TdbcEntry* e = ConnectedEntry(pDbc, rgbInfoValue);
+    if (e == nullptr) return SQL_ERROR;
     // 16-bit answers: SQL_ACTIVE_CONNECTIONS, SQL_ACTIVE_STATEMENTS and three name lengths.
     static constexpr SQLUSMALLINT kShortTypes[] = {0, ODBC_ACTIVE_STATEMENTS, 30, 31, 35};
     for (SQLUSMALLINT t : kShortTypes)

@@ -91,7 +91,8 @@ public:
         WriteFile(scene.Cfg("DBGATE_S.INI"), ini, 0644);
         WriteFile(scene.Cfg("DBGATE_M.INI"), ini, 0644);
         scene.Entries("MONDB\ndbtype testdb\nusername mon\n&\n");
-        if (!IsS()) EXPECT_EQ(api._SqxCreateRM(0), SMON_SUCCESS);
+        // 1: an environment handed in before (_SqxSetHENV) is kept.
+        if (!IsS()) EXPECT_GE(api._SqxCreateRM(0), SMON_SUCCESS);
     }
     ~Connected()
     {

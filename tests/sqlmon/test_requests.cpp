@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "appplt.h"
 #include "request_util.h"
 
 namespace {
@@ -248,6 +249,34 @@ TEST_P(Requests, RowCountsAndDirectExecution)
     EXPECT_EQ(c.api._SqxDirectExec(&bad), SMON_ERROR);
     EXPECT_NE(c.E().state.substr(0, 1), "M");
     for (SMONSTMT* st = c.Conn()->pStmtList; st != nullptr; st = st->pNextStmt) EXPECT_EQ(st->hstmt, nullptr);
+}
+
+TEST_P(Requests, NoPoolBlockPerExecutionOnceShaped)
+{
+    FillTable();
+    const int32_t ins = c.Prepare("insert into t values (?, ?)");
+    ASSERT_EQ(c.api._SqxIBind(c.Head(ins), SMON_HOST_SHORT, 25, 1, 2, 0, nums, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxIBind(c.Head(ins), SMON_HOST_TEXT, 25, 1, 10, 0, texts, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxParamOptions(c.ctx, ins, 25, nullptr), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS);
+    const int32_t q = c.Prepare("select n, s from t");
+    ASSERT_EQ(c.api._SqxExecute(c.Head(q)), SMON_SUCCESS);
+    int16_t n[10];
+    char s[10][11];
+    ASSERT_EQ(c.api._SqxOBind(c.Head(q), SMON_HOST_SHORT, 10, 1, 2, 0, n), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(q), SMON_HOST_TEXT, 10, 1, 10, 0, s), SMON_SUCCESS);
+    auto pass = [&] {
+        ASSERT_EQ(c.api._SqxParamOptions(c.ctx, q, 10, nullptr), SMON_SUCCESS);
+        while (c.api._SqxDynFetch(c.Head(q)) == SMON_SUCCESS) {
+        }
+        ASSERT_EQ(c.api._SqxUnBind(c.Head(q), SQL_CLOSE), SMON_SUCCESS);
+        ASSERT_EQ(c.api._SqxExecute(c.Head(q)), SMON_SUCCESS);
+    };
+    pass();
+    const int64_t before = appplt_test_allocs();
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS);
+    pass();
+    EXPECT_EQ(appplt_test_allocs(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Requests, ::testing::Values("sqlmon_s", "sqlmon_m"));

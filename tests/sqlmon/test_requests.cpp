@@ -74,7 +74,9 @@ TEST_P(Requests, PrepareLengths)
             EXPECT_EQ(c.api._SqxUnBind(c.Head(id), SQL_DROP), SMON_SUCCESS);
         } else {
             EXPECT_EQ(id, -1);
-            if (std::string(k.state) == "S1013") EXPECT_EQ(e.msg, kMsgTooLong);
+            if (std::string(k.state) == "S1013") {
+                EXPECT_EQ(e.msg, kMsgTooLong);
+            }
         }
     }
 }
@@ -118,7 +120,9 @@ TEST_P(Requests, ArraysInAndOut)
         const int moved = call < 2 ? 10 : 5;
         for (int r = 0; r < 10; ++r) {
             EXPECT_EQ(n[r], r < moved ? call * 10 + r : -7) << r;
-            if (r < moved) EXPECT_EQ(std::string(s[r]), "row" + std::to_string(call * 10 + r));
+            if (r < moved) {
+                EXPECT_EQ(std::string(s[r]), "row" + std::to_string(call * 10 + r));
+            }
         }
     }
     const Err e = c.E(id);

@@ -276,7 +276,9 @@ TEST_P(SmonOraEntries, EveryHostTypeRoundTrips)
         c->pInd = ind[i].var();
     }
     int32_t rows = 0;
-    if (batch > 0) ASSERT_EQ(_SqxParamOptions(&ctx, id, batch, &rows), SMON_SUCCESS);
+    if (batch > 0) {
+        ASSERT_EQ(_SqxParamOptions(&ctx, id, batch, &rows), SMON_SUCCESS);
+    }
     int next = 0;
     for (int call = 0;; ++call) {
         for (size_t i = 0; i < std::size(kHosts); ++i) {
@@ -286,7 +288,9 @@ TEST_P(SmonOraEntries, EveryHostTypeRoundTrips)
         const int16_t rc = _SqxDynFetch(h);
         ASSERT_TRUE(rc == SMON_SUCCESS || rc == SMON_NO_DATA) << call;
         const int moved = batch > 0 ? std::min(batch, kRows - next) : (rc == SMON_SUCCESS ? 1 : 0);
-        if (batch > 0) EXPECT_EQ(rows, next + moved);
+        if (batch > 0) {
+            EXPECT_EQ(rows, next + moved);
+        }
         for (size_t i = 0; i < std::size(kHosts); ++i) {
             SCOPED_TRACE("call " + std::to_string(call) + " variable " + std::to_string(i));
             for (int r = 0; r < per; ++r) {

@@ -86,7 +86,8 @@ void WorkStatements(const smon::Api& api, bool fPerThread, int16_t t, std::latch
         for (int r = 0; r < kRowsPerRound; ++r) {
             th[r] = t;
             n[r] = static_cast<int16_t>(round * kRowsPerRound + r);
-            std::snprintf(s[r], sizeof s[r], "%d-%d", t, n[r]);
+            const std::string v = std::to_string(t) + "-" + std::to_string(n[r]);
+            std::snprintf(s[r], sizeof s[r], "%s", v.c_str());
         }
         char ins[] = "insert into tt values (?, ?, ?)";
         int32_t id = 0, rows = 0;
@@ -111,9 +112,8 @@ void WorkStatements(const smon::Api& api, bool fPerThread, int16_t t, std::latch
             rc = api._SqxDynFetch(head(q));
             if (rc != SMON_SUCCESS && rc != SMON_NO_DATA) return fail("fetch");
             for (int r = 0; seen < rows && r < 10; ++r, ++seen) {
-                char want[11];
-                std::snprintf(want, sizeof want, "%d-%d", t, seen);
-                if (gotN[r] != seen || std::strcmp(gotS[r], want) != 0) return fail("row " + std::to_string(seen));
+                const std::string want = std::to_string(t) + "-" + std::to_string(seen);
+                if (gotN[r] != seen || want != gotS[r]) return fail("row " + std::to_string(seen));
             }
         }
         if (seen != (round + 1) * kRowsPerRound) return fail("rows " + std::to_string(seen));

@@ -204,8 +204,24 @@ TEST_P(Requests, ReleaseOptions)
     other.pSqlIdent = "other";
     EXPECT_EQ(c.api._SqxUnBind(other, SQL_CLOSE), SMON_ERROR);
     EXPECT_EQ(c.E().state, "M2014");
+    // 3 releases the parameters and null flags, 4 the columns as well.
+    int16_t v = 1;
+    const int32_t p = c.Prepare("select 4 from dual where 1 = ?");
+    ASSERT_EQ(c.api._SqxIBind(c.Head(p), SMON_HOST_SHORT, 1, 1, 2, 0, &v, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxSetNull(c.Head(p), 1), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(p)), SMON_SUCCESS) << smon::Show(c.E(p));
+    ASSERT_EQ(c.api._SqxUnBind(c.Head(p), 3), SMON_SUCCESS);
+    EXPECT_EQ(c.Stmt(p)->pParamHead->fUse, 0);
+    EXPECT_EQ(c.Stmt(p)->fNullFlag[0], 0);
+    EXPECT_NE(c.Stmt(p)->pColHead->fColType, 0);  // the columns stay
+    ASSERT_EQ(c.api._SqxIBind(c.Head(p), SMON_HOST_SHORT, 1, 1, 2, 0, &v, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(p)), SMON_SUCCESS) << smon::Show(c.E(p));
+    ASSERT_EQ(c.api._SqxUnBind(c.Head(p), 4), SMON_SUCCESS);
+    EXPECT_EQ(c.Stmt(p)->pParamHead->fUse, 0);
+    EXPECT_EQ(c.Stmt(p)->pColHead->fColType, 0);
+    ASSERT_EQ(c.api._SqxUnBind(c.Head(p), SQL_DROP), SMON_SUCCESS);
     const int32_t d = c.Prepare("select 3 from dual");
-    EXPECT_EQ(d, a);  // the released record is taken again
+    EXPECT_TRUE(d == a || d == p);  // a released record is taken again
     ASSERT_EQ(c.api._SqxUnBind(c.Head(0), 99), SMON_SUCCESS);
     for (int32_t id : {b, d}) {
         ASSERT_NE(c.Stmt(id), nullptr);

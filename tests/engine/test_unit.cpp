@@ -24,8 +24,9 @@ struct ConnectCall {
 };
 
 // The driver's objects trace from the library's load on, before main, and at its
-// unload after the test's statics are gone: the trace store is never destroyed.
-std::mutex& g_mx = *new std::mutex;
+// unload after the test's statics are gone: the trace store is never destroyed, and the
+// lock is constant-initialised (ready before any constructor runs) with nothing to destroy.
+constinit std::mutex g_mx;
 std::vector<std::string>& Trace()
 {
     static auto* p = new std::vector<std::string>;

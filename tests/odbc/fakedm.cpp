@@ -690,7 +690,14 @@ ENTRY(SQLCancel, (Handle h))
     }
 CATALOGUE(SQLTables, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt), h)
 CATALOGUE(SQLColumns, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt), h)
-CATALOGUE(SQLTablePrivileges, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt), h)
+ENTRY(SQLTablePrivileges, (Handle h, Char*, SmallInt, Char* schema, SmallInt cbSchema, Char* table, SmallInt cbTable))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLTablePrivileges " + NameOf(h) + " " + Str(schema, cbSchema) + " " + Str(table, cbTable);
+    STMT_SCRIPT("SQLTablePrivileges", h, line)
+    Open(h, "SQLTablePrivileges");
+    return Done(line, rc);
+}
 CATALOGUE(SQLPrimaryKeys, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt), h)
 #ifndef FAKEDM_SHORT
 // The short build lacks this one, for the loader's missing-entry case.

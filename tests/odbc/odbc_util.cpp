@@ -188,7 +188,8 @@ void FakeTest::SetUp()
                   OdbcEntry("UNDECODABLE", "FAKE", "scott", "abc", "pwinput DECODE\n") +
                   OdbcEntry("MSS1", "MSS", "scott", kPassword) + OdbcEntry("ORA1", "ORA", "scott", kPassword) +
                   OdbcEntry("NOSETPARAM", "FAKE", "scott", kPassword, "usesetparam no\n") +
-                  OdbcEntry("DBCS", "FAKE", "scott", kPassword, "DBCSProtect ON\n"));
+                  OdbcEntry("DBCS", "FAKE", "scott", kPassword, "DBCSProtect ON\n") +
+                  OdbcEntry("NINE", "FAKE", "ninechars", kPassword));
 }
 
 }  // namespace odbct

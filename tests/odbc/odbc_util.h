@@ -117,7 +117,7 @@ std::string OdbcEntry(const std::string& name, const std::string& dsn, const std
 //   FAKE1: FAKE; OFF1, OFF2: AS1, AS2 with "transaction off"; ON1: AS1, transaction on;
 //   PRES1: PRES; XA, DTC: "oltpname"; XAOFF: XA with transaction off; CURS, BADCURS:
 //   cursor type and concurrency; MSS1, ORA1: SQL Server and Oracle data (sources MSS,
-//   ORA); NOSETPARAM: "usesetparam no"; DBCS: "DBCSProtect ON"; BADPW: a wrong password; DECODE: the password encoded,
+//   ORA); NOSETPARAM: "usesetparam no"; DBCS: "DBCSProtect ON"; NINE: FAKE as "ninechars"; BADPW: a wrong password; DECODE: the password encoded,
 //   "pwinput DECODE"; UNDECODABLE: a stored text that does not decode.
 class FakeTest : public ::testing::Test {
 protected:

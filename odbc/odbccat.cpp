@@ -574,6 +574,22 @@ void ODBCFreeCatalog(ODBCStmt* s, bool fUnbind)
     s->HSC = nullptr;
 }
 
+void ODBCCatUnbound(ODBCStmt* s)
+{
+    ODBCCatalog* c = Cat(s);
+    if (c == nullptr) return;
+    // The caller's columns go back to the driver's buffers, bound again at the next fetch.
+    for (int i = 0; i < c->cSlots; ++i) {
+        CatSlot& sl = c->slot[i];
+        if (!Bound(sl)) continue;
+        auto* own = static_cast<char*>(CLIGetMemory(static_cast<size_t>(c->pCols[i].cbOwn)));
+        if (own == nullptr) continue;  // stays as it was: its column reads as bound
+        std::memset(own, 0, static_cast<size_t>(c->pCols[i].cbOwn));
+        sl = CatSlot{};
+        sl.own = own;
+    }
+}
+
 SQLRETURN ODBCCatDescribeCol(CLIStmt* hstmt, ODBCStmt* s, SQLSMALLINT icol, SQLCHAR* szColName,
                              SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,
                              odbcdm::ULen* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable, SQLRETURN rc)

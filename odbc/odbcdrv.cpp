@@ -815,6 +815,7 @@ SQLRETURN ODBCFreeStmt(CLIStmt* hstmt, SQLSMALLINT fOption)
     case SQL_UNBIND:
         // A catalogue's own columns are unbound too: they are bound again at its next fetch.
         ODBCFreeBinds(s, true, false);
+        ODBCCatUnbound(s);
         return SQL_SUCCESS;
     case SQL_RESET_PARAMS:
         ODBCFreeBinds(s, false, true);

@@ -264,6 +264,8 @@ inline void ODBCFreeStmtParts(ODBCStmt* s)
 // password; the manager's answer.
 odbcdm::Ret ODBCOpenOwnConnection(ODBCStmt* s);
 
+// After SQL_UNBIND: the catalogue's columns the caller bound are the driver's again.
+void ODBCCatUnbound(ODBCStmt* s);
 // Catalogue branches of the statement entry points (kind 3 and 4).
 SQLRETURN ODBCCatDescribeCol(CLIStmt* hstmt, ODBCStmt* s, SQLSMALLINT icol, SQLCHAR* szColName,
                              SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,

@@ -150,6 +150,14 @@ TEST_F(OdbcCatalog, ColumnRows)
         EXPECT_EQ(Diag(h, st).state, "07008");
     }
     EXPECT_EQ(Lib().SQLFetch(st), SQL_NO_DATA_FOUND);
+    // After SQL_UNBIND the bound columns are read through SQLGetData again.
+    Lib().SQLFreeStmt(st, SQL_CLOSE);
+    ASSERT_EQ(Lib().SQLColumns(st, nullptr, 0, nullptr, 0, Sql("T1"), SQL_NTS, nullptr, 0), SQL_SUCCESS);
+    ASSERT_EQ(Lib().SQLBindCol(st, 4, SQL_C_CHAR, remarks, sizeof remarks, &cbRemarks), SQL_SUCCESS);
+    ASSERT_EQ(Lib().SQLFreeStmt(st, SQL_UNBIND), SQL_SUCCESS);
+    ASSERT_EQ(Lib().SQLFetch(st), SQL_SUCCESS);
+    EXPECT_EQ(Text(st, 4), "ID");
+    EXPECT_EQ(Text(st, 12), "U|NUMBER");
     // The manager's own columns are unbound before the record goes.
     const size_t cUnbind = dm.Lines("SQLFreeStmt").size();
     Lib().SQLFreeStmt(st, SQL_CLOSE);

@@ -70,14 +70,13 @@ odbcdm::Len* LenWord(CLIStmt* hstmt, ODBCStmt* s, bool fParam, int n, SQLINTEGER
         Own(hstmt, cli::ERR_NO_MEMORY);
         return nullptr;
     }
+    // A word is never dropped while the statement lives: the manager may still hold its
+    // address from an earlier binding of the same number when this one fails.
     auto& m = fParam ? b->params : b->cols;
-    if (pcbCaller == nullptr) {
-        m.erase(n);
-        return nullptr;
-    }
     try {
         ODBCLenWord& w = m[n];
         w.pcbCaller = pcbCaller;
+        if (pcbCaller == nullptr) return nullptr;
         w.len = *pcbCaller;
         return &w.len;
     } catch (...) {
@@ -91,14 +90,16 @@ odbcdm::Len* LenWord(CLIStmt* hstmt, ODBCStmt* s, bool fParam, int n, SQLINTEGER
 void WidenParams(ODBCStmt* s)
 {
     if (s->pBinds == nullptr) return;
-    for (auto& [n, w] : s->pBinds->params) w.len = *w.pcbCaller;
+    for (auto& [n, w] : s->pBinds->params)
+        if (w.pcbCaller != nullptr) w.len = *w.pcbCaller;
 }
 
 // Columns' lengths as the manager wrote them at the fetch, into the caller's words.
 void NarrowCols(ODBCStmt* s)
 {
     if (s->pBinds == nullptr) return;
-    for (auto& [n, w] : s->pBinds->cols) *w.pcbCaller = Narrow(w.len);
+    for (auto& [n, w] : s->pBinds->cols)
+        if (w.pcbCaller != nullptr) *w.pcbCaller = Narrow(w.len);
 }
 
 bool IsCatalogue(const CLIStmt* hstmt)
@@ -291,7 +292,6 @@ SQLRETURN BindParameter(CLIStmt* hstmt, SQLSMALLINT ipar, SQLSMALLINT fBufType, 
                               rgbValue, pLen);
         TraceCheck("SQLSetParam", r, s);
     }
-    if (!ODBCOk(r) && s->pBinds != nullptr) s->pBinds->params.erase(ipar);
     return Plain(r);
 }
 
@@ -531,7 +531,6 @@ SQLRETURN ODBCBindCol(CLIStmt* hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLP
     if (fFail) return SQL_ERROR;
     odbcdm::Ret r = Dm()->SQLBindCol(s->HO, static_cast<odbcdm::USmallInt>(icol), fCType, rgbValue, cbValueMax, pLen);
     TraceCheck("SQLBindCol", r, s);
-    if (!ODBCOk(r) && s->pBinds != nullptr) s->pBinds->cols.erase(icol);
     return Plain(r);
 }
 

@@ -165,10 +165,10 @@ std::vector<std::string> Split(const std::string& s, char sep)
 }
 
 // "NAME:type:size,..." on the first line, then rows of values split by '|'.
-Result Parse(const char* spec)
+Result Parse(const char* text)
 {
     Result r;
-    std::vector<std::string> lines = Split(spec, '\n');
+    std::vector<std::string> lines = Split(text, '\n');
     for (const std::string& c : Split(lines[0], ',')) {
         std::vector<std::string> f = Split(c, ':');
         r.cols.push_back({f[0], f.size() > 1 ? std::stoi(f[1]) : 1, f.size() > 2 ? std::stoul(f[2]) : 0});
@@ -473,10 +473,10 @@ ENTRY(SQLFreeStmt, (Handle h, USmallInt opt))
 
 // The result that the next call of the named kind opens ("exec" for SQLExecute and
 // SQLExecDirect, else the catalogue call's name).
-FAKE_API void fakedm_result(const char* call, const char* spec)
+FAKE_API void fakedm_result(const char* call, const char* text)
 {
     std::lock_guard<std::mutex> g(gLock);
-    gResults[call] = Parse(spec);
+    gResults[call] = Parse(text);
 }
 
 #define STMT_SCRIPT(name, h, line)          \

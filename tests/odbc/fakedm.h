@@ -20,7 +20,7 @@ typedef int (*FakeDmLog)(char* buf, int cbBuf);
 // The result the next call of a kind opens: "exec" (SQLExecute, SQLExecDirect) or a
 // catalogue call's name. "NAME:type:size,..." then one line per row, values split by
 // '|', "~" for null.
-typedef void (*FakeDmResult)(const char* call, const char* spec);
+typedef void (*FakeDmResult)(const char* call, const char* text);
 // Handles allocated and not yet freed.
 typedef int (*FakeDmLive)(void);
 }

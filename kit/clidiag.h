@@ -72,6 +72,7 @@ enum ErrRow : int32_t {
     ERR_ARGUMENT_VALUE = 96,
     ERR_NOT_IMPLEMENTED = 101,
     ERR_CURSOR_CLOSED = 103,    // HYZ00 "Cursor is closed"
+    ERR_NO_RESULT_SET = 104,    // HYZZZ: a statement without a result set (ODBC driver)
 };
 
 // Language of the next message: 0x411 Japanese (also when the locale cannot be

@@ -117,6 +117,19 @@ size_t ConnectPassword(std::string_view s, size_t i, size_t* pEnd)
     return p;
 }
 
+// True when the statement holding position i (from the last ';' before it) begins
+// CREATE or ALTER, then ROLE or USER: the statements whose PASSWORD takes a secret.
+bool InRoleStatement(std::string_view s, size_t i)
+{
+    size_t start = s.rfind(';', i == 0 ? 0 : i - 1);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    size_t w = SkipSeparators(s, start);
+    size_t len = WordAt(s, w, "CREATE") ? 6 : WordAt(s, w, "ALTER") ? 5 : 0;
+    if (len == 0) return false;
+    size_t k = SkipSeparators(s, w + len);
+    return k > w + len && (WordAt(s, k, "ROLE") || WordAt(s, k, "USER"));
+}
+
 }  // namespace
 
 std::string MaskPasswords(std::string_view s)
@@ -136,6 +149,20 @@ std::string MaskPasswords(std::string_view s)
             out.append(s.substr(done, p - done));
             out += kPasswordMask;
             i = done = e;
+            continue;
+        }
+        if (AsciiUpper(s[i]) == 'P' && (i == 0 || !IsWordChar(s[i - 1])) && WordAt(s, i, "PASSWORD") &&
+            InRoleStatement(s, i)) {
+            // CREATE/ALTER ROLE or USER ... [ENCRYPTED] PASSWORD 'secret' (PostgreSQL);
+            // PASSWORD NULL carries none.
+            size_t p = SkipSeparators(s, i + 8);
+            if (p == i + 8 || !HasOperand(s, p) || (!IsQuote(s[p]) && WordAt(s, p, "NULL"))) {
+                i += 8;
+                continue;
+            }
+            out.append(s.substr(done, p - done));
+            out += kPasswordMask;
+            i = done = OperandEnd(s, p);
             continue;
         }
         if (AsciiUpper(s[i]) != 'I' || !WordAt(s, i, "IDENTIFIED")) {

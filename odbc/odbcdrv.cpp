@@ -261,7 +261,71 @@ SQLRETURN SetOption(void* hOdbc, ODBCCode fOption, odbcdm::ULen value)
     return r;
 }
 
+// An own row handed out once and emptied, as the library's own path does: ODBC 2
+// callers read rows until 100. A message longer than the buffer is cut to it with a
+// terminator and answers 1 with row 94 pending (unless that row is the one just cut,
+// so the loop ends). Null pointers are skipped.
+SQLRETURN OwnRow(CLISqlCa* ca, SQLCHAR* szSqlState, SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg,
+                 SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg)
+{
+    char vcState[6];
+    std::memcpy(vcState, ca->sqlerr, 5);
+    vcState[5] = '\0';
+    if (szSqlState != nullptr) std::memcpy(szSqlState, vcState, 6);
+    if (pfNativeError != nullptr) *pfNativeError = ca->naterr.err_i;
+    const size_t cb = strnlen(ca->sqlerrm, sizeof ca->sqlerrm - 1);
+    if (pcbErrorMsg != nullptr) *pcbErrorMsg = static_cast<SQLSMALLINT>(cb);
+    ca->sqlerr[0] = '\0';
+    bool fCut = false;
+    if (szErrorMsg != nullptr && cbErrorMsgMax > 0) {
+        const size_t n = std::min(cb, static_cast<size_t>(cbErrorMsgMax - 1));
+        std::memmove(szErrorMsg, ca->sqlerrm, n);
+        szErrorMsg[n] = '\0';
+        fCut = n < cb;
+    } else {
+        fCut = cb > 0;
+    }
+    if (!fCut) return SQL_SUCCESS;
+    if (std::strcmp(vcState, cli::ErrMsgTable[cli::ERR_BUFFER_LENGTH].vcState) != 0)
+        CLISetErrorMsg(ca, cli::ERR_BUFFER_LENGTH, nullptr);
+    return SQL_SUCCESS_WITH_INFO;
+}
+
 }  // namespace
+
+const odbcdm::Table* ODBCDm() { return Dm(); }
+
+odbcdm::Ret ODBCOpenOwnConnection(ODBCStmt* s)
+{
+    TdbcEntry* e = s->pDbcEntry;
+    void* hc = nullptr;
+    odbcdm::Ret r = Dm()->SQLAllocConnect(e->pEnv->HO, &hc);
+    ORA_TRACE(kModDrv, "check. SQLAllocConnect( )");
+    ORA_TRACE_L(kModDrv, "rtval", r);
+    ORA_TRACE_P(kModDrv, "phTenv[envCn].HO", e->pEnv->HO);
+    if (!Ok(r) || hc == nullptr) return r == SQL_SUCCESS ? SQL_ERROR : r;
+    ORA_TRACE_S(kModDrv, "phCdbc->vcServer", s->HPA->vcServer);
+    ORA_TRACE_S(kModDrv, "phCdbc->usrname", s->HPA->usrname);
+    {
+        Secret pw;
+        if (!DecodePassword(s->HPA, e->pfnDecode, &pw)) {
+            // The row went to the connection; the catalogue call reports the failure.
+            CLIClearError(s->HPA);
+            r = SQL_ERROR;
+        } else {
+            r = ConnectHandle(hc, s->HPA, pw);
+        }
+    }
+    ORA_TRACE(kModDrv, "check. SQLConnect( )");
+    ORA_TRACE_L(kModDrv, "rtval", r);
+    if (!Ok(r)) {
+        Dm()->SQLFreeConnect(hc);
+        return SQL_ERROR;
+    }
+    s->ihc = hc;
+    ORA_TRACE_P(kModDrv, "phTstmt[stmtCn].ihc", s->ihc);
+    return r;
+}
 
 bool ODBCCopyError(void* handle, void* hOdbcDbc, void* hOdbcStmt)
 {
@@ -490,6 +554,7 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
             ORA_TRACE_L(kModDrv, "rtval", r);
             for (int32_t k = 0; e->phmo != nullptr && k < e->cmho * e->AS; ++k)
                 if (e->phmo[k].HOS == s->HO) e->phmo[k].HOS = nullptr;
+            ODBCFreeStmtParts(s);
             FreeStmtRecord(s->HC);
             ClearStmtEntry(s);
         }
@@ -748,7 +813,12 @@ SQLRETURN ODBCFreeStmt(CLIStmt* hstmt, SQLSMALLINT fOption)
     }
     switch (fOption) {
     case SQL_UNBIND:
+        // A catalogue's own columns are unbound too: they are bound again at its next fetch.
+        ODBCFreeBinds(s, true, false);
+        ODBCCatUnbound(s);
+        return SQL_SUCCESS;
     case SQL_RESET_PARAMS:
+        ODBCFreeBinds(s, false, true);
         return SQL_SUCCESS;
     case SQL_CLOSE:
         ReleaseOwnConnection(s);
@@ -792,6 +862,7 @@ SQLRETURN ODBCFreeStmt(CLIStmt* hstmt, SQLSMALLINT fOption)
             }
         }
     }
+    ODBCFreeStmtParts(s);
     FreeStmtRecord(hstmt);
     ClearStmtEntry(s);
     if (ODBCChkTstmtEmpty(e->phTstmt, e->cstmt) == 1) {
@@ -1008,42 +1079,39 @@ SQLRETURN ODBCError(void* henv, CLIDbc* hdbc, CLIStmt* hstmt, SQLCHAR* szSqlStat
         if (TdbcEntry* e = DbcEntry(hdbc); e != nullptr) hOdbc = e->HO;
         ORA_TRACE_P(kModDrv, "hOdbc", hOdbc);
     }
-    if (szSqlState == nullptr || pfNativeError == nullptr || szErrorMsg == nullptr) {
-        CLISetErrorMsg(ca, cli::ERR_NULL_POINTER, nullptr);
-        return SQL_ERROR;
-    }
     if (ca->sqlerr[0] != '\0') {
         ORA_TRACE_S(kModDrv, hstmt != nullptr ? "phCstmt->sqlca.sqlerr" : "phCdbc->sqlca.sqlerr", ca->sqlerr);
-        std::memcpy(szSqlState, ca->sqlerr, 6);
-        szSqlState[5] = '\0';
-        *pfNativeError = ca->naterr.err_i;
-        ORA_TRACE_L(kModDrv, "*pfNativeError", *pfNativeError);
-        const size_t cb = strnlen(ca->sqlerrm, sizeof ca->sqlerrm - 1);
-        if (cbErrorMsgMax <= 0) {
-            if (pcbErrorMsg != nullptr) *pcbErrorMsg = static_cast<SQLSMALLINT>(cb);
-            return SQL_SUCCESS;
-        }
-        // Cut to the caller's buffer, as the library's own path does.
-        return CLIPutText(ca, ca->sqlerrm, cb, szErrorMsg, cbErrorMsgMax, pcbErrorMsg, cli::ERR_BUFFER_LENGTH) ==
-                       SQL_SUCCESS
-                   ? SQL_SUCCESS
-                   : SQL_SUCCESS_WITH_INFO;
+        ORA_TRACE_L(kModDrv, "*pfNativeError", ca->naterr.err_i);
+        return OwnRow(ca, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
     }
-    if (Dm() == nullptr || (hOdbc == nullptr && hOstmt == nullptr)) {
-        std::memcpy(szSqlState, "00000", 6);
-        *pfNativeError = 0;
-        if (cbErrorMsgMax > 0) szErrorMsg[0] = '\0';
-        if (pcbErrorMsg != nullptr) *pcbErrorMsg = 0;
-        return SQL_NO_DATA_FOUND;
+    // The manager writes into locals; only what the caller gave a pointer for is passed on.
+    odbcdm::Char vcState[6] = {};
+    odbcdm::Integer native = 0;
+    odbcdm::Char vcMsg[kErrorMsgRoom * 2] = {};
+    odbcdm::SmallInt cbMsg = 0;
+    odbcdm::Ret r = SQL_NO_DATA_FOUND;
+    if (Dm() != nullptr && (hOdbc != nullptr || hOstmt != nullptr)) {
+        r = Dm()->SQLError(nullptr, hOdbc, hOstmt, vcState, &native, vcMsg, sizeof vcMsg, &cbMsg);
+        ORA_TRACE(kModDrv, "check. SQLError");
+        ORA_TRACE_L(kModDrv, "rtval", r);
+        ORA_TRACE_L(kModDrv, "*pfNativeError", native);
+        ORA_TRACE_S(kModDrv, "szErrorMsg", reinterpret_cast<const char*>(vcMsg));
     }
-    odbcdm::Ret r = Dm()->SQLError(nullptr, hOdbc, hOstmt, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax,
-                                   pcbErrorMsg);
-    ORA_TRACE(kModDrv, "check. SQLError");
-    ORA_TRACE_L(kModDrv, "rtval", r);
-    ORA_TRACE_L(kModDrv, "*pfNativeError", *pfNativeError);
-    ORA_TRACE_S(kModDrv, "szErrorMsg", reinterpret_cast<const char*>(szErrorMsg));
-    ODBCRewriteState(reinterpret_cast<char*>(szSqlState));
-    ORA_TRACE_S(kModDrv, "szSqlState", reinterpret_cast<const char*>(szSqlState));
+    vcMsg[sizeof vcMsg - 1] = '\0';
+    if (szErrorMsg != nullptr && cbErrorMsgMax > 0) {
+        const size_t n = std::min(std::strlen(reinterpret_cast<char*>(vcMsg)), static_cast<size_t>(cbErrorMsgMax - 1));
+        std::memcpy(szErrorMsg, vcMsg, n);
+        szErrorMsg[n] = '\0';
+    }
+    vcState[5] = '\0';
+    if (vcState[0] == '\0' && r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO && r != SQL_ERROR)
+        std::memcpy(vcState, "00000", 6);
+    else if (vcState[0] != '\0')
+        ODBCRewriteState(reinterpret_cast<char*>(vcState));
+    ORA_TRACE_S(kModDrv, "szSqlState", reinterpret_cast<const char*>(vcState));
+    if (szSqlState != nullptr) std::memcpy(szSqlState, vcState, 6);
+    if (pfNativeError != nullptr) *pfNativeError = native;
+    if (pcbErrorMsg != nullptr) *pcbErrorMsg = cbMsg;
     if (Ok(r)) return SQL_SUCCESS;
     if (r == SQL_ERROR) {
         fErrOrigin = ERRORIGIN_PENDING;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <new>
 #include <cstdint>
 #include <vector>
@@ -60,6 +61,50 @@ enum ODBCCode : int32_t {
     ODBC_OPT_ENLIST_IN_XA = 1208,
     ODBC_STILL_EXECUTING = 2,
     ODBC_MAX_OPTION_STRING = 256,
+    ODBC_SEARCH_PATTERN_ESCAPE = 14,
+    ODBC_PARAM_INPUT = 1,
+    ODBC_BEST_ROWID = 1,
+    ODBC_SCOPE_CURROW = 0,
+    ODBC_NULLABLE = 1,
+    ODBC_STMT_OPT_PRIVILEGES = 102,  // statement option: privileges in the table catalogue
+};
+
+// ODBC 2 SQL types that differ from the library's codes.
+enum ODBCSqlType : int16_t {
+    ODBC_BIT = -7,
+    ODBC_TINYINT = -6,
+    ODBC_BIGINT = -5,
+    ODBC_LONGVARBINARY = -4,
+    ODBC_VARBINARY = -3,
+    ODBC_BINARY = -2,
+    ODBC_LONGVARCHAR = -1,
+    ODBC_DATE = 9,
+    ODBC_TIME = 10,
+    ODBC_TIMESTAMP = 11,
+};
+
+// ODBC 2 column attributes (SQLColAttributes).
+enum ODBCColAttr : uint16_t {
+    ODBC_COLUMN_COUNT = 0,
+    ODBC_COLUMN_NAME = 1,
+    ODBC_COLUMN_TYPE = 2,
+    ODBC_COLUMN_LENGTH = 3,
+    ODBC_COLUMN_PRECISION = 4,
+    ODBC_COLUMN_SCALE = 5,
+    ODBC_COLUMN_NULLABLE = 7,
+};
+
+// The library's descriptor field codes that ODBCColAttribute translates.
+enum CLIDescField : int16_t {
+    DESC_COUNT = 1,
+    DESC_TYPE = 2,
+    DESC_LENGTH = 3,
+    DESC_PRECISION = 5,
+    DESC_SCALE = 6,
+    DESC_NULLABLE = 8,
+    DESC_NAME = 11,
+    DESC_UNNAMED = 12,
+    DESC_OCTET_LENGTH = 13,
 };
 
 // Values of ODBCDbcInfo.fEnlist.
@@ -90,7 +135,20 @@ struct ODBCStmt {
     void* ihc;       // ODBC connection owned by the statement
     void* hConn;     // ODBC connection the statement runs on
     TdbcEntry* pDbcEntry;
+    struct ODBCBinds* pBinds;  // the 64-bit length words of bound columns and parameters
     int32_t iEntry;
+};
+
+// A length word the manager reads and writes in 64 bits, paired with the caller's
+// 32-bit word: copied out after each fetch (columns), widened before each execute
+// (parameters). Map nodes never move, so the manager may keep their address.
+struct ODBCLenWord {
+    odbcdm::Len len = 0;
+    SQLINTEGER* pcbCaller = nullptr;
+};
+struct ODBCBinds {
+    std::map<int, ODBCLenWord> cols;
+    std::map<int, ODBCLenWord> params;
 };
 
 // A table that grows by whole blocks. Blocks never move and are freed only with the
@@ -185,6 +243,42 @@ void FreeTable(BlockTable<Entry, N>* t)
     for (Entry* b : t->blocks) delete[] b;
     delete t;
 }
+
+// The manager's table (set by the first connect).
+const odbcdm::Table* ODBCDm();
+inline bool ODBCOk(odbcdm::Ret r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+
+// Column and parameter length words of a statement: the column words go with
+// SQL_UNBIND, the parameter words with SQL_RESET_PARAMS, both with the statement.
+void ODBCFreeBinds(ODBCStmt* s, bool fCols, bool fParams);
+// The catalogue record; HSC null afterwards. fUnbind: the ODBC statement lives on, so
+// its columns are unbound first (they may point into the record).
+void ODBCFreeCatalog(ODBCStmt* s, bool fUnbind);
+// What a statement entry owns besides its ODBC handle, once that handle is dropped.
+inline void ODBCFreeStmtParts(ODBCStmt* s)
+{
+    ODBCFreeCatalog(s, false);
+    ODBCFreeBinds(s, true, true);
+}
+// Opens the statement's own ODBC connection (ihc) with the connection's user and
+// password; the manager's answer.
+odbcdm::Ret ODBCOpenOwnConnection(ODBCStmt* s);
+
+// After SQL_UNBIND: the catalogue's columns the caller bound are the driver's again.
+void ODBCCatUnbound(ODBCStmt* s);
+// Catalogue branches of the statement entry points (kind 3 and 4).
+SQLRETURN ODBCCatDescribeCol(CLIStmt* hstmt, ODBCStmt* s, SQLSMALLINT icol, SQLCHAR* szColName,
+                             SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,
+                             odbcdm::ULen* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable, SQLRETURN rc);
+SQLRETURN ODBCCatColAttribute(CLIStmt* hstmt, ODBCStmt* s, SQLSMALLINT icol, uint16_t attr, SQLPOINTER rgbDesc,
+                              SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, odbcdm::Len* pn, SQLRETURN rc);
+SQLRETURN ODBCCatBindCol(CLIStmt* hstmt, ODBCStmt* s, SQLSMALLINT icol, SQLPOINTER rgbValue, SQLINTEGER cbValueMax,
+                         SQLINTEGER* pcbValue);
+SQLRETURN ODBCCatFetch(CLIStmt* hstmt, ODBCStmt* s);
+SQLRETURN ODBCCatGetData(CLIStmt* hstmt, ODBCStmt* s, SQLSMALLINT icol, SQLPOINTER rgbValue, SQLINTEGER cbValueMax,
+                         SQLINTEGER* pcbValue);
+// Result translation shared by the statement entry points.
+SQLRETURN ODBCStmtResult(odbcdm::Ret r);
 
 // Copies the diagnostic pending in an ODBC handle into a record's CLISqlCa, as it is.
 // False when the manager supplies none.

@@ -57,6 +57,28 @@ TEST(MaskPasswords, OperandOfIdentifiedByIsMasked)
     }
 }
 
+TEST(MaskPasswords, PasswordOfRoleStatementsIsMasked)
+{
+    const MaskCase cases[] = {
+        {"CREATE ROLE r LOGIN PASSWORD 'se cret'", "CREATE ROLE r LOGIN PASSWORD ********"},
+        {"alter user r with encrypted password 'x''y' valid until 'infinity'",
+         "alter user r with encrypted password ******** valid until 'infinity'"},
+        {"ALTER ROLE r PASSWORD\n'x';ALTER ROLE s PASSWORD 'y'", "ALTER ROLE r PASSWORD\n********;ALTER ROLE s PASSWORD ********"},
+        {"CREATE USER u PASSWORD 'md5abc' CREATEDB", "CREATE USER u PASSWORD ******** CREATEDB"},
+        {"/* c */ CREATE ROLE r PASSWORD 'x'", "/* c */ CREATE ROLE r PASSWORD ********"},
+        // Nothing to mask.
+        {"ALTER ROLE r PASSWORD NULL", "ALTER ROLE r PASSWORD NULL"},
+        {"SELECT password FROM accounts", "SELECT password FROM accounts"},
+        {"UPDATE t SET password = 'x'", "UPDATE t SET password = 'x'"},
+        {"CREATE TABLE role (password text)", "CREATE TABLE role (password text)"},
+    };
+    for (const auto& c : cases) {
+        std::string once = cli::MaskPasswords(c.sql);
+        EXPECT_EQ(once, c.masked) << c.sql;
+        EXPECT_EQ(cli::MaskPasswords(once), once) << c.sql;
+    }
+}
+
 TEST(MaskPasswords, PasswordOfConnectIsMasked)
 {
     const MaskCase cases[] = {

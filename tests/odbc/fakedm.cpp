@@ -120,6 +120,121 @@ Ret PutText(const std::string& text, Ptr out, SmallInt cbMax, SmallInt* pcb)
 
 }  // namespace
 
+namespace {
+
+struct ColDef {
+    std::string name;
+    int type = 1;
+    unsigned long size = 0;
+};
+struct Result {
+    std::vector<ColDef> cols;
+    std::vector<std::vector<std::string>> rows;  // "~" is null
+};
+struct Binding {
+    SmallInt ctype;
+    Ptr out;
+    Len cbMax;
+    Len* pcb;
+};
+struct Param {
+    Len* pcb;
+};
+struct StmtData {
+    Result result;
+    bool fOpen = false;
+    long row = -1;
+    std::map<int, Binding> binds;
+    std::map<int, Param> params;
+    std::map<int, size_t> pieces;  // SQLGetData: bytes handed out of the column
+    std::string cursor = "SQL_CUR_FAKE";
+};
+std::map<std::string, Result> gResults;
+std::map<void*, StmtData> gStmts;
+
+std::vector<std::string> Split(const std::string& s, char sep)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    for (;;) {
+        size_t j = s.find(sep, i);
+        out.push_back(s.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        if (j == std::string::npos) return out;
+        i = j + 1;
+    }
+}
+
+// "NAME:type:size,..." on the first line, then rows of values split by '|'.
+Result Parse(const char* text)
+{
+    Result r;
+    std::vector<std::string> lines = Split(text, '\n');
+    for (const std::string& c : Split(lines[0], ',')) {
+        std::vector<std::string> f = Split(c, ':');
+        r.cols.push_back({f[0], f.size() > 1 ? std::stoi(f[1]) : 1, f.size() > 2 ? std::stoul(f[2]) : 0});
+    }
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (!lines[i].empty()) r.rows.push_back(Split(lines[i], '|'));
+    return r;
+}
+
+StmtData& Data(void* h) { return gStmts[h]; }
+
+void Open(void* h, const std::string& key)
+{
+    StmtData& d = Data(h);
+    auto it = gResults.find(key);
+    d.result = it != gResults.end() ? it->second : Result{};
+    d.fOpen = true;
+    d.row = -1;
+    d.pieces.clear();
+}
+
+std::string ParamsRead(void* h)
+{
+    std::string out;
+    for (auto& [n, p] : Data(h).params)
+        out += " p" + std::to_string(n) + "=" + (p.pcb != nullptr ? std::to_string(*p.pcb) : "null");
+    return out;
+}
+
+const std::string* Cell(StmtData& d, int col)
+{
+    if (d.row < 0 || d.row >= static_cast<long>(d.result.rows.size())) return nullptr;
+    const auto& row = d.result.rows[static_cast<size_t>(d.row)];
+    if (col < 1 || col > static_cast<int>(row.size())) return nullptr;
+    return &row[static_cast<size_t>(col - 1)];
+}
+
+// One value in a buffer type; 1 when a text was cut.
+Ret Put(const std::string& v, SmallInt ctype, Ptr out, Len cbMax, Len* pcb)
+{
+    if (v == "~") {
+        if (pcb != nullptr) *pcb = -1;
+        return kOk;
+    }
+    if (ctype == 5) {
+        const short n = static_cast<short>(std::stoi(v));
+        std::memcpy(out, &n, sizeof n);
+        if (pcb != nullptr) *pcb = sizeof n;
+        return kOk;
+    }
+    if (ctype == 4) {
+        const int n = std::stoi(v);
+        std::memcpy(out, &n, sizeof n);
+        if (pcb != nullptr) *pcb = sizeof n;
+        return kOk;
+    }
+    if (pcb != nullptr) *pcb = static_cast<Len>(v.size());
+    if (cbMax <= 0) return kInfo;
+    const size_t n = std::min(v.size(), static_cast<size_t>(cbMax - 1));
+    std::memcpy(out, v.data(), n);
+    static_cast<char*>(out)[n] = '\0';
+    return n < v.size() ? kInfo : kOk;
+}
+
+}  // namespace
+
 // ---- control ------------------------------------------------------------------------------
 
 FAKE_API void fakedm_reset(void)
@@ -128,6 +243,7 @@ FAKE_API void fakedm_reset(void)
     gSources.clear();
     gRules.clear();
     gLog.clear();
+    gResults.clear();
     for (int& n : gNext) n = 0;
 }
 
@@ -261,6 +377,8 @@ ENTRY(SQLGetInfo, (Handle h, USmallInt type, Ptr out, SmallInt cbMax, SmallInt* 
         return put16(o->src.commitBehaviour);
     case 24:
         return put16(o->src.rollbackBehaviour);
+    case 14:
+        return Done(line, PutText("\\", out, cbMax, pcb));
     default:
         o->diags.push_back({"S1096", "[fake] Information type out of range"});
         return Done(line, kErr);
@@ -341,42 +459,247 @@ ENTRY(SQLFreeStmt, (Handle h, USmallInt opt))
     const std::string line = "SQLFreeStmt " + NameOf(h) + " " + std::to_string(opt);
     Ret rc = kOk;
     if (Scripted("SQLFreeStmt", h, &rc) && rc != kInfo) return Done(line, rc);
-    if (opt == 1) Free(static_cast<Obj*>(h));
+    if (opt == 0) gStmts[h].fOpen = false;
+    if (opt == 2) gStmts[h].binds.clear();
+    if (opt == 3) gStmts[h].params.clear();
+    if (opt == 1) {
+        gStmts.erase(h);
+        Free(static_cast<Obj*>(h));
+    }
     return Done(line, rc);
 }
+
+// ---- statements ---------------------------------------------------------------------------
+
+// The result that the next call of the named kind opens ("exec" for SQLExecute and
+// SQLExecDirect, else the catalogue call's name).
+FAKE_API void fakedm_result(const char* call, const char* text)
+{
+    std::lock_guard<std::mutex> g(gLock);
+    gResults[call] = Parse(text);
+}
+
+#define STMT_SCRIPT(name, h, line)          \
+    Ret rc = kOk;                           \
+    if (Scripted(name, h, &rc)) return Done(line, rc);
 
 ENTRY(SQLExecDirect, (Handle h, Char* sql, Integer cb))
 {
     std::lock_guard<std::mutex> g(gLock);
-    return Done("SQLExecDirect " + NameOf(h) + " " + Str(sql, static_cast<SmallInt>(cb)), kOk);
+    const std::string line = "SQLExecDirect " + NameOf(h) + " " + Str(sql, static_cast<SmallInt>(cb)) + ParamsRead(h);
+    Open(h, "exec");
+    STMT_SCRIPT("SQLExecDirect", h, line)
+    return Done(line, rc);
 }
 
-// The statement calls the driver does not make yet: logged, answered with success.
-#define QUIET(name, args)                              \
-    ENTRY(name, args)                                  \
-    {                                                  \
-        std::lock_guard<std::mutex> g(gLock);          \
-        return Done(#name, kOk);                       \
+ENTRY(SQLPrepare, (Handle h, Char* sql, Integer cb))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLPrepare " + NameOf(h) + " " + Str(sql, static_cast<SmallInt>(cb));
+    STMT_SCRIPT("SQLPrepare", h, line)
+    return Done(line, rc);
+}
+
+ENTRY(SQLExecute, (Handle h))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLExecute " + NameOf(h) + ParamsRead(h);
+    Open(h, "exec");
+    STMT_SCRIPT("SQLExecute", h, line)
+    return Done(line, kOk);
+}
+
+ENTRY(SQLBindParameter, (Handle h, USmallInt ipar, SmallInt io, SmallInt ctype, SmallInt sqltype, ULen coldef,
+                         SmallInt scale, Ptr, Len cbMax, Len* pcb))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLBindParameter " + NameOf(h) + " " + std::to_string(ipar) + " io" +
+                             std::to_string(io) + " c" + std::to_string(ctype) + " t" + std::to_string(sqltype) +
+                             " " + std::to_string(coldef) + " " + std::to_string(scale) + " max" +
+                             std::to_string(cbMax);
+    STMT_SCRIPT("SQLBindParameter", h, line)
+    Data(h).params[ipar] = Param{pcb};
+    return Done(line, rc);
+}
+
+ENTRY(SQLSetParam, (Handle h, USmallInt ipar, SmallInt ctype, SmallInt sqltype, ULen coldef, SmallInt scale, Ptr,
+                    Len* pcb))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLSetParam " + NameOf(h) + " " + std::to_string(ipar) + " c" + std::to_string(ctype) +
+                             " t" + std::to_string(sqltype) + " " + std::to_string(coldef) + " " +
+                             std::to_string(scale);
+    STMT_SCRIPT("SQLSetParam", h, line)
+    Data(h).params[ipar] = Param{pcb};
+    return Done(line, rc);
+}
+
+ENTRY(SQLSetCursorName, (Handle h, Char* name, SmallInt cb))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLSetCursorName " + NameOf(h) + " " + Str(name, cb);
+    STMT_SCRIPT("SQLSetCursorName", h, line)
+    Data(h).cursor = Str(name, cb);
+    return Done(line, rc);
+}
+
+ENTRY(SQLGetCursorName, (Handle h, Char* out, SmallInt cbMax, SmallInt* pcb))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLGetCursorName " + NameOf(h);
+    STMT_SCRIPT("SQLGetCursorName", h, line)
+    return Done(line, PutText(Data(h).cursor, out, cbMax, pcb));
+}
+
+ENTRY(SQLNumResultCols, (Handle h, SmallInt* pn))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLNumResultCols " + NameOf(h);
+    *pn = static_cast<SmallInt>(Data(h).result.cols.size());
+    STMT_SCRIPT("SQLNumResultCols", h, line)
+    return Done(line, rc);
+}
+
+ENTRY(SQLDescribeCol, (Handle h, USmallInt icol, Char* name, SmallInt cbMax, SmallInt* pcbName, SmallInt* ptype,
+                       ULen* pcoldef, SmallInt* pscale, SmallInt* pnull))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLDescribeCol " + NameOf(h) + " " + std::to_string(icol);
+    STMT_SCRIPT("SQLDescribeCol", h, line)
+    StmtData& d = Data(h);
+    if (icol < 1 || icol > d.result.cols.size()) {
+        static_cast<Obj*>(h)->diags.push_back({"S1002", "[fake] Invalid column number"});
+        return Done(line, kErr);
     }
-QUIET(SQLPrepare, (Handle, Char*, Integer))
-QUIET(SQLExecute, (Handle))
-QUIET(SQLBindParameter, (Handle, USmallInt, SmallInt, SmallInt, SmallInt, ULen, SmallInt, Ptr, Len, Len*))
-QUIET(SQLSetParam, (Handle, USmallInt, SmallInt, SmallInt, ULen, SmallInt, Ptr, Len*))
-QUIET(SQLSetCursorName, (Handle, Char*, SmallInt))
-QUIET(SQLGetCursorName, (Handle, Char*, SmallInt, SmallInt*))
-QUIET(SQLNumResultCols, (Handle, SmallInt*))
-QUIET(SQLDescribeCol, (Handle, USmallInt, Char*, SmallInt, SmallInt*, SmallInt*, ULen*, SmallInt*, SmallInt*))
-QUIET(SQLColAttributes, (Handle, USmallInt, USmallInt, Ptr, SmallInt, SmallInt*, Len*))
-QUIET(SQLBindCol, (Handle, USmallInt, SmallInt, Ptr, Len, Len*))
-QUIET(SQLFetch, (Handle))
-QUIET(SQLGetData, (Handle, USmallInt, SmallInt, Ptr, Len, Len*))
-QUIET(SQLRowCount, (Handle, Len*))
-QUIET(SQLCancel, (Handle))
-QUIET(SQLTables, (Handle, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt))
-QUIET(SQLColumns, (Handle, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt))
-QUIET(SQLTablePrivileges, (Handle, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt))
-QUIET(SQLPrimaryKeys, (Handle, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt))
+    const ColDef& c = d.result.cols[icol - 1];
+    *ptype = static_cast<SmallInt>(c.type);
+    *pcoldef = c.size;  // all 64 bits
+    *pscale = 0;
+    *pnull = 1;
+    return Done(line, PutText(c.name, name, cbMax, pcbName));
+}
+
+ENTRY(SQLColAttributes, (Handle h, USmallInt icol, USmallInt attr, Ptr out, SmallInt cbMax, SmallInt* pcb, Len* pn))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLColAttributes " + NameOf(h) + " " + std::to_string(icol) + " " + std::to_string(attr);
+    STMT_SCRIPT("SQLColAttributes", h, line)
+    StmtData& d = Data(h);
+    if (attr == 0) {
+        *pn = static_cast<Len>(d.result.cols.size());
+        return Done(line, kOk);
+    }
+    if (icol < 1 || icol > d.result.cols.size()) {
+        static_cast<Obj*>(h)->diags.push_back({"S1002", "[fake] Invalid column number"});
+        return Done(line, kErr);
+    }
+    const ColDef& c = d.result.cols[icol - 1];
+    switch (attr) {
+    case 1:
+        return Done(line, PutText(c.name, out, cbMax, pcb));
+    case 2:
+        *pn = c.type;
+        break;
+    default:
+        *pn = attr == 5 || attr == 7 ? (attr == 7 ? 1 : 0) : static_cast<Len>(c.size);
+        break;
+    }
+    return Done(line, kOk);
+}
+
+ENTRY(SQLBindCol, (Handle h, USmallInt icol, SmallInt ctype, Ptr out, Len cbMax, Len* pcb))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLBindCol " + NameOf(h) + " " + std::to_string(icol) + " c" + std::to_string(ctype);
+    STMT_SCRIPT("SQLBindCol", h, line)
+    if (out == nullptr)
+        Data(h).binds.erase(icol);
+    else
+        Data(h).binds[icol] = Binding{ctype, out, cbMax, pcb};
+    return Done(line, rc);
+}
+
+ENTRY(SQLFetch, (Handle h))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLFetch " + NameOf(h);
+    STMT_SCRIPT("SQLFetch", h, line)
+    StmtData& d = Data(h);
+    if (!d.fOpen) {
+        static_cast<Obj*>(h)->diags.push_back({"24000", "[fake] Invalid cursor state"});
+        return Done(line, kErr);
+    }
+    if (++d.row >= static_cast<long>(d.result.rows.size())) return Done(line, kNoData);
+    d.pieces.clear();
+    Ret out = kOk;
+    for (auto& [n, b] : d.binds) {
+        const std::string* v = Cell(d, n);
+        if (v != nullptr && Put(*v, b.ctype, b.out, b.cbMax, b.pcb) == kInfo) out = kInfo;
+    }
+    if (out == kInfo) static_cast<Obj*>(h)->diags.push_back({"01004", "[fake] Data truncated"});
+    return Done(line, out);
+}
+
+ENTRY(SQLGetData, (Handle h, USmallInt icol, SmallInt ctype, Ptr out, Len cbMax, Len* pcb))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLGetData " + NameOf(h) + " " + std::to_string(icol);
+    STMT_SCRIPT("SQLGetData", h, line)
+    StmtData& d = Data(h);
+    const std::string* v = Cell(d, icol);
+    if (v == nullptr) {
+        static_cast<Obj*>(h)->diags.push_back({"S1002", "[fake] Invalid column number"});
+        return Done(line, kErr);
+    }
+    if (*v == "~" || ctype != 1) return Done(line, Put(*v, ctype, out, cbMax, pcb));
+    size_t& done = d.pieces[icol];
+    if (done > 0 && done >= v->size()) return Done(line, kNoData);
+    const std::string rest = v->substr(done);
+    Ret r = Put(rest, ctype, out, cbMax, pcb);
+    done += r == kInfo ? static_cast<size_t>(std::max<Len>(cbMax - 1, 0)) : rest.size();
+    if (done == 0) done = 1;  // an empty value is handed out once
+    if (r == kInfo) static_cast<Obj*>(h)->diags.push_back({"01004", "[fake] Data truncated"});
+    return Done(line, r);
+}
+
+ENTRY(SQLRowCount, (Handle h, Len* pn))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLRowCount " + NameOf(h);
+    STMT_SCRIPT("SQLRowCount", h, line)
+    *pn = 3;  // all 64 bits
+    return Done(line, rc);
+}
+
+ENTRY(SQLCancel, (Handle h))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLCancel " + NameOf(h);
+    STMT_SCRIPT("SQLCancel", h, line)
+    return Done(line, rc);
+}
+
+#define CATALOGUE(name, args, hv)              \
+    ENTRY(name, args)                          \
+    {                                          \
+        std::lock_guard<std::mutex> g(gLock);  \
+        const std::string line = #name " " + NameOf(hv); \
+        STMT_SCRIPT(#name, hv, line)           \
+        Open(hv, #name);                       \
+        return Done(line, rc);                 \
+    }
+CATALOGUE(SQLTables, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt), h)
+CATALOGUE(SQLColumns, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt), h)
+ENTRY(SQLTablePrivileges, (Handle h, Char*, SmallInt, Char* schema, SmallInt cbSchema, Char* table, SmallInt cbTable))
+{
+    std::lock_guard<std::mutex> g(gLock);
+    const std::string line = "SQLTablePrivileges " + NameOf(h) + " " + Str(schema, cbSchema) + " " + Str(table, cbTable);
+    STMT_SCRIPT("SQLTablePrivileges", h, line)
+    Open(h, "SQLTablePrivileges");
+    return Done(line, rc);
+}
+CATALOGUE(SQLPrimaryKeys, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt), h)
 #ifndef FAKEDM_SHORT
 // The short build lacks this one, for the loader's missing-entry case.
-QUIET(SQLSpecialColumns, (Handle, USmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, USmallInt, USmallInt))
+CATALOGUE(SQLSpecialColumns, (Handle h, USmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, USmallInt, USmallInt), h)
 #endif

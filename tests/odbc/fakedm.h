@@ -17,6 +17,10 @@ typedef void (*FakeDmSource)(const char* dsn, const char* dbms, const char* driv
 typedef void (*FakeDmFail)(const char* call, int nth, int rc, const char* state, const char* message);
 // The log so far, one call a line ("SQLAllocStmt dbc2 -> stmt3"); its full length.
 typedef int (*FakeDmLog)(char* buf, int cbBuf);
+// The result the next call of a kind opens: "exec" (SQLExecute, SQLExecDirect) or a
+// catalogue call's name. "NAME:type:size,..." then one line per row, values split by
+// '|', "~" for null.
+typedef void (*FakeDmResult)(const char* call, const char* text);
 // Handles allocated and not yet freed.
 typedef int (*FakeDmLive)(void);
 }

@@ -54,6 +54,7 @@ const FakeDm& Fake()
         f.fail = reinterpret_cast<FakeDmFail>(dlsym(lib, "fakedm_fail"));
         f.log = reinterpret_cast<FakeDmLog>(dlsym(lib, "fakedm_log"));
         f.live = reinterpret_cast<FakeDmLive>(dlsym(lib, "fakedm_live"));
+        f.result = reinterpret_cast<FakeDmResult>(dlsym(lib, "fakedm_result"));
         return f;
     }();
     return dm;
@@ -168,6 +169,8 @@ void FakeTest::SetUp()
     dm.source("AS1", "FakeBase", "fakedrv.so", 1, 1, 1, kPassword);
     dm.source("AS2", "FakeBase", "fakedrv.so", 2, 1, 1, kPassword);
     dm.source("PRES", "FakeBase", "fakedrv.so", 0, 2, 2, kPassword);
+    dm.source("MSS", "Microsoft SQL Server", "fakedrv.so", 0, 1, 1, kPassword);
+    dm.source("ORA", "Oracle 19", "fakedrv.so", 0, 1, 1, kPassword);
     const std::string encoded = Lib().SQLPasswdEncode(const_cast<char*>(kPassword));
     scene.Entries(OdbcEntry("FAKE1", "FAKE", "scott", kPassword) +
                   OdbcEntry("OFF1", "AS1", "scott", kPassword, "transaction off\n") +
@@ -182,7 +185,11 @@ void FakeTest::SetUp()
                   OdbcEntry("BADCURS", "FAKE", "scott", kPassword, "cursor_type SQL_CURSR_KEYSET\nconcurrency LOCK\n") +
                   OdbcEntry("BADPW", "FAKE", "scott", "Wr0ng") +
                   OdbcEntry("DECODE", "FAKE", "scott", encoded, "pwinput DECODE\n") +
-                  OdbcEntry("UNDECODABLE", "FAKE", "scott", "abc", "pwinput DECODE\n"));
+                  OdbcEntry("UNDECODABLE", "FAKE", "scott", "abc", "pwinput DECODE\n") +
+                  OdbcEntry("MSS1", "MSS", "scott", kPassword) + OdbcEntry("ORA1", "ORA", "scott", kPassword) +
+                  OdbcEntry("NOSETPARAM", "FAKE", "scott", kPassword, "usesetparam no\n") +
+                  OdbcEntry("DBCS", "FAKE", "scott", kPassword, "DBCSProtect ON\n") +
+                  OdbcEntry("NINE", "FAKE", "ninechars", kPassword));
 }
 
 }  // namespace odbct

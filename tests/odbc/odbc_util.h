@@ -28,7 +28,10 @@ struct Cli {
 #define ODBCT_FUNCS(X)                                                                                      \
     X(SQLAllocEnv) X(SQLAllocConnect) X(SQLConnect) X(SQLDisconnect) X(SQLFreeConnect) X(SQLFreeEnv)         \
     X(SQLAllocStmt) X(SQLFreeStmt) X(SQLTransact) X(SQLError) X(SQLGetInfo) X(SQLSetConnectOption)           \
-    X(SQLGetConnectOption) X(SQLPasswdEncode)
+    X(SQLGetConnectOption) X(SQLPasswdEncode) X(SQLPrepare) X(SQLExecute) X(SQLExecDirect) X(SQLBindParam)                     \
+    X(SQLNumResultCols) X(SQLDescribeCol) X(SQLColAttribute) X(SQLBindCol) X(SQLFetch)          \
+    X(SQLGetData) X(SQLRowCount) X(SQLCancel) X(SQLSetCursorName) X(SQLGetCursorName) X(SQLTables)             \
+    X(SQLColumns) X(SQLSetStmtOption) X(SQLGetStmtOption)
     ODBCT_FUNCS(ODBCT_FN)
     void* lib = nullptr;
 };
@@ -47,6 +50,7 @@ struct FakeDm {
     FakeDmFail fail = nullptr;
     FakeDmLog log = nullptr;
     FakeDmLive live = nullptr;
+    FakeDmResult result = nullptr;
     std::string Log() const;
     // The log's lines that begin with the text.
     std::vector<std::string> Lines(const std::string& prefix) const;
@@ -112,7 +116,8 @@ std::string OdbcEntry(const std::string& name, const std::string& dsn, const std
 //   preserved at commit and rollback); password "Pw0rd".
 //   FAKE1: FAKE; OFF1, OFF2: AS1, AS2 with "transaction off"; ON1: AS1, transaction on;
 //   PRES1: PRES; XA, DTC: "oltpname"; XAOFF: XA with transaction off; CURS, BADCURS:
-//   cursor type and concurrency; BADPW: a wrong password; DECODE: the password encoded,
+//   cursor type and concurrency; MSS1, ORA1: SQL Server and Oracle data (sources MSS,
+//   ORA); NOSETPARAM: "usesetparam no"; DBCS: "DBCSProtect ON"; NINE: FAKE as "ninechars"; BADPW: a wrong password; DECODE: the password encoded,
 //   "pwinput DECODE"; UNDECODABLE: a stored text that does not decode.
 class FakeTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 // shares the driver and its tables under a global lock of its own. Run under
 // ThreadSanitizer as well.
 #include <atomic>
+#include <string>
 #include <latch>
 #include <thread>
 
@@ -68,6 +69,89 @@ TEST_F(OdbcThreads, ConnectAllocateDropDisconnect)
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_GE(maxEntry.load(), 16);
+    EXPECT_EQ(dm.live(), 0);
+    Lib().SQLFreeEnv(envs[0]);
+    LibM().SQLFreeEnv(envs[1]);
+}
+
+// Eight threads, each on its own connection, run statements and catalogues at once:
+// bound columns and parameters with their length words, pieces of data, table and
+// column catalogues with their auxiliary statements, and own rows read back.
+TEST_F(OdbcThreads, StatementsAndCatalogues)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20;
+    dm.result("exec", "A:4:10,B:12:20\n1|one\n2|two\n3|three hundred and three\n");
+    dm.result("SQLTables", "Q,O,TABLE_NAME,TABLE_TYPE,REMARKS\n~|~|T1|TABLE|~\n~|~|T2|VIEW|~\n");
+    dm.result("SQLTablePrivileges", "Q,O,T,GRANTOR,GRANTEE,PRIVILEGE,G\n~|~|T1|dba|scott|SELECT|NO\n");
+    dm.result("SQLColumns", "Q,O,T,COLUMN_NAME,DATA_TYPE,TYPE_NAME,P,L,S,R,N,RE,D,SD,SS,OC,ORD\n"
+                            "~|~|T1|ID|4|int|10|4|0|10|0|~|~|4|~|~|1\n~|~|T1|WHEN|11|timestamp|19|16|~|~|1|~|~|9|3|~|2\n");
+    dm.result("SQLPrimaryKeys", "A,B,C,COLUMN_NAME\n~|~|T1|ID\n");
+    dm.result("SQLSpecialColumns", "SCOPE,COLUMN_NAME\n0|ID\n");
+    SQLHENV envs[2] = {};
+    ASSERT_EQ(Lib().SQLAllocEnv(&envs[0]), SQL_SUCCESS);
+    ASSERT_EQ(LibM().SQLAllocEnv(&envs[1]), SQL_SUCCESS);
+    std::atomic<int> failures{0};
+    auto check = [&](bool f) {
+        if (!f) ++failures;
+    };
+    auto work = [&](int t) {
+        const Cli& cli = t % 2 == 0 ? Lib() : LibM();
+        SQLHDBC h = nullptr;
+        if (cli.SQLAllocConnect(envs[t % 2], &h) != SQL_SUCCESS ||
+            cli.SQLConnect(h, Sql("FAKE1"), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
+            ++failures;
+            return;
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            SQLHSTMT st = nullptr;
+            check(cli.SQLAllocStmt(h, &st) == SQL_SUCCESS);
+            check(cli.SQLPrepare(st, Sql("SELECT a, b FROM t WHERE c = ?"), SQL_NTS) == SQL_SUCCESS);
+            SQLINTEGER key = t, cbKey = 4, a = 0, cbA = 0, cbB = 0;
+            char b[8] = {};
+            check(cli.SQLBindParam(st, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, &key, &cbKey) == SQL_SUCCESS);
+            check(cli.SQLExecute(st) == SQL_SUCCESS);
+            check(cli.SQLBindCol(st, 1, SQL_C_LONG, &a, 4, &cbA) == SQL_SUCCESS);
+            int rows = 0;
+            SQLRETURN rc;
+            while ((rc = cli.SQLFetch(st)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+                ++rows;
+                while ((rc = cli.SQLGetData(st, 2, SQL_C_CHAR, b, sizeof b, &cbB)) == SQL_SUCCESS_WITH_INFO) {
+                }
+                check(rc == SQL_SUCCESS);
+            }
+            check(rows == 3 && a == 3 && cbA == 4);
+            check(cli.SQLFreeStmt(st, SQL_CLOSE) == SQL_SUCCESS);
+            SQLSMALLINT n = 0;
+            check(cli.SQLExecDirect(st, Sql("SELECT a, b FROM t"), SQL_NTS) == SQL_SUCCESS);
+            cli.SQLFreeStmt(st, SQL_CLOSE);
+            check(cli.SQLTables(st, nullptr, 0, nullptr, 0, Sql("T%"), SQL_NTS, nullptr, 0) == SQL_SUCCESS);
+            char priv[8] = {};
+            SQLINTEGER cbPriv = 0;
+            check(cli.SQLBindCol(st, 5, SQL_C_CHAR, priv, sizeof priv, &cbPriv) == SQL_SUCCESS);
+            rows = 0;
+            while (cli.SQLFetch(st) == SQL_SUCCESS) ++rows;
+            check(rows == 2 && cbPriv == 7);
+            cli.SQLFreeStmt(st, SQL_CLOSE);
+            check(cli.SQLColumns(st, nullptr, 0, nullptr, 0, Sql("T1"), SQL_NTS, nullptr, 0) == SQL_SUCCESS);
+            check(cli.SQLNumResultCols(st, &n) == SQL_SUCCESS && n == 17);
+            rows = 0;
+            char remarks[32] = {};
+            SQLINTEGER cb = 0;
+            while (cli.SQLFetch(st) == SQL_SUCCESS) {
+                ++rows;
+                check(cli.SQLGetData(st, 12, SQL_C_CHAR, remarks, sizeof remarks, &cb) == SQL_SUCCESS);
+            }
+            check(rows == 2 && std::string(remarks) == " |timestamp");
+            check(cli.SQLFreeStmt(st, SQL_DROP) == SQL_SUCCESS);
+        }
+        check(cli.SQLDisconnect(h) == SQL_SUCCESS);
+        cli.SQLFreeConnect(h);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(dm.live(), 0);
     Lib().SQLFreeEnv(envs[0]);
     LibM().SQLFreeEnv(envs[1]);

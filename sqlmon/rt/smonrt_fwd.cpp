@@ -164,6 +164,9 @@ int16_t BridgeConnect(SMONREQ* pReq, ConnectFn implConnect)
 {
     void* bridge = SmonRtLoad(SMON_LIB_BRIDGE);
     if (bridge == nullptr) return SMON_NO_CONTEXT;
+    // sqlmon_m ignores the context a request names: the bridge gets the thread's.
+    if (SmonRtMultiCurrent())
+        if (auto own = SMONRT_IMPL(_SqxGet_SMONDAT)) pReq->pSmonDat = own(pReq->pSmonDat);
     if (pReq->pSmonDat == nullptr) {
         static char kDbUsed[] = "_DB_USED";
         char* const name = pReq->vcDbName;

@@ -36,6 +36,7 @@ constexpr const char* kPairNames[] = {
 };
 static_assert(std::size(kPairNames) == SMON_PAIR_ODBC_DM);
 
+bool g_fAttached = false;  // an implementation was loaded at attach
 bool g_fDetached = false;
 
 std::string LibPath(int entry)
@@ -101,9 +102,9 @@ int32_t ChooseMode(int64_t m)
 // libraries the dispatcher loaded.
 void Detach()
 {
-    SmonRtState& rt = SmonRt();
-    if (g_fDetached || rt.fInert) return;
+    if (g_fDetached || !g_fAttached) return;
     g_fDetached = true;
+    SmonRtState& rt = SmonRt();
     if (MultiLoaded())
         if (auto drop = SMONRT_IMPL(_SqxDropRM)) drop();
     for (int e = 0; e < SMON_LIB_COUNT; ++e) Unload(e);
@@ -135,6 +136,7 @@ __attribute__((constructor)) void Attach()
     // dispatcher stays inert and every entry point refuses.
     if (SmonRtLoad(SMON_LIB_SINGLE) == nullptr) return;
     rt.fInert = false;
+    g_fAttached = true;
     rt.current = SMON_LIB_SINGLE;
     BindPairs(rt.libs.ent[SMON_LIB_SINGLE].hModule);
     SmonRtLoadOdbc(&rt.tbl);

@@ -145,7 +145,13 @@ TEST(SqlmonRtBridge, RefusalsAndConnectionsLeftOver)
     ASSERT_EQ(_SqxDbmsConnect(&multi), SMON_SUCCESS) << smonrt::Show(nullptr);
     EXPECT_EQ(multi.r.pSmonDat->pConnList->pFuncTbl, bridgeTbl);
     EXPECT_EQ(_SqxTransact(&multi), kDbbAnswer);
+    // A request naming a context long gone: the bridge gets the thread's context.
+    Req stale("_DB_RVM04", SMON_KIND_SQLDAT, reinterpret_cast<SMONDAT*>(alignof(SMONDAT) * 0x1000));
+    ASSERT_EQ(_SqxDbmsConnect(&stale), SMON_SUCCESS);
+    EXPECT_EQ(stale.r.pSmonDat, multi.r.pSmonDat);
+    dbb.Calls();
     EXPECT_EQ(_SqxTerm(&Req("", SMON_KIND_ANY, nullptr)), SMON_SUCCESS);
+    EXPECT_EQ(dbb.Calls(), (Pairs{SMON_PAIR_SqxConnectFree, SMON_PAIR_SqxConnectFree}));
     EXPECT_EQ(_SqxDropRM(), SMON_SUCCESS);
     EXPECT_EQ(bridgeTbl->pair[SMON_PAIR_SqxDecode].pfn, smonrt::Entry<void*>("sqlmon_s", "_SqxDecode"));
 }

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kDmSoname[] = "libodbc.so.2";
 constexpr char kDmPairName[] = "ODBC32.DLL";
+constexpr char kDmConfigSoname[] = "libodbcinst.so.2";
 constexpr int kFirstOrdinal = 101;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -83,6 +84,8 @@ void SmonRtLoadOdbc(SMONFUNCTBL* tbl)
         dlclose(dm);
         return;
     }
+    // Its configuration library keeps caches for the process: kept loaded with it.
+    dlopen(kDmConfigSoname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     tbl->pair[SMON_PAIR_ODBC_DM].pfn = dm;
     for (size_t k = 0; k < std::size(kOdbcNames); ++k) tbl->pair[SMON_PAIR_ODBC_FIRST + k].pfn = dlsym(dm, kOdbcNames[k]);
 }

@@ -37,6 +37,7 @@ TEST(SqlmonRtBridge, ConnectThroughTheBridge)
     Req seven("_DB_RVM");
     EXPECT_EQ(_SqxDbmsConnect(&seven), SMON_ERROR);
     EXPECT_FALSE(smonrt::Loaded("sqlmon_dbb"));
+    EXPECT_EQ(_SqxTerm(&Req("", SMON_KIND_ANY, seven.r.pSmonDat)), SMON_SUCCESS);
 
     Req req("_DB_RVM01");
     ASSERT_EQ(_SqxDbmsConnect(&req), SMON_SUCCESS) << smonrt::Show(req.r.pSmonDat);

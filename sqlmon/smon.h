@@ -112,10 +112,14 @@ enum SmonConnStatus : int32_t {
     SMON_CONN_NO_DATA = 1,          // 02000
     SMON_CONN_NO_COLUMN = 2,        // M2001
     SMON_CONN_NO_COLUMN_LEFT = 3,   // M2002
+    SMON_CONN_BAD_FREE_OPTION = 4,  // M2003
+    SMON_CONN_NOTHING_TO_FREE = 5,  // M2004
     SMON_CONN_BAD_SQL_TYPE = 6,     // M2005
     SMON_CONN_NO_RESULT_AREA = 7,   // M2006
     SMON_CONN_BAD_COLUMN_NO = 8,    // M2007
     SMON_CONN_COLUMN_UNBOUND = 9,   // M2008
+    SMON_CONN_NEGATIVE_SQLID = 10,  // M2009
+    SMON_CONN_NO_COUNT_AREA = 11,   // M2010
     SMON_CONN_NOT_CONNECTED = 12,   // M2011
     SMON_CONN_NO_STMT_NAME = 13,    // M2012
     SMON_CONN_SQLID_USED = 15,      // M2014
@@ -126,6 +130,7 @@ enum SmonConnStatus : int32_t {
     SMON_CONN_CONVERT_FAILED = 21,  // M2020
     SMON_CONN_BINARY_TEXT = 22,     // M2021
     SMON_CONN_BRIDGE_ONLY = 23,     // M1023
+    SMON_CONN_REGISTERED = 25,      // M2024
     SMON_CONN_NO_SQLID = 26,        // M2025
     SMON_CONN_NO_INFO = 27,         // M2026
     SMON_CONN_NO_OUT_VAR = 28,      // M2027
@@ -135,12 +140,19 @@ enum SmonConnStatus : int32_t {
     SMON_CONN_OPTION_VALUE = 32,    // M2031
     SMON_CONN_CALL_FAILED = 33,     // M2032
     SMON_CONN_ANSWER_AREA = 34,     // M2033
+    SMON_CONN_ARRAY_ON_QUERY = 35,  // M2034
     SMON_CONN_INFO_KIND = 36,       // M2035
+    SMON_CONN_TOO_MANY_OUT = 37,    // M2036
     SMON_CONN_BAD_INDICATOR = 38,   // M2037
     SMON_CONN_NO_STATEMENT = 39,    // M2038
     SMON_CONN_TYPE_MISMATCH = 40,   // M2039
+    SMON_CONN_ARRAY_UNBOUND = 41,   // M2040
+    SMON_CONN_NO_CURSOR_KEEP = 42,  // M2041
     SMON_CONN_ARRAY_SHORT = 43,     // M2042
+    SMON_CONN_ARRAY_TOO_BIG = 44,   // M2043
     SMON_CONN_DESCRIBE = 52,        // MZ002
+    SMON_CONN_BAD_TRANSACT = 55,    // MZ005
+    SMON_CONN_SQL_TOO_LONG = 60,    // S1013
     SMON_CONN_DBMS_ROW = -1,        // the DBMS row held in the status record
 };
 
@@ -231,6 +243,9 @@ int SmonChkStmtText(SMONHANDLE* conn, SMONSTMT* stmt, const void* pSqlIdent);
 int SmonChkStmtKind(SMONHANDLE* conn, SMONSTMT* stmt, int16_t sKind);
 int SmonCopySqlText(SMONDAT* ctx, const char* text, int32_t cb, char** out, int32_t* pcbOut);
 void SmonChkSelect(SMONSTMT* stmt);
+// The statement lookup of a request: by its statement name when it carries one, else by
+// its SQL id; the record found is the head of the list.
+int SmonFindReqStmt(SMONREQ* req, SMONHANDLE* conn);
 // The checks every statement-level entry point makes on a request head: current
 // connection, the statement (moved to the front), its handle, text identity and kind;
 // then the statuses of context, connection and statement are cleared.
@@ -282,6 +297,23 @@ int SmonMoveOutVars(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt);
 int SmonPrepareParams(SMONHANDLE* conn, SMONSTMT* stmt);
 int SmonSetIndicator(const void* pSqlIdent, int16_t sKind, SMONDAT* ctx, int32_t iSqlId, int32_t iNo,
                      int16_t fFlag, void* pInd, int16_t fIndType, int32_t cInd);
+
+// ---- executing statements ------------------------------------------------------------------------
+
+constexpr int32_t kSmonSqlTextMax = 65535;  // without ZEBSQLCHKLEN
+constexpr int32_t kSmonArrayMax = 32767;
+// Makes a statement record free: its handle dropped, its text, name, flags and
+// bindings emptied; the SQL id, status and row counters stay.
+void SmonResetStmt(SMONSTMT* stmt);
+// The steps of _SqxExecute and _SqxUnBind on a context already found.
+int SmonExecute(SMONDAT* ctx, const SMONREQHEAD& head);
+int SmonUnBind(SMONDAT* ctx, const SMONREQHEAD& head, int16_t fOption);
+int SmonDirectExec(SMONDAT* ctx, SMONREQ* req);
+// A request's output node attached to a column record.
+void SmonAttachNode(SMONBIND* col, const SMONHOSTVAR* node);
+// The rows the library counted for a statement (the third word of its status record).
+inline uint32_t* SmonRowsWord(SMONSTMT* stmt) { return &stmt->err.dwInfo[2]; }
+inline uint32_t* SmonConnRowsWord(SMONHANDLE* conn) { return &conn->err.dwInfo[2]; }
 
 // Test seam: the library slots, for white-box tests that stand in for the library.
 SmonLibFuncs& SmonLibSlots();

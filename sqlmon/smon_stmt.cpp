@@ -180,3 +180,9 @@ int SmonHeadStmt(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMON
     *pstmt = stmt;
     return SMON_SUCCESS;
 }
+
+int SmonFindReqStmt(SMONREQ* req, SMONHANDLE* conn)
+{
+    if (req->cbStmtName > 0) return SmonFindStmtByName(req, conn);
+    return SmonFindStmtById(conn, req->iSqlId);
+}

@@ -198,7 +198,12 @@ SQLMON_API int16_t _SqxIBind(SMONREQHEAD head, int16_t fHostType, int16_t cHostD
 SQLMON_API int16_t _SqxOBind(SMONREQHEAD head, int16_t fHostType, int16_t cHostDim, int16_t cHostDim2,
                              int32_t cbHost, int32_t iScale, void* pHost);         /* 16 */
 SQLMON_API int16_t _SqxUnBind(SMONREQHEAD head, int16_t fOption);                  /* 17 */
-SQLMON_API int16_t _SqxDynamicExec(SMONREQ* pReq, int32_t cbCond, char* vcCond);   /* 18 */
+/* 18: appends " WHERE " and the condition to the request's SQL text, then registers the
+ * request (kind 2) or executes it directly. The condition is SQL text, not a value: it
+ * can change what the statement does, and nothing here cleans it. Never build it from
+ * outside input; pass values through ? markers in the condition, bound from the
+ * request's input list. */
+SQLMON_API int16_t _SqxDynamicExec(SMONREQ* pReq, int32_t cbCond, char* vcCond);
 SQLMON_API int16_t _SqxSetNull(SMONREQHEAD head, int32_t iNo);                     /* 19 */
 SQLMON_API int16_t _SqxUnsetNull(SMONREQHEAD head, int32_t iNo);                   /* 20 */
 SQLMON_API int16_t _SqxIsNull(SMONREQHEAD head, int32_t iNo, int32_t* pfNull);     /* 21 */

@@ -38,6 +38,7 @@ std::atomic<int32_t> g_failAlloc{0};
 std::atomic<uint32_t> g_budget{0};
 std::atomic<int32_t> g_cPools{0};
 std::atomic<int32_t> g_cBlocks{0};
+std::atomic<int64_t> g_cAllocs{0};
 
 // True when this call is the one a test asked to fail.
 bool Injected(std::atomic<int32_t>& n)
@@ -94,7 +95,10 @@ int32_t appplt_alloc(APPPOOL hPool, uint32_t cb, void** ppBlock)
 {
     if (hPool == nullptr || hPool->mark != kPoolMark || ppBlock == nullptr) return -1;
     if (cb > APPPLT_BLOCK_MAX) return -1;
-    if (hPool->pFirst != nullptr && hPool->cbUsed + cb > hPool->cbBudget) return -1;
+    // A block larger than the whole budget is served by a pool holding at most one block
+    // (a fresh pool, with the chain node the monitor puts there first): it has a home.
+    const bool fFresh = hPool->pFirst == nullptr || hPool->pFirst->pNext == nullptr;
+    if (hPool->cbUsed + cb > hPool->cbBudget && !(fFresh && cb > hPool->cbBudget)) return -1;
     if (Injected(g_failAlloc)) return -1;
     auto* b = static_cast<BlockHead*>(std::malloc(sizeof(BlockHead) + (cb != 0 ? cb : 1)));
     if (b == nullptr) return -1;
@@ -103,6 +107,7 @@ int32_t appplt_alloc(APPPOOL hPool, uint32_t cb, void** ppBlock)
     hPool->pFirst = b;
     hPool->cbUsed += cb;
     g_cBlocks.fetch_add(1);
+    g_cAllocs.fetch_add(1);
     *ppBlock = b + 1;
     return 0;
 }
@@ -125,5 +130,7 @@ void appplt_test_counts(int32_t* pcPools, int32_t* pcBlocks)
     if (pcPools != nullptr) *pcPools = g_cPools.load();
     if (pcBlocks != nullptr) *pcBlocks = g_cBlocks.load();
 }
+
+int64_t appplt_test_allocs(void) { return g_cAllocs.load(); }
 
 }  // extern "C"

@@ -16,7 +16,8 @@ int32_t appplt_pool_create(APPPOOL* phPool);
 /* 145: returns every block of the pool and the pool. */
 int32_t appplt_pool_destroy(APPPOOL hPool);
 /* 146: a block of at least cb bytes. A pool refuses once its blocks would pass its
- * byte budget; an empty pool serves any size up to APPPLT_BLOCK_MAX. */
+ * byte budget; a block larger than the budget, up to APPPLT_BLOCK_MAX, is served by a
+ * pool holding at most one block. */
 int32_t appplt_alloc(APPPOOL hPool, uint32_t cb, void** ppBlock);
 /* 147: one block back to its pool. */
 int32_t appplt_free(void* pBlock);
@@ -31,6 +32,8 @@ void appplt_test_fail_create(int32_t n);
 void appplt_test_fail_alloc(int32_t n);
 void appplt_test_set_budget(uint32_t cb);
 void appplt_test_counts(int32_t* pcPools, int32_t* pcBlocks);
+/* Blocks handed out since the process started. */
+int64_t appplt_test_allocs(void);
 
 #ifdef __cplusplus
 }

@@ -344,17 +344,20 @@ TEST_F(SqlmonS, ConnectInfAndBridgeEntries)
     EXPECT_EQ(api._SqxRepReceive(nullptr, nullptr, 0, nullptr, nullptr), SMON_NO_CONTEXT);
 }
 
-TEST_F(SqlmonS, LaterEntriesAnswerNotServed)
+TEST_F(SqlmonS, StatementEntriesWithoutAContext)
 {
     SMONREQHEAD head{};
     SMONREQ req{};
-    EXPECT_EQ(api._SqxDirectExec(&req), SMON_UNSUPPORTED);
-    EXPECT_EQ(api._SqxExecute(head), SMON_UNSUPPORTED);
-    EXPECT_EQ(api._SqxParamOptions(nullptr, 1, 1, nullptr), SMON_UNSUPPORTED);
-    // The binding and null entries are served: without a context they answer -99.
-    EXPECT_EQ(api._SqxIBind(head, 1, 1, 1, 2, 0, nullptr, 99), SMON_NO_CONTEXT);
-    EXPECT_EQ(api._SqxIsNull2(head, 1, nullptr, 11, 1), SMON_NO_CONTEXT);
-    EXPECT_EQ(api._SqxChangeInVar(0, nullptr, 1), SMON_NO_CONTEXT);
+    int32_t id = 0, n = 0;
+    char text[] = "select 1 from dual";
+    const int32_t got[] = {api._SqxDirectExec(&req), api._SqxExecute(head), api._SqxParamOptions(nullptr, 1, 1, nullptr),
+                           api._SqxPrepare(nullptr, 1, 0, nullptr, 0, text, &id), api._SqxDynFetch(head),
+                           api._SqxUnBind(head, 0), api._SqxRowCount(head, &n), api._SqxSqlRegist(&req),
+                           api._SqxSqlExec(&req), api._SqxFetch(&req), api._SqxSqlFree(&req, 1),
+                           api._SqxTransact(&req), api._SqxDynamicExec(&req, 0, nullptr),
+                           api._SqxIBind(head, 1, 1, 1, 2, 0, nullptr, 99), api._SqxIsNull2(head, 1, nullptr, 11, 1),
+                           api._SqxChangeInVar(0, nullptr, 1), api._SqxDirectExec(nullptr)};
+    for (size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], SMON_NO_CONTEXT) << i;
     // sqlmon_s prepares nothing for contexts.
     EXPECT_EQ(api._SqxCreateRM(2), SMON_UNSUPPORTED);
     EXPECT_EQ(api._SqxDropRM(), SMON_UNSUPPORTED);

@@ -35,8 +35,9 @@ TEST(Appplt, PoolsBlocksAndBudget)
     appplt_test_counts(&p, &b);
     EXPECT_EQ(p, p0);
     EXPECT_EQ(b, b0);
-    // An empty pool serves one block larger than its budget.
+    // A pool holding at most one block serves one block larger than its budget.
     ASSERT_EQ(appplt_pool_create(&pool), 0);
+    EXPECT_EQ(appplt_alloc(pool, 16, &d), 0);
     EXPECT_EQ(appplt_alloc(pool, APPPLT_BUDGET_DEFAULT + 1, &a), 0);
     EXPECT_NE(appplt_alloc(pool, 1, &c), 0);
     EXPECT_NE(appplt_alloc(pool, APPPLT_BLOCK_MAX + 1, &c), 0);

@@ -87,6 +87,8 @@ TEST(SmonPools, ARefusingChainGrowsAtItsHead)
     EXPECT_EQ(SmonPoolAlloc(&ctx, &conn, 90000000, &b), SMON_ERROR);
     EXPECT_EQ(ctx.sStatus, SMON_CTX_POOL_ALLOC);
     appplt_test_fail_alloc(0);
+    // The new pool holds only its node: a block beyond any budget has a home there.
+    ASSERT_EQ(SmonPoolAlloc(&ctx, &conn, 90000000, &b), SMON_SUCCESS);
     appplt_test_fail_create(1);
     EXPECT_EQ(SmonPoolAlloc(&ctx, &conn, 90000000, &b), SMON_ERROR);
     EXPECT_EQ(ctx.sStatus, SMON_CTX_POOL_CREATE);

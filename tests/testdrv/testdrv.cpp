@@ -36,6 +36,8 @@
 //   DescribeCol  logs "DescribeCol icol=1"; answers the configured column (see below).
 //   NumResultCols  logs its name; with TESTDRV_COLS set, gives the configured count.
 //   SetStmtAttr  logs "SetStmtAttr attr=<n> value=<pointer value as a number> cb=<n>".
+//   GetInfo      logs "GetInfo type=<n>"; with TESTDRV_CURSOR set, information types 23
+//                and 24 (cursor commit and rollback behaviour) answer its number (16-bit).
 //   Any other    logs its name and answers 0.
 //
 // Configured result columns (TESTDRV_COLS), described and fetched by every executed
@@ -407,6 +409,22 @@ SQLRETURN SetStmtAttr(CLIStmt* stmt, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLIN
     return Outcome(stmt, "SetStmtAttr");
 }
 
+constexpr SQLUSMALLINT kInfoCursorCommit = 23;
+constexpr SQLUSMALLINT kInfoCursorRollback = 24;
+
+SQLRETURN GetInfo(CLIDbc* dbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQLSMALLINT, SQLSMALLINT* pcbInfo)
+{
+    Log("GetInfo type=" + std::to_string(fInfoType));
+    if (SQLRETURN rc = Outcome(dbc, "GetInfo"); rc != SQL_SUCCESS) return rc;
+    const char* cursor = std::getenv("TESTDRV_CURSOR");
+    if (cursor != nullptr && pvInfo != nullptr && (fInfoType == kInfoCursorCommit || fInfoType == kInfoCursorRollback)) {
+        const auto v = static_cast<int16_t>(std::atoi(cursor));
+        std::memcpy(pvInfo, &v, sizeof v);
+        if (pcbInfo != nullptr) *pcbInfo = sizeof v;
+    }
+    return SQL_SUCCESS;
+}
+
 SQLRETURN Fetch(CLIStmt* stmt)
 {
     Log("Fetch");
@@ -444,6 +462,7 @@ static_assert(std::is_same_v<decltype(&BindCol), decltype(CLIFunc::BindCol)>);
 static_assert(std::is_same_v<decltype(&DescribeCol), decltype(CLIFunc::DescribeCol)>);
 static_assert(std::is_same_v<decltype(&NumResultCols), decltype(CLIFunc::NumResultCols)>);
 static_assert(std::is_same_v<decltype(&SetStmtAttr), decltype(CLIFunc::SetStmtAttr)>);
+static_assert(std::is_same_v<decltype(&GetInfo), decltype(CLIFunc::GetInfo)>);
 
 // Slot names in slot order, for the log and TESTDRV_FAIL.
 #define SLOT_NAME_F(slot, id, params) #slot,
@@ -503,7 +522,7 @@ void* const kEntries[CLI_FUNC_SLOTS] = {
     GenericEntry<35>(&CLIFunc::SetDescRec), GenericEntry<36>(&CLIFunc::GetDiagField),
     GenericEntry<37>(&CLIFunc::GetDiagRec), GenericEntry<38>(&CLIFunc::CopyDesc),
     GenericEntry<39>(&CLIFunc::DataSources), GenericEntry<40>(&CLIFunc::EndTran),
-    GenericEntry<41>(&CLIFunc::GetFunctions), GenericEntry<42>(&CLIFunc::GetInfo),
+    GenericEntry<41>(&CLIFunc::GetFunctions), Own(&GetInfo),
     GenericEntry<43>(&CLIFunc::GetTypeInfo), GenericEntry<44>(&CLIFunc::Languages),
     GenericEntry<45>(&CLIFunc::ParamData), GenericEntry<46>(&CLIFunc::PutData),
     GenericEntry<47>(&CLIFunc::ServerInfo), GenericEntry<48>(&CLIFunc::SpecialColumns),

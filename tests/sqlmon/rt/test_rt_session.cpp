@@ -1,34 +1,73 @@
-// A program linked to the dispatcher alone: a session on the embedded database through
-// sqlmon_s, the switch to sqlmon_m and a session there, and back; and an exit while the
+// A program linked to the dispatcher alone: requests on the embedded database through
+// sqlmon_s, the switch to sqlmon_m and requests there, and back; and an exit while the
 // multi-thread implementation is still loaded.
 #include "rt_scene.h"
 #include "rt_util.h"
 
 namespace {
 
+using smonrt::HostVar;
 using smonrt::Req;
+
+SMONDAT* Connect()
+{
+    Req conn("ORADB");
+    const int16_t rc = _SqxDbmsConnect(&conn);
+    EXPECT_EQ(rc, SMON_SUCCESS) << smonrt::Show(conn.r.pSmonDat);
+    return rc == SMON_SUCCESS ? conn.r.pSmonDat : nullptr;
+}
+
+int16_t End(SMONDAT* ctx)
+{
+    Req term("", SMON_KIND_ANY, ctx);
+    return _SqxTerm(&term);
+}
 
 TEST(SqlmonRtSession, SingleThenMultiThenSingle)
 {
     smonrt::Scene scene;
     ASSERT_TRUE(scene.Ready());
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass == 0 ? "sqlmon_s" : "sqlmon_m");
-        Req conn("ORADB");
-        ASSERT_EQ(_SqxDbmsConnect(&conn), SMON_SUCCESS) << smonrt::Show(conn.r.pSmonDat);
-        SMONDAT* ctx = conn.r.pSmonDat;
-        char dbms[64] = {};
-        int32_t cb = 0;
-        EXPECT_EQ(_SqxDBInformation(ctx, SMON_INFO_DBMS, sizeof dbms, dbms, &cb), SMON_SUCCESS) << smonrt::Show(ctx);
-        Req term("", SMON_KIND_ANY, ctx);
-        EXPECT_EQ(_SqxTerm(&term), SMON_SUCCESS);
-        if (pass == 0) ASSERT_EQ(_SqxCreateRM(1), SMON_SUCCESS);
+    SMONDAT* ctx = Connect();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(smonrt::Direct(ctx, "create table rt_items (id number(5), name varchar2(20))"), SMON_SUCCESS)
+        << smonrt::Show(ctx);
+    int32_t id = 0;
+    char name[21] = {};
+    SMONHOSTVAR inId = HostVar(SMON_HOST_LONG, 4, &id), inName = HostVar(SMON_HOST_TEXT, 20, name);
+    for (const char* n : {"lamp", "chair", "table"}) {
+        ++id;
+        std::snprintf(name, sizeof name, "%s", n);
+        ASSERT_EQ(smonrt::Direct(ctx, "insert into rt_items values (?, ?)", 0, {&inId, &inName}), SMON_SUCCESS)
+            << smonrt::Show(ctx);
     }
+    EXPECT_EQ(smonrt::List(ctx, "select id, name from rt_items order by id"), "1=lamp;2=chair;3=table;");
+    ASSERT_EQ(smonrt::Commit(ctx), SMON_SUCCESS) << smonrt::Show(ctx);
+    ASSERT_EQ(End(ctx), SMON_SUCCESS);
+
+    // sqlmon_m: the thread's context reads what sqlmon_s committed and changes it.
+    ASSERT_EQ(_SqxCreateRM(1), SMON_SUCCESS);
+    ctx = Connect();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(smonrt::Count(ctx, "select count(*) from rt_items"), 3) << smonrt::Show(ctx);
+    ASSERT_EQ(smonrt::Direct(ctx, "update rt_items set name = 'shelf' where id >= 2"), SMON_SUCCESS)
+        << smonrt::Show(ctx);
+    int32_t changed = 0;
+    EXPECT_EQ(_SqxRowCount(smonrt::Head(ctx), &changed), SMON_SUCCESS);
+    EXPECT_EQ(changed, 2);
+    ASSERT_EQ(smonrt::Commit(ctx), SMON_SUCCESS) << smonrt::Show(ctx);
+    ASSERT_EQ(End(ctx), SMON_SUCCESS);
     EXPECT_EQ(_SqxDropRM(), SMON_SUCCESS);
+
+    // Back in sqlmon_s.
     EXPECT_TRUE(smonrt::Loaded("sqlmon_s"));
+    ctx = Connect();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(smonrt::List(ctx, "select id, name from rt_items order by id"), "1=lamp;2=shelf;3=shelf;");
+    EXPECT_EQ(End(ctx), SMON_SUCCESS);
 }
 
-// The exit handler drops the multi-thread implementation before the loader finalises it.
+// The exit handler drops the multi-thread implementation before the libraries it loaded
+// run their own exit handlers.
 TEST(SqlmonRtSession, ExitWhileMultiThreadIsLoaded)
 {
     smonrt::Scene scene;

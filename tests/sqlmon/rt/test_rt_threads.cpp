@@ -12,7 +12,7 @@ namespace {
 
 using smonrt::Req;
 
-void Work(bool fPerThread, std::latch* start, std::string* failure)
+void Work(int t, bool fPerThread, std::latch* start, std::string* failure)
 {
     SMONDAT* ctx = nullptr;
     auto arg = [&] { return fPerThread ? nullptr : ctx; };
@@ -25,6 +25,14 @@ void Work(bool fPerThread, std::latch* start, std::string* failure)
             ctx = req.r.pSmonDat;
         }
         if (_SqxChangeConnection(&Req("ORADB", SMON_KIND_SQLDAT, arg())) != SMON_SUCCESS) return fail("change");
+        // Requests on the thread's own rows.
+        int32_t key = t * 10 + round;
+        SMONHOSTVAR in = smonrt::HostVar(SMON_HOST_LONG, 4, &key);
+        if (smonrt::Direct(ctx, "insert into rt_threads values (?)", 0, {&in}) != SMON_SUCCESS) return fail("insert");
+        if (smonrt::Commit(ctx) != SMON_SUCCESS) return fail("commit");
+        const std::string count = "select count(*) from rt_threads where id between " + std::to_string(t * 10) +
+                                  " and " + std::to_string(t * 10 + 9);
+        if (smonrt::Count(ctx, count.c_str()) != round + 1) return fail("count");
         int16_t v = -1;
         if (_SqxSetConnectOption(arg(), SMON_OPT_AUTOCOMMIT, 1) != SMON_SUCCESS ||
             _SqxGetConnectOption(arg(), SMON_OPT_AUTOCOMMIT, &v) != SMON_SUCCESS || v != 1)
@@ -46,6 +54,14 @@ TEST_P(SqlmonRtThreads, EightContextsAtOnce)
     smonrt::Scene scene;
     ASSERT_TRUE(scene.Ready());
     const bool fPerThread = GetParam() == SMON_MTRMODE2_MULTI;
+    {
+        Req conn("ORADB");
+        ASSERT_EQ(_SqxDbmsConnect(&conn), SMON_SUCCESS) << smonrt::Show(conn.r.pSmonDat);
+        ASSERT_EQ(smonrt::Direct(conn.r.pSmonDat, "create table rt_threads (id number(5))"), SMON_SUCCESS)
+            << smonrt::Show(conn.r.pSmonDat);
+        ASSERT_EQ(smonrt::Commit(conn.r.pSmonDat), SMON_SUCCESS);
+    }
+    // The switch ends the single-thread context first.
     ASSERT_EQ(_SqxMTRMode2(GetParam()), SMON_SUCCESS);
     ASSERT_EQ(_SqxCreateRM(2), SMON_SUCCESS);
     ASSERT_TRUE(smonrt::Loaded(fPerThread ? "sqlmon_m" : "sqlmon_a"));
@@ -54,7 +70,7 @@ TEST_P(SqlmonRtThreads, EightContextsAtOnce)
     std::latch start(kThreads);
     {
         std::vector<std::jthread> threads;
-        for (int t = 0; t < kThreads; ++t) threads.emplace_back(Work, fPerThread, &start, &failures[t]);
+        for (int t = 0; t < kThreads; ++t) threads.emplace_back(Work, t, fPerThread, &start, &failures[t]);
     }
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
     EXPECT_EQ(_SqxDropRM(), SMON_SUCCESS);

@@ -26,6 +26,7 @@ constexpr SQX_SMALLINT kCLong = 4, kCChar = 1, kSqlInteger = 4, kSqlVarchar = 12
 constexpr SQX_SMALLINT kParamInput = 1;
 constexpr SQX_RETURN kOk = 0, kNoData = 100, kError = -1;
 constexpr SQX_SMALLINT kCommit = 0;
+constexpr SQX_USMALLINT kResetParams = 3;
 constexpr SQX_INTEGER kAttrAutocommit = 102;
 constexpr SQX_POINTER kAutocommitOff = nullptr;
 
@@ -85,7 +86,7 @@ TEST(SqlmonRtOdbc, SessionOnSqlite)
     SQX_LEN rows = 0;
     EXPECT_EQ(_SqxODBCRowCount(st, &rows), kOk);
     EXPECT_EQ(rows, 1);
-    ASSERT_EQ(_SqxODBCFreeStmt(st, 3 /* reset parameters */), kOk);
+    ASSERT_EQ(_SqxODBCFreeStmt(st, kResetParams), kOk);
     ASSERT_EQ(_SqxODBCEndTran(kHandleDbc, dbc, kCommit), kOk) << Diag(kHandleDbc, dbc);
 
     // Fetch: a bound column and data read after the fetch.

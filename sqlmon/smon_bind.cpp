@@ -237,6 +237,7 @@ void SmonReleaseParamBind(SMONBIND* b)
     SmonPoolFree(reinterpret_cast<void**>(&b->vcColName));
     SmonPoolFree(reinterpret_cast<void**>(&b->pcbValues));
     SmonPoolFree(&b->pWork);
+    b->cArrayRows = b->cbArrayElem = 0;
     b->fUse = 0;
     b->pHost = nullptr;
     b->fColType = 0;
@@ -338,6 +339,7 @@ int SmonBindColumn(SMONDAT* ctx, SMONSTMT* stmt, SMONBIND* c, int16_t h, int32_t
     if (c->fColType == SMON_SQL_VARCHAR && c->cbColSize == 0) {
         void* buf = nullptr;
         SmonPoolFree(&c->pValue);
+        c->cArrayRows = c->cbArrayElem = 0;
         if (L < 0 || TakeBuffer(ctx, conn, int64_t{L} + 1, &buf) != SMON_SUCCESS) {
             if (L < 0) SmonSetCtxStatus(ctx, SMON_CTX_POOL_ALLOC);
             return SMON_ERROR;
@@ -359,6 +361,13 @@ int SmonBindColumn(SMONDAT* ctx, SMONSTMT* stmt, SMONBIND* c, int16_t h, int32_t
         else if (h == SMON_HOST_LONG) elem = kArrayElemLong;
         else if (IsTextHost(h)) elem = int64_t{L} + kArrayElemTextExtra;
         const int64_t cb = elem * stmt->cArraySize;
+        // The buffers of an earlier binding of this shape hold the rows already.
+        if (c->cArrayRows >= stmt->cArraySize && c->cbArrayElem == elem && c->pValue != nullptr &&
+            c->pcbValues != nullptr) {
+            c->cbColDef = static_cast<int32_t>(elem);
+            std::fill_n(c->pcbValues, stmt->cArraySize, 0);
+            return BindColToLib(ctx, hs, c, c->pValue, elem, c->pcbValues);
+        }
         void* buf = nullptr;
         void* words = nullptr;
         if (elem < 0 || elem > INT32_MAX || TakeBuffer(ctx, conn, cb, &buf) != SMON_SUCCESS) {
@@ -374,6 +383,8 @@ int SmonBindColumn(SMONDAT* ctx, SMONSTMT* stmt, SMONBIND* c, int16_t h, int32_t
         c->cbColDef = static_cast<int32_t>(elem);
         c->pValue = buf;
         c->pcbValues = static_cast<int32_t*>(words);
+        c->cArrayRows = stmt->cArraySize;
+        c->cbArrayElem = static_cast<int32_t>(elem);
         std::fill_n(c->pcbValues, stmt->cArraySize, 0);
         return BindColToLib(ctx, hs, c, buf, elem, c->pcbValues);
     }

@@ -219,10 +219,14 @@ int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
         return SMON_ERROR;
     }
     if (n <= 0) return SMON_SUCCESS;
-    void* words = nullptr;
-    if (SmonPoolAlloc64(ctx, conn, sizeof(int32_t) * uint64_t(n), &words) != SMON_SUCCESS) return SMON_ERROR;
-    SmonPoolFree(reinterpret_cast<void**>(&b->pcbValues));
-    b->pcbValues = static_cast<int32_t*>(words);
+    // The length words of an earlier execution serve again when they hold n rows.
+    if (b->pcbValues == nullptr || b->cArrayRows < n) {
+        void* words = nullptr;
+        if (SmonPoolAlloc64(ctx, conn, sizeof(int32_t) * uint64_t(n), &words) != SMON_SUCCESS) return SMON_ERROR;
+        SmonPoolFree(reinterpret_cast<void**>(&b->pcbValues));
+        b->pcbValues = static_cast<int32_t*>(words);
+        b->cArrayRows = n;
+    }
     std::fill_n(b->pcbValues, n, b->cbValue);
     SQLHSTMT hs = nullptr;
     if (SmonGetStmtHandle(conn, stmt, &hs) != SMON_SUCCESS) return SMON_ERROR;

@@ -18,7 +18,10 @@ constexpr SQLINTEGER kIsPointer = -4;
 constexpr SQLINTEGER kIsInteger = -6;
 constexpr intptr_t kOneRow = 1;
 
-constexpr int16_t kFreeAll = 99;  // _SqxUnBind: drop every statement of the connection
+// _SqxUnBind options beyond the library's four: close, unbind and reset at once; drop
+// every statement of the connection.
+constexpr int16_t kFreeUnbindReset = 4;
+constexpr int16_t kFreeAll = 99;
 
 bool OkExecute(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND; }
 
@@ -153,7 +156,7 @@ int SmonUnBind(SMONDAT* ctx, const SMONREQHEAD& head, int16_t fOption)
     }
     SMONSTMT* stmt = conn->pStmtList;
     ResetStatuses(ctx, conn, stmt, false);
-    if ((fOption < SQL_CLOSE || fOption > SQL_RESET_PARAMS + 1) && fOption != kFreeAll) {
+    if ((fOption < SQL_CLOSE || fOption > kFreeUnbindReset) && fOption != kFreeAll) {
         SmonSetBothStatus(conn, stmt, SMON_CONN_BAD_FREE_OPTION);
         return SMON_ERROR;
     }
@@ -212,7 +215,7 @@ int SmonUnBind(SMONDAT* ctx, const SMONREQHEAD& head, int16_t fOption)
         if (free(SQL_CLOSE) != SMON_SUCCESS || free(SQL_RESET_PARAMS) != SMON_SUCCESS) return SMON_ERROR;
         releaseParams();
         return SMON_SUCCESS;
-    default:  // 4: close, unbind the columns, reset the parameters
+    default:  // kFreeUnbindReset
         if (free(SQL_CLOSE) != SMON_SUCCESS || free(SQL_UNBIND) != SMON_SUCCESS) return SMON_ERROR;
         resetCols();
         if (free(SQL_RESET_PARAMS) != SMON_SUCCESS) return SMON_ERROR;

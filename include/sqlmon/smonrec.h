@@ -94,6 +94,10 @@ typedef struct SMONBIND {
     int32_t cbColSize;
     int32_t iColScale;
     char* vcColName;
+    /* Rows and element bytes the array buffers (pValue of a column, pcbValues) were made
+     * for, so that the same shape is bound again without new blocks; 0: none. */
+    int32_t cArrayRows;
+    int32_t cbArrayElem;
 } SMONBIND;
 
 /* A statement of a connection. */

@@ -92,7 +92,9 @@ public:
         WriteFile(scene.Cfg("DBGATE_M.INI"), ini, 0644);
         scene.Entries("MONDB\ndbtype testdb\nusername mon\n&\n");
         // 1: an environment handed in before (_SqxSetHENV) is kept.
-        if (!IsS()) EXPECT_GE(api._SqxCreateRM(0), SMON_SUCCESS);
+        if (!IsS()) {
+            EXPECT_GE(api._SqxCreateRM(0), SMON_SUCCESS);
+        }
     }
     ~Connected()
     {
@@ -100,7 +102,9 @@ public:
             Req term("", SMON_KIND_SYSTEM, ctx);
             EXPECT_EQ(api._SqxTerm(&term), SMON_SUCCESS) << Show(Error(api, ctx));
         }
-        if (!IsS()) EXPECT_EQ(api._SqxDropRM(), SMON_SUCCESS);
+        if (!IsS()) {
+            EXPECT_EQ(api._SqxDropRM(), SMON_SUCCESS);
+        }
     }
     bool IsS() const { return build_ == "sqlmon_s"; }
     int16_t Connect(const char* db)

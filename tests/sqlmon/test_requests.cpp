@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "appplt.h"
 #include "request_util.h"
 
 namespace {
@@ -73,7 +74,9 @@ TEST_P(Requests, PrepareLengths)
             EXPECT_EQ(c.api._SqxUnBind(c.Head(id), SQL_DROP), SMON_SUCCESS);
         } else {
             EXPECT_EQ(id, -1);
-            if (std::string(k.state) == "S1013") EXPECT_EQ(e.msg, kMsgTooLong);
+            if (std::string(k.state) == "S1013") {
+                EXPECT_EQ(e.msg, kMsgTooLong);
+            }
         }
     }
 }
@@ -117,7 +120,9 @@ TEST_P(Requests, ArraysInAndOut)
         const int moved = call < 2 ? 10 : 5;
         for (int r = 0; r < 10; ++r) {
             EXPECT_EQ(n[r], r < moved ? call * 10 + r : -7) << r;
-            if (r < moved) EXPECT_EQ(std::string(s[r]), "row" + std::to_string(call * 10 + r));
+            if (r < moved) {
+                EXPECT_EQ(std::string(s[r]), "row" + std::to_string(call * 10 + r));
+            }
         }
     }
     const Err e = c.E(id);
@@ -199,8 +204,24 @@ TEST_P(Requests, ReleaseOptions)
     other.pSqlIdent = "other";
     EXPECT_EQ(c.api._SqxUnBind(other, SQL_CLOSE), SMON_ERROR);
     EXPECT_EQ(c.E().state, "M2014");
+    // 3 releases the parameters and null flags, 4 the columns as well.
+    int16_t v = 1;
+    const int32_t p = c.Prepare("select 4 from dual where 1 = ?");
+    ASSERT_EQ(c.api._SqxIBind(c.Head(p), SMON_HOST_SHORT, 1, 1, 2, 0, &v, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxSetNull(c.Head(p), 1), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(p)), SMON_SUCCESS) << smon::Show(c.E(p));
+    ASSERT_EQ(c.api._SqxUnBind(c.Head(p), 3), SMON_SUCCESS);
+    EXPECT_EQ(c.Stmt(p)->pParamHead->fUse, 0);
+    EXPECT_EQ(c.Stmt(p)->fNullFlag[0], 0);
+    EXPECT_NE(c.Stmt(p)->pColHead->fColType, 0);  // the columns stay
+    ASSERT_EQ(c.api._SqxIBind(c.Head(p), SMON_HOST_SHORT, 1, 1, 2, 0, &v, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(p)), SMON_SUCCESS) << smon::Show(c.E(p));
+    ASSERT_EQ(c.api._SqxUnBind(c.Head(p), 4), SMON_SUCCESS);
+    EXPECT_EQ(c.Stmt(p)->pParamHead->fUse, 0);
+    EXPECT_EQ(c.Stmt(p)->pColHead->fColType, 0);
+    ASSERT_EQ(c.api._SqxUnBind(c.Head(p), SQL_DROP), SMON_SUCCESS);
     const int32_t d = c.Prepare("select 3 from dual");
-    EXPECT_EQ(d, a);  // the released record is taken again
+    EXPECT_TRUE(d == a || d == p);  // a released record is taken again
     ASSERT_EQ(c.api._SqxUnBind(c.Head(0), 99), SMON_SUCCESS);
     for (int32_t id : {b, d}) {
         ASSERT_NE(c.Stmt(id), nullptr);
@@ -248,6 +269,34 @@ TEST_P(Requests, RowCountsAndDirectExecution)
     EXPECT_EQ(c.api._SqxDirectExec(&bad), SMON_ERROR);
     EXPECT_NE(c.E().state.substr(0, 1), "M");
     for (SMONSTMT* st = c.Conn()->pStmtList; st != nullptr; st = st->pNextStmt) EXPECT_EQ(st->hstmt, nullptr);
+}
+
+TEST_P(Requests, NoPoolBlockPerExecutionOnceShaped)
+{
+    FillTable();
+    const int32_t ins = c.Prepare("insert into t values (?, ?)");
+    ASSERT_EQ(c.api._SqxIBind(c.Head(ins), SMON_HOST_SHORT, 25, 1, 2, 0, nums, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxIBind(c.Head(ins), SMON_HOST_TEXT, 25, 1, 10, 0, texts, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxParamOptions(c.ctx, ins, 25, nullptr), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS);
+    const int32_t q = c.Prepare("select n, s from t");
+    ASSERT_EQ(c.api._SqxExecute(c.Head(q)), SMON_SUCCESS);
+    int16_t n[10];
+    char s[10][11];
+    ASSERT_EQ(c.api._SqxOBind(c.Head(q), SMON_HOST_SHORT, 10, 1, 2, 0, n), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(q), SMON_HOST_TEXT, 10, 1, 10, 0, s), SMON_SUCCESS);
+    auto pass = [&] {
+        ASSERT_EQ(c.api._SqxParamOptions(c.ctx, q, 10, nullptr), SMON_SUCCESS);
+        while (c.api._SqxDynFetch(c.Head(q)) == SMON_SUCCESS) {
+        }
+        ASSERT_EQ(c.api._SqxUnBind(c.Head(q), SQL_CLOSE), SMON_SUCCESS);
+        ASSERT_EQ(c.api._SqxExecute(c.Head(q)), SMON_SUCCESS);
+    };
+    pass();
+    const int64_t before = appplt_test_allocs();
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS);
+    pass();
+    EXPECT_EQ(appplt_test_allocs(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Requests, ::testing::Values("sqlmon_s", "sqlmon_m"));

@@ -25,7 +25,7 @@ foreach(_variant dbgate_s dbgate_m)
 endforeach()
 
 # The SQL monitor builds and the application run time's stand-ins they load.
-foreach(_t sqlmon_s sqlmon_m sqlmon_a appplt apprt)
+foreach(_t sqlmon_s sqlmon_m sqlmon_a sqlmon_rt sqlmon_sd sqlmon_md sqlmon_ad appplt apprt)
   if(TARGET ${_t})
     install(TARGETS ${_t} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()

@@ -199,10 +199,12 @@ struct orart_context {
 namespace {
 
 std::mutex g_mxContexts;
+// Never destroyed: a library's exit handler may still disconnect after this one's statics
+// are gone.
 std::set<orart_context*>& LiveContexts()
 {
-    static std::set<orart_context*> s;
-    return s;
+    static auto* s = new std::set<orart_context*>;
+    return *s;
 }
 
 // Bumped (under g_mxContexts) whenever a context is freed: a thread's last validated

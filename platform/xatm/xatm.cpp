@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,7 @@ struct Txn {
     sql_context ctx = nullptr;
     std::set<std::string> sessions;
     std::atomic<bool> fEnded{false};
+    std::atomic<int32_t> cBranches{0};   // threads that began or joined it
 };
 
 // A Current: the transaction of the thread that made it, at that moment.
@@ -50,6 +52,7 @@ std::map<int64_t, std::shared_ptr<Txn>> g_txns;
 int64_t g_idNext = 1;
 
 thread_local std::shared_ptr<Txn> t_txn;
+thread_local int32_t t_branch = 0;   // this thread's branch of t_txn
 thread_local int32_t t_sqlcode = 0;
 
 std::atomic<uint32_t> g_fFail{0};
@@ -58,6 +61,8 @@ std::string g_vcException = "CORBA::INTERNAL";
 int32_t g_iMinor = 0;
 bool g_fOverride = false;
 std::string g_vcOverride;
+
+std::atomic<int32_t> g_txResult{XATM_TX_NATURAL}, g_txGtridLength{XATM_TX_NATURAL};
 
 std::atomic<int64_t> g_cCurCreated{0}, g_cCurReleased{0}, g_cBufAlloc{0}, g_cBufFreed{0}, g_cSvcCtx{0};
 
@@ -83,6 +88,30 @@ sql_context ThreadTxnContext()
 {
     std::shared_ptr<Txn> t = ThreadTxn();
     return t ? t->ctx : nullptr;
+}
+
+// An ended transaction's context is kept a while before it is freed, so that the next
+// transactions' contexts never take its address: a driver tells transactions apart by
+// their service context. Never destroyed: freed contexts outlive the statics.
+constexpr size_t kRetiredKept = 256;
+std::deque<sql_context>& Retired()
+{
+    static auto* p = new std::deque<sql_context>;
+    return *p;
+}
+
+void Retire(sql_context ctx)
+{
+    sql_context old = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(g_mx);
+        Retired().push_back(ctx);
+        if (Retired().size() <= kRetiredKept) return;
+        old = Retired().front();
+        Retired().pop_front();
+    }
+    struct sqlca ca;
+    orart_context_free(&ca, &old);
 }
 
 void Fail(FerriganEnv* env)
@@ -113,8 +142,7 @@ int EndTxn(bool fCommit)
             }
         }
         t->sessions.clear();
-        struct sqlca ca;
-        orart_context_free(&ca, &t->ctx);
+        Retire(t->ctx);
     }
     {
         std::lock_guard<std::mutex> lk(g_mx);
@@ -187,6 +215,7 @@ int64_t xatm_begin(void)
         g_txns[t->id] = t;
     }
     t_txn = t;
+    t_branch = t->cBranches++;
     return t->id;
 }
 
@@ -197,6 +226,7 @@ int xatm_join(int64_t id)
     auto it = g_txns.find(id);
     if (it == g_txns.end() || it->second->fEnded.load()) return XATM_E_NO_TXN;
     t_txn = it->second;
+    t_branch = it->second->cBranches++;
     return XATM_OK;
 }
 
@@ -258,6 +288,7 @@ void xatm_reset(void)
     g_fFail = 0;
     xatm_fail_exception("CORBA::INTERNAL", 0);
     xatm_name_override(nullptr);
+    xatm_tx_switch(XATM_TX_NATURAL, XATM_TX_NATURAL);
     g_cCurCreated = g_cCurReleased = g_cBufAlloc = g_cBufFreed = g_cSvcCtx = 0;
 }
 
@@ -295,6 +326,36 @@ void* xaoSvcCtx(const char* dbname)
     }
     pf::SecureZero(password.data(), password.size());
     return pResult;
+}
+
+int tx_info(TXINFO* info)
+{
+    if (info == nullptr) return -1;
+    std::memset(info, 0, sizeof *info);
+    std::shared_ptr<Txn> t = ThreadTxn();
+    int rc = XATM_TX_OUTSIDE;
+    if (t) {
+        char gtrid[XATM_XID_DATA / 2];
+        char bqual[XATM_XID_DATA / 2];
+        const int cbG = std::snprintf(gtrid, sizeof gtrid, "TUX-GTRID:%016llx", static_cast<unsigned long long>(t->id));
+        const int cbB = std::snprintf(bqual, sizeof bqual, "BQ:%04d", t_branch);
+        info->xid.formatID = 0x54555845;
+        info->xid.gtrid_length = cbG;
+        info->xid.bqual_length = cbB;
+        std::memcpy(info->xid.data, gtrid, static_cast<size_t>(cbG));
+        std::memcpy(info->xid.data + cbG, bqual, static_cast<size_t>(cbB));
+        info->transaction_state = 0;
+        rc = XATM_TX_IN_TRANSACTION;
+    }
+    if (const int32_t n = g_txGtridLength.load(); n != XATM_TX_NATURAL) info->xid.gtrid_length = n;
+    if (const int32_t r = g_txResult.load(); r != XATM_TX_NATURAL) rc = r;
+    return rc;
+}
+
+void xatm_tx_switch(int32_t result, int32_t gtridLength)
+{
+    g_txResult = result;
+    g_txGtridLength = gtridLength;
 }
 
 void* xaoEnv(const char* dbname)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "bench_util.h"
@@ -159,6 +160,20 @@ void Cycles(benchmark::State& state, const char* entry)
     }
 }
 
+// The medians' CPU times beside their real times: one thread that waits for nothing,
+// so on a loaded machine its CPU time is the steadier measure.
+class XaReporter : public bench::RatioReporter {
+public:
+    std::map<std::string, double> cpu;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+        RatioReporter::ReportRuns(runs);
+    }
+};
+
 void BM_MultiFetch(benchmark::State& state) { Fetch(state, "BENCH"); }
 void BM_XaFetch(benchmark::State& state) { Fetch(state, "BENCH_XA"); }
 void BM_MultiCycles(benchmark::State& state) { Cycles(state, "BENCH"); }
@@ -168,8 +183,8 @@ void BM_XaCycles(benchmark::State& state) { Cycles(state, "BENCH_XA"); }
 // machine slows every side alike.
 BENCHMARK(BM_MultiFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_XaFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MultiCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_XaCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MultiCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_XaCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -177,15 +192,15 @@ int main(int argc, char** argv)
 {
     bench::InitInterleaved(argc, argv);
     Setup();
-    bench::RatioReporter rep;
+    XaReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     const struct {
         const char *xa, *multi, *aim;
     } pairs[] = {{"BM_XaFetch", "BM_MultiFetch", "1.10"}, {"BM_XaCycles", "BM_MultiCycles", "1.25"}};
     for (const auto& p : pairs) {
         if (rep.times.count(p.xa) != 0 && rep.times.count(p.multi) != 0 && rep.times[p.multi] > 0)
-            printf("ratio %s / %s: %.2f (aim: at most %s)\n", p.xa, p.multi, rep.times[p.xa] / rep.times[p.multi],
-                   p.aim);
+            printf("ratio %s / %s: %.2f real, %.2f CPU (aim: at most %s)\n", p.xa, p.multi,
+                   rep.times[p.xa] / rep.times[p.multi], rep.cpu[p.xa] / rep.cpu[p.multi], p.aim);
     }
     xatm_resource_remove(kResource);
     std::error_code ec;

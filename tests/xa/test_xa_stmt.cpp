@@ -150,6 +150,22 @@ TEST_P(XaStmt, FortyEightSlotsPerTransactionSixteenPerOrdinaryConnection)
     EXPECT_EQ(RowOf(h17).state, "HY014") << Show(h17);
 }
 
+// The application server's allocator gives no buffer, not even for the fallback
+// name: the prepare fails with the memory row and holds no slot.
+TEST_P(XaStmt, NoBufferForTheNameFailsThePrepare)
+{
+    if (std::string(GetParam()) != "oralink92_xf") GTEST_SKIP() << "TUXEDO's name buffer comes from the heap";
+    ASSERT_GT(xatm_begin(), 0);
+    SQLHDBC hXa = Xa();
+    SQLHSTMT h = s.Stmt(hXa);
+    xatm_fail(XATM_FAIL_NO_BUFFER);
+    EXPECT_EQ(SQLPrepare(h, Sql("select n from acct"), SQL_NTS), SQL_ERROR);
+    xatm_fail(0);
+    EXPECT_EQ(RowOf(h).state, "HY001") << Show(h);
+    EXPECT_EQ(Rec(h)->pORAStmt->iCurId, -1);
+    EXPECT_EQ(SQLPrepare(h, Sql("select n from acct"), SQL_NTS), SQL_SUCCESS) << Show(h);
+}
+
 // SelectSize 10 over 25 rows: calls 1, 11 and 21 fetch, each asking the manager for
 // the service context once; the calls served from the buffer ask nothing.
 TEST_P(XaStmt, OnlyFetchesThatFetchAskForTheServiceContext)

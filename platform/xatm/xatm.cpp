@@ -298,6 +298,17 @@ void* xaoSvcCtx(const char* dbname)
     std::shared_ptr<Txn> t = ThreadTxn();
     if (!t) return nullptr;
     const std::string key = Key(dbname);
+    {
+        std::lock_guard<std::mutex> lk(g_mx);
+        if (g_res.count(key) == 0) return nullptr;
+    }
+    {
+        // Asked before every statement: a session already open costs no copy of the
+        // resource's account.
+        std::lock_guard<std::mutex> lk(t->mx);
+        if (t->fEnded.load()) return nullptr;
+        if (t->sessions.count(key) != 0) return t->ctx;
+    }
     std::string connect, account, password;
     bool fDefaultDb;
     {

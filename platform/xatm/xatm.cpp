@@ -83,12 +83,33 @@ std::shared_ptr<Txn> ThreadTxn()
     return t && !t->fEnded.load() ? t : nullptr;
 }
 
-// The run time asks this for the calling thread's transaction context.
+// The same without a reference of its own: the thread's own reference keeps the
+// transaction while the calling thread uses it.
+Txn* ThreadTxnRaw()
+{
+    Txn* t = t_txn.get();
+    return t != nullptr && !t->fEnded.load() ? t : nullptr;
+}
+
+// The run time asks this for the calling thread's transaction context, before
+// every statement.
 sql_context ThreadTxnContext()
 {
-    std::shared_ptr<Txn> t = ThreadTxn();
-    return t ? t->ctx : nullptr;
+    Txn* t = ThreadTxnRaw();
+    return t != nullptr ? t->ctx : nullptr;
 }
+
+// Bumped whenever a resource is added or removed.
+std::atomic<uint64_t> g_resGen{0};
+
+// The service context is asked for before every statement: the last resource name
+// whose session is open in this thread's transaction answers without a lookup.
+struct LastSvc {
+    int64_t idTxn = 0;
+    uint64_t gen = 0;
+    char name[64] = {};
+};
+thread_local LastSvc t_lastSvc;
 
 // An ended transaction's context is kept a while before it is freed, so that the next
 // transactions' contexts never take its address: a driver tells transactions apart by
@@ -178,6 +199,7 @@ int xatm_resource_add(const char* name, const char* connectText, const char* acc
         r->vcPassword = password != nullptr ? password : "";
         std::lock_guard<std::mutex> lk(g_mx);
         g_res[Key(name)] = std::move(r);
+        ++g_resGen;
     } catch (...) {
         return XATM_E_MEMORY;
     }
@@ -187,6 +209,7 @@ int xatm_resource_add(const char* name, const char* connectText, const char* acc
 int xatm_resource_remove(const char* name)
 {
     std::lock_guard<std::mutex> lk(g_mx);
+    ++g_resGen;
     return g_res.erase(Key(name)) != 0 ? XATM_OK : XATM_E_ARGUMENT;
 }
 
@@ -295,19 +318,33 @@ void xatm_reset(void)
 void* xaoSvcCtx(const char* dbname)
 {
     ++g_cSvcCtx;
+    const char* vcName = dbname != nullptr ? dbname : "";
+    if (const Txn* tLast = ThreadTxnRaw(); tLast != nullptr && t_lastSvc.idTxn == tLast->id &&
+                                            t_lastSvc.gen == g_resGen.load() &&
+                                            std::strcmp(t_lastSvc.name, vcName) == 0)
+        return tLast->ctx;
     std::shared_ptr<Txn> t = ThreadTxn();
     if (!t) return nullptr;
     const std::string key = Key(dbname);
+    const uint64_t gen = g_resGen.load();
     {
         std::lock_guard<std::mutex> lk(g_mx);
         if (g_res.count(key) == 0) return nullptr;
     }
+    auto remember = [&] {
+        if (std::strlen(vcName) >= sizeof t_lastSvc.name) return;
+        t_lastSvc.idTxn = t->id;
+        t_lastSvc.gen = gen;
+        std::strcpy(t_lastSvc.name, vcName);
+    };
     {
-        // Asked before every statement: a session already open costs no copy of the
-        // resource's account.
+        // A session already open costs no copy of the resource's account.
         std::lock_guard<std::mutex> lk(t->mx);
         if (t->fEnded.load()) return nullptr;
-        if (t->sessions.count(key) != 0) return t->ctx;
+        if (t->sessions.count(key) != 0) {
+            remember();
+            return t->ctx;
+        }
     }
     std::string connect, account, password;
     bool fDefaultDb;
@@ -333,6 +370,7 @@ void* xaoSvcCtx(const char* dbname)
             pResult = nullptr;
         } else {
             t->sessions.insert(key);
+            remember();
         }
     }
     pf::SecureZero(password.data(), password.size());

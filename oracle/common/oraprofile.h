@@ -69,6 +69,7 @@ typedef struct OraProfile {
     const OraTextRow* pText;       // the build's trace texts, ORA_TXT_COUNT rows
     int16_t cTrnSlots;             // statement slots per global transaction; 0 none
     uint32_t fBuild;               // ORA_BUILD_*
+    int16_t iTmGeneration;         // the transaction manager's library generation (70, 71); 0 the first
 } OraProfile;
 
 // What some builds leave out.

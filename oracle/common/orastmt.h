@@ -45,6 +45,7 @@ typedef struct ORAStmt {
     int32_t iRowNum;                 // statement attribute 27; 0 serves one row per fetch
     ORowBuf vRow;
     int16_t iTrnId;                  // entry of the statement's transaction in the XA builds' slot table, -1 none
+    const void* pPrepCtx;            // XA builds: the service context the statement was prepared under
 } ORAStmt;
 
 constexpr int32_t ORA_STMT_OPT_PRIVILEGE = 1;  // statement option 102: privilege form of the table catalogue

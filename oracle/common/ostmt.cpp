@@ -32,11 +32,15 @@ int16_t InUse(const CLIDesc& d)
 }
 
 // Close step of options 0 and 1: an open or fetching cursor is closed first; when
-// that fails nothing else changes.
+// that fails nothing else changes. On a transaction manager's connection a query that
+// ran is closed in any case, a failure not counting.
 int CloseStep(CLIStmtRec* pStmt)
 {
     if (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) {
         if (ORACloseCur(pStmt) != 0) return -1;
+    } else if (pStmt->kind == CLI_KIND_SELECT && pStmt->state != CLI_STMT_ALLOCATED && pStmt->parent != nullptr &&
+               ORAIsXaConn(static_cast<const DbcInfo*>(pStmt->parent->dbcinfo))) {
+        ORACloseCur(pStmt);
     }
     if (pStmt->curstate != CLI_CUR_CLOSED) pStmt->curstate = CLI_CUR_CLOSED;
     return 0;

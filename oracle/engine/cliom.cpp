@@ -14,6 +14,7 @@ extern "C" const OraEngine kEngineMultiThread = {
     nullptr,
     nullptr,
     nullptr,
+    nullptr,
 };
 
 // Each fragment names itself; slot statements are numbered by family and slot.

@@ -34,6 +34,7 @@ constexpr uint32_t ORA_ENG_XA = 0x20;         // connections with ORA_OPT_XA bel
 constexpr int16_t ORA_SLOT_FULL = -1;       // every slot in use
 constexpr int16_t ORA_SLOT_NO_MEMORY = -2;
 constexpr int16_t ORA_SLOT_NO_ENTRY = -3;   // no table place for the slots' owner
+constexpr int16_t ORA_SLOT_REFUSED = -4;    // the statement may not run; its row is already set
 
 typedef struct OraEngine {
     const char* vcName;
@@ -48,6 +49,10 @@ typedef struct OraEngine {
     void (*pfnResetCur)(CLIStmtRec* pStmt);
     // Run once when the driver is unloaded, after the connection-info table; null: nothing.
     void (*pfnDetach)(void);
+    // After the context step of a slot statement: false when the statement may not
+    // run in the connection's context (its row set, except for line ORA_TXT_CLOSE,
+    // which answers success); null: every statement runs.
+    bool (*pfnStmtContext)(CLIStmtRec* pStmt, OraTextId iLine);
 } OraEngine;
 
 // The engines; a build's profile names the one it links.
@@ -74,8 +79,9 @@ typedef struct OraFrame {
 } OraFrame;
 
 // Takes the identity of pDbc and traces it with the identification text iSccsId
-// (nothing traced when the build has none for it).
-void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId);
+// (nothing traced when the build has none for it), then runs the engine's context
+// step; without fContext the frame has no context (the default one).
+void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId, bool fContext = true);
 // The head lines of a statement group: identification text, connection id and name.
 void ORATraceHead(const OraFrame* pFrame, OraTextId iSccsId);
 // The AT name handed to the run time: none for the default connection.
@@ -114,7 +120,8 @@ void ORATraceSlotSql(const OraFrame* pFrame, OraTextId iLine, int iCurId);
 // statement's cursor id when the build has a slot for the connection id and for it;
 // else -1, the default arm: nothing runs, no diagnostic, the function answers as after
 // a statement without error. The cursor id is not asked for a connection id without
-// slots.
+// slots. ORA_SLOT_REFUSED when the engine refuses the statement in the connection's
+// context (pfnStmtContext).
 int16_t ORASelectSlot(const OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iLine);
 
 // A fresh sqlca (the run time clears it anyway; the engine's own copies start clean).

@@ -34,6 +34,7 @@ extern "C" const OraEngine kEngineSingleThread = {
     OneCallAtATime,
     nullptr,
     nullptr,
+    nullptr,
 };
 
 // Slot statements are named by patterns: XX and YY are printed as they stand.

@@ -127,17 +127,21 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     // The count is the EXECUTE's; a COMMIT that follows has its own result.
     const int32_t cRow = ca.sqlerrd[2];
     bool fCommitFailed = false;
-    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0 &&
-        !ORAIsXaConn(pOraDbc)) {
+    // The transaction manager alone ends the work of its connections: their frame is
+    // traced, nothing runs.
+    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0) {
+        const bool fXa = ORAIsXaConn(pOraDbc);
         OraFrame f;
-        ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT);
-        ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
-        struct sqlca caCommit;
-        ORAClearCa(&caCommit);
-        orart_commit(f.pCtx, &caCommit, ORAAtName(&f), 0);
-        if (caCommit.sqlcode < 0) {
-            ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &caCommit);
-            fCommitFailed = true;
+        ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT, !fXa);
+        if (!fXa) {
+            ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
+            struct sqlca caCommit;
+            ORAClearCa(&caCommit);
+            orart_commit(f.pCtx, &caCommit, ORAAtName(&f), 0);
+            if (caCommit.sqlcode < 0) {
+                ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &caCommit);
+                fCommitFailed = true;
+            }
         }
     }
     pStmt->vcCurName[0] = '\0';
@@ -202,6 +206,7 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const bool fDesc = pStmt->appParam.cDesc != 0;
     const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_EXECUTE_DESC : ORA_TXT_EXECUTE);
+    if (iCurId == ORA_SLOT_REFUSED) return -1;
     if (iCurId < 0) return 0;
     struct sqlca ca = *pCa;
     const uint32_t cExeSiz = ExeSize(pStmt);

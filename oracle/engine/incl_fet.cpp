@@ -94,6 +94,7 @@ FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca*
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
     const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_FETCH);
+    if (iCurId == ORA_SLOT_REFUSED) return kFailed;
     if (iCurId < 0) return kNoSlot;
     orart_fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
     if (pCa->sqlcode < 0) {

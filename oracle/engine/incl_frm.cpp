@@ -36,14 +36,14 @@ void EndPoolsAtExit()
 
 extern "C" {
 
-void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId)
+void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
     f->pDbc = pDbc;
     f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
     f->a_sbiDbId = static_cast<int16_t>(ORAGetDbcId(pDbc));
     f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
-    f->pCtx = ORAGetEngine()->pfnContext(pDbc);
     ORATraceHead(f, iSccsId);
+    f->pCtx = fContext ? ORAGetEngine()->pfnContext(pDbc) : nullptr;
 }
 
 void ORATraceHead(const OraFrame* f, OraTextId iSccsId)
@@ -72,7 +72,9 @@ int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
     const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
     const int16_t iCurId = fConSlots ? ORAGetCurId(pStmt) : -1;
     ORATraceSlotSql(f, iLine, iCurId);
-    return fConSlots && ORASlotDeclared(iCurId) ? iCurId : -1;
+    if (!fConSlots || !ORASlotDeclared(iCurId)) return -1;
+    const auto pfnStmtContext = ORAGetEngine()->pfnStmtContext;
+    return pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
 }
 
 void ORAWatchProcessExit()

@@ -10,6 +10,7 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const bool fDesc = pStmt->appParam.cDesc != 0;
     const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_OPEN_DESC : ORA_TXT_OPEN);
+    if (iCurId == ORA_SLOT_REFUSED) return -1;
     if (iCurId < 0) return 0;
     struct sqlca ca = *pCa;
     orart_open(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr);

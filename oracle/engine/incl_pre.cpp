@@ -73,6 +73,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
 
     const int16_t iCurId = ORAGetEngine()->pfnCurId(pStmt);
+    if (iCurId == ORA_SLOT_REFUSED) return SQL_ERROR;
     if (iCurId < 0) {
         CLISetErrorMsg(pStmt,
                        iCurId == ORA_SLOT_NO_MEMORY  ? cli::ERR_NO_MEMORY
@@ -120,6 +121,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_PREPARE);
     struct sqlca ca;
     ORAClearCa(&ca);
+    // A prepare is never refused: it takes the statement into the present context.
     if (const int16_t iSlot = ORASelectSlot(&f, pStmt, ORA_TXT_PREPARE); iSlot >= 0) {
         orart_prepare(f.pCtx, &ca, ORAAtName(&f), iSlot, pStmt->vcSqlStmt);
         if (ca.sqlcode < 0) {

@@ -5,6 +5,7 @@
 // as in the single-thread engine.
 #include <iterator>
 
+#include "clidiag.h"
 #include "cliom.h"
 #include "oraxa.h"
 #include "xatm.h"
@@ -26,12 +27,42 @@ sql_context XaContext(CLIDbc* pDbc)
     return nullptr;
 }
 
+const DbcInfo* OraDbcOf(const CLIStmtRec* pStmt)
+{
+    return pStmt != nullptr && pStmt->parent != nullptr ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo)
+                                                        : nullptr;
+}
+
+// A statement prepared again gives its slot back to its transaction, where another
+// statement may take it: an open cursor is closed first, as a close of the statement
+// would; a close that fails fails the prepare, the slot kept.
 int16_t XaCurId(CLIStmtRec* pStmt)
 {
-    const auto* pOraDbc = pStmt != nullptr && pStmt->parent != nullptr
-                              ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo)
-                              : nullptr;
-    return ORAIsXaConn(pOraDbc) ? ORASetCurByTrn(pStmt) : ORASetCurId(pStmt);
+    if (!ORAIsXaConn(OraDbcOf(pStmt))) return ORASetCurId(pStmt);
+    if (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) {
+        if (ORACloseCur(pStmt) != 0) return ORA_SLOT_REFUSED;
+        pStmt->curstate = CLI_CUR_CLOSED;
+        if (pStmt->state == CLI_STMT_EXECUTED || pStmt->state == CLI_STMT_FETCHING) pStmt->state = CLI_STMT_PREPARED;
+    }
+    return ORASetCurByTrn(pStmt);
+}
+
+// A statement's slot names a statement of the transaction it was prepared in: in a
+// later transaction the same slot holds whatever that transaction prepared there. The
+// service context of the prepare is kept, and a statement whose connection's context
+// has changed since runs nothing: prepare again. Its close answers success, so that
+// it can always be freed.
+bool XaStmtContext(CLIStmtRec* pStmt, OraTextId iLine)
+{
+    if (!ORAIsXaConn(OraDbcOf(pStmt)) || pStmt->pORAStmt == nullptr) return true;
+    const void* pCtx = ORAGetContext(pStmt->parent);
+    if (iLine == ORA_TXT_PREPARE) {
+        pStmt->pORAStmt->pPrepCtx = pCtx;
+        return true;
+    }
+    if (pStmt->pORAStmt->pPrepCtx == pCtx) return true;
+    if (iLine != ORA_TXT_CLOSE) CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
+    return false;
 }
 
 // A statement that holds a slot of the transaction table gives it back there.
@@ -53,6 +84,7 @@ extern "C" const OraEngine kEngineXa = {
     ORAInitCurByTrnHandle,
     XaResetCur,
     ORATermCurByTrnHandle,
+    XaStmtContext,
 };
 
 // Slot statements are named by patterns: YY is printed as it stands.

@@ -1,18 +1,21 @@
 // Cursor slots per global transaction: every statement of an XA connection takes its
 // cursor id from its transaction's 48-slot map, so that two statements of one
 // transaction never share an id whichever connection they come through. One table
-// per process under one lock; the transaction name is read outside it.
+// per process under one lock; the transaction name is read outside it, by the build's
+// provider (ots.cpp or tux.cpp), whose ORASetCurByTrn hands it to ORATakeTrnCur.
 #include "oraxa.h"
 
 #include <cstring>
 #include <mutex>
 
 #include "clilog.h"
-#include "ots.h"
 
 static const char kMod[] = "ocommon";
 
 listClass* CurByTrnHandle = nullptr;
+
+extern "C" const char DefaultTransName[65] = "Brindlemoorvale6789012345678901234567890123456789012345678901234";
+static_assert(sizeof DefaultTransName == 65, "64 characters and the terminator");
 
 namespace {
 
@@ -114,27 +117,16 @@ void ORAReleaseTrnCur(CLIStmtRec* pStmt)
     CLI_ListRemoveData(CurByTrnHandle, iTrnId);
 }
 
-int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
+int16_t ORATakeTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
 {
-    ORA_CALLED(kMod, "ORASetCurByTrn");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
-    char* pName = nullptr;
-    const int32_t cbName = OtsGetTransName(&pName);
-    ORA_TRACE_L(kMod, "TrnsName_sz", cbName);
+    std::lock_guard<std::mutex> lk(g_mxTable);
     if (pName == nullptr) {
-        // No buffer even for the fallback name: nothing to free, and the statement
-        // gives back what it held, as after every failed assignment.
-        std::lock_guard<std::mutex> lk(g_mxTable);
+        // No buffer even for the fallback name: the statement gives back what it
+        // held, as after every failed assignment.
         ORAReleaseTrnCur(pStmt);
         return ORA_TRN_NO_MEMORY;
     }
-    int16_t rc;
-    {
-        std::lock_guard<std::mutex> lk(g_mxTable);
-        rc = ORAAssignTrnCur(pStmt, pName, cbName);
-    }
-    OtsFreeTransName(pName);
-    return rc;
+    return ORAAssignTrnCur(pStmt, pName, cbName);
 }
 
 void ORAResetCurByTrn(CLIStmtRec* pStmt)

@@ -15,6 +15,10 @@ constexpr int16_t ORA_TRN_FULL = ORA_SLOT_FULL;          // all 48 slots of the 
 constexpr int16_t ORA_TRN_NO_MEMORY = ORA_SLOT_NO_MEMORY;
 constexpr int16_t ORA_TRN_NO_ENTRY = ORA_SLOT_NO_ENTRY;  // no table position, or the entry cannot be read back
 
+// 64 characters and the terminator: the name of every statement outside a named
+// transaction, whichever provider, so that they share one entry of the table.
+extern const char DefaultTransName[65];
+
 // A transaction's slot map: one byte per cursor id, ORA_CUR_FREE or ORA_CUR_USED.
 typedef struct TrnCurMap {
     uint8_t fCur[ORA_TRN_SLOTS];
@@ -27,9 +31,13 @@ extern listClass* CurByTrnHandle;
 void ORAInitCurByTrnHandle();
 void ORATermCurByTrnHandle();
 // The statement's slot in the calling thread's transaction: the name from the
-// provider (outside the lock), the assignment under the lock. The cursor id, or an
-// ORA_TRN_* answer; the statement then holds no slot.
+// build's provider (outside the lock), the assignment under the lock. The cursor id,
+// or an ORA_TRN_* answer; the statement then holds no slot. Each provider module
+// defines it.
 int16_t ORASetCurByTrn(CLIStmtRec* pStmt);
+// Takes the lock around ORAAssignTrnCur; a null name (no buffer) answers
+// ORA_TRN_NO_MEMORY and gives back the slot held.
+int16_t ORATakeTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName);
 // With the table lock held: a slot of the transaction named by cbName bytes at
 // pName (copied; the caller keeps its name). Gives back any slot held first.
 int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName);
@@ -38,5 +46,10 @@ int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName);
 void ORAReleaseTrnCur(CLIStmtRec* pStmt);
 // Takes the lock around ORAReleaseTrnCur.
 void ORAResetCurByTrn(CLIStmtRec* pStmt);
+
+// The bytes as hexadecimal pairs, each followed by a blank, into pOut; stops once
+// the text has reached max characters, so pOut holds max + 3 bytes. A count below 1
+// gives an empty text.
+void ORAHexDump(const void* pData, int32_t cbData, char* pOut, int32_t max);
 
 }  // extern "C"

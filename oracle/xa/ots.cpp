@@ -1,18 +1,17 @@
 // The transaction-name provider of the application server's builds: asks the server's
 // transaction service for the Current of the calling thread and the Current for its
 // transaction's name; falls back to DefaultTransName. Nothing is cached: each call
-// asks anew and releases its Current.
+// asks anew and releases its Current. The TUXEDO builds link tux.cpp in its place.
 #include "ots.h"
 
 #include <cstring>
 
 #include "clilog.h"
+#include "oraxa.h"
 #include "xatm.h"
 
 static const char kMod[] = "ots";
 
-extern "C" const char DefaultTransName[65] = "Brindlemoorvale6789012345678901234567890123456789012345678901234";
-static_assert(sizeof DefaultTransName == 65, "64 characters and the terminator");
 
 namespace {
 
@@ -83,6 +82,19 @@ int32_t OtsGetTransName(char** ppName)
 void OtsFreeTransName(char* pName)
 {
     ferrigan_rtp_free(pName);
+}
+
+int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
+{
+    static const char kCur[] = "ocommon";
+    ORA_CALLED(kCur, "ORASetCurByTrn");
+    ORA_TRACE_P(kCur, "pStmt", pStmt);
+    char* pName = nullptr;
+    const int32_t cbName = OtsGetTransName(&pName);
+    ORA_TRACE_L(kCur, "TrnsName_sz", cbName);
+    const int16_t rc = ORATakeTrnCur(pStmt, pName, cbName);
+    if (pName != nullptr) OtsFreeTransName(pName);
+    return rc;
 }
 
 }  // extern "C"

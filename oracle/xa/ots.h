@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-extern "C" {
+#include "oraxa.h"
 
-// 64 characters and the terminator: the name of every statement outside a named
-// transaction, so that they share one entry of the cursor-slot table.
-extern const char DefaultTransName[65];
+extern "C" {
 
 // The calling thread's transaction name into *ppName (a NUL-terminated text of the
 // server's allocator, given back with OtsFreeTransName) and its length. When the

@@ -83,6 +83,7 @@ const MsgRow kMessages[] = {
     {-1858, "a non-numeric character was found where a numeric was expected"},
     {-1861, "literal does not match format string"},
     {-1920, "user name conflicts with another user or role name"},
+    {-2089, "COMMIT is not allowed in a subordinate session"},
     {-2108, "invalid descriptor passed to run-time library"},
     {-2134, "invalid runtime context"},
     {-2248, "invalid option for ALTER SESSION"},
@@ -534,10 +535,26 @@ bool RunSessionStatement(Session* ps, Stmt* pst, Diag* pd)
     return true;
 }
 
+// A global transaction's session: only the transaction manager ends its work, so
+// nothing that commits or rolls back runs there (DDL commits).
+bool EndsWork(StmtKind k)
+{
+    return k == StmtKind::Commit || k == StmtKind::Rollback || k == StmtKind::Ddl || k == StmtKind::PlsqlUnit ||
+           k == StmtKind::Grant;
+}
+bool InGlobalTxn(const Session* ps)
+{
+    return ps->pOwner != nullptr && ps->pOwner->fService.load(std::memory_order_relaxed);
+}
+
 // Runs a non-query statement cCount times; *pcRows receives the rows processed.
 bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t* pcRows, Diag* pd)
 {
     *pcRows = 0;
+    if (EndsWork(pst->kind) && InGlobalTxn(ps)) {
+        *pd = MakeError(-2089);
+        return false;
+    }
     switch (pst->kind) {
     case StmtKind::Session:
         return RunSessionStatement(ps, pst, pd);
@@ -1206,6 +1223,11 @@ static void EndWork(sql_context ctx, sqlca* ca, const char* atName, int release,
     NoteStatement(f.c, fCommit ? "COMMIT" : "ROLLBACK");
     Session* ps = f.ps.get();
     Diag d;
+    // The manager ends its sessions through its own context; anyone else is refused.
+    if (ps->pOwner != f.c && InGlobalTxn(ps)) {
+        Report(f.c, ca, MakeError(-2089));
+        return;
+    }
     bool fOk = EndTxn(ps, fCommit, &d);
     if (release) {
         if (!fOk)

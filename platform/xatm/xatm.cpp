@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,7 @@ struct Txn {
     sql_context ctx = nullptr;
     std::set<std::string> sessions;
     std::atomic<bool> fEnded{false};
+    std::atomic<int32_t> cBranches{0};   // threads that began or joined it
 };
 
 // A Current: the transaction of the thread that made it, at that moment.
@@ -50,6 +52,7 @@ std::map<int64_t, std::shared_ptr<Txn>> g_txns;
 int64_t g_idNext = 1;
 
 thread_local std::shared_ptr<Txn> t_txn;
+thread_local int32_t t_branch = 0;   // this thread's branch of t_txn
 thread_local int32_t t_sqlcode = 0;
 
 std::atomic<uint32_t> g_fFail{0};
@@ -58,6 +61,8 @@ std::string g_vcException = "CORBA::INTERNAL";
 int32_t g_iMinor = 0;
 bool g_fOverride = false;
 std::string g_vcOverride;
+
+std::atomic<int32_t> g_txResult{XATM_TX_NATURAL}, g_txGtridLength{XATM_TX_NATURAL};
 
 std::atomic<int64_t> g_cCurCreated{0}, g_cCurReleased{0}, g_cBufAlloc{0}, g_cBufFreed{0}, g_cSvcCtx{0};
 
@@ -78,11 +83,56 @@ std::shared_ptr<Txn> ThreadTxn()
     return t && !t->fEnded.load() ? t : nullptr;
 }
 
-// The run time asks this for the calling thread's transaction context.
+// The same without a reference of its own: the thread's own reference keeps the
+// transaction while the calling thread uses it.
+Txn* ThreadTxnRaw()
+{
+    Txn* t = t_txn.get();
+    return t != nullptr && !t->fEnded.load() ? t : nullptr;
+}
+
+// The run time asks this for the calling thread's transaction context, before
+// every statement.
 sql_context ThreadTxnContext()
 {
-    std::shared_ptr<Txn> t = ThreadTxn();
-    return t ? t->ctx : nullptr;
+    Txn* t = ThreadTxnRaw();
+    return t != nullptr ? t->ctx : nullptr;
+}
+
+// Bumped whenever a resource is added or removed.
+std::atomic<uint64_t> g_resGen{0};
+
+// The service context is asked for before every statement: the last resource name
+// whose session is open in this thread's transaction answers without a lookup.
+struct LastSvc {
+    int64_t idTxn = 0;
+    uint64_t gen = 0;
+    char name[64] = {};
+};
+thread_local LastSvc t_lastSvc;
+
+// An ended transaction's context is kept a while before it is freed, so that the next
+// transactions' contexts never take its address: a driver tells transactions apart by
+// their service context. Never destroyed: freed contexts outlive the statics.
+constexpr size_t kRetiredKept = 256;
+std::deque<sql_context>& Retired()
+{
+    static auto* p = new std::deque<sql_context>;
+    return *p;
+}
+
+void Retire(sql_context ctx)
+{
+    sql_context old = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(g_mx);
+        Retired().push_back(ctx);
+        if (Retired().size() <= kRetiredKept) return;
+        old = Retired().front();
+        Retired().pop_front();
+    }
+    struct sqlca ca;
+    orart_context_free(&ca, &old);
 }
 
 void Fail(FerriganEnv* env)
@@ -113,8 +163,7 @@ int EndTxn(bool fCommit)
             }
         }
         t->sessions.clear();
-        struct sqlca ca;
-        orart_context_free(&ca, &t->ctx);
+        Retire(t->ctx);
     }
     {
         std::lock_guard<std::mutex> lk(g_mx);
@@ -150,6 +199,7 @@ int xatm_resource_add(const char* name, const char* connectText, const char* acc
         r->vcPassword = password != nullptr ? password : "";
         std::lock_guard<std::mutex> lk(g_mx);
         g_res[Key(name)] = std::move(r);
+        ++g_resGen;
     } catch (...) {
         return XATM_E_MEMORY;
     }
@@ -159,6 +209,7 @@ int xatm_resource_add(const char* name, const char* connectText, const char* acc
 int xatm_resource_remove(const char* name)
 {
     std::lock_guard<std::mutex> lk(g_mx);
+    ++g_resGen;
     return g_res.erase(Key(name)) != 0 ? XATM_OK : XATM_E_ARGUMENT;
 }
 
@@ -187,6 +238,7 @@ int64_t xatm_begin(void)
         g_txns[t->id] = t;
     }
     t_txn = t;
+    t_branch = t->cBranches++;
     return t->id;
 }
 
@@ -197,6 +249,7 @@ int xatm_join(int64_t id)
     auto it = g_txns.find(id);
     if (it == g_txns.end() || it->second->fEnded.load()) return XATM_E_NO_TXN;
     t_txn = it->second;
+    t_branch = it->second->cBranches++;
     return XATM_OK;
 }
 
@@ -258,15 +311,41 @@ void xatm_reset(void)
     g_fFail = 0;
     xatm_fail_exception("CORBA::INTERNAL", 0);
     xatm_name_override(nullptr);
+    xatm_tx_switch(XATM_TX_NATURAL, XATM_TX_NATURAL);
     g_cCurCreated = g_cCurReleased = g_cBufAlloc = g_cBufFreed = g_cSvcCtx = 0;
 }
 
 void* xaoSvcCtx(const char* dbname)
 {
     ++g_cSvcCtx;
+    const char* vcName = dbname != nullptr ? dbname : "";
+    if (const Txn* tLast = ThreadTxnRaw(); tLast != nullptr && t_lastSvc.idTxn == tLast->id &&
+                                            t_lastSvc.gen == g_resGen.load() &&
+                                            std::strcmp(t_lastSvc.name, vcName) == 0)
+        return tLast->ctx;
     std::shared_ptr<Txn> t = ThreadTxn();
     if (!t) return nullptr;
     const std::string key = Key(dbname);
+    const uint64_t gen = g_resGen.load();
+    {
+        std::lock_guard<std::mutex> lk(g_mx);
+        if (g_res.count(key) == 0) return nullptr;
+    }
+    auto remember = [&] {
+        if (std::strlen(vcName) >= sizeof t_lastSvc.name) return;
+        t_lastSvc.idTxn = t->id;
+        t_lastSvc.gen = gen;
+        std::strcpy(t_lastSvc.name, vcName);
+    };
+    {
+        // A session already open costs no copy of the resource's account.
+        std::lock_guard<std::mutex> lk(t->mx);
+        if (t->fEnded.load()) return nullptr;
+        if (t->sessions.count(key) != 0) {
+            remember();
+            return t->ctx;
+        }
+    }
     std::string connect, account, password;
     bool fDefaultDb;
     {
@@ -291,10 +370,41 @@ void* xaoSvcCtx(const char* dbname)
             pResult = nullptr;
         } else {
             t->sessions.insert(key);
+            remember();
         }
     }
     pf::SecureZero(password.data(), password.size());
     return pResult;
+}
+
+int tx_info(TXINFO* info)
+{
+    if (info == nullptr) return -1;
+    std::memset(info, 0, sizeof *info);
+    std::shared_ptr<Txn> t = ThreadTxn();
+    int rc = XATM_TX_OUTSIDE;
+    if (t) {
+        char gtrid[XATM_XID_DATA / 2];
+        char bqual[XATM_XID_DATA / 2];
+        const int cbG = std::snprintf(gtrid, sizeof gtrid, "TUX-GTRID:%016llx", static_cast<unsigned long long>(t->id));
+        const int cbB = std::snprintf(bqual, sizeof bqual, "BQ:%04d", t_branch);
+        info->xid.formatID = 0x54555845;
+        info->xid.gtrid_length = cbG;
+        info->xid.bqual_length = cbB;
+        std::memcpy(info->xid.data, gtrid, static_cast<size_t>(cbG));
+        std::memcpy(info->xid.data + cbG, bqual, static_cast<size_t>(cbB));
+        info->transaction_state = 0;
+        rc = XATM_TX_IN_TRANSACTION;
+    }
+    if (const int32_t n = g_txGtridLength.load(); n != XATM_TX_NATURAL) info->xid.gtrid_length = n;
+    if (const int32_t r = g_txResult.load(); r != XATM_TX_NATURAL) rc = r;
+    return rc;
+}
+
+void xatm_tx_switch(int32_t result, int32_t gtridLength)
+{
+    g_txResult = result;
+    g_txGtridLength = gtridLength;
 }
 
 void* xaoEnv(const char* dbname)

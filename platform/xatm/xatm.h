@@ -77,6 +77,37 @@ void* xaoSvcCtx(const char* dbname);
 // That transaction's environment handle; null in the same cases.
 void* xaoEnv(const char* dbname);
 
+// ---- TUXEDO's TX call ------------------------------------------------------------------
+// The X/Open records: an XID's data holds the global transaction id (gtrid) and then
+// the branch qualifier (bqual).
+constexpr int32_t XATM_XID_DATA = 128;
+typedef struct XID {
+    int32_t formatID;
+    int32_t gtrid_length;
+    int32_t bqual_length;
+    char data[XATM_XID_DATA];
+} XID;
+typedef struct TXINFO {
+    XID xid;
+    int32_t when_return;
+    int32_t transaction_control;
+    int32_t transaction_timeout;
+    int32_t transaction_state;
+} TXINFO;
+static_assert(sizeof(XID) == 140 && sizeof(TXINFO) == 156, "the published layouts");
+
+// What tx_info answers.
+constexpr int XATM_TX_IN_TRANSACTION = 1;
+constexpr int XATM_TX_OUTSIDE = 0;
+// Fills *info with the calling thread's transaction: one gtrid for every branch of a
+// transaction, a bqual per branch (the thread that began it and each thread that
+// joined). XATM_TX_IN_TRANSACTION, or XATM_TX_OUTSIDE with the record zeroed.
+int tx_info(TXINFO* info);
+// Switches of tx_info: its result, and the gtrid_length it reports (the data stay
+// the transaction's). XATM_TX_NATURAL: as the transaction gives it.
+constexpr int32_t XATM_TX_NATURAL = INT32_MIN;
+void xatm_tx_switch(int32_t result, int32_t gtridLength);
+
 // ---- the transaction service's calls --------------------------------------------------
 // The environment each call fills on failure.
 typedef struct FerriganEnv {

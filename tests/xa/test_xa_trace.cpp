@@ -124,4 +124,57 @@ TEST_F(XaTrace, XaConnectionTakesTheServiceContextAndNeverConnects)
     EXPECT_EQ(logs.trace.find(kPassword), std::string::npos);
 }
 
+// A query of an XA connection, from its prepare to its release: each statement's
+// head lines, then the service context, then the statement.
+TEST_F(XaTrace, QueryLinesInTheirOrder)
+{
+    const Logs logs = RunWith(scene, "query", {"CLI.log"});
+    const std::vector<std::string> lines = LinesOf(logs.trace, "clioxa");
+    const std::vector<std::string> want = {
+        "----- ORAPrepare",
+        "sccsid=@(#) incl_pre 02/12/12", "a_sbiDbId=1L", "a_sb1PDbName=FRG1", "Call. xaoSvcCtx(a_sb1PDbName);",
+        "*** EXEC SQL PREPARE st1YY FROM :sqlstr; ***",
+        "----- ORAExecute",
+        "sccsid=@(#) incl_ope 02/12/12", "a_sbiDbId=1L", "a_sb1PDbName=FRG1", "Call. xaoSvcCtx(a_sb1PDbName);",
+        "pStmt->appParam.cDesc=0L", "*** EXEC SQL OPEN cur1YY; ***",
+        "sccsid=@(#) incl_des 02/12/12", "a_sbiDbId=1L", "a_sb1PDbName=FRG1", "Call. xaoSvcCtx(a_sb1PDbName);",
+        "*** EXEC SQL DESCRIBE SELECT LIST FOR st1YY INTO sdp; ***",
+        "----- ORAFetch",
+        "sccsid=@(#) incl_fet 02/12/12", "a_sbiDbId=1L", "a_sb1PDbName=FRG1", "Call. xaoSvcCtx(a_sb1PDbName);",
+        "*** EXEC SQL FOR :cSelSiz FETCH cur1YY USING DESCRIPTOR sdp; ***",
+        "Called. ORACloseCur",
+        "sccsid=@(#) incl_clo 02/12/12", "a_sbiDbId=1L", "a_sb1PDbName=FRG1", "Call. xaoSvcCtx(a_sb1PDbName);",
+        "*** EXEC SQL CLOSE cur1YY; ***",
+    };
+    auto it = std::find(lines.begin(), lines.end(), "*** EXEC SQL DECLARE cur001YY CURSOR FOR st1YY; ***");
+    ASSERT_NE(it, lines.end()) << logs.trace;
+    std::vector<std::string> seen;
+    for (const std::string& w : want) {
+        it = std::find(it, lines.end(), w);
+        if (it == lines.end()) break;
+        seen.push_back(w);
+    }
+    EXPECT_EQ(seen, want) << logs.trace;
+    // The context step comes right after each head.
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == "Call. xaoSvcCtx(a_sb1PDbName);") EXPECT_EQ(lines[i - 1].rfind("a_sb1PDbName=", 0), 0u) << i;
+    // The slot of a global transaction comes from the provider, traced by its source.
+    EXPECT_NE(logs.trace.find("| ocommon:"), std::string::npos);
+    EXPECT_NE(logs.trace.find("TrnsName_sz="), std::string::npos);
+}
+
+// The TUXEDO build writes its own line at load, and its provider's.
+TEST_F(XaTrace, TuxedoBuildLines)
+{
+    WriteFile(scene.Cfg("DBGATE_M.INI"), "[ORACLE]\nCLIDRIVER=oralink92_xt\n", 0644);
+    const Logs logs = RunWith(scene, "tuxedo", {"CLI.log", "CLISQL.log"});
+    EXPECT_TRUE(Has(LinesOf(logs.trace, "orafconf"), "load... XA(TUXEDO) Interface Dll.")) << logs.trace;
+    EXPECT_NE(logs.sqlLog.find("| load... XA(TUXEDO) Interface Dll.\n"), std::string::npos) << logs.sqlLog;
+    EXPECT_EQ(logs.trace.find("XA(Ferrigan)"), std::string::npos);
+    const std::vector<std::string> tux = LinesOf(logs.trace, "tux");
+    EXPECT_TRUE(Has(tux, "txinfo.xid.bqual_length=7L")) << logs.trace;
+    EXPECT_TRUE(std::any_of(tux.begin(), tux.end(), [](const std::string& l) { return l.rfind("hex_data=", 0) == 0; }));
+    EXPECT_TRUE(Has(LinesOf(logs.trace, "clioxa"), "*** EXEC SQL PREPARE st1YY FROM :sqlstr; ***"));
+}
+
 }  // namespace

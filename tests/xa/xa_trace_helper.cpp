@@ -27,7 +27,7 @@ int main()
     char vcServer[] = "FRG1";
     if (!Ok(SQLSetConnectOption(hXa, 201, vcServer), "server text") || !Ok(Connect(hXa, "XAEXT"), "connect XA") ||
         !Ok(SQLAllocStmt(hXa, &s), "stmt") ||
-        !Ok(SQLExecDirect(s, Sql("select 1 from dual"), SQL_NTS), "query") ||
+        !Ok(SQLExecDirect(s, Sql("select 1 from dual"), SQL_NTS), "query") || !Ok(SQLFetch(s), "fetch") ||
         !Ok(SQLFreeStmt(s, SQL_DROP), "drop") || !Ok(SQLTransact(nullptr, hXa, SQL_COMMIT), "transact") ||
         !Ok(SQLDisconnect(hXa), "disconnect XA"))
         return 1;

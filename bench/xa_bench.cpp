@@ -1,0 +1,210 @@
+// The XA driver beside the multi-thread driver in one run, both through the
+// multi-thread database library on one database: 1,000,000 rows fetched at SelectSize
+// 100 (one SQLFetch per row into bound columns), and 10,000 cycles of allocate,
+// prepare, execute and drop. The XA connection works in a global transaction of the
+// transaction manager's stand-in, so each prepare asks the provider for the
+// transaction's name and each statement fetches the service context. Prints each XA
+// time as a ratio to the multi-thread driver's; the aims are at most 1.10 for the
+// fetch and 1.25 for the cycles.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bench_util.h"
+#include "dbgate/sqlcli.h"
+#include "xatm.h"
+
+namespace {
+
+using bench::kQuery;
+using bench::kRows;
+constexpr int kCycles = 10000;
+constexpr char kResource[] = "BENCHXA";
+std::string g_dir, g_conf, g_password;
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    chmod(path.c_str(), 0600);
+}
+
+// A private configuration: the database with its account, the two drivers named for
+// the library (ORACLE the multi-thread build, ORACLE_XA the XA one) and their entries;
+// the transaction manager's resource on the same database. The password is drawn at
+// random for the run.
+void Setup()
+{
+    char tmpl[] = "/tmp/xa-bench-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) {
+        perror("mkdtemp");
+        exit(1);
+    }
+    g_dir = tmpl;
+    g_conf = g_dir + "/conf";
+    std::filesystem::create_directories(g_conf);
+    setenv("DBGATE_CONFIG_DIR", g_conf.c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_dir + "/home").c_str(), 1);
+    setenv("DBINITRC", (g_dir + "/DBINITRC").c_str(), 1);
+    unsetenv("CLI_VARCHAR");
+
+    std::ifstream rnd("/dev/urandom", std::ios::binary);
+    unsigned char raw[12] = {};
+    rnd.read(reinterpret_cast<char*>(raw), sizeof raw);
+    char hex[3];
+    for (unsigned char c : raw) {
+        snprintf(hex, sizeof hex, "%02x", c);
+        g_password += hex;
+    }
+    bench::CreateBenchDatabase(g_password.c_str());
+    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
+                                       "\n&\nBENCH_XA\ndbtype ORACLE_XA\nconnection EXTEND\n&\n");
+    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=100\n"
+                                        "[ORACLE_XA]\nCLIDRIVER=oralink92_xf\nSelectSize=100\n");
+    if (xatm_resource_add(kResource, nullptr, "bench", g_password.c_str()) != XATM_OK) {
+        fprintf(stderr, "cannot add the resource\n");
+        exit(1);
+    }
+}
+
+// One connection of the entry for the whole benchmark; an XA one in a transaction
+// begun here and rolled back at the end.
+struct Conn {
+    SQLHENV henv = nullptr;
+    SQLHDBC hdbc = nullptr;
+    bool fXa = false;
+    bool Open(const char* entry)
+    {
+        fXa = std::string(entry) == "BENCH_XA";
+        if (fXa && xatm_begin() <= 0) return false;
+        SQLAllocEnv(&henv);
+        SQLAllocConnect(henv, &hdbc);
+        char server[sizeof kResource];
+        std::memcpy(server, kResource, sizeof kResource);
+        if (fXa) SQLSetConnectOption(hdbc, 201, server);
+        return SQLConnect(hdbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>(entry)), SQL_NTS, nullptr, 0, nullptr,
+                          0) == SQL_SUCCESS;
+    }
+    ~Conn()
+    {
+        SQLDisconnect(hdbc);
+        SQLFreeConnect(hdbc);
+        SQLFreeEnv(henv);
+        if (fXa) xatm_rollback();
+    }
+};
+
+void Fetch(benchmark::State& state, const char* entry)
+{
+    Conn c;
+    if (!c.Open(entry)) {
+        state.SkipWithError("cannot connect through the library");
+        return;
+    }
+    SQLHSTMT hstmt = nullptr;
+    SQLAllocStmt(c.hdbc, &hstmt);
+    int32_t id = 0;
+    char name[31];
+    double amount = 0;
+    char created[20];
+    SQLINTEGER cbId = 0, cbName = 0, cbAmount = 0, cbCreated = 0;
+    long rows = 0;
+    SQLRETURN rc = SQL_SUCCESS;
+    for (auto _ : state) {
+        rows = 0;
+        if (SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS) {
+            state.SkipWithError("the query failed");
+            break;
+        }
+        SQLBindCol(hstmt, 1, SQL_C_LONG, &id, 4, &cbId);
+        SQLBindCol(hstmt, 2, SQL_C_CHAR, name, sizeof name, &cbName);
+        SQLBindCol(hstmt, 3, SQL_C_DOUBLE, &amount, 8, &cbAmount);
+        SQLBindCol(hstmt, 4, SQL_C_CHAR, created, sizeof created, &cbCreated);
+        while ((rc = SQLFetch(hstmt)) == SQL_SUCCESS) {
+            benchmark::DoNotOptimize(id);
+            ++rows;
+        }
+        SQLFreeStmt(hstmt, SQL_CLOSE);
+    }
+    if (rc != SQL_NO_DATA_FOUND || rows != kRows) state.SkipWithError("the driver did not deliver every row");
+    SQLFreeStmt(hstmt, SQL_DROP);
+}
+
+void Cycles(benchmark::State& state, const char* entry)
+{
+    Conn c;
+    if (!c.Open(entry)) {
+        state.SkipWithError("cannot connect through the library");
+        return;
+    }
+    static const char kOne[] = "select name, amount from big where id = 4711";
+    for (auto _ : state) {
+        for (int i = 0; i < kCycles; ++i) {
+            SQLHSTMT h = nullptr;
+            SQLAllocStmt(c.hdbc, &h);
+            if (SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kOne)), SQL_NTS) != SQL_SUCCESS ||
+                SQLExecute(h) != SQL_SUCCESS) {
+                state.SkipWithError("a cycle failed");
+                SQLFreeStmt(h, SQL_DROP);
+                return;
+            }
+            SQLFreeStmt(h, SQL_DROP);
+        }
+    }
+}
+
+// The medians' CPU times beside their real times: one thread that waits for nothing,
+// so on a loaded machine its CPU time is the steadier measure.
+class XaReporter : public bench::RatioReporter {
+public:
+    std::map<std::string, double> cpu;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+        RatioReporter::ReportRuns(runs);
+    }
+};
+
+void BM_MultiFetch(benchmark::State& state) { Fetch(state, "BENCH"); }
+void BM_XaFetch(benchmark::State& state) { Fetch(state, "BENCH_XA"); }
+void BM_MultiCycles(benchmark::State& state) { Cycles(state, "BENCH"); }
+void BM_XaCycles(benchmark::State& state) { Cycles(state, "BENCH_XA"); }
+
+// Repetitions interleaved at random and compared by their medians, so that a busy
+// machine slows every side alike.
+BENCHMARK(BM_MultiFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_XaFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MultiCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_XaCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::InitInterleaved(argc, argv);
+    Setup();
+    XaReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    const struct {
+        const char *xa, *multi, *aim;
+    } pairs[] = {{"BM_XaFetch", "BM_MultiFetch", "1.10"}, {"BM_XaCycles", "BM_MultiCycles", "1.25"}};
+    for (const auto& p : pairs) {
+        if (rep.times.count(p.xa) != 0 && rep.times.count(p.multi) != 0 && rep.times[p.multi] > 0)
+            printf("ratio %s / %s: %.2f real, %.2f CPU (aim: at most %s)\n", p.xa, p.multi,
+                   rep.times[p.xa] / rep.times[p.multi], rep.cpu[p.xa] / rep.cpu[p.multi], p.aim);
+    }
+    xatm_resource_remove(kResource);
+    std::error_code ec;
+    std::filesystem::remove_all(g_dir, ec);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,70 @@
+// The six XA deliverables: each exports exactly the Oracle drivers' 33 names, loads and
+// fills its function table, and carries the attach line and the provider of its kind
+// (the application server's transaction service or TUXEDO's tx_info) and no other.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "dbgate/clirec.h"
+#include "export_util.h"
+#include "pf.h"
+
+namespace {
+
+struct Build {
+    const char* name;
+    bool fTuxedo;
+};
+const Build kBuilds[] = {{"oralink92_xf", false}, {"oralink92_xf70", false}, {"oralink90_xf", false},
+                         {"oralink90_xf71", false}, {"oralink92_xt", true},    {"oralink90_xt", true}};
+
+std::string LibPath(const char* build)
+{
+    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
+    return std::string(dir != nullptr ? dir : "") + "/lib" + build + ".so";
+}
+
+bool Contains(const std::string& file, const std::string& text)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(text) != std::string::npos;
+}
+
+TEST(XaBuilds, ThirtyThreeExportsAndTheirTable)
+{
+    std::set<std::string> expected;
+    for (const auto& line : ExportLines(ORALINK_EXPORTS_FILE)) expected.insert(line.second);
+    ASSERT_EQ(expected.size(), 33u);
+    for (const Build& b : kBuilds) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(DefinedDynamicSymbols(LibPath(b.name)), expected);
+        void* lib = pf::LoadLibrary(LibPath(b.name), true);
+        ASSERT_NE(lib, nullptr);
+        auto setup = reinterpret_cast<CLISetupDBmsFunction>(pf::GetProcAddress(lib, "SetupDBmsFunction"));
+        ASSERT_NE(setup, nullptr);
+        const int32_t ids[CLI_FUNC_SLOTS] = CLI_FUNC_IDS;
+        int cServed = 0;
+        for (int32_t id : ids) cServed += setup(id) != nullptr;
+        EXPECT_EQ(cServed, 32);
+    }
+}
+
+TEST(XaBuilds, EachCarriesItsProviderAndAttachLine)
+{
+    for (const Build& b : kBuilds) {
+        SCOPED_TRACE(b.name);
+        const std::string lib = LibPath(b.name);
+        EXPECT_TRUE(Contains(lib, std::string(b.name) + '\0'));
+        EXPECT_EQ(Contains(lib, "load... XA(TUXEDO) Interface Dll."), b.fTuxedo);
+        EXPECT_EQ(Contains(lib, "load... XA(Ferrigan) Interface Dll."), !b.fTuxedo);
+        EXPECT_EQ(Contains(lib, "tx_info error!"), b.fTuxedo);
+        EXPECT_EQ(Contains(lib, "CosTransactions_Current_create error!"), !b.fTuxedo);
+    }
+}
+
+}  // namespace

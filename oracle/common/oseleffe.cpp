@@ -157,9 +157,15 @@ void PointRowEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i)
     CLIDescItem* pApp = BoundColumn(pStmt, i);
     const int16_t fType = pApp != nullptr ? pApp->fType : 0;
     if (ORASelectFromRowBuffer(pStmt, i)) {
-        PointEntry(sdp, i, pRow->pData, pRow->cbLen, pRow->fBuffType, pRow->pInd);
+        // A NUMBER bound as a number comes as a double, never through its text.
+        pRow->fNumTyped = pApp != nullptr && IsNumberType(fType) && pRow->fOraType == ORART_NUMBER &&
+                          pRow->fBuffType == ORART_VARCHAR2;
+        if (pRow->fNumTyped != 0)
+            PointEntry(sdp, i, pRow->pData, sizeof(double), ORART_FLOAT, pRow->pInd);
+        else
+            PointEntry(sdp, i, pRow->pData, pRow->cbLen, pRow->fBuffType, pRow->pInd);
         // VARCHAR2 values come without padding or terminator.
-        if (pRow->fBuffType == ORART_VARCHAR2)
+        if (pRow->fNumTyped == 0 && pRow->fBuffType == ORART_VARCHAR2)
             std::memset(pRow->pData, 0,
                         static_cast<size_t>(std::max(pRow->cbLen, 0)) *
                             static_cast<size_t>(std::max<int16_t>(pStmt->pORAStmt->vRow.cSelDim, 1)));

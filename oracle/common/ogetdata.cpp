@@ -357,7 +357,7 @@ bool TextFits(double d, int32_t room)
     if (room >= 39) return true;  // the longest text: a 38-digit integer and its sign
     const double ad = std::fabs(d);
     const int32_t cSign = d < 0 ? 1 : 0;
-    if (d == std::floor(d)) return ad < 1e22 && cSign + IntDigits(ad) <= room;
+    if (d == std::floor(d)) return room - cSign >= 1 && room - cSign <= 22 && ad < kPow10[room - cSign];
     if (ad < 1e-6 || ad >= 1e15) return false;
     // The fewest decimals that give d back are at most K when K decimals do.
     int32_t k = room - cSign - (ad < 1 ? 0 : IntDigits(ad)) - 1;

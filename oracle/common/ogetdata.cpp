@@ -4,8 +4,12 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "clilog.h"
 #include "clidiag.h"
@@ -218,9 +222,9 @@ int NumberIntoInteger(double d, const ORowData* pRow, void* out, double lo, doub
     return pRow->fChkFrac != 0 && t != d ? 1 : 0;
 }
 
-int TextIntoNumber(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
+// A number read from a NUMBER item into a numeric buffer.
+int NumberIntoBuffer(double d, const ORowData* pRow, CLIDescItem* pApp)
 {
-    const double d = ReadNumber(pValue, pRow->cbLen);
     void* out = pApp->rgbValue;
     int rc = 0;
     switch (pApp->fType) {
@@ -240,6 +244,153 @@ int TextIntoNumber(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
     }
     PutLength(pApp, pApp->cbOctedLen);
     return rc;
+}
+
+int TextIntoNumber(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
+{
+    return NumberIntoBuffer(ReadNumber(pValue, pRow->cbLen), pRow, pApp);
+}
+
+// ---- a NUMBER item fetched as doubles ---------------------------------------------------
+// The text a number gets in a character item of the run time: an integral value as an
+// integer, else the fewest decimals that give the value back, else 15 or 17 significant
+// digits with Oracle's exponent form; no zero before the point.
+size_t RunTimeNumberText(double d, char* out, size_t cb)
+{
+    if (std::isnan(d) || std::isinf(d))
+        return static_cast<size_t>(std::snprintf(out, cb, "%s", !std::isnan(d) && d < 0 ? "-~" : "~"));
+    if (d == std::floor(d) && std::fabs(d) < 1e38) {
+        if (std::fabs(d) < 9.2e18) {
+            const auto r = std::to_chars(out, out + cb - 1, static_cast<int64_t>(d));
+            *r.ptr = '\0';
+            return static_cast<size_t>(r.ptr - out);
+        }
+        return static_cast<size_t>(std::snprintf(out, cb, "%.0f", d));
+    }
+    const double ad = std::fabs(d);
+    if (ad >= 1e-6 && ad < 1e15) {
+        for (int k = 1; k <= 15 && ad * kPow10[k] < 9e15; ++k) {
+            const double m = std::nearbyint(d * kPow10[k]);
+            if (m / kPow10[k] != d) continue;
+            char digits[24];
+            const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(std::fabs(m)));
+            const auto n = static_cast<size_t>(r.ptr - digits);
+            const auto uk = static_cast<size_t>(k);
+            size_t o = 0;
+            if (d < 0) out[o++] = '-';
+            if (n <= uk) {
+                out[o++] = '.';
+                for (size_t z = n; z < uk; ++z) out[o++] = '0';
+                std::memcpy(out + o, digits, n);
+                o += n;
+            } else {
+                std::memcpy(out + o, digits, n - uk);
+                o += n - uk;
+                out[o++] = '.';
+                std::memcpy(out + o, digits + n - uk, uk);
+                o += uk;
+            }
+            out[o] = '\0';
+            return o;
+        }
+    }
+    std::snprintf(out, cb, "%.15g", d);
+    if (std::strtod(out, nullptr) != d) std::snprintf(out, cb, "%.17g", d);
+    if (char* e = std::strchr(out, 'e')) {
+        const int ex = std::atoi(e + 1);
+        *e = '\0';
+        char mant[40];
+        std::snprintf(mant, sizeof mant, "%s", out);
+        std::snprintf(out, cb, "%sE%c%02d", mant, ex < 0 ? '-' : '+', ex < 0 ? -ex : ex);
+    } else {
+        char* p = out + (*out == '-' ? 1 : 0);
+        if (p[0] == '0' && p[1] == '.') std::memmove(p, p + 1, std::strlen(p + 1) + 1);
+    }
+    return std::strlen(out);
+}
+
+// That text in room bytes as the run time writes it: too long, fewer decimals when the
+// integer part fits, else the room filled with '#'.
+void RunTimeNumberItem(double d, char* out, size_t room)
+{
+    char text[64];
+    const size_t n = RunTimeNumberText(d, text, sizeof text);
+    if (n <= room) {
+        std::memcpy(out, text, n);
+        return;
+    }
+    const char* dot = static_cast<const char*>(std::memchr(text, '.', n));
+    const bool fExp = std::memchr(text, 'E', n) != nullptr;
+    const size_t intLen = dot != nullptr ? static_cast<size_t>(dot - text) : n;
+    char buf[96];
+    if (!fExp && dot != nullptr && intLen + 1 < room) {
+        std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(room - intLen - 1), d);
+        char* p = buf + (*buf == '-' ? 1 : 0);
+        if (p[0] == '0' && p[1] == '.') std::memmove(p, p + 1, std::strlen(p + 1) + 1);
+        if (std::strlen(buf) <= room) {
+            std::memcpy(out, buf, std::strlen(buf));
+            return;
+        }
+    }
+    if (!fExp && dot != nullptr && intLen <= room && intLen > 0) {
+        std::snprintf(buf, sizeof buf, "%.0f", d);
+        if (std::strlen(buf) <= room) {
+            std::memcpy(out, buf, std::strlen(buf));
+            return;
+        }
+    }
+    std::memset(out, '#', room);
+}
+
+// Digits of the integer part of x (1 <= x < 1e22).
+int32_t IntDigits(double x)
+{
+    int32_t n = 1;
+    while (n < 23 && x >= kPow10[n]) ++n;
+    return n;
+}
+
+// True when the run time's text of d takes at most room characters, told without
+// making it; false also when it cannot be told so cheaply.
+bool TextFits(double d, int32_t room)
+{
+    if (room >= 39) return true;  // the longest text: a 38-digit integer and its sign
+    const double ad = std::fabs(d);
+    const int32_t cSign = d < 0 ? 1 : 0;
+    if (d == std::floor(d)) return room - cSign >= 1 && room - cSign <= 22 && ad < kPow10[room - cSign];
+    if (ad < 1e-6 || ad >= 1e15) return false;
+    // The fewest decimals that give d back are at most K when K decimals do.
+    int32_t k = room - cSign - (ad < 1 ? 0 : IntDigits(ad)) - 1;
+    k = std::min<int32_t>(k, 15);
+    while (k >= 1 && ad * kPow10[k] >= 9e15) --k;
+    if (k < 1) return false;
+    return std::nearbyint(d * kPow10[k]) / kPow10[k] == d;
+}
+
+// Row iRow of a NUMBER item whose batch came as doubles: a numeric buffer gets the value
+// its text would have given, a character buffer that text.
+int TypedNumberInto(const ORowData* pRow, int32_t iRow, CLIDescItem* pApp, bool fChar, bool fNumber)
+{
+    double d = 0;
+    std::memcpy(&d, static_cast<const char*>(pRow->pData) + static_cast<size_t>(iRow) * sizeof d, sizeof d);
+    if (fNumber) {
+        // "~" and "-0" read as 0; a text that had to be shortened reads as the shorter one.
+        if (!std::isfinite(d) || d == 0) {
+            d = 0;
+        } else if (!TextFits(d, pRow->cbLen) && pRow->cbLen > 0) {
+            std::string text(static_cast<size_t>(pRow->cbLen), '\0');
+            RunTimeNumberItem(d, text.data(), text.size());
+            d = ReadNumber(text.data(), pRow->cbLen);
+        }
+        return NumberIntoBuffer(d, pRow, pApp);
+    }
+    if (!fChar || pRow->cbLen < 0) return 0;
+    // The binding changed within the batch: the text the item would have held.
+    std::string text(static_cast<size_t>(pRow->cbLen), '\0');
+    RunTimeNumberItem(d, text.data(), text.size());
+    ORowData asText = *pRow;
+    asText.fNumTyped = 0;
+    return TextIntoChar(&asText, text.data(), pApp);
 }
 
 int FloatIntoBuffer(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
@@ -396,6 +547,7 @@ int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
     const bool fChar = fType == SQL_C_CHAR || fType == SQL_C_VARCHAR;
     const bool fNumber = fType == SQL_C_LONG || fType == SQL_C_SHORT || fType == SQL_C_FLOAT || fType == SQL_C_SQLFLOAT ||
                          fType == SQL_C_DOUBLE;
+    if (pRow->fNumTyped != 0) return TypedNumberInto(pRow, iRow, pApp, fChar, fNumber);
 
     switch (pRow->fBuffType) {
     case ORART_VARCHAR:

@@ -196,6 +196,9 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     const size_t cRows = static_cast<size_t>(cSelDim);
     const size_t cbInd = cRows * sizeof(int16_t);
     size_t cbData = static_cast<size_t>(std::max<int32_t>(f.cbLen, 0)) * cRows;
+    // A NUMBER's text element may also hold the batch as doubles (bound as a number).
+    if (t == kNumber && f.fBuffType == kVarchar2)
+        cbData = static_cast<size_t>(std::max<int32_t>(f.cbLen, sizeof(double))) * cRows;
     if (f.fBuffType == kVarchar2 || f.fBuffType == kChar) cbData += 1;
     auto* pInd = static_cast<int16_t*>(CLIGetMemory(cbInd));
     void* pData = CLIGetMemory(cbData);
@@ -215,6 +218,7 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     pRow->fBuffType = f.fBuffType;
     pRow->fOraType = t;
     pRow->fFree = 0;
+    pRow->fNumTyped = 0;
     return 0;
 }
 

@@ -18,6 +18,7 @@ typedef struct ORowData {
     int16_t fOraType;  // described type, null bit cleared
     int16_t* pInd;     // cSelDim indicators
     uint8_t fFree;     // 0xFF: holds no buffers; 0: holds them
+    uint8_t fNumTyped; // 1: the batch in pData holds a NUMBER item's values as doubles (8 bytes a row)
 } ORowData;
 
 constexpr uint8_t ORA_ROW_FREE = 0xFF;

@@ -113,6 +113,7 @@ void PointEntry(SQLDA* sdp, int16_t i, void* V, int32_t L, int16_t T, int16_t* I
 
 void TraceEntry(const SQLDA* sdp, int16_t i, int16_t fType)
 {
+    if (!fTraceOn) return;
     ORA_TRACE_L(kMod, "cCnt", i);
     ORA_TRACE_L(kMod, "pAppDsc[cCnt].fType", fType);
     ORA_TRACE_L(kMod, "pDA->L[cCnt]", sdp->L[i]);
@@ -149,6 +150,17 @@ void PointRowSetEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, int32_t cRowNum)
     TraceEntry(sdp, i, pApp->fType);
 }
 
+// ORASelectFromRowBuffer with the element and the binding of the item at hand.
+bool FromRowBuffer(const CLIStmtRec* pStmt, const ORowData* pRow, const CLIDescItem* pApp, int16_t i)
+{
+    if (!HasBuffer(pRow)) return false;
+    if (pStmt->pORAStmt->vRow.cSelDim > 1) return true;
+    if (pApp == nullptr) return true;  // kept for ORAGetData
+    if (pRow->fBuffType == ORART_VARCHAR || pRow->fBuffType == ORART_VARRAW) return true;
+    // A NUMERIC column bound without a length pointer is converted from its text too.
+    return pApp->pcbValue == nullptr && SqlTypeOf(pStmt, i) == SQL_NUMERIC;
+}
+
 // One row: the row buffer, or straight into the bound buffer (its indicator is the
 // element's fNullAble), or nothing for an unbound column without a buffer.
 void PointRowEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i)
@@ -156,10 +168,16 @@ void PointRowEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i)
     ORowData* pRow = ItemOf(pStmt, i);
     CLIDescItem* pApp = BoundColumn(pStmt, i);
     const int16_t fType = pApp != nullptr ? pApp->fType : 0;
-    if (ORASelectFromRowBuffer(pStmt, i)) {
-        PointEntry(sdp, i, pRow->pData, pRow->cbLen, pRow->fBuffType, pRow->pInd);
+    if (FromRowBuffer(pStmt, pRow, pApp, i)) {
+        // A NUMBER bound as a number comes as a double, never through its text.
+        pRow->fNumTyped = pApp != nullptr && IsNumberType(fType) && pRow->fOraType == ORART_NUMBER &&
+                          pRow->fBuffType == ORART_VARCHAR2;
+        if (pRow->fNumTyped != 0)
+            PointEntry(sdp, i, pRow->pData, sizeof(double), ORART_FLOAT, pRow->pInd);
+        else
+            PointEntry(sdp, i, pRow->pData, pRow->cbLen, pRow->fBuffType, pRow->pInd);
         // VARCHAR2 values come without padding or terminator.
-        if (pRow->fBuffType == ORART_VARCHAR2)
+        if (pRow->fNumTyped == 0 && pRow->fBuffType == ORART_VARCHAR2)
             std::memset(pRow->pData, 0,
                         static_cast<size_t>(std::max(pRow->cbLen, 0)) *
                             static_cast<size_t>(std::max<int16_t>(pStmt->pORAStmt->vRow.cSelDim, 1)));
@@ -238,14 +256,7 @@ extern "C" {
 bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i)
 {
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return false;
-    const ORowData* pRow = ItemOf(pStmt, i);
-    if (!HasBuffer(pRow)) return false;
-    if (pStmt->pORAStmt->vRow.cSelDim > 1) return true;
-    const CLIDescItem* pApp = BoundColumn(pStmt, i);
-    if (pApp == nullptr) return true;  // kept for ORAGetData
-    if (pRow->fBuffType == ORART_VARCHAR || pRow->fBuffType == ORART_VARRAW) return true;
-    // A NUMERIC column bound without a length pointer is converted from its text too.
-    return pApp->pcbValue == nullptr && SqlTypeOf(pStmt, i) == SQL_NUMERIC;
+    return FromRowBuffer(pStmt, ItemOf(pStmt, i), BoundColumn(pStmt, i), i);
 }
 
 int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
@@ -290,7 +301,7 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
         if (pApp == nullptr) continue;
         int32_t e = 0;
         bool fExact = false;
-        if (fArray ? HasBuffer(pRow) : ORASelectFromRowBuffer(pStmt, b)) {
+        if (fArray ? HasBuffer(pRow) : FromRowBuffer(pStmt, pRow, pApp, b)) {
             pApp->fNullAble = fRowInBuffer && pRow->pInd != nullptr ? pRow->pInd[iRow] : 0;
             const int rcConvert = ORAConvertData(pStmt, pRow, pApp);
             if (rcConvert < 0 || (rcConvert > 0 && IsNumberType(pApp->fType)))

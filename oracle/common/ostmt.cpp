@@ -92,6 +92,7 @@ void ORAFreeRowData(ORowData* pRow)
     pRow->pInd = nullptr;
     pRow->cbLen = 0;
     pRow->fFree = ORA_ROW_FREE;
+    pRow->fNumTyped = 0;
 }
 
 SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)

@@ -111,7 +111,6 @@ extern "C" {
 SQLRETURN ORAFetch(CLIStmt* pHead)
 {
     struct sqlca ca;
-    ORAClearCa(&ca);
     ORA_ENTRY(ORAEngMod(), "ORAFetch");
     ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
@@ -157,6 +156,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, cItem);
+    ORAClearCa(&ca);  // only a call that fetches uses it
     const FetchRun run = FetchCur(pStmt, sdp, cSelSiz, &ca);
     if (run == kFailed) {
         // The rows the failed FETCH counted are gone with it: the next batch is counted

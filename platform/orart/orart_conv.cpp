@@ -745,10 +745,11 @@ bool HostNumber(int16_t t, const char* e, int32_t L, double* pd, int64_t* pi, bo
 
 }  // namespace
 
-bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd)
+bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd, bool fCopy)
 {
-    // Values are copied: a cursor may read them after the call returns.
-    sqlite3_destructor_type how = SQLITE_TRANSIENT;
+    // Values are copied unless the statement is done with them before the call returns:
+    // a cursor may read them later.
+    sqlite3_destructor_type how = fCopy ? SQLITE_TRANSIENT : SQLITE_STATIC;
     for (int k = 0; k < cBind; ++k) {
         int pk = k + 1;
         int16_t t = da->T ? static_cast<int16_t>(da->T[k] & 0x7FFF) : 0;

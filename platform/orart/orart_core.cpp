@@ -618,7 +618,7 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
     bool fOk = true;
     for (uint32_t j = 0; j < cCount; ++j) {
         sqlite3_reset(pst->pStmt);
-        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd)) {
+        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false)) {
             fOk = false;
             break;
         }
@@ -637,6 +637,8 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
             *pcRows += sqlite3_changes(ps->db);
     }
     sqlite3_reset(pst->pStmt);
+    if (pst->cBind > 0)
+        sqlite3_clear_bindings(pst->pStmt);   // they point into the caller's buffers
     if (fOk && fDdl && !pst->vDdl.empty()) {
         // Owner bookkeeping in the same transaction as the DDL.
         ps->cInternal++;

@@ -157,7 +157,10 @@ int FunctionCode(const std::string& text);
 std::string UpperAscii(std::string s);
 bool EqNoCase(const std::string& a, const char* b);
 // orart_conv.cpp
-bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd);
+// fCopy false: texts and bytes are bound where they are, for a statement run to its end
+// before the call returns (the caller clears the bindings then).
+bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,
+             bool fCopy = true);
 void DescribeColumns(Session* ps, Stmt* pst);
 // Delivers column values of the current row into element iRow of the descriptor.
 // Answers false with pd set on an error; sets *pfCut when a value was cut.

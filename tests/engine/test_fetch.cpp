@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine_util.h"
 
@@ -558,6 +560,86 @@ TEST_P(EngineFetch, FetchRefusals)
     ASSERT_EQ(SQLExecDirect(h, Sql("select 1 / (n - 1) from r2"), SQL_NTS), SQL_SUCCESS) << Show(h);
     EXPECT_EQ(SQLFetch(h), SQL_ERROR);
     EXPECT_EQ(RowOf(h).native, -1476) << Show(h);
+}
+
+// A NUMBER bound as a number comes into the row buffer as a double, never as text. The
+// values are those its text gives; an item rebound or read as text within the same
+// batch gets the text the row buffer would have held.
+TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
+{
+    Open(10);
+    Exec(h, "create table tn (k number(3), p number(10,2), u number)");
+    const char* const vals[][2] = {{"12.5", "2.5"},   {"-0.25", "-7"},     {"1234567.89", "0.1"},
+                                   {"0", "1e-7"},     {"null", "null"},    {"7", "123456789012"},
+                                   {"-3", "-0.0001"}, {"99999999.99", "1e20"}, {"1.23456789012345", "3.3333333333333335"}};
+    const int cVals = static_cast<int>(sizeof vals / sizeof vals[0]);
+    for (int i = 0; i < cVals; ++i)
+        Exec(h, "insert into tn values (" + std::to_string(i) + ", " + vals[i][0] + ", " + vals[i][1] + ")");
+    const char* sql = "select p, u from tn order by k";
+
+    // The text of every value, as a character binding gets it.
+    std::vector<std::string> text[2];
+    std::vector<SQLINTEGER> textLen[2];
+    ASSERT_EQ(SQLExecDirect(h, Sql(sql), SQL_NTS), SQL_SUCCESS) << Show(h);
+    char c1[32], c2[48];
+    SQLINTEGER l1 = 0, l2 = 0;
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_CHAR, c1, sizeof c1, &l1), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 2, SQL_C_CHAR, c2, sizeof c2, &l2), SQL_SUCCESS);
+    SQLRETURN rc;
+    while ((rc = SQLFetch(h)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+        text[0].push_back(l1 == SQL_NULL_DATA ? "<null>" : c1);
+        text[1].push_back(l2 == SQL_NULL_DATA ? "<null>" : c2);
+        textLen[0].push_back(l1);
+        textLen[1].push_back(l2);
+    }
+    ASSERT_EQ(rc, SQL_NO_DATA_FOUND) << Show(h);
+    ASSERT_EQ(static_cast<int>(text[0].size()), cVals);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_UNBIND), SQL_SUCCESS);
+
+    // Bound as doubles: each the number its text reads as, NULL as before.
+    ASSERT_EQ(SQLExecDirect(h, Sql(sql), SQL_NTS), SQL_SUCCESS) << Show(h);
+    double d[2] = {};
+    SQLINTEGER ld[2] = {};
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_DOUBLE, &d[0], 8, &ld[0]), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 2, SQL_C_DOUBLE, &d[1], 8, &ld[1]), SQL_SUCCESS);
+    for (int i = 0; i < cVals; ++i) {
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        for (int j = 0; j < 2; ++j) {
+            SCOPED_TRACE("row " + std::to_string(i) + ", column " + std::to_string(j + 1));
+            EXPECT_EQ(Rec(h)->pORAStmt->vRow.pORowData[j].fNumTyped, 1);
+            if (text[j][i] == "<null>") {
+                EXPECT_EQ(ld[j], SQL_NULL_DATA);
+                EXPECT_EQ(d[j], 0.0);
+            } else {
+                EXPECT_EQ(ld[j], 8);
+                EXPECT_EQ(d[j], std::strtod(text[j][i].c_str(), nullptr)) << text[j][i];
+            }
+        }
+    }
+    ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+
+    // Bound as numbers for the first row of the batch, then read as text: the same text.
+    ASSERT_EQ(SQLExecDirect(h, Sql(sql), SQL_NTS), SQL_SUCCESS) << Show(h);
+    int32_t n = 0;
+    SQLINTEGER ln = 0;
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &n, 4, &ln), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 2, SQL_C_DOUBLE, &d[1], 8, &ld[1]), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+    EXPECT_EQ(n, 12);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_UNBIND), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 2, SQL_C_CHAR, c2, sizeof c2, &l2), SQL_SUCCESS);
+    for (int i = 1; i < cVals; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        EXPECT_EQ(Rec(h)->pORAStmt->vRow.pORowData[0].fNumTyped, 1);
+        EXPECT_EQ(l2 == SQL_NULL_DATA ? "<null>" : std::string(c2), text[1][i]);
+        EXPECT_EQ(l2, textLen[1][i]);
+        SQLINTEGER lg = 0;
+        EXPECT_GE(SQLGetData(h, 1, SQL_C_CHAR, c1, sizeof c1, &lg), 0) << Show(h);
+        EXPECT_EQ(lg == SQL_NULL_DATA ? "<null>" : std::string(c1), text[0][i]);
+    }
+    ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
 }
 
 ENGINE_OVER_BUILDS(EngineFetch);

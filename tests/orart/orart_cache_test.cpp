@@ -152,3 +152,41 @@ TEST_F(OraTest, AFreedContextIsRefusedAfterItWasUsed)
         EXPECT_EQ(ca.sqlcode, -2134) << fOtherThread;
     }
 }
+
+// A statement run to its end within the call reads its bound texts where they are; a
+// cursor keeps copies, since it reads them after OPEN returns.
+TEST_F(OraTest, BoundTextsAreReadWithinTheCallOrCopied)
+{
+    Connect();
+    Ok("create table bt (k number(3), v varchar2(8))");
+    const char* const words[][3] = {{"one", "two", "three"}, {"four", "five", "six"}};
+    orart_prepare(nullptr, &ca, nullptr, 0, "insert into bt values (:k, :v)");
+    ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+    for (int pass = 0; pass < 2; ++pass) {
+        // A descriptor of its own each time: the first one's buffers are gone by the second.
+        auto bind = std::make_unique<Desc>(2);
+        bind->Set(0, ORART_INTEGER, 4, 3);
+        bind->Set(1, ORART_STRING, 8, 3);
+        bind->da->N = 2;
+        for (int r = 0; r < 3; ++r) {
+            const int32_t k = pass * 3 + r;
+            std::memcpy(bind->bufs[0].data() + 4 * r, &k, 4);
+            std::memcpy(bind->bufs[1].data() + 8 * r, words[pass][r], std::strlen(words[pass][r]));
+        }
+        orart_execute(nullptr, &ca, nullptr, 0, 3, bind->da);
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+        EXPECT_EQ(ca.sqlerrd[2], 3);
+    }
+    EXPECT_EQ(Select("select v from bt order by k"),
+              (std::vector<std::string>{"one", "two", "three", "four", "five", "six"}));
+
+    Desc bind(1);
+    bind.Set(0, ORART_STRING, 8);
+    bind.da->N = 1;
+    std::memcpy(bind.bufs[0].data(), "five", 5);
+    Desc sel;
+    ASSERT_EQ(Query(sel, "select k from bt where v = :v", bind.da), 0) << Msg(ca);
+    std::memcpy(bind.bufs[0].data(), "zzz", 4);   // after OPEN: the cursor has its copy
+    EXPECT_EQ(Rows(sel), (std::vector<std::string>{"4"}));
+    Release();
+}

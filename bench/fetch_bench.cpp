@@ -5,13 +5,10 @@
 // API. Prints the cost of each layer as a ratio to SQLite's time; the aim for the
 // library at SelectSize 100 is at most 2, and for the single-thread driver at most 1.1
 // times the multi-thread one.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench_util.h"
@@ -23,42 +20,19 @@ using bench::kQuery;
 using bench::kRows;
 std::string g_dir, g_conf, g_db, g_password;
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    chmod(path.c_str(), 0600);
-}
-
 // A private configuration: the database with its account, the driver named for the
 // library, and the DBINITRC entry BENCH. The password is drawn at random for the run.
 void Setup()
 {
-    char tmpl[] = "/tmp/fetch-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        perror("mkdtemp");
-        exit(1);
-    }
-    g_dir = tmpl;
-    g_conf = g_dir + "/conf";
-    std::filesystem::create_directories(g_conf);
-    setenv("DBGATE_CONFIG_DIR", g_conf.c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_dir + "/home").c_str(), 1);
-    setenv("DBINITRC", (g_dir + "/DBINITRC").c_str(), 1);
+    const bench::PrivateDirs d = bench::MakePrivateDirs("fetch-bench");
+    g_dir = d.dir;
+    g_conf = d.conf;
     unsetenv("CLI_VARCHAR");
-
-    std::ifstream rnd("/dev/urandom", std::ios::binary);
-    unsigned char raw[12] = {};
-    rnd.read(reinterpret_cast<char*>(raw), sizeof raw);
-    char hex[3];
-    for (unsigned char c : raw) {
-        snprintf(hex, sizeof hex, "%02x", c);
-        g_password += hex;
-    }
+    g_password = bench::RandomPassword();
     g_db = bench::CreateBenchDatabase(g_password.c_str());
-    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
-                                       "\n&\nBENCH_S\ndbtype ORACLE_S\nusername bench\npassword " + g_password +
-                                       "\n&\n");
+    bench::WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
+                                              "\n&\nBENCH_S\ndbtype ORACLE_S\nusername bench\npassword " + g_password +
+                                              "\n&\n");
 }
 
 // The drivers of the two DBMS kinds: ORACLE the multi-thread build, which reads its
@@ -67,9 +41,9 @@ void Setup()
 void DriverIni(long cSelect)
 {
     const std::string select = "SelectSize=" + std::to_string(cSelect) + "\n";
-    WriteText(g_conf + "/DBGATE_S.INI",
-              "[ORACLE]\nCLIDRIVER=oralink92_m\n[ORACLE_S]\nCLIDRIVER=oralink92_s\n" + select);
-    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\n" + select);
+    bench::WriteText(g_conf + "/DBGATE_S.INI",
+                     "[ORACLE]\nCLIDRIVER=oralink92_m\n[ORACLE_S]\nCLIDRIVER=oralink92_s\n" + select);
+    bench::WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\n" + select);
 }
 
 // Through the database library: SQLExecDirect, columns bound as a program binds them

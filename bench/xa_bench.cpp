@@ -6,14 +6,11 @@
 // transaction's name and each statement fetches the service context. Prints each XA
 // time as a ratio to the multi-thread driver's; the aims are at most 1.10 for the
 // fetch and 1.25 for the cycles.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -29,45 +26,22 @@ constexpr int kCycles = 10000;
 constexpr char kResource[] = "BENCHXA";
 std::string g_dir, g_conf, g_password;
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    chmod(path.c_str(), 0600);
-}
-
 // A private configuration: the database with its account, the two drivers named for
 // the library (ORACLE the multi-thread build, ORACLE_XA the XA one) and their entries;
 // the transaction manager's resource on the same database. The password is drawn at
 // random for the run.
 void Setup()
 {
-    char tmpl[] = "/tmp/xa-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        perror("mkdtemp");
-        exit(1);
-    }
-    g_dir = tmpl;
-    g_conf = g_dir + "/conf";
-    std::filesystem::create_directories(g_conf);
-    setenv("DBGATE_CONFIG_DIR", g_conf.c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_dir + "/home").c_str(), 1);
-    setenv("DBINITRC", (g_dir + "/DBINITRC").c_str(), 1);
+    const bench::PrivateDirs d = bench::MakePrivateDirs("xa-bench");
+    g_dir = d.dir;
+    g_conf = d.conf;
     unsetenv("CLI_VARCHAR");
-
-    std::ifstream rnd("/dev/urandom", std::ios::binary);
-    unsigned char raw[12] = {};
-    rnd.read(reinterpret_cast<char*>(raw), sizeof raw);
-    char hex[3];
-    for (unsigned char c : raw) {
-        snprintf(hex, sizeof hex, "%02x", c);
-        g_password += hex;
-    }
+    g_password = bench::RandomPassword();
     bench::CreateBenchDatabase(g_password.c_str());
-    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
-                                       "\n&\nBENCH_XA\ndbtype ORACLE_XA\nconnection EXTEND\n&\n");
-    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=100\n"
-                                        "[ORACLE_XA]\nCLIDRIVER=oralink92_xf\nSelectSize=100\n");
+    bench::WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
+                                              "\n&\nBENCH_XA\ndbtype ORACLE_XA\nconnection EXTEND\n&\n");
+    bench::WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=100\n"
+                                               "[ORACLE_XA]\nCLIDRIVER=oralink92_xf\nSelectSize=100\n");
     if (xatm_resource_add(kResource, nullptr, "bench", g_password.c_str()) != XATM_OK) {
         fprintf(stderr, "cannot add the resource\n");
         exit(1);

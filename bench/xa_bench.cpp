@@ -15,13 +15,12 @@
 #include <string>
 
 #include "bench_util.h"
+#include "cli_fetch.h"
 #include "dbgate/sqlcli.h"
 #include "xatm.h"
 
 namespace {
 
-using bench::kQuery;
-using bench::kRows;
 constexpr int kCycles = 10000;
 constexpr char kResource[] = "BENCHXA";
 std::string g_dir, g_conf, g_password;
@@ -84,30 +83,7 @@ void Fetch(benchmark::State& state, const char* entry)
     }
     SQLHSTMT hstmt = nullptr;
     SQLAllocStmt(c.hdbc, &hstmt);
-    int32_t id = 0;
-    char name[31];
-    double amount = 0;
-    char created[20];
-    SQLINTEGER cbId = 0, cbName = 0, cbAmount = 0, cbCreated = 0;
-    long rows = 0;
-    SQLRETURN rc = SQL_SUCCESS;
-    for (auto _ : state) {
-        rows = 0;
-        if (SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS) {
-            state.SkipWithError("the query failed");
-            break;
-        }
-        SQLBindCol(hstmt, 1, SQL_C_LONG, &id, 4, &cbId);
-        SQLBindCol(hstmt, 2, SQL_C_CHAR, name, sizeof name, &cbName);
-        SQLBindCol(hstmt, 3, SQL_C_DOUBLE, &amount, 8, &cbAmount);
-        SQLBindCol(hstmt, 4, SQL_C_CHAR, created, sizeof created, &cbCreated);
-        while ((rc = SQLFetch(hstmt)) == SQL_SUCCESS) {
-            benchmark::DoNotOptimize(id);
-            ++rows;
-        }
-        SQLFreeStmt(hstmt, SQL_CLOSE);
-    }
-    if (rc != SQL_NO_DATA_FOUND || rows != kRows) state.SkipWithError("the driver did not deliver every row");
+    bench::BoundFetch(state, hstmt, "the driver did not deliver every row");
     SQLFreeStmt(hstmt, SQL_DROP);
 }
 

@@ -1,5 +1,6 @@
-// What the fetch benchmarks share: the seeded table, the run-time and SQLite fetch
-// loops they compare, and the median reporter and start-up that print the ratios.
+// What the fetch benchmarks share: the private configuration of a run, the seeded
+// table, the run-time and SQLite fetch loops they compare, and the median reporter and
+// start-up that print the ratios.
 #pragma once
 
 #include "orart.h"
@@ -7,11 +8,14 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,24 +26,48 @@ inline const int kRows = 1000000;
 inline const int kArray = 100;
 inline const char kQuery[] = "select id, name, amount, created from big";
 
-// Fills the SQLite file behind the run time with kRows rows of the table "big".
-// Rows 0..rows-1 of the table big: an int, "customer <n>", an amount and a date.
-inline void FillBig(sqlite3* db, int rows)
+// A configuration file of the run, readable by its owner alone (it may hold the password).
+inline void WriteText(const std::string& path, const std::string& text)
 {
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "insert into big values (?, ?, ?, ?)", -1, &ins, nullptr);
-    char name[32], date[32];
-    for (int i = 0; i < rows; ++i) {
-        snprintf(name, sizeof name, "customer %d", i);
-        DateText(static_cast<unsigned>(i), date);
-        sqlite3_bind_int(ins, 1, i);
-        sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 3, (i % 100000) / 100.0);
-        sqlite3_bind_text(ins, 4, date, -1, SQLITE_TRANSIENT);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    chmod(path.c_str(), 0600);
+}
+
+// The run's own folder /tmp/<prefix>-XXXXXX, with conf/ named by DBGATE_CONFIG_DIR and
+// the data, home and DBINITRC paths pointed inside it, so that no user setting leaks in.
+struct PrivateDirs {
+    std::string dir, conf;
+};
+
+inline PrivateDirs MakePrivateDirs(const char* prefix)
+{
+    std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        perror("mkdtemp");
+        exit(1);
     }
-    sqlite3_finalize(ins);
+    PrivateDirs d{tmpl, tmpl + "/conf"};
+    std::filesystem::create_directories(d.conf);
+    setenv("DBGATE_CONFIG_DIR", d.conf.c_str(), 1);
+    setenv("XDG_DATA_HOME", (d.dir + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (d.dir + "/home").c_str(), 1);
+    setenv("DBINITRC", (d.dir + "/DBINITRC").c_str(), 1);
+    return d;
+}
+
+// A password drawn at random for the run: 24 hex digits.
+inline std::string RandomPassword()
+{
+    std::ifstream rnd("/dev/urandom", std::ios::binary);
+    unsigned char raw[12] = {};
+    rnd.read(reinterpret_cast<char*>(raw), sizeof raw);
+    std::string password;
+    char hex[3];
+    for (unsigned char c : raw) {
+        snprintf(hex, sizeof hex, "%02x", c);
+        password += hex;
+    }
+    return password;
 }
 
 inline void SeedBig(const std::string& dbPath);

@@ -5,60 +5,33 @@
 // API. Prints the cost of each layer as a ratio to SQLite's time; the aim for the
 // library at SelectSize 100 is at most 2, and for the single-thread driver at most 1.1
 // times the multi-thread one.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench_util.h"
+#include "cli_fetch.h"
 #include "dbgate/sqlcli.h"
 
 namespace {
 
-using bench::kQuery;
-using bench::kRows;
 std::string g_dir, g_conf, g_db, g_password;
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    chmod(path.c_str(), 0600);
-}
 
 // A private configuration: the database with its account, the driver named for the
 // library, and the DBINITRC entry BENCH. The password is drawn at random for the run.
 void Setup()
 {
-    char tmpl[] = "/tmp/fetch-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        perror("mkdtemp");
-        exit(1);
-    }
-    g_dir = tmpl;
-    g_conf = g_dir + "/conf";
-    std::filesystem::create_directories(g_conf);
-    setenv("DBGATE_CONFIG_DIR", g_conf.c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_dir + "/home").c_str(), 1);
-    setenv("DBINITRC", (g_dir + "/DBINITRC").c_str(), 1);
+    const bench::PrivateDirs d = bench::MakePrivateDirs("fetch-bench");
+    g_dir = d.dir;
+    g_conf = d.conf;
     unsetenv("CLI_VARCHAR");
-
-    std::ifstream rnd("/dev/urandom", std::ios::binary);
-    unsigned char raw[12] = {};
-    rnd.read(reinterpret_cast<char*>(raw), sizeof raw);
-    char hex[3];
-    for (unsigned char c : raw) {
-        snprintf(hex, sizeof hex, "%02x", c);
-        g_password += hex;
-    }
+    g_password = bench::RandomPassword();
     g_db = bench::CreateBenchDatabase(g_password.c_str());
-    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
-                                       "\n&\nBENCH_S\ndbtype ORACLE_S\nusername bench\npassword " + g_password +
-                                       "\n&\n");
+    bench::WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
+                                              "\n&\nBENCH_S\ndbtype ORACLE_S\nusername bench\npassword " + g_password +
+                                              "\n&\n");
 }
 
 // The drivers of the two DBMS kinds: ORACLE the multi-thread build, which reads its
@@ -67,9 +40,9 @@ void Setup()
 void DriverIni(long cSelect)
 {
     const std::string select = "SelectSize=" + std::to_string(cSelect) + "\n";
-    WriteText(g_conf + "/DBGATE_S.INI",
-              "[ORACLE]\nCLIDRIVER=oralink92_m\n[ORACLE_S]\nCLIDRIVER=oralink92_s\n" + select);
-    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\n" + select);
+    bench::WriteText(g_conf + "/DBGATE_S.INI",
+                     "[ORACLE]\nCLIDRIVER=oralink92_m\n[ORACLE_S]\nCLIDRIVER=oralink92_s\n" + select);
+    bench::WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\n" + select);
 }
 
 // Through the database library: SQLExecDirect, columns bound as a program binds them
@@ -89,31 +62,7 @@ void DbgateFetch(benchmark::State& state, const char* entry)
         return;
     }
     SQLAllocStmt(hdbc, &hstmt);
-    int32_t id = 0;
-    char name[31];
-    double amount = 0;
-    char created[20];
-    SQLINTEGER cbId = 0, cbName = 0, cbAmount = 0, cbCreated = 0;
-    long rows = 0;
-    SQLRETURN rc = SQL_SUCCESS;
-    for (auto _ : state) {
-        rows = 0;
-        if (SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS) {
-            state.SkipWithError("the query failed");
-            break;
-        }
-        SQLBindCol(hstmt, 1, SQL_C_LONG, &id, 4, &cbId);
-        SQLBindCol(hstmt, 2, SQL_C_CHAR, name, sizeof name, &cbName);
-        SQLBindCol(hstmt, 3, SQL_C_DOUBLE, &amount, 8, &cbAmount);
-        SQLBindCol(hstmt, 4, SQL_C_CHAR, created, sizeof created, &cbCreated);
-        while ((rc = SQLFetch(hstmt)) == SQL_SUCCESS) {
-            benchmark::DoNotOptimize(id);
-            ++rows;
-        }
-        SQLFreeStmt(hstmt, SQL_CLOSE);
-    }
-    if (rc != SQL_NO_DATA_FOUND || rows != kRows) state.SkipWithError("the library did not deliver every row");
-    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows"] = static_cast<double>(bench::BoundFetch(state, hstmt, "the library did not deliver every row"));
     SQLFreeStmt(hstmt, SQL_DROP);
     SQLDisconnect(hdbc);
     SQLFreeConnect(hdbc);

@@ -47,20 +47,7 @@ void Fill(const std::string& path, int rows)
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) Fail("cannot open " + path);
     sqlite3_exec(db, "create table big (id integer primary key, name varchar(30), amount double, created varchar(19)); "
                      "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "insert into big values (?, ?, ?, ?)", -1, &ins, nullptr);
-    char name[32], date[32];
-    for (int i = 0; i < rows; ++i) {
-        std::snprintf(name, sizeof name, "customer %d", i);
-        bench::DateText(static_cast<unsigned>(i), date);
-        sqlite3_bind_int(ins, 1, i);
-        sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 3, (i % 100000) / 100.0);
-        sqlite3_bind_text(ins, 4, date, -1, SQLITE_TRANSIENT);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
+    bench::FillBig(db, rows);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }

@@ -14,11 +14,7 @@ std::string g_dir, g_db;
 
 void Setup()
 {
-    char tmpl[] = "/tmp/orart-bench-XXXXXX";
-    g_dir = mkdtemp(tmpl);
-    std::filesystem::create_directories(g_dir + "/conf");
-    setenv("DBGATE_CONFIG_DIR", (g_dir + "/conf").c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
+    g_dir = bench::MakePrivateDirs("orart-bench").dir;
     g_db = bench::CreateBenchDatabase("BENCH");
 }
 

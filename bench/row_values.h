@@ -1,6 +1,8 @@
-// The values every side of the road benchmark writes for row v, so that the sides
-// insert the same rows.
+// The values every benchmark writes for row v, so that the sides compared insert the
+// same rows, and the loop that fills a table with them.
 #pragma once
+
+#include <sqlite3.h>
 
 #include <cstdio>
 
@@ -11,6 +13,25 @@ inline void DateText(unsigned v, char* out)
 {
     snprintf(out, 20, "20%02u-%02u-%02u %02u:%02u:%02u", v % 30, v % 12 + 1, v % 28 + 1, v % 24, v % 60,
              (v * 7) % 60);
+}
+
+// Rows 0..rows-1 of the table big: an int, "customer <n>", an amount and a date.
+inline void FillBig(sqlite3* db, int rows)
+{
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "insert into big values (?, ?, ?, ?)", -1, &ins, nullptr);
+    char name[32], date[32];
+    for (int i = 0; i < rows; ++i) {
+        snprintf(name, sizeof name, "customer %d", i);
+        DateText(static_cast<unsigned>(i), date);
+        sqlite3_bind_int(ins, 1, i);
+        sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(ins, 3, (i % 100000) / 100.0);
+        sqlite3_bind_text(ins, 4, date, -1, SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
 }
 
 }  // namespace bench

@@ -4,13 +4,10 @@
 // prepared INSERT with an integer and two texts (_SqxExecute against SQLExecute). Prints
 // each ratio (aim: at most 1.25) and the pool blocks the monitor takes per row and per
 // execution once its statements have run once (aim: none).
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "appplt.h"
@@ -35,42 +32,20 @@ constexpr int kName = 30, kAmount = 16, kCreated = 19;  // host text lengths
 
 std::string g_dir, g_password;
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    chmod(path.c_str(), 0600);
-}
-
 void Setup()
 {
-    char tmpl[] = "/tmp/sqlmon-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        perror("mkdtemp");
-        exit(1);
-    }
-    g_dir = tmpl;
-    const std::string conf = g_dir + "/conf";
-    std::filesystem::create_directories(conf);
-    setenv("DBGATE_CONFIG_DIR", conf.c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_dir + "/home").c_str(), 1);
-    setenv("DBINITRC", (g_dir + "/DBINITRC").c_str(), 1);
-    std::ifstream rnd("/dev/urandom", std::ios::binary);
-    unsigned char raw[12] = {};
-    rnd.read(reinterpret_cast<char*>(raw), sizeof raw);
-    char hex[3];
-    for (unsigned char c : raw) {
-        snprintf(hex, sizeof hex, "%02x", c);
-        g_password += hex;
-    }
+    const bench::PrivateDirs d = bench::MakePrivateDirs("sqlmon-bench");
+    g_dir = d.dir;
+    const std::string& conf = d.conf;
+    g_password = bench::RandomPassword();
     const std::string db = bench::CreateBenchDatabase(g_password.c_str());
     sqlite3* h = nullptr;
     sqlite3_open(db.c_str(), &h);
     sqlite3_exec(h, "create table ins (id number(10), name varchar2(30), note varchar2(30))", nullptr, nullptr,
                  nullptr);
     sqlite3_close(h);
-    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password + "\n&\n");
-    WriteText(conf + "/DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=" + std::to_string(kArray) + "\n");
+    bench::WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password + "\n&\n");
+    bench::WriteText(conf + "/DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=" + std::to_string(kArray) + "\n");
 }
 
 SMONREQHEAD Head(SMONDAT* ctx, int32_t id) { return {kIdent, kKind, 0, ctx, id}; }

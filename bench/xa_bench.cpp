@@ -6,34 +6,24 @@
 // transaction's name and each statement fetches the service context. Prints each XA
 // time as a ratio to the multi-thread driver's; the aims are at most 1.10 for the
 // fetch and 1.25 for the cycles.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "bench_util.h"
+#include "cli_fetch.h"
 #include "dbgate/sqlcli.h"
 #include "xatm.h"
 
 namespace {
 
-using bench::kQuery;
-using bench::kRows;
 constexpr int kCycles = 10000;
 constexpr char kResource[] = "BENCHXA";
 std::string g_dir, g_conf, g_password;
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    chmod(path.c_str(), 0600);
-}
 
 // A private configuration: the database with its account, the two drivers named for
 // the library (ORACLE the multi-thread build, ORACLE_XA the XA one) and their entries;
@@ -41,33 +31,16 @@ void WriteText(const std::string& path, const std::string& text)
 // random for the run.
 void Setup()
 {
-    char tmpl[] = "/tmp/xa-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) {
-        perror("mkdtemp");
-        exit(1);
-    }
-    g_dir = tmpl;
-    g_conf = g_dir + "/conf";
-    std::filesystem::create_directories(g_conf);
-    setenv("DBGATE_CONFIG_DIR", g_conf.c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_dir + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_dir + "/home").c_str(), 1);
-    setenv("DBINITRC", (g_dir + "/DBINITRC").c_str(), 1);
+    const bench::PrivateDirs d = bench::MakePrivateDirs("xa-bench");
+    g_dir = d.dir;
+    g_conf = d.conf;
     unsetenv("CLI_VARCHAR");
-
-    std::ifstream rnd("/dev/urandom", std::ios::binary);
-    unsigned char raw[12] = {};
-    rnd.read(reinterpret_cast<char*>(raw), sizeof raw);
-    char hex[3];
-    for (unsigned char c : raw) {
-        snprintf(hex, sizeof hex, "%02x", c);
-        g_password += hex;
-    }
+    g_password = bench::RandomPassword();
     bench::CreateBenchDatabase(g_password.c_str());
-    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
-                                       "\n&\nBENCH_XA\ndbtype ORACLE_XA\nconnection EXTEND\n&\n");
-    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=100\n"
-                                        "[ORACLE_XA]\nCLIDRIVER=oralink92_xf\nSelectSize=100\n");
+    bench::WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
+                                              "\n&\nBENCH_XA\ndbtype ORACLE_XA\nconnection EXTEND\n&\n");
+    bench::WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=100\n"
+                                               "[ORACLE_XA]\nCLIDRIVER=oralink92_xf\nSelectSize=100\n");
     if (xatm_resource_add(kResource, nullptr, "bench", g_password.c_str()) != XATM_OK) {
         fprintf(stderr, "cannot add the resource\n");
         exit(1);
@@ -110,30 +83,7 @@ void Fetch(benchmark::State& state, const char* entry)
     }
     SQLHSTMT hstmt = nullptr;
     SQLAllocStmt(c.hdbc, &hstmt);
-    int32_t id = 0;
-    char name[31];
-    double amount = 0;
-    char created[20];
-    SQLINTEGER cbId = 0, cbName = 0, cbAmount = 0, cbCreated = 0;
-    long rows = 0;
-    SQLRETURN rc = SQL_SUCCESS;
-    for (auto _ : state) {
-        rows = 0;
-        if (SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS) {
-            state.SkipWithError("the query failed");
-            break;
-        }
-        SQLBindCol(hstmt, 1, SQL_C_LONG, &id, 4, &cbId);
-        SQLBindCol(hstmt, 2, SQL_C_CHAR, name, sizeof name, &cbName);
-        SQLBindCol(hstmt, 3, SQL_C_DOUBLE, &amount, 8, &cbAmount);
-        SQLBindCol(hstmt, 4, SQL_C_CHAR, created, sizeof created, &cbCreated);
-        while ((rc = SQLFetch(hstmt)) == SQL_SUCCESS) {
-            benchmark::DoNotOptimize(id);
-            ++rows;
-        }
-        SQLFreeStmt(hstmt, SQL_CLOSE);
-    }
-    if (rc != SQL_NO_DATA_FOUND || rows != kRows) state.SkipWithError("the driver did not deliver every row");
+    bench::BoundFetch(state, hstmt, "the driver did not deliver every row");
     SQLFreeStmt(hstmt, SQL_DROP);
 }
 

@@ -248,7 +248,9 @@ void SmonChkSelect(SMONSTMT* stmt);
 int SmonFindReqStmt(SMONREQ* req, SMONHANDLE* conn);
 // The checks every statement-level entry point makes on a request head: current
 // connection, the statement (moved to the front), its handle, text identity and kind;
-// then the statuses of context, connection and statement are cleared.
+// no status is cleared.
+int SmonHeadFind(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMONSTMT** pstmt);
+// SmonHeadFind, then the statuses of context, connection and statement are cleared.
 int SmonHeadStmt(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMONSTMT** pstmt);
 // A status on the connection and the statement.
 void SmonSetBothStatus(SMONHANDLE* conn, SMONSTMT* stmt, int32_t code);

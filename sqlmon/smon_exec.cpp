@@ -25,23 +25,6 @@ constexpr int16_t kFreeAll = 99;
 
 bool OkExecute(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA_FOUND; }
 
-// Context, connection, statement, handle, text identity and kind of a request head,
-// without touching any status.
-int LookUp(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMONSTMT** pstmt)
-{
-    SMONHANDLE* conn = nullptr;
-    SQLHSTMT h = nullptr;
-    if (SmonGetCurConn(ctx, &conn) != SMON_SUCCESS) return SMON_ERROR;
-    if (SmonFindStmtById(conn, head.iSqlId) != SMON_SUCCESS) return SMON_ERROR;
-    SMONSTMT* stmt = conn->pStmtList;
-    if (SmonGetStmtHandle(conn, stmt, &h) != SMON_SUCCESS) return SMON_ERROR;
-    if (SmonChkStmtText(conn, stmt, head.pSqlIdent) != SMON_SUCCESS) return SMON_ERROR;
-    if (SmonChkStmtKind(conn, stmt, head.sKind) != SMON_SUCCESS) return SMON_ERROR;
-    *pconn = conn;
-    *pstmt = stmt;
-    return SMON_SUCCESS;
-}
-
 void ResetStatuses(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, bool fKeepRows)
 {
     const uint32_t rows = *SmonRowsWord(stmt);
@@ -113,7 +96,7 @@ int SmonExecute(SMONDAT* ctx, const SMONREQHEAD& head)
 {
     SMONHANDLE* conn = nullptr;
     SMONSTMT* stmt = nullptr;
-    if (LookUp(ctx, head, &conn, &stmt) != SMON_SUCCESS) return SMON_ERROR;
+    if (SmonHeadFind(ctx, head, &conn, &stmt) != SMON_SUCCESS) return SMON_ERROR;
     ResetStatuses(ctx, conn, stmt, false);
     stmt->fTypeErr = 0;
     if (SmonPrepareParams(conn, stmt) != SMON_SUCCESS) return SMON_ERROR;
@@ -352,7 +335,7 @@ int16_t _SqxDynFetch(SMONREQHEAD head)
     if (SmonFindCtxFor(head.pSmonDat, &ctx) != SMON_SUCCESS || ctx == nullptr) return SMON_NO_CONTEXT;
     SMONHANDLE* conn = nullptr;
     SMONSTMT* stmt = nullptr;
-    if (LookUp(ctx, head, &conn, &stmt) != SMON_SUCCESS) return SMON_ERROR;
+    if (SmonHeadFind(ctx, head, &conn, &stmt) != SMON_SUCCESS) return SMON_ERROR;
     ResetStatuses(ctx, conn, stmt, true);
     const int32_t n = stmt->cArraySize;
     if (stmt->fTypeErr != 0 && stmt->fSqlType == kSmonSqlTypeQuery && n > 0) {
@@ -426,7 +409,7 @@ int16_t _SqxRowCount(SMONREQHEAD head, int32_t* pcRow)
         return SMON_SUCCESS;
     }
     SMONSTMT* stmt = nullptr;
-    if (LookUp(ctx, head, &conn, &stmt) != SMON_SUCCESS) return SMON_ERROR;
+    if (SmonHeadFind(ctx, head, &conn, &stmt) != SMON_SUCCESS) return SMON_ERROR;
     ResetStatuses(ctx, conn, stmt, false);
     SQLINTEGER count = 0;
     if (SmonCall(SmonLib().SQLRowCount, stmt->hstmt, &count) != SQL_SUCCESS) return Result(DbmsError(ctx));

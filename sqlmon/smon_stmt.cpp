@@ -163,7 +163,7 @@ void SmonChkSelect(SMONSTMT* stmt)
     stmt->fSqlType = kSmonSqlTypeQuery;
 }
 
-int SmonHeadStmt(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMONSTMT** pstmt)
+int SmonHeadFind(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMONSTMT** pstmt)
 {
     SMONHANDLE* conn = nullptr;
     SQLHSTMT h = nullptr;
@@ -173,11 +173,17 @@ int SmonHeadStmt(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMON
     if (SmonGetStmtHandle(conn, stmt, &h) != SMON_SUCCESS) return SMON_ERROR;
     if (SmonChkStmtText(conn, stmt, head.pSqlIdent) != SMON_SUCCESS) return SMON_ERROR;
     if (SmonChkStmtKind(conn, stmt, head.sKind) != SMON_SUCCESS) return SMON_ERROR;
-    SmonResetCtxStatus(ctx);
-    SmonResetConnStatus(conn);
-    SmonResetStmtStatus(stmt);
     *pconn = conn;
     *pstmt = stmt;
+    return SMON_SUCCESS;
+}
+
+int SmonHeadStmt(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMONSTMT** pstmt)
+{
+    if (SmonHeadFind(ctx, head, pconn, pstmt) != SMON_SUCCESS) return SMON_ERROR;
+    SmonResetCtxStatus(ctx);
+    SmonResetConnStatus(*pconn);
+    SmonResetStmtStatus(*pstmt);
     return SMON_SUCCESS;
 }
 

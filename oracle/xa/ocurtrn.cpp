@@ -2,7 +2,8 @@
 // cursor id from its transaction's 48-slot map, so that two statements of one
 // transaction never share an id whichever connection they come through. One table
 // per process under one lock; the transaction name is read outside it, by the build's
-// provider (ots.cpp or tux.cpp), whose ORASetCurByTrn hands it to ORATakeTrnCur.
+// provider (ots.cpp or tux.cpp), whose ORASetCurByTrn hands it to ORATakeTrnCur
+// through ORASetCurByName.
 #include "oraxa.h"
 
 #include <cstring>
@@ -115,6 +116,18 @@ void ORAReleaseTrnCur(CLIStmtRec* pStmt)
     ORA_TRACE(kMod, "Call. CLI_ListRemoveData");
     ORA_TRACE_L(kMod, "iTrnId", iTrnId);
     CLI_ListRemoveData(CurByTrnHandle, iTrnId);
+}
+
+int16_t ORASetCurByName(CLIStmtRec* pStmt, ORATrnNameGet pfnGet, ORATrnNameFree pfnFree)
+{
+    ORA_CALLED(kMod, "ORASetCurByTrn");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    char* pName = nullptr;
+    const int32_t cbName = pfnGet(&pName);
+    ORA_TRACE_L(kMod, "TrnsName_sz", cbName);
+    const int16_t rc = ORATakeTrnCur(pStmt, pName, cbName);
+    if (pName != nullptr) pfnFree(pName);
+    return rc;
 }
 
 int16_t ORATakeTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)

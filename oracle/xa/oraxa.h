@@ -35,6 +35,13 @@ void ORATermCurByTrnHandle();
 // or an ORA_TRN_* answer; the statement then holds no slot. Each provider module
 // defines it.
 int16_t ORASetCurByTrn(CLIStmtRec* pStmt);
+// A provider's transaction name (its length; *ppName its own buffer or null) and the
+// release of that buffer.
+typedef int32_t (*ORATrnNameGet)(char** ppName);
+typedef void (*ORATrnNameFree)(char* pName);
+// What each provider's ORASetCurByTrn does with its pair: the name read outside the
+// lock, handed to ORATakeTrnCur, then released.
+int16_t ORASetCurByName(CLIStmtRec* pStmt, ORATrnNameGet pfnGet, ORATrnNameFree pfnFree);
 // Takes the lock around ORAAssignTrnCur; a null name (no buffer) answers
 // ORA_TRN_NO_MEMORY and gives back the slot held.
 int16_t ORATakeTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName);

@@ -86,15 +86,7 @@ void OtsFreeTransName(char* pName)
 
 int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
 {
-    static const char kCur[] = "ocommon";
-    ORA_CALLED(kCur, "ORASetCurByTrn");
-    ORA_TRACE_P(kCur, "pStmt", pStmt);
-    char* pName = nullptr;
-    const int32_t cbName = OtsGetTransName(&pName);
-    ORA_TRACE_L(kCur, "TrnsName_sz", cbName);
-    const int16_t rc = ORATakeTrnCur(pStmt, pName, cbName);
-    if (pName != nullptr) OtsFreeTransName(pName);
-    return rc;
+    return ORASetCurByName(pStmt, OtsGetTransName, OtsFreeTransName);
 }
 
 }  // extern "C"

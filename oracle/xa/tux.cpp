@@ -61,15 +61,7 @@ void TuxFreeTransName(char* pName)
 
 int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
 {
-    static const char kCur[] = "ocommon";
-    ORA_CALLED(kCur, "ORASetCurByTrn");
-    ORA_TRACE_P(kCur, "pStmt", pStmt);
-    char* pName = nullptr;
-    const int32_t cbName = TuxGetTransName(&pName);
-    ORA_TRACE_L(kCur, "TrnsName_sz", cbName);
-    const int16_t rc = ORATakeTrnCur(pStmt, pName, cbName);
-    TuxFreeTransName(pName);
-    return rc;
+    return ORASetCurByName(pStmt, TuxGetTransName, TuxFreeTransName);
 }
 
 }  // extern "C"

@@ -1,41 +1,20 @@
 // Real sources through unixODBC: a SQLite source and a psqlODBC (ANSI) source on the
 // PostgreSQL server this test run started, both named in generated odbcinst.ini and
 // odbc.ini files.
-#include <fstream>
 
 #include "odbc_util.h"
+#include "real_util.h"
 
 using namespace odbct;
 
 namespace {
-
-struct PgServer {
-    bool ready = false;
-    std::string port, password;
-};
-
-const PgServer& Pg()
-{
-    static const PgServer pg = [] {
-        PgServer p;
-        std::ifstream in(ODBC_PG_STATE);
-        std::string dir;
-        p.ready = static_cast<bool>(in >> dir >> p.port >> p.password);
-        return p;
-    }();
-    return pg;
-}
 
 class OdbcReal : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(Lib().lib, nullptr);
-        scene.OdbcIni(std::string("[SQLite3]\nDriver=") + ODBC_SQLITE_DRIVER + "\nDontDLClose=1\n" +
-                          "[PostgreSQL ANSI]\nDriver=" + ODBC_PG_DRIVER + "\nDontDLClose=1\n",
-                      "[LITE]\nDriver=SQLite3\nDatabase=" + (scene.dir() + "/lite.db") +
-                          "\n[PG]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=" + Pg().port +
-                          "\nDatabase=postgres\n");
+        RealSources(scene);
         scene.Entries(OdbcEntry("LITE", "LITE", "", "") +
                       OdbcEntry("LITEOFF", "LITE", "", "", "transaction off\n") +
                       OdbcEntry("PG", "PG", "dbgate", Pg().password) +

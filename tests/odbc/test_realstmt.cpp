@@ -1,30 +1,13 @@
 // Statements and catalogues on the real sources: a SQLite file and the PostgreSQL server
 // of this test run, through unixODBC.
-#include <fstream>
 #include <map>
 
 #include "odbc_util.h"
+#include "real_util.h"
 
 using namespace odbct;
 
 namespace {
-
-struct PgServer {
-    bool ready = false;
-    std::string port, password;
-};
-
-const PgServer& Pg()
-{
-    static const PgServer pg = [] {
-        PgServer p;
-        std::ifstream in(ODBC_PG_STATE);
-        std::string dir;
-        p.ready = static_cast<bool>(in >> dir >> p.port >> p.password);
-        return p;
-    }();
-    return pg;
-}
 
 // A role of the server that owns nothing, for privileges granted to PUBLIC.
 constexpr char kReader[] = "dbgate_reader";
@@ -39,11 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(Lib().lib, nullptr);
-        scene.OdbcIni(std::string("[SQLite3]\nDriver=") + ODBC_SQLITE_DRIVER + "\nDontDLClose=1\n" +
-                          "[PostgreSQL ANSI]\nDriver=" + ODBC_PG_DRIVER + "\nDontDLClose=1\n",
-                      "[LITE]\nDriver=SQLite3\nDatabase=" + (scene.dir() + "/lite.db") +
-                          "\n[PG]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=" + Pg().port +
-                          "\nDatabase=postgres\nBoolsAsChar=0\n");
+        RealSources(scene, "BoolsAsChar=0\n");
         scene.Entries(OdbcEntry("LITE", "LITE", "", "") + OdbcEntry("LITESET", "LITE", "", "", "usesetparam no\n") +
                       OdbcEntry("PG", "PG", "dbgate", Pg().password) +
                       OdbcEntry("PGSET", "PG", "dbgate", Pg().password, "usesetparam no\n") +

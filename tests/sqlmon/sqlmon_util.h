@@ -12,6 +12,7 @@
 
 #include "sqlmon/smonrec.h"
 #include "sqlmon/sqlmon.h"
+#include "smon_err_util.h"
 
 namespace smon {
 
@@ -61,27 +62,14 @@ struct Req {
     SMONREQ* operator&() { return &r; }
 };
 
-struct Err {
-    int16_t rc;
-    std::string state;
-    int32_t native;
-    std::string msg;
-};
+using Err = smontest::ErrRow;
 
 inline Err Error(const Api& api, SMONDAT* ctx, int32_t iSqlId = 0)
 {
-    SMONREQ req{};
-    req.pSmonDat = ctx;
-    req.iSqlId = iSqlId;
-    char buf[1024] = {};
-    SMONERR e{};
-    e.cbErrorMsg = sizeof buf;
-    e.pErrorMsg = buf;
-    const int16_t rc = api._SqxError(&req, &e);
-    return {rc, e.vcSqlState, e.fNativeError, buf};
+    return smontest::ReadError(api._SqxError, ctx, iSqlId);
 }
 
-inline std::string Show(const Err& e) { return e.state + " [" + std::to_string(e.native) + "] " + e.msg; }
+inline std::string Show(const Err& e) { return smontest::ShowRow(e); }
 
 // Catalogue texts used by the tests.
 constexpr char kMsgOk[] = "正常。";

@@ -15,6 +15,22 @@ struct Outcome {
     std::string failure;
 };
 
+constexpr int kThreads = 8;
+
+// kThreads threads started together, thread t running work(t, &start, &its outcome);
+// each failure reported with the thread's number.
+template <class F>
+void RunThreads(F work)
+{
+    std::vector<Outcome> outcomes(kThreads);
+    std::latch start(kThreads);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t, &start, &outcomes[t]);
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(outcomes[t].failure, "") << t;
+}
+
 void Work(const smon::Api& api, bool fPerThread, std::latch* start, Outcome* out)
 {
     SMONDAT* ctx = nullptr;
@@ -52,14 +68,7 @@ TEST_P(SqlmonThreads, EightContextsAtOnce)
     const smon::Api& api = smon::Build(GetParam());
     const bool fPerThread = std::string(GetParam()) == "sqlmon_m";
     ASSERT_EQ(api._SqxCreateRM(0), SMON_SUCCESS);
-    constexpr int kThreads = 8;
-    std::vector<Outcome> outcomes(kThreads);
-    std::latch start(kThreads);
-    {
-        std::vector<std::jthread> threads;
-        for (int t = 0; t < kThreads; ++t) threads.emplace_back(Work, std::cref(api), fPerThread, &start, &outcomes[t]);
-    }
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(outcomes[t].failure, "") << t;
+    RunThreads([&api, fPerThread](int, std::latch* start, Outcome* out) { Work(api, fPerThread, start, out); });
     EXPECT_EQ(api._SqxDropRM(), SMON_SUCCESS);
 }
 
@@ -141,16 +150,9 @@ TEST_P(SqlmonThreads, EightContextsRunStatementsAtOnce)
     const smon::Api& api = smon::Build(GetParam());
     const bool fPerThread = std::string(GetParam()) == "sqlmon_m";
     ASSERT_EQ(api._SqxCreateRM(0), SMON_SUCCESS);
-    constexpr int kThreads = 8;
-    std::vector<Outcome> outcomes(kThreads);
-    std::latch start(kThreads);
-    {
-        std::vector<std::jthread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back(WorkStatements, std::cref(api), fPerThread, static_cast<int16_t>(t), &start,
-                                 &outcomes[t]);
-    }
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(outcomes[t].failure, "") << t;
+    RunThreads([&api, fPerThread](int t, std::latch* start, Outcome* out) {
+        WorkStatements(api, fPerThread, static_cast<int16_t>(t), start, out);
+    });
     EXPECT_EQ(api._SqxDropRM(), SMON_SUCCESS);
     EXPECT_EQ(eng::Peek().One("select count(*) from tt"), std::to_string(kThreads * kRounds * kRowsPerRound));
     EXPECT_EQ(eng::Peek().One("select count(distinct s) from tt"), std::to_string(kThreads * kRounds * kRowsPerRound));

@@ -7,6 +7,7 @@
 
 #include "clilog.h"
 #include "ots.h"
+#include "provider_fixture.h"
 #include "xa_util.h"
 #include "xatm.h"
 
@@ -14,20 +15,8 @@ namespace {
 
 constexpr char kFallback[] = "Brindlemoorvale6789012345678901234567890123456789012345678901234";
 
-class Ots : public ::testing::Test {
+class Ots : public xa::ProviderTest {
 protected:
-    void SetUp() override
-    {
-        xatm_reset();
-        xa::ClearTrace();
-        fTraceOn = true;
-    }
-    void TearDown() override
-    {
-        fTraceOn = false;
-        if (xatm_current() != 0) xatm_rollback();
-        xatm_reset();
-    }
     // One call, its name given back; the name and its length.
     std::string Get(int32_t* pcb)
     {

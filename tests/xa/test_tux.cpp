@@ -8,26 +8,15 @@
 #include <thread>
 
 #include "clilog.h"
+#include "provider_fixture.h"
 #include "tux.h"
 #include "xa_util.h"
 #include "xatm.h"
 
 namespace {
 
-class Tux : public ::testing::Test {
+class Tux : public xa::ProviderTest {
 protected:
-    void SetUp() override
-    {
-        xatm_reset();
-        xa::ClearTrace();
-        fTraceOn = true;
-    }
-    void TearDown() override
-    {
-        fTraceOn = false;
-        if (xatm_current() != 0) xatm_rollback();
-        xatm_reset();
-    }
     // One call; the name's bytes (length as answered) and the length.
     static std::string Get(int32_t* pcb)
     {

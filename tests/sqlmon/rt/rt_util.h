@@ -12,6 +12,7 @@
 
 #include "sqlmon/smonrec.h"
 #include "sqlmon/sqlmon_rt.h"
+#include "../smon_err_util.h"
 
 namespace smonrt {
 
@@ -68,31 +69,11 @@ inline SMONREQHEAD Head(SMONDAT* ctx, int32_t iSqlId = 0)
     return h;
 }
 
-struct Status {
-    int16_t rc;
-    std::string state;
-    int32_t native;
-    std::string msg;
-};
+using Status = smontest::ErrRow;
 
-inline Status Error(SMONDAT* ctx, int32_t iSqlId = 0)
-{
-    SMONREQ req{};
-    req.pSmonDat = ctx;
-    req.iSqlId = iSqlId;
-    char buf[1024] = {};
-    SMONERR e{};
-    e.cbErrorMsg = sizeof buf;
-    e.pErrorMsg = buf;
-    const int16_t rc = _SqxError(&req, &e);
-    return {rc, e.vcSqlState, e.fNativeError, buf};
-}
+inline Status Error(SMONDAT* ctx, int32_t iSqlId = 0) { return smontest::ReadError(_SqxError, ctx, iSqlId); }
 
-inline std::string Show(SMONDAT* ctx)
-{
-    const Status s = Error(ctx);
-    return s.state + " [" + std::to_string(s.native) + "] " + s.msg;
-}
+inline std::string Show(SMONDAT* ctx) { return smontest::ShowRow(Error(ctx)); }
 
 }  // namespace smonrt
 

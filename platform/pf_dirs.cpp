@@ -188,10 +188,13 @@ bool ReadRegularFileUncached(const std::string& path, std::string* out)
 // changed since it was read, and had settled before, is answered from memory.
 bool ReadRegularFile(const std::string& path, std::string* out)
 {
+    // A name that is missing, or no regular file, could not be opened as one either.
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        Forget(path);
-        return ReadRegularFileUncached(path, out);
+        out->clear();
+        if (!path.empty())
+            Forget(path);
+        return false;
     }
     FileStamp stamp = StampOf(st);
     {

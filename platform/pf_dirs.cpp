@@ -9,9 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
-#include <mutex>
-#include <unordered_map>
 
 namespace pf {
 
@@ -107,51 +104,9 @@ std::string JoinPath(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
-namespace {
-
-// A file's identity and last change as stat answers them: same inode, size and
-// change times mean the same content.
-struct FileStamp {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    timespec mtime, ctime;
-};
-
-bool SameStamp(const FileStamp& a, const FileStamp& b)
-{
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
-           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec &&
-           a.ctime.tv_sec == b.ctime.tv_sec && a.ctime.tv_nsec == b.ctime.tv_nsec;
-}
-
-FileStamp StampOf(const struct stat& st)
-{
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-// File times tick coarsely, so two writes close together can leave the same stamp.
-// Content read before its file has been still this long is read again next time.
-const time_t kSettledSeconds = 2;
-
-struct CachedFile {
-    FileStamp stamp;
-    std::string text;
-};
-
-// A few small files; the lock is held for a lookup or a copy, never across a read.
-std::mutex g_filesLock;
-std::unordered_map<std::string, CachedFile> g_files;
-
-void Forget(const std::string& path)
-{
-    std::lock_guard<std::mutex> hold(g_filesLock);
-    g_files.erase(path);
-}
-
 // Whole content of a small regular file (INI and registry files). O_NONBLOCK so a
 // FIFO in place of the file cannot hang the caller.
-bool ReadRegularFileUncached(const std::string& path, std::string* out)
+bool ReadRegularFile(const std::string& path, std::string* out)
 {
     out->clear();
     if (path.empty())
@@ -179,48 +134,6 @@ bool ReadRegularFileUncached(const std::string& path, std::string* out)
         out->append(buf, static_cast<size_t>(n));
     }
     close(fd);
-    return true;
-}
-
-}  // namespace
-
-// Every connect reads the same INI and registry files: content whose file has not
-// changed since it was read, and had settled before, is answered from memory.
-bool ReadRegularFile(const std::string& path, std::string* out)
-{
-    // A name that is missing, or no regular file, could not be opened as one either.
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        out->clear();
-        if (!path.empty())
-            Forget(path);
-        return false;
-    }
-    FileStamp stamp = StampOf(st);
-    {
-        std::lock_guard<std::mutex> hold(g_filesLock);
-        auto it = g_files.find(path);
-        if (it != g_files.end() && SameStamp(it->second.stamp, stamp)) {
-            *out = it->second.text;
-            return true;
-        }
-    }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    if (!ReadRegularFileUncached(path, out)) {
-        Forget(path);
-        return false;
-    }
-    // Kept only when the file is unchanged across the read and settled before it.
-    struct stat after;
-    if (stat(path.c_str(), &after) == 0 && SameStamp(StampOf(after), stamp) &&
-        stamp.mtime.tv_sec + kSettledSeconds < now.tv_sec &&
-        stamp.ctime.tv_sec + kSettledSeconds < now.tv_sec) {
-        std::lock_guard<std::mutex> hold(g_filesLock);
-        g_files[path] = CachedFile{stamp, *out};
-    } else {
-        Forget(path);
-    }
     return true;
 }
 

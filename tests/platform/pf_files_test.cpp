@@ -304,41 +304,6 @@ TEST(PfIniFiles, BareNamesAreFoundInTheConfigDir)
     EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 1, "FIFO.INI"), 1);
 }
 
-// A settled file is answered from memory; every kind of change to it is still seen:
-// rewritten in place with the same size, replaced by another file, made unreadable
-// as text, removed.
-TEST(PfIniFiles, RepeatReadsSeeEveryChange)
-{
-    TempDir tmp;
-    ScopedEnv env;
-    env.Set("DBGATE_CONFIG_DIR", tmp.path().c_str());
-    const std::string ini = tmp / "DBGATE_M.INI";
-    WriteFile(ini, "[ORACLE]\nSelectSize=1\n");
-    EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 1);
-    WriteFile(ini, "[ORACLE]\nSelectSize=2\n");   // same size, same tick
-    EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 2);
-
-    sleep(3);   // let the file settle, so its content is kept
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 2);
-    WriteFile(ini, "[ORACLE]\nSelectSize=3\n");
-    EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 3);
-
-    sleep(3);
-    EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 3);
-    WriteFile(tmp / "NEW.INI", "[ORACLE]\nSelectSize=4\n");
-    ASSERT_EQ(rename((tmp / "NEW.INI").c_str(), ini.c_str()), 0);
-    EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 4);
-
-    sleep(3);
-    EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 4);
-    ASSERT_EQ(unlink(ini.c_str()), 0);
-    ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
-    EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 0);
-    ASSERT_EQ(unlink(ini.c_str()), 0);
-    EXPECT_EQ(pf::GetPrivateProfileInt("ORACLE", "SelectSize", 0, "DBGATE_M.INI"), 0);
-}
-
 // ---- registry -------------------------------------------------------------------
 
 const char kKey[] = "Software\\Korvane\\TAMBER/QUILLAM\\6.00\\ORACLE";

@@ -188,13 +188,7 @@ bool Insert(Conn* c, const char* table, int cRows, int cArray)
     fOk = fOk && Ok(g.BindParameter(c->st, 4, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 19, 0, created.data(), 20,
                                     lCreated.data()));
     for (int i = 0; fOk && i < cRows; i += cArray) {
-        for (int k = 0; k < cArray; ++k) {
-            int v = i + k;
-            ids[k] = v;
-            snprintf(&names[31 * k], 31, "customer %d", v);
-            amounts[k] = (v % 100000) / 100.0;
-            bench::DateText(static_cast<unsigned>(v), &created[20 * k]);
-        }
+        bench::RowArrays(i, cArray, ids.data(), names.data(), amounts.data(), created.data());
         fOk = Ok(g.Execute(c->st));
         if (!fOk)
             Complain(SQL_HANDLE_STMT, c->st, "insert");

@@ -159,13 +159,7 @@ bool LibInsert(Lib& l, int cRows, int cArray)
     fOk = fOk && SQLBindParam(l.st, 3, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, amounts.data(), lAmount.data()) == SQL_SUCCESS;
     fOk = fOk && SQLBindParam(l.st, 4, SQL_C_CHAR, SQL_CHAR, 20, 0, created.data(), lCreated.data()) == SQL_SUCCESS;
     for (int i = 0; fOk && i < cRows; i += cArray) {
-        for (int k = 0; k < cArray; ++k) {
-            int v = i + k;
-            ids[k] = v;
-            snprintf(&names[31 * k], 31, "customer %d", v);
-            amounts[k] = (v % 100000) / 100.0;
-            bench::DateText(static_cast<unsigned>(v), &created[20 * k]);
-        }
+        bench::RowArrays(i, cArray, ids.data(), names.data(), amounts.data(), created.data());
         fOk = SQLExecute(l.st) == SQL_SUCCESS;
     }
     SQLFreeStmt(l.st, SQL_RESET_PARAMS);

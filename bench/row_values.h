@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace bench {
@@ -13,6 +14,18 @@ inline void DateText(unsigned v, char* out)
 {
     snprintf(out, 20, "20%02u-%02u-%02u %02u:%02u:%02u", v % 30, v % 12 + 1, v % 28 + 1, v % 24, v % 60,
              (v * 7) % 60);
+}
+
+// Rows first..first+count-1 into parameter arrays: names 31 bytes apart, dates 20.
+inline void RowArrays(int first, int count, int32_t* ids, char* names, double* amounts, char* dates)
+{
+    for (int k = 0; k < count; ++k) {
+        int v = first + k;
+        ids[k] = v;
+        snprintf(&names[31 * k], 31, "customer %d", v);
+        amounts[k] = (v % 100000) / 100.0;
+        DateText(static_cast<unsigned>(v), &dates[20 * k]);
+    }
 }
 
 // Rows 0..rows-1 of the table big: an int, "customer <n>", an amount and a date.

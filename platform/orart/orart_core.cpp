@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace orart {
@@ -386,7 +387,9 @@ bool WaitsOnItself(const Session* ps)
 // write lock cannot let it go meanwhile.
 int BusyHandler(void* pv, int count)
 {
-    auto* ps = static_cast<Session*>(pv);
+    Session* ps = static_cast<DbHandle*>(pv)->ps;
+    if (!ps)
+        return 0;   // an idle handle being closed waits for nobody
     if (ps->pFile) {
         std::lock_guard<std::mutex> lk(ps->pFile->mx);
         if (WaitsOnItself(ps))
@@ -416,12 +419,50 @@ bool EndTxn(Session* ps, bool fCommit, Diag* pd)
     return true;
 }
 
+void Park(Session* ps, std::unique_ptr<Stmt> st);
+
+// No statement of the handle is running or holds a read: parked ones are reset.
+bool NoStatementBusy(sqlite3* db)
+{
+    for (sqlite3_stmt* p = sqlite3_next_stmt(db, nullptr); p; p = sqlite3_next_stmt(db, p))
+        if (sqlite3_stmt_busy(p))
+            return false;
+    return true;
+}
+
+// Ends the session's use of its handle: kept idle for the next connect of the file when
+// nothing of this session stays on it (no transaction, no temporary object), else closed
+// as before, which rolls back what is still open.
 void CloseSession(Session* ps)
 {
     if (ps->db) {
+        DbHandle* h = ps->pHandle;
+        bool fKeep = ps->cIdleKeep > 0 && h->fInstalled && !h->fTemp && !ps->fInTxn &&
+                     sqlite3_get_autocommit(ps->db);
+        if (fKeep) {
+            // the slots' statements go back by text, reset, as a new prepare in the slot would
+            for (auto& kv : ps->stmts)
+                Park(ps, std::move(kv.second));
+        }
         ps->stmts.clear();
-        ps->idle.clear();
-        sqlite3_close_v2(ps->db);
+        fKeep = fKeep && NoStatementBusy(ps->db) && sqlite3_txn_state(ps->db, nullptr) == SQLITE_TXN_NONE;
+        if (fKeep && h->fWrote) {
+            // bring the file itself up to date, as closing the last connection would
+            ps->cInternal++;
+            fKeep = sqlite3_wal_checkpoint_v2(ps->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
+                    SQLITE_OK;
+            ps->cInternal--;
+            h->fWrote = false;
+        }
+        if (fKeep) {
+            h->idle.swap(ps->idle);
+            ps->idle.clear();
+            ParkHandle(h, ps->cIdleKeep);
+        } else {
+            ps->idle.clear();
+            CloseHandle(h);
+        }
+        ps->pHandle = nullptr;
         ps->db = nullptr;
     }
     ReleaseWriter(ps);
@@ -718,6 +759,7 @@ bool BeginWrite(Session* ps, Diag* pd)
         return false;
     }
     ps->fInTxn = true;
+    ps->pHandle->fWrote = true;
     if (ps->pFile) {
         std::lock_guard<std::mutex> lk(ps->pFile->mx);
         ps->pFile->pWriter = ps;
@@ -911,37 +953,59 @@ void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* pas
     auto ps = std::make_shared<Session>();
     ps->vcName = atName ? atName : "";
     ps->pOwner = c;
-    if (!ResolveConnect(usingText, &ps->vcDbPath, &ps->iBusyMs, &d)) {
+    if (!ResolveConnect(usingText, &ps->vcDbPath, &ps->iBusyMs, &d, &ps->cIdleKeep)) {
         Report(c, ca, d);
         return;
     }
-    if (!pf::FileExists(ps->vcDbPath)) {
+    struct stat st;
+    if (ps->vcDbPath.empty() || stat(ps->vcDbPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         Report(c, ca, MakeError(-1034, "no database file for this connection"));
         return;
     }
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(ps->vcDbPath.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        Report(c, ca, MakeError(-1034, "the database file cannot be opened"));
-        return;
+    DbHandle* h = ps->cIdleKeep > 0 ? TakeIdleHandle(ps->vcDbPath, st) : nullptr;
+    if (!h) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(ps->vcDbPath.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            Report(c, ca, MakeError(-1034, "the database file cannot be opened"));
+            return;
+        }
+        h = new (std::nothrow) DbHandle;
+        if (!h) {
+            sqlite3_close_v2(db);
+            Report(c, ca, MakeError(-4030));
+            return;
+        }
+        h->db = db;
+        h->vcPath = ps->vcDbPath;
+        h->dev = st.st_dev;
+        h->ino = st.st_ino;
+        sqlite3_busy_handler(db, BusyHandler, h);
+        sqlite3_extended_result_codes(db, 1);
     }
-    ps->db = db;
-    if (!HardenConnection(db)) {
+    h->ps = ps.get();
+    ps->pHandle = h;
+    ps->db = h->db;
+    ps->idle.swap(h->idle);
+    if (!HardenConnection(h->db)) {
         CloseSession(ps.get());
         Report(c, ca, MakeError(-600, "database switches"));
         return;
     }
     ps->pFile = DbFileFor(ps->vcDbPath);
-    sqlite3_busy_handler(db, BusyHandler, ps.get());
-    sqlite3_extended_result_codes(db, 1);
     std::string u = user ? user : "";
     std::string p = password ? password : "";
     bool fOs = (u.empty() || u == "/") && p.empty();
-    bool fLogin = CheckLogin(db, u, p, fOs, &ps->vcUser, &d);
+    std::string owner;
+    // The accounts table is the layer's own: read as its own statement (a kept handle's
+    // guard is in place already).
+    ps->cInternal++;
+    bool fLogin = CheckLogin(h->db, u, p, fOs, &ps->vcUser, &d, &h->pLogin, &owner);
+    ps->cInternal--;
     pf::SecureZero(p.data(), p.size());
+    ps->vcOwnerDefault = owner.empty() ? ps->vcUser : owner;
     if (!fLogin || !InstallSession(ps.get(), &d)) {
         CloseSession(ps.get());
         Report(c, ca, d);
@@ -1290,7 +1354,7 @@ void orart_check_login(sql_context ctx, sqlca* ca, const char* atName, const cha
         // The accounts table is the layer's own: read as its own statement.
         ps->cInternal++;
         fOk = !ps->fClosed && ps->db != nullptr && !u.empty() && u == ps->vcUser &&
-              CheckLogin(ps->db, u, p, false, &account, &d);
+              CheckLogin(ps->db, u, p, false, &account, &d, &ps->pHandle->pLogin);
         ps->cInternal--;
     }
     pf::SecureZero(p.data(), p.size());

@@ -14,7 +14,7 @@ namespace orart {
 
 namespace {
 
-Session* SessOf(sqlite3_context* c) { return static_cast<Session*>(sqlite3_user_data(c)); }
+Session* SessOf(sqlite3_context* c) { return static_cast<DbHandle*>(sqlite3_user_data(c))->ps; }
 
 // ---- functions ----------------------------------------------------------------------------
 void FnUser(sqlite3_context* c, int, sqlite3_value**)
@@ -477,7 +477,10 @@ bool IsAlterMachinery(const char* name)
 
 int Authorizer(void* pv, int action, const char* a1, const char* a2, const char* dbName, const char*)
 {
-    auto* ps = static_cast<Session*>(pv);
+    auto* h = static_cast<DbHandle*>(pv);
+    Session* ps = h->ps;
+    if (!ps)
+        return SQLITE_DENY;   // an idle handle runs nothing
     if (ps->cInternal > 0)
         return SQLITE_OK;
     auto note = [&](bool fCreate, const char* type, const char* name, const char* table) {
@@ -514,7 +517,10 @@ int Authorizer(void* pv, int action, const char* a1, const char* a2, const char*
     case SQLITE_CREATE_TEMP_INDEX:
     case SQLITE_CREATE_TEMP_TRIGGER:
         // a temporary object of a reserved name would shadow the layer's own table
-        return IsOwnTable(a1) || IsOwnTable(a2) ? SQLITE_DENY : SQLITE_OK;
+        if (IsOwnTable(a1) || IsOwnTable(a2))
+            return SQLITE_DENY;
+        h->fTemp = true;   // it lives as long as the handle: not kept for another session
+        return SQLITE_OK;
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_VIEW:
     case SQLITE_CREATE_INDEX:
@@ -944,7 +950,7 @@ const DictView kViews[] = {
 
 struct DictAux {
     const DictView* pView;
-    Session* ps;
+    DbHandle* pHandle;   // its session now
 };
 
 struct DictTab {
@@ -1008,7 +1014,7 @@ int DictFilter(sqlite3_vtab_cursor* p, int, const char*, int, sqlite3_value**)
     auto* t = reinterpret_cast<DictTab*>(p->pVtab);
     c->rows.clear();
     c->i = 0;
-    t->pAux->pView->pfnRows(t->pAux->ps, &c->rows);
+    t->pAux->pView->pfnRows(t->pAux->pHandle->ps, &c->rows);
     return SQLITE_OK;
 }
 
@@ -1140,30 +1146,30 @@ bool IsOwnTable(const char* name)
 
 bool InstallSession(Session* ps, Diag* pd)
 {
+    DbHandle* h = ps->pHandle;
+    if (h->fInstalled)
+        return true;
     sqlite3* db = ps->db;
     for (const FnRow& f : kFunctions) {
         // innocuous: no side effects, so views and checks may use them in an untrusted schema
         int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.fDeterministic ? SQLITE_DETERMINISTIC : 0);
-        if (sqlite3_create_function_v2(db, f.pszName, f.nArg, flags, ps, f.pfn, nullptr, nullptr, nullptr) !=
+        if (sqlite3_create_function_v2(db, f.pszName, f.nArg, flags, h, f.pfn, nullptr, nullptr, nullptr) !=
             SQLITE_OK) {
             *pd = MakeError(-600, "function setup");
             return false;
         }
     }
     for (const DictView& v : kViews) {
-        auto* aux = new (std::nothrow) DictAux{&v, ps};
+        auto* aux = new (std::nothrow) DictAux{&v, h};
         if (!aux || sqlite3_create_module_v2(db, v.pszName, &kModule, aux, FreeAux) != SQLITE_OK) {
             *pd = MakeError(-600, "dictionary setup");
             return false;
         }
     }
-    Each(ps, "SELECT VALUE FROM ORART$SETTINGS WHERE NAME = 'SCHEMA_OWNER'",
-         [&](sqlite3_stmt* p) { ps->vcOwnerDefault = Col(p, 0); });
-    if (ps->vcOwnerDefault.empty())
-        ps->vcOwnerDefault = ps->vcUser;
     if (!ExecInternal(ps, "PRAGMA foreign_keys = ON", pd))
         return false;
-    sqlite3_set_authorizer(db, Authorizer, ps);
+    sqlite3_set_authorizer(db, Authorizer, h);
+    h->fInstalled = true;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace orart {
 
@@ -100,11 +103,33 @@ struct Stmt {
 };
 
 struct DbFile;
+struct Session;
+
+// A SQLite connection with what the run time installs on it. Its functions, dictionary
+// views, authorizer and busy handler reach the session through ps, so that a handle kept
+// idle after a disconnect can serve the next connect of the same file.
+struct DbHandle {
+    sqlite3* db = nullptr;
+    Session* ps = nullptr;          // the session using it; null while idle
+    std::string vcPath;
+    dev_t dev = 0;                  // the file it was opened on
+    ino_t ino = 0;
+    bool fInstalled = false;        // functions, views, authorizer and switches in place
+    bool fTemp = false;             // a caller made a temporary object: never kept idle
+    bool fWrote = false;            // a write transaction ran since it was taken
+    sqlite3_stmt* pLogin = nullptr; // the account lookup, kept prepared
+    // Statements by text that sessions left (Session::idle), while the handle is idle.
+    std::unordered_map<std::string, std::unique_ptr<Stmt>> idle;
+    std::chrono::steady_clock::time_point tIdle;
+    ~DbHandle();
+};
 
 struct Session {
     const orart_context* pOwner = nullptr;  // the context the session belongs to
     std::mutex mx;
-    sqlite3* db = nullptr;
+    sqlite3* db = nullptr;      // pHandle->db while connected
+    DbHandle* pHandle = nullptr;
+    int cIdleKeep = 0;          // idle handles kept per file after a disconnect (0: none)
     std::string vcName;         // AT name, "" for the default connection
     std::string vcUser;         // upper-case account name
     std::string vcDbPath;
@@ -135,13 +160,32 @@ struct DbFile {
 };
 std::shared_ptr<DbFile> DbFileFor(const std::string& path);
 
+// ---- idle database handles (orart_handles.cpp) -----------------------------------------------
+const int kIdleKeepDefault = 4;   // idle handles per file unless orart.conf says otherwise
+const int kIdleKeepMax = 16;
+// An idle handle of the file at path that is still the file st describes, or null.
+DbHandle* TakeIdleHandle(const std::string& path, const struct stat& st);
+// A handle whose session ended: kept idle (at most cKeep for its file) or closed.
+void ParkHandle(DbHandle* h, int cKeep);
+// Closes a handle that is not idle.
+void CloseHandle(DbHandle* h);
+// Closes every idle handle of this process.
+void DropIdleHandles();
+// Connects served by an idle handle, and handles now idle (white-box tests).
+uint64_t IdleHandleReuses();
+size_t IdleHandleCount();
+
 // ---- module entry points ------------------------------------------------------------------
 // orart_login.cpp
-int ResolveConnect(const char* pszText, std::string* pPath, int* pBusyMs, Diag* pd);
+// pIdleKeep (optional): the IDLE_HANDLES setting.
+int ResolveConnect(const char* pszText, std::string* pPath, int* pBusyMs, Diag* pd, int* pIdleKeep = nullptr);
+// ppKeep (optional): the lookup statement kept on the handle between calls. pOwner
+// (optional): the schema owner recorded in the database, "" when none.
 bool CheckLogin(sqlite3* db, const std::string& user, const std::string& password, bool fOs,
-                std::string* pUser, Diag* pd);
+                std::string* pUser, Diag* pd, sqlite3_stmt** ppKeep = nullptr, std::string* pOwner = nullptr);
 std::string NormalizeUser(const char* psz);
 // orart_dict.cpp
+// Functions, views, authorizer and switches on the session's handle, once per handle.
 bool InstallSession(Session* ps, Diag* pd);
 // A name with the layer's reserved prefix (its own tables), any case.
 bool IsOwnTable(const char* name);

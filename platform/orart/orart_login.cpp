@@ -41,6 +41,7 @@ std::string Trim(const std::string& s)
 struct Conf {
     std::string vcDefault;
     int iBusyMs = 10000;
+    int iIdleKeep = kIdleKeepDefault;
     std::vector<std::pair<std::string, std::string>> vConnect;   // upper-case text -> file
 };
 
@@ -87,6 +88,10 @@ Conf ReadConf()
                 int v = atoi(val.c_str());
                 if (v >= 0 && v <= 600000)
                     c.iBusyMs = v;
+            } else if (key == "IDLE_HANDLES") {
+                int v = atoi(val.c_str());
+                if (v >= 0 && v <= kIdleKeepMax)
+                    c.iIdleKeep = v;
             }
         }
     }
@@ -420,10 +425,12 @@ std::string NormalizeUser(const char* psz)
     return UpperAscii(s);
 }
 
-int ResolveConnect(const char* pszText, std::string* pPath, int* pBusyMs, Diag* pd)
+int ResolveConnect(const char* pszText, std::string* pPath, int* pBusyMs, Diag* pd, int* pIdleKeep)
 {
     Conf c = ReadConf();
     *pBusyMs = c.iBusyMs;
+    if (pIdleKeep)
+        *pIdleKeep = c.iIdleKeep;
     std::string key = UpperAscii(Trim(pszText ? pszText : ""));
     if (key.empty()) {
         *pPath = c.vcDefault;
@@ -439,15 +446,26 @@ int ResolveConnect(const char* pszText, std::string* pPath, int* pBusyMs, Diag* 
 }
 
 bool CheckLogin(sqlite3* db, const std::string& user, const std::string& password, bool fOs,
-                std::string* pUser, Diag* pd)
+                std::string* pUser, Diag* pd, sqlite3_stmt** ppKeep, std::string* pOwner)
 {
     std::string name = fOs ? OsUser() : NormalizeUser(user.c_str());
-    sqlite3_stmt* p = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT USERNAME, PWHASH, OS_LOGIN FROM ORART$USERS WHERE USERNAME = ?1", -1, &p,
-                           nullptr) != SQLITE_OK) {
-        *pd = MakeError(-1034, "not a database of this run time");
-        return false;
+    sqlite3_stmt* p = ppKeep ? *ppKeep : nullptr;
+    // The schema owner comes in the same read (it only matters when the account is found);
+    // a database without the settings table reads it as none.
+    if (!p && sqlite3_prepare_v2(db,
+                                 "SELECT USERNAME, PWHASH, OS_LOGIN, (SELECT VALUE FROM ORART$SETTINGS WHERE NAME = "
+                                 "'SCHEMA_OWNER') FROM ORART$USERS WHERE USERNAME = ?1",
+                                 -1, &p, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(p);
+        p = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT USERNAME, PWHASH, OS_LOGIN FROM ORART$USERS WHERE USERNAME = ?1", -1, &p,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(p);
+            *pd = MakeError(-1034, "not a database of this run time");
+            return false;
+        }
     }
+    bool fOwnerCol = sqlite3_column_count(p) > 3;
     sqlite3_bind_text(p, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     bool fFound = sqlite3_step(p) == SQLITE_ROW;
     std::string stored, account;
@@ -457,8 +475,18 @@ bool CheckLogin(sqlite3* db, const std::string& user, const std::string& passwor
         const unsigned char* h = sqlite3_column_text(p, 1);
         stored = h ? reinterpret_cast<const char*>(h) : "";
         fOsOk = sqlite3_column_int(p, 2) != 0;
+        const unsigned char* o = fOwnerCol ? sqlite3_column_text(p, 3) : nullptr;
+        if (pOwner)
+            *pOwner = o ? reinterpret_cast<const char*>(o) : "";
     }
-    sqlite3_finalize(p);
+    if (ppKeep) {
+        // kept for the next connect on this handle: no read stays open, no name stays bound
+        sqlite3_reset(p);
+        sqlite3_clear_bindings(p);
+        *ppKeep = p;
+    } else {
+        sqlite3_finalize(p);
+    }
     bool fOk;
     if (fOs)
         fOk = fFound && fOsOk && !name.empty();

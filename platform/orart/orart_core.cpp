@@ -447,10 +447,10 @@ void CloseSession(Session* ps)
         ps->stmts.clear();
         fKeep = fKeep && NoStatementBusy(ps->db) && sqlite3_txn_state(ps->db, nullptr) == SQLITE_TXN_NONE;
         if (fKeep && h->fWrote) {
-            // bring the file itself up to date, as closing the last connection would
+            // bring the file itself up to date, as closing the last connection would; one
+            // that cannot now (another checkpoint runs) leaves it to SQLite's own
             ps->cInternal++;
-            fKeep = sqlite3_wal_checkpoint_v2(ps->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
-                    SQLITE_OK;
+            sqlite3_wal_checkpoint_v2(ps->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             ps->cInternal--;
             h->fWrote = false;
         }

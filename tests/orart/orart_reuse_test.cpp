@@ -203,6 +203,19 @@ TEST_F(OraReuse, WorkOpenAtDisconnectEndsAsBefore)
         EXPECT_EQ(ca.sqlcode, 0) << Msg(ca);
         orart_context_free(&ca, &ctx);
         EXPECT_EQ(Stored("select a from t"), c.stored);
+        // the file itself is up to date, as after closing the last connection
+        std::filesystem::copy_file(db, dir + "/alone.db", std::filesystem::copy_options::overwrite_existing);
+        {
+            sqlite3* copy = nullptr;
+            ASSERT_EQ(sqlite3_open((dir + "/alone.db").c_str(), &copy), SQLITE_OK);
+            std::string rows;
+            sqlite3_exec(copy, "select a from t", [](void* pv, int, char** v, char**) {
+                *static_cast<std::string*>(pv) += std::string(v[0] ? v[0] : "~") + "\n";
+                return 0;
+            }, &rows, nullptr);
+            sqlite3_close(copy);
+            EXPECT_EQ(rows, c.stored);
+        }
         // the handle kept holds no transaction and no read: another session writes at once
         EXPECT_EQ(orart::IdleHandleCount(), 1u);
         sqlite3* raw = nullptr;

@@ -248,3 +248,18 @@ TEST_F(OraRules, OtherToolsCanWriteTheTable)
     sqlite3_close(db);
     EXPECT_EQ(One("select name || '|' || amount || '|' || created from new_t"), "abc|12.5|2024-02-29 01:02:03");
 }
+
+// The lowest 64-bit integer: the earlier rule took abs() of it, which overflows in SQLite
+// (ORA-01426 for any value column); now it is a number like any other.
+TEST_F(OraRules, LowestIntegerIsCheckedLikeAnyNumber)
+{
+    Ok("create table wide_t (n number(38), m number(10))");
+    const int64_t lowest = INT64_MIN;
+    const Val v{ORART_INTEGER, std::string(reinterpret_cast<const char*>(&lowest), 8)};
+    std::string msg;
+    EXPECT_EQ(Insert("wide_t", "n", v, &msg), 0) << msg;
+    EXPECT_EQ(Insert("wide_t", "m", v, &msg), -1438) << msg;
+    EXPECT_NE(msg.find("(M)"), std::string::npos) << msg;
+    EXPECT_EQ(Insert("new_t", "amount", v, &msg), -1438) << msg;
+    EXPECT_EQ(One("select count(*) from wide_t where n < -9223372036854775807"), "1");
+}

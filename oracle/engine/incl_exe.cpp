@@ -105,6 +105,29 @@ void CopyBack(CLIStmtRec* pStmt, SQLDA* bdp, SaveRec* pSave)
     }
 }
 
+// "SQLCUR<id>", as "SQLCUR%d" formats it: written on every execute of a query (SQL_CLOSE
+// clears the name), so it is put together without printf.
+void DefaultCurName(char* pBuf, size_t cbBuf, int iId)
+{
+    static const char kPrefix[] = "SQLCUR";
+    char vcText[sizeof kPrefix + 12];
+    std::memcpy(vcText, kPrefix, sizeof kPrefix - 1);
+    size_t n = sizeof kPrefix - 1;
+    unsigned int uId = iId < 0 ? 0U - static_cast<unsigned int>(iId) : static_cast<unsigned int>(iId);
+    if (iId < 0) vcText[n++] = '-';
+    char vcDigits[12];
+    size_t cDigits = 0;
+    do {
+        vcDigits[cDigits++] = static_cast<char>('0' + uId % 10);
+        uId /= 10;
+    } while (uId != 0);
+    while (cDigits > 0) vcText[n++] = vcDigits[--cDigits];
+    if (cbBuf == 0) return;
+    if (n > cbBuf - 1) n = cbBuf - 1;
+    std::memcpy(pBuf, vcText, n);
+    pBuf[n] = '\0';
+}
+
 // Statements without a result set (kinds 1 and 5).
 SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
@@ -165,8 +188,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     if (ORAOpenCur(pStmt, bdp, &ca) != 0) return SQL_ERROR;
     pStmt->sqlca.count = 0;
     pStmt->curstate = CLI_CUR_OPEN;
-    if (pStmt->vcCurName[0] == '\0')
-        std::snprintf(pStmt->vcCurName, sizeof pStmt->vcCurName, "SQLCUR%d", ORAGetCurId(pStmt));
+    if (pStmt->vcCurName[0] == '\0') DefaultCurName(pStmt->vcCurName, sizeof pStmt->vcCurName, ORAGetCurId(pStmt));
 
     SQLDA* sdp = pOraDbc->sdp;
     sdp->N = pOraDbc->cPrmMax;

@@ -277,12 +277,30 @@ void Report(orart_context* c, sqlca* ca, const Diag& d)
     }
 }
 
+// The calling thread's entry in a context's statement texts, kept while no context was
+// freed: every statement call notes its text. Only this thread reads or writes its entry,
+// and map nodes never move, so writing it needs no lock once found.
+struct LastTextSlot {
+    const orart_context* c = nullptr;
+    uint64_t cFrees = 0;
+    std::string* pText = nullptr;
+};
+thread_local LastTextSlot t_lastText;
+
 void NoteStatement(orart_context* c, const char* text)
 {
     if (!c || !text)
         return;
+    LastTextSlot& slot = t_lastText;
+    uint64_t cFrees = g_cContextFrees.load(std::memory_order_acquire);
+    if (slot.c == c && slot.cFrees == cFrees) {
+        *slot.pText = text;
+        return;
+    }
     std::lock_guard<std::mutex> lk(c->mx);
-    c->lastStmt[std::this_thread::get_id()] = text;
+    std::string& entry = c->lastStmt[std::this_thread::get_id()];
+    entry = text;
+    slot = LastTextSlot{c, cFrees, &entry};
 }
 
 std::string KeyOf(const char* atName)

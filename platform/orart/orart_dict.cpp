@@ -1121,7 +1121,7 @@ const char* const kSqliteCallable[] = {
     "upper", "lower", "length", "abs", "round", "replace", "trim", "ltrim", "rtrim", "coalesce", "nullif",
     "like", "count", "sum", "avg", "min", "max", "power", "sqrt", "exp", "ln", "log", "sin", "cos", "tan",
     "asin", "acos", "atan", "atan2", "sinh", "cosh", "tanh",
-    "typeof", "datetime", "date",
+    "typeof", "datetime", "date", "julianday",
 };
 
 bool IsCallable(const char* name)

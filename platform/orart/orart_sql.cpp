@@ -904,15 +904,19 @@ std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t
         else if (ot.fType == 23)
             add(1401, "length(CAST(" + col + " AS BLOB)) <= " + std::to_string(ot.cbLen));
         else if (ot.fType == 2) {
-            // an OR chain: SQLite builds a temporary b-tree per row for IN (...) here
-            add(1722, "typeof(" + col + ") = 'integer' OR typeof(" + col + ") = 'real' OR " + col + " IS NULL");
-            if (!ot.fFloat && ot.iPrec > 0 && ot.iPrec - ot.iScale <= 38)
-                add(1438, "abs(" + col + ") < 1e" + std::to_string(ot.iPrec - ot.iScale));
+            // SQLite orders every number below every text and blob, and a NULL passes a
+            // check: one comparison says "a number or NULL" (9e999 reads as infinity).
+            add(1722, col + " <= 9e999");
+            if (!ot.fFloat && ot.iPrec > 0 && ot.iPrec - ot.iScale <= 38) {
+                std::string lim = "1e" + std::to_string(ot.iPrec - ot.iScale);
+                add(1438, col + " < " + lim + " AND " + col + " > -" + lim);
+            }
         } else if (ot.fType == 12) {
-            // '+0 days' makes SQLite carry an impossible day into the next month
-            add(1861, "typeof(" + col + ") = 'null' OR (length(" + col + ") = 19 AND datetime(" + col +
-                          ", '+0 days') IS " + col + ") OR (length(" + col + ") = 10 AND date(" + col +
-                          ", '+0 days') IS " + col + ")");
+            // julianday() and back carries an impossible day into the next month; IS, not
+            // =, since a text julianday() cannot read gives NULL, which would pass a check;
+            // +col has no affinity, so the date text is not tried as a number first.
+            add(1861, col + " IS NULL OR (length(" + col + ") = 19 AND datetime(julianday(" + col + ")) IS +" + col +
+                          ") OR (length(" + col + ") = 10 AND date(julianday(" + col + ")) IS +" + col + ")");
         }
     }
     std::string r;

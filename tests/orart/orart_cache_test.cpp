@@ -190,3 +190,73 @@ TEST_F(OraTest, BoundTextsAreReadWithinTheCallOrCopied)
     EXPECT_EQ(Rows(sel), (std::vector<std::string>{"4"}));
     Release();
 }
+
+// Each thread's last statement text of each context: a thread remembers where its text
+// lives, which must follow a switch of context and a context freed and allocated again.
+// (EXECUTE of a query notes its text and runs nothing: no session waits on another.)
+TEST_F(OraTest, LastStatementTextsFollowThreadAndContext)
+{
+    auto lastText = [](sql_context ctx) {
+        char buf[256];
+        size_t cb = sizeof buf, fc = 0;
+        if (orart_sqlglst(ctx, buf, &cb, &fc) != 0)
+            return std::string("<none>");
+        return std::string(buf, cb);
+    };
+    auto run = [&](sql_context ctx, int slot, const char* sql) {
+        orart_prepare(ctx, &ca, nullptr, slot, sql);
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+        orart_execute(ctx, &ca, nullptr, slot, 1, nullptr);
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+    };
+    sql_context c1 = nullptr, c2 = nullptr;
+    orart_context_allocate(&ca, &c1);
+    orart_context_allocate(&ca, &c2);
+    Connect(c1);
+    Connect(c2);
+    orart_execute_immediate(c1, &ca, nullptr, "create table lt (k number(3))");
+    ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+    for (int i = 0; i < 3; ++i) {
+        run(c1, 1, "select k from lt where k = 1");
+        run(c2, 1, "select k from lt where k = 2");
+        EXPECT_EQ(lastText(c1), "select k from lt where k = 1");
+        EXPECT_EQ(lastText(c2), "select k from lt where k = 2");
+        run(c1, 2, "select k from lt where k = 4");
+        EXPECT_EQ(lastText(c1), "select k from lt where k = 4");
+        EXPECT_EQ(lastText(c2), "select k from lt where k = 2");
+    }
+    Release(c1);
+    orart_context_free(&ca, &c1);
+    // A new context (often at the freed one's address) starts with no text of this thread.
+    sql_context c3 = nullptr;
+    orart_context_allocate(&ca, &c3);
+    EXPECT_EQ(lastText(c3), "<none>");
+    Connect(c3);
+    run(c3, 1, "select k from lt where k = 5");
+    EXPECT_EQ(lastText(c3), "select k from lt where k = 5");
+    EXPECT_EQ(lastText(c2), "select k from lt where k = 2");
+    // Threads on one context each read their own text.
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            sqlca tca{};
+            std::string sql = "select k from lt where k = " + std::to_string(10 + t);
+            for (int i = 0; i < 50; ++i) {
+                orart_prepare(c2, &tca, nullptr, 10 + t, sql.c_str());
+                orart_execute(c2, &tca, nullptr, 10 + t, 1, nullptr);
+                char buf[256];
+                size_t cb = sizeof buf, fc = 0;
+                if (orart_sqlglst(c2, buf, &cb, &fc) != 0 || std::string(buf, cb) != sql)
+                    ++mismatches[t];
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    EXPECT_EQ(lastText(c2), "select k from lt where k = 2");
+    Release(c2);
+    Release(c3);
+    orart_context_free(&ca, &c2);
+    orart_context_free(&ca, &c3);
+}

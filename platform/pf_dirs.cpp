@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace pf {
 
@@ -135,6 +136,26 @@ bool ReadRegularFile(const std::string& path, std::string* out)
     }
     close(fd);
     return true;
+}
+
+const std::string* FileSnapshot::Text(const std::string& path)
+{
+    for (const File& f : files_)
+        if (f.path == path)
+            return f.fFound ? &f.text : nullptr;
+    ++cReads_;
+    File f{path, false, std::string()};
+    f.fFound = ReadRegularFile(path, &f.text);
+    files_.push_back(std::move(f));
+    return files_.back().fFound ? &files_.back().text : nullptr;
+}
+
+const std::string* ReadConfigText(const std::string& path, FileSnapshot* files,
+                                  std::string* scratch)
+{
+    if (files != nullptr)
+        return path.empty() ? nullptr : files->Text(path);
+    return ReadRegularFile(path, scratch) ? scratch : nullptr;
 }
 
 }  // namespace pf

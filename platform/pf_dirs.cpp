@@ -120,6 +120,7 @@ bool ReadRegularFile(const std::string& path, std::string* out)
         close(fd);
         return false;
     }
+    const size_t cbSize = static_cast<size_t>(st.st_size);
     char buf[8192];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -133,6 +134,10 @@ bool ReadRegularFile(const std::string& path, std::string* out)
         if (n == 0)
             break;
         out->append(buf, static_cast<size_t>(n));
+        // A short read that brings the text to the size fstat gave is the end: no
+        // further read (one system call less on every connect). Any other count reads on.
+        if (static_cast<size_t>(n) < sizeof buf && out->size() == cbSize)
+            break;
     }
     close(fd);
     return true;

@@ -158,6 +158,30 @@ TEST(PfDirs, FileExistsAndJoinPath)
     EXPECT_EQ(pf::JoinPath("", "b"), "b");
 }
 
+// The whole text, whatever its size beside the reader's block, and nothing for what
+// is not a regular file.
+TEST(PfDirs, ReadRegularFileReadsTheWholeText)
+{
+    TempDir tmp;
+    for (size_t cb : {0, 1, 100, 8191, 8192, 8193, 16384, 20000}) {
+        SCOPED_TRACE(cb);
+        std::string text(cb, '\0');
+        for (size_t i = 0; i < cb; ++i)
+            text[i] = static_cast<char>('a' + i % 23);
+        WriteFile(tmp / "f", text);
+        std::string out = "stale";
+        ASSERT_TRUE(pf::ReadRegularFile(tmp / "f", &out));
+        EXPECT_EQ(out, text);
+    }
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    std::string out = "stale";
+    EXPECT_FALSE(pf::ReadRegularFile(tmp / "fifo", &out));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(pf::ReadRegularFile(tmp.path(), &out));
+    EXPECT_FALSE(pf::ReadRegularFile(tmp / "missing", &out));
+    EXPECT_FALSE(pf::ReadRegularFile("", &out));
+}
+
 // ---- INI files ------------------------------------------------------------------
 
 const char kIni[] =

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <list>
 
 namespace pf {
 

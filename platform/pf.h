@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,16 +28,40 @@ std::string ModuleDirOf(const void* addr);
 bool FileExists(const std::string& path);      // a regular file (follows links)
 std::string JoinPath(const std::string& dir, const std::string& name);
 
+// ---- configuration files read once for a task ------------------------------------
+// The texts of the configuration files one task (a connect) consults, each read from
+// disk at its first use and answered from memory after that, so a file is read once
+// however many keys the task asks of it. It lives as long as the task, on its stack or
+// in its record, never longer: a file changed after the task is read again by the next.
+class FileSnapshot {
+public:
+    // The file's whole content, or null for a missing file and for anything that is not
+    // a regular file (as ReadRegularFile answers). Valid while the snapshot lives.
+    const std::string* Text(const std::string& path);
+    size_t DiskReads() const { return cReads_; }   // files looked up on disk so far
+
+private:
+    struct File {
+        std::string path;
+        bool fFound;
+        std::string text;
+    };
+    std::list<File> files_;   // a handful, searched in turn; a list keeps earlier texts in place
+    size_t cReads_ = 0;
+};
+
 // ---- INI profile files --------------------------------------------------------
 // A file name without '/' is looked up in ConfigDir(). Sections and keys compare
 // case-insensitively; values are trimmed of blanks. Mirrors the profile calls:
 // copies the value (or the default) into buf cut to size-1 bytes, answers the length.
+// With a snapshot the file's text comes from it; without, from disk on every call.
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def,
-                                 char* buf, uint32_t size, const char* file);
+                                 char* buf, uint32_t size, const char* file,
+                                 FileSnapshot* files = nullptr);
 // Integer reading: optional blanks, a sign, leading digits; anything else gives 0,
 // a missing key gives the default.
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def,
-                             const char* file);
+                             const char* file, FileSnapshot* files = nullptr);
 std::string IniPath(const char* file);
 
 // ---- text of configuration files -------------------------------------------------
@@ -44,6 +69,10 @@ std::string IniPath(const char* file);
 // Whole content of a small regular file; false for a missing file and for anything
 // that is not a regular file (a FIFO, a folder), so a reader never blocks.
 bool ReadRegularFile(const std::string& path, std::string* out);
+// The same text through the snapshot when one is given, else read into *scratch;
+// null where ReadRegularFile answers false.
+const std::string* ReadConfigText(const std::string& path, FileSnapshot* files,
+                                  std::string* scratch);
 // Takes the next line off *rest, without its line ending ("\n" or "\r\n") and
 // without the blanks around it.
 std::string_view NextLine(std::string_view* rest);
@@ -62,12 +91,15 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // '/' is an ordinary character of a key name.
 enum class Hive { CurrentUser, LocalMachine };
 std::string RegistryFile(Hive hive);
+// Each query reads the hive's file from disk, or from the snapshot when one is given.
 // True and *out set only when the key holds the value as dword data.
-bool RegQueryDword(Hive hive, const char* keyPath, const char* valueName, uint32_t* out);
+bool RegQueryDword(Hive hive, const char* keyPath, const char* valueName, uint32_t* out,
+                   FileSnapshot* files = nullptr);
 // True and *out set only when the key holds the value as string data.
-bool RegQueryString(Hive hive, const char* keyPath, const char* valueName, std::string* out);
+bool RegQueryString(Hive hive, const char* keyPath, const char* valueName, std::string* out,
+                    FileSnapshot* files = nullptr);
 // True when the key exists in the hive (it may hold no value).
-bool RegKeyExists(Hive hive, const char* keyPath);
+bool RegKeyExists(Hive hive, const char* keyPath, FileSnapshot* files = nullptr);
 
 // ---- library loading ----------------------------------------------------------
 // A driver name from a configuration file: an absolute path is used as given; a file

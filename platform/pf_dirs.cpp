@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace pf {
 
@@ -119,6 +120,7 @@ bool ReadRegularFile(const std::string& path, std::string* out)
         close(fd);
         return false;
     }
+    const size_t cbSize = static_cast<size_t>(st.st_size);
     char buf[8192];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -132,9 +134,33 @@ bool ReadRegularFile(const std::string& path, std::string* out)
         if (n == 0)
             break;
         out->append(buf, static_cast<size_t>(n));
+        // A short read that brings the text to the size fstat gave is the end: no
+        // further read (one system call less on every connect). Any other count reads on.
+        if (static_cast<size_t>(n) < sizeof buf && out->size() == cbSize)
+            break;
     }
     close(fd);
     return true;
+}
+
+const std::string* FileSnapshot::Text(const std::string& path)
+{
+    for (const File& f : files_)
+        if (f.path == path)
+            return f.fFound ? &f.text : nullptr;
+    ++cReads_;
+    File f{path, false, std::string()};
+    f.fFound = ReadRegularFile(path, &f.text);
+    files_.push_back(std::move(f));
+    return files_.back().fFound ? &files_.back().text : nullptr;
+}
+
+const std::string* ReadConfigText(const std::string& path, FileSnapshot* files,
+                                  std::string* scratch)
+{
+    if (files != nullptr)
+        return path.empty() ? nullptr : files->Text(path);
+    return ReadRegularFile(path, scratch) ? scratch : nullptr;
 }
 
 }  // namespace pf

@@ -53,16 +53,18 @@ bool EqualNoCase(std::string_view a, std::string_view b)
 namespace {
 
 // The value of the first matching key in the first matching section.
-bool FindValue(const char* section, const char* key, const char* file, std::string* out)
+bool FindValue(const char* section, const char* key, const char* file, std::string* out,
+               FileSnapshot* files)
 {
     if (!section || !key || !file)
         return false;
-    std::string text;
-    if (!ReadRegularFile(IniPath(file), &text))
+    std::string scratch;
+    const std::string* text = ReadConfigText(IniPath(file), files, &scratch);
+    if (!text)
         return false;
     std::string_view wantSection = TrimBlanks(section), wantKey = TrimBlanks(key);
     bool fIn = false;   // lines now belong to the wanted section
-    std::string_view rest = text;
+    std::string_view rest = *text;
     while (!rest.empty()) {
         std::string_view line = NextLine(&rest);
         if (line.empty() || line[0] == ';' || line[0] == '#')
@@ -102,12 +104,12 @@ std::string IniPath(const char* file)
 }
 
 uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def,
-                                 char* buf, uint32_t size, const char* file)
+                                 char* buf, uint32_t size, const char* file, FileSnapshot* files)
 {
     if (!buf || size == 0)
         return 0;
     std::string value;
-    if (!FindValue(section, key, file, &value))
+    if (!FindValue(section, key, file, &value, files))
         value = def ? def : "";
     size_t n = value.size() < size - 1 ? value.size() : size - 1;
     std::memcpy(buf, value.data(), n);
@@ -116,10 +118,10 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 }
 
 int32_t GetPrivateProfileInt(const char* section, const char* key, int32_t def,
-                             const char* file)
+                             const char* file, FileSnapshot* files)
 {
     std::string value;
-    if (!FindValue(section, key, file, &value))
+    if (!FindValue(section, key, file, &value, files))
         return def;
     const char* p = value.c_str();
     while (IsBlank(*p))

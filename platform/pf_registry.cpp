@@ -1,5 +1,6 @@
-// Read-only registry kept in regedit export files. The file is read on every query:
-// it is small, and a change must show at the next query.
+// Read-only registry kept in regedit export files. The file is read on every query
+// (it is small, and a change must show at the next query), or once for a task that
+// keeps a snapshot of its configuration files.
 #include "pf.h"
 
 #include <cstring>
@@ -109,18 +110,23 @@ std::string FromUtf16Le(std::string_view s)
 
 // Replays the file as an import would: later lines replace earlier ones, "[-key]"
 // and "name"=- delete.
-RegValue Lookup(Hive hive, const char* keyPath, const char* valueName)
+RegValue Lookup(Hive hive, const char* keyPath, const char* valueName, FileSnapshot* files)
 {
     RegValue found;
     if (!keyPath)
         return found;
-    std::string text;
-    if (!ReadRegularFile(RegistryFile(hive), &text))
+    std::string scratch;
+    const std::string* file = ReadConfigText(RegistryFile(hive), files, &scratch);
+    if (!file)
         return found;
-    if (text.size() >= 2 && text.compare(0, 2, "\xFF\xFE") == 0)
-        text = FromUtf16Le(std::string_view(text).substr(2));
-    else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text.erase(0, 3);
+    std::string utf8;   // the text of a UTF-16 export
+    std::string_view text = *file;
+    if (text.size() >= 2 && text.compare(0, 2, "\xFF\xFE") == 0) {
+        utf8 = FromUtf16Le(text.substr(2));
+        text = utf8;
+    } else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text.remove_prefix(3);
+    }
 
     std::string_view wantKey = keyPath, wantName = valueName ? valueName : "";
     bool fInKey = false;      // the lines now belong to the wanted key
@@ -203,27 +209,29 @@ std::string RegistryFile(Hive hive)
     return dir.empty() ? std::string() : JoinPath(dir, "registry.reg");
 }
 
-bool RegQueryDword(Hive hive, const char* keyPath, const char* valueName, uint32_t* out)
+bool RegQueryDword(Hive hive, const char* keyPath, const char* valueName, uint32_t* out,
+                   FileSnapshot* files)
 {
     if (!out)
         return false;
-    RegValue v = Lookup(hive, keyPath, valueName);
+    RegValue v = Lookup(hive, keyPath, valueName, files);
     if (v.kind != Kind::Dword)
         return false;
     *out = v.dwData;
     return true;
 }
 
-bool RegKeyExists(Hive hive, const char* keyPath)
+bool RegKeyExists(Hive hive, const char* keyPath, FileSnapshot* files)
 {
-    return Lookup(hive, keyPath, nullptr).fKey;
+    return Lookup(hive, keyPath, nullptr, files).fKey;
 }
 
-bool RegQueryString(Hive hive, const char* keyPath, const char* valueName, std::string* out)
+bool RegQueryString(Hive hive, const char* keyPath, const char* valueName, std::string* out,
+                    FileSnapshot* files)
 {
     if (!out)
         return false;
-    RegValue v = Lookup(hive, keyPath, valueName);
+    RegValue v = Lookup(hive, keyPath, valueName, files);
     if (v.kind != Kind::String)
         return false;
     *out = v.vcData;

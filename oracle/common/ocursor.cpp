@@ -28,20 +28,20 @@ std::string RegKey(const std::string& kind)
 }
 
 // A DWORD of the kind's key, HKEY_CURRENT_USER first.
-bool QueryDword(const std::string& key, const char* vcValue, uint32_t* pdw)
+bool QueryDword(const std::string& key, const char* vcValue, uint32_t* pdw, pf::FileSnapshot* pFiles)
 {
-    return pf::RegQueryDword(pf::Hive::CurrentUser, key.c_str(), vcValue, pdw) ||
-           pf::RegQueryDword(pf::Hive::LocalMachine, key.c_str(), vcValue, pdw);
+    return pf::RegQueryDword(pf::Hive::CurrentUser, key.c_str(), vcValue, pdw, pFiles) ||
+           pf::RegQueryDword(pf::Hive::LocalMachine, key.c_str(), vcValue, pdw, pFiles);
 }
 
 // Registry (0 reads as the default), else the INI file (0 stays 0), else the default;
 // taken in 16 bits.
-int16_t ReadLimit(const char* vcDbType, const char* vcValue, int16_t iDefault)
+int16_t ReadLimit(const char* vcDbType, const char* vcValue, int16_t iDefault, pf::FileSnapshot* pFiles)
 {
     ORA_TRACE_S(kMod, "vcDbType", vcDbType);
     const std::string kind = KindOf(vcDbType);
     uint32_t dw = 0;
-    if (QueryDword(RegKey(kind), vcValue, &dw)) return dw == 0 ? iDefault : static_cast<int16_t>(dw);
+    if (QueryDword(RegKey(kind), vcValue, &dw, pFiles)) return dw == 0 ? iDefault : static_cast<int16_t>(dw);
 
     std::string path = pf::ConfigDir();
     if (path.empty() || path.size() >= kPathMax) return iDefault;
@@ -58,7 +58,7 @@ int16_t ReadLimit(const char* vcDbType, const char* vcValue, int16_t iDefault)
         ORA_TRACE_S(kMod, "vcKey", vcValue);
         ORA_TRACE_S(kMod, "vcINIFile", path.c_str());
     }
-    return static_cast<int16_t>(pf::GetPrivateProfileInt(kind.c_str(), vcValue, iDefault, path.c_str()));
+    return static_cast<int16_t>(pf::GetPrivateProfileInt(kind.c_str(), vcValue, iDefault, path.c_str(), pFiles));
 }
 
 size_t Slot(int16_t iCurId)
@@ -109,10 +109,10 @@ std::string TraceSql(const char* s, int32_t cb)
 
 extern "C" {
 
-int16_t GetParamSiz(const char* vcDbType)
+int16_t GetParamSiz(const char* vcDbType, pf::FileSnapshot* pFiles)
 {
     ORA_CALLED(kMod, "GetParamSiz");
-    int16_t iSize = ReadLimit(vcDbType, "MaxParam", kParamDefault);
+    int16_t iSize = ReadLimit(vcDbType, "MaxParam", kParamDefault, pFiles);
     if (iSize <= 0) {
         // Descriptors of no items would refuse every parameter and column.
         ORA_TRACE_L(kMod, "MaxParam unusable, default taken. cPrmMax", iSize);
@@ -121,18 +121,18 @@ int16_t GetParamSiz(const char* vcDbType)
     return iSize;
 }
 
-int16_t GetSelectSiz(const char* vcDbType)
+int16_t GetSelectSiz(const char* vcDbType, pf::FileSnapshot* pFiles)
 {
     ORA_CALLED(kMod, "GetSelectSiz");
-    return ReadLimit(vcDbType, "SelectSize", kSelectDefault);
+    return ReadLimit(vcDbType, "SelectSize", kSelectDefault, pFiles);
 }
 
-void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType)
+void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType, pf::FileSnapshot* pFiles)
 {
     ORA_CALLED(kMod, "ORASetDbcOpt");
     ORA_TRACE_S(kMod, "vcDbType", vcDbType);
     uint32_t dw = 0;
-    if (pOraDbc != nullptr && QueryDword(RegKey(KindOf(vcDbType)), "NUMBER_2_DOUBLE", &dw) && dw != 0)
+    if (pOraDbc != nullptr && QueryDword(RegKey(KindOf(vcDbType)), "NUMBER_2_DOUBLE", &dw, pFiles) && dw != 0)
         pOraDbc->fOpt |= ORA_OPT_NUMBER_DOUBLE;
 }
 

@@ -10,6 +10,8 @@
 
 #define ORA_API __attribute__((visibility("default")))
 
+namespace pf { class FileSnapshot; }
+
 struct SQLDA;          // the run time's bind and select descriptor
 struct orart_context;  // the run time's context (sql_context)
 
@@ -70,11 +72,12 @@ void ORASetContext(CLIDbc* pDbc, struct orart_context* context);
 
 // ---- driver configuration, cursor ids and host parameters ---------------------------
 // Limits of a DBMS kind (null or "" reads as "ORACLE"): registry HKCU, HKLM, then the
-// INI file, then the default, taken in 16 bits.
-int16_t GetParamSiz(const char* vcDbType);   // never below 1
-int16_t GetSelectSiz(const char* vcDbType);
+// INI file, then the default, taken in 16 bits. The files are read from disk, or once
+// through pFiles when a connect reads several settings.
+int16_t GetParamSiz(const char* vcDbType, pf::FileSnapshot* pFiles = nullptr);   // never below 1
+int16_t GetSelectSiz(const char* vcDbType, pf::FileSnapshot* pFiles = nullptr);
 // Sets ORA_OPT_NUMBER_DOUBLE when the registry says so; never clears it.
-void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType);
+void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType, pf::FileSnapshot* pFiles = nullptr);
 // The statement's cursor slot, taken when it has none; -1 when every slot is in use.
 int16_t ORASetCurId(CLIStmtRec* pStmt);
 int16_t ORAGetCurId(CLIStmtRec* pStmt);

@@ -136,9 +136,11 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
         if (pWrkEnv != nullptr && pDbc->dbmsid >= 0 && pDbc->dbmsid < CLI_MAX_DBMS)
             vcDbType = pWrkEnv->pDbInfo[pDbc->dbmsid].vcDbName;
         ORA_TRACE_S(ORAEngMod(), "vcDbType", vcDbType);
-        pOraDbc->cDimMax = GetSelectSiz(vcDbType);
-        pOraDbc->cPrmMax = GetParamSiz(vcDbType);
-        ORASetDbcOpt(pOraDbc, vcDbType);
+        // Three settings from the same registry and INI files: each file is read once.
+        pf::FileSnapshot files;
+        pOraDbc->cDimMax = GetSelectSiz(vcDbType, &files);
+        pOraDbc->cPrmMax = GetParamSiz(vcDbType, &files);
+        ORASetDbcOpt(pOraDbc, vcDbType, &files);
         if (pOraDbc->cDimMax < 0) pOraDbc->cDimMax = 1;
     }
     ORA_TRACE_L(ORAEngMod(), "pOraDbc->cDimMax", pOraDbc->cDimMax);

@@ -2,6 +2,7 @@
 // on embedded databases of the test's own.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "engine_util.h"
 
@@ -175,6 +176,48 @@ TEST_P(EngineConnect, SecondConnectionOfTheSlotCopiesTheFirstsLimits)
     EXPECT_EQ(Info(hC)->cPrmMax, 100);
     EXPECT_EQ(Info(hC)->cDimMax, 1);
     EXPECT_EQ(Info(hC)->fOpt & ORA_OPT_NUMBER_DOUBLE, 0u);
+}
+
+// A connection alone on its slot takes its limits from the files as they are at its
+// connect: user registry, machine registry, then the INI file; every change made
+// between two connects is seen by the second.
+TEST_P(EngineConnect, EachConnectReadsTheFilesAsTheyAreThen)
+{
+    const std::string key = "[HKEY_CURRENT_USER\\" + scene.RegKey() + "]\n";
+    const std::string machineKey = "[HKEY_LOCAL_MACHINE\\" + scene.RegKey() + "]\n";
+    struct Case {
+        const char* vcWhat;
+        std::optional<std::string> user, machine;   // nullopt: no file
+        std::string ini;
+        int16_t cPrmMax, cDimMax;
+        bool fDouble;
+    } cases[] = {
+        {"the INI file alone", {}, {}, "MaxParam=8\nSelectSize=5\n", 8, 5, false},
+        {"the user registry over the INI file", key + "\"MaxParam\"=dword:0000000c\n\"NUMBER_2_DOUBLE\"=dword:1\n", {},
+         "MaxParam=8\nSelectSize=5\n", 12, 5, true},
+        {"the machine registry over the INI file", {}, machineKey + "\"SelectSize\"=dword:00000007\n",
+         "MaxParam=8\nSelectSize=9\n", 8, 7, false},
+        {"the user registry over the machine's", key + "\"SelectSize\"=dword:00000003\n",
+         machineKey + "\"SelectSize\"=dword:00000007\n\"NUMBER_2_DOUBLE\"=dword:1\n", "", 256, 3, true},
+        {"no files", {}, {}, "", 256, 1, false},
+        {"the INI file rewritten with the same size", {}, {}, "MaxParam=9\nSelectSize=6\n", 9, 6, false},
+        {"and again", {}, {}, "MaxParam=7\nSelectSize=4\n", 7, 4, false},
+    };
+    const std::string machineReg = scene.Cfg("registry.reg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vcWhat);
+        std::filesystem::remove(scene.UserRegistry());
+        std::filesystem::remove(machineReg);
+        if (c.user) WriteFile(scene.UserRegistry(), *c.user);
+        if (c.machine) WriteFile(machineReg, *c.machine);
+        scene.DriverIni(c.ini);
+        SQLHDBC h;
+        ASSERT_EQ(s.Connect("ORADB", &h), SQL_SUCCESS) << Show(h);
+        EXPECT_EQ(Info(h)->cPrmMax, c.cPrmMax);
+        EXPECT_EQ(Info(h)->cDimMax, c.cDimMax);
+        EXPECT_EQ(Info(h)->fOpt & ORA_OPT_NUMBER_DOUBLE, c.fDouble ? ORA_OPT_NUMBER_DOUBLE : 0u);
+        ASSERT_EQ(SQLDisconnect(h), SQL_SUCCESS);
+    }
 }
 
 TEST_P(EngineConnect, PooledSessionIsTakenOverWithoutConnect)

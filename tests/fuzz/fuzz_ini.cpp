@@ -20,7 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (n >= room || buf[n] != '\0') fuzz::Broken("a value not cut to its buffer");
         std::free(buf);
     }
-    pf::GetPrivateProfileInt(section.c_str(), key.c_str(), -1, path.c_str());
-    pf::GetPrivateProfileInt("ORACLE", "MaxParam", 256, path.c_str());
+    const int32_t iAsked = pf::GetPrivateProfileInt(section.c_str(), key.c_str(), -1, path.c_str());
+    const int32_t iMax = pf::GetPrivateProfileInt("ORACLE", "MaxParam", 256, path.c_str());
+    // A connect's snapshot of the file answers as the file read every time.
+    pf::FileSnapshot snap;
+    char direct[300], viaSnap[300];
+    uint32_t n = pf::GetPrivateProfileString(section.c_str(), key.c_str(), "default", direct, sizeof direct,
+                                             path.c_str());
+    if (pf::GetPrivateProfileString(section.c_str(), key.c_str(), "default", viaSnap, sizeof viaSnap,
+                                    path.c_str(), &snap) != n ||
+        std::memcmp(direct, viaSnap, n + 1) != 0 ||
+        pf::GetPrivateProfileInt(section.c_str(), key.c_str(), -1, path.c_str(), &snap) != iAsked ||
+        pf::GetPrivateProfileInt("ORACLE", "MaxParam", 256, path.c_str(), &snap) != iMax || snap.DiskReads() != 1)
+        fuzz::Broken("a snapshot answering otherwise than the file");
     return 0;
 }

@@ -18,9 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile(path, rest);
     uint32_t dw = 0;
     std::string text;
+    // A connect's snapshot of the files answers as the files read every time.
+    pf::FileSnapshot snap;
     for (pf::Hive hive : {pf::Hive::LocalMachine, pf::Hive::CurrentUser}) {
-        pf::RegQueryDword(hive, key.c_str(), value.c_str(), &dw);
-        pf::RegQueryString(hive, key.c_str(), value.c_str(), &text);
+        const bool fDword = pf::RegQueryDword(hive, key.c_str(), value.c_str(), &dw);
+        const bool fText = pf::RegQueryString(hive, key.c_str(), value.c_str(), &text);
+        uint32_t dwSnap = 0;
+        std::string textSnap;
+        if (pf::RegQueryDword(hive, key.c_str(), value.c_str(), &dwSnap, &snap) != fDword ||
+            (fDword && dwSnap != dw) ||
+            pf::RegQueryString(hive, key.c_str(), value.c_str(), &textSnap, &snap) != fText ||
+            (fText && textSnap != text) ||
+            pf::RegKeyExists(hive, key.c_str(), &snap) != pf::RegKeyExists(hive, key.c_str()))
+            fuzz::Broken("a snapshot answering otherwise than the file");
     }
     pf::RegQueryDword(pf::Hive::LocalMachine, "Software\\Korvane\\TAMBER/QUILLAM\\6.00\\ORACLE", "MaxParam", &dw);
     return 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "oracli.h"
+#include "pf.h"
 #include "test_util.h"
 
 namespace {
@@ -88,6 +89,11 @@ TEST(DriverConfig, PrecedenceDefaultsAndSixteenBits)
         dirs.Ini(c.ini);
         EXPECT_EQ(GetParamSiz("ORACLE"), c.iParam);
         EXPECT_EQ(GetSelectSiz("ORACLE"), c.iSelect);
+        // A connect's snapshot gives the same, each of the three files read at most once.
+        pf::FileSnapshot files;
+        EXPECT_EQ(GetSelectSiz("ORACLE", &files), c.iSelect);
+        EXPECT_EQ(GetParamSiz("ORACLE", &files), c.iParam);
+        EXPECT_LE(files.DiskReads(), 3u);
     }
 }
 
@@ -132,6 +138,10 @@ TEST(DriverConfig, NumberAsDouble)
         DbcInfo rec{};
         rec.fOpt = c.fOptBefore;
         ORASetDbcOpt(&rec, "ORACLE");
+        EXPECT_EQ(rec.fOpt, c.fOptAfter);
+        pf::FileSnapshot files;
+        rec.fOpt = c.fOptBefore;
+        ORASetDbcOpt(&rec, "ORACLE", &files);
         EXPECT_EQ(rec.fOpt, c.fOptAfter);
     }
     ORASetDbcOpt(nullptr, "ORACLE");

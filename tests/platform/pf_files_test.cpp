@@ -158,6 +158,30 @@ TEST(PfDirs, FileExistsAndJoinPath)
     EXPECT_EQ(pf::JoinPath("", "b"), "b");
 }
 
+// The whole text, whatever its size beside the reader's block, and nothing for what
+// is not a regular file.
+TEST(PfDirs, ReadRegularFileReadsTheWholeText)
+{
+    TempDir tmp;
+    for (size_t cb : {0, 1, 100, 8191, 8192, 8193, 16384, 20000}) {
+        SCOPED_TRACE(cb);
+        std::string text(cb, '\0');
+        for (size_t i = 0; i < cb; ++i)
+            text[i] = static_cast<char>('a' + i % 23);
+        WriteFile(tmp / "f", text);
+        std::string out = "stale";
+        ASSERT_TRUE(pf::ReadRegularFile(tmp / "f", &out));
+        EXPECT_EQ(out, text);
+    }
+    ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    std::string out = "stale";
+    EXPECT_FALSE(pf::ReadRegularFile(tmp / "fifo", &out));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(pf::ReadRegularFile(tmp.path(), &out));
+    EXPECT_FALSE(pf::ReadRegularFile(tmp / "missing", &out));
+    EXPECT_FALSE(pf::ReadRegularFile("", &out));
+}
+
 // ---- INI files ------------------------------------------------------------------
 
 const char kIni[] =
@@ -206,10 +230,16 @@ protected:
         if (len)
             *len = n;
         EXPECT_EQ(n, std::strlen(buf));
+        // The connect's snapshot of the file answers the same.
+        char snapBuf[64];
+        std::memset(snapBuf, '#', sizeof snapBuf);
+        EXPECT_EQ(pf::GetPrivateProfileString(section, key, def, snapBuf, size, path_.c_str(), &snap_), n);
+        EXPECT_EQ(std::memcmp(snapBuf, buf, sizeof buf), 0);
         return buf;
     }
     TempDir tmp_;
     std::string path_;
+    pf::FileSnapshot snap_;
 };
 
 TEST_P(PfIni, Strings)
@@ -241,6 +271,7 @@ TEST_P(PfIni, Strings)
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
         EXPECT_EQ(Str(c.section, c.key), c.want);
     }
+    EXPECT_EQ(snap_.DiskReads(), 1u);   // one read of the file answered every key
 }
 
 TEST_P(PfIni, StringsAreCutToTheBuffer)
@@ -274,8 +305,11 @@ TEST_P(PfIni, Integers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(pf::GetPrivateProfileInt("oracle", c.key, 17, path_.c_str()), c.want);
+        EXPECT_EQ(pf::GetPrivateProfileInt("oracle", c.key, 17, path_.c_str(), &snap_), c.want);
     }
     EXPECT_EQ(pf::GetPrivateProfileInt("Missing", "MaxParam", -3, path_.c_str()), -3);
+    EXPECT_EQ(pf::GetPrivateProfileInt("Missing", "MaxParam", -3, path_.c_str(), &snap_), -3);
+    EXPECT_EQ(snap_.DiskReads(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, PfIni, ::testing::Values(false, true),
@@ -321,7 +355,13 @@ protected:
                                   pf::Hive hive = pf::Hive::CurrentUser)
     {
         uint32_t v = 0xDEADBEEF;
-        if (!pf::RegQueryDword(hive, key, name, &v)) {
+        const bool fFound = pf::RegQueryDword(hive, key, name, &v);
+        // A connect's snapshot of the files answers the same.
+        pf::FileSnapshot snap;
+        uint32_t vSnap = 0xDEADBEEF;
+        EXPECT_EQ(pf::RegQueryDword(hive, key, name, &vSnap, &snap), fFound);
+        EXPECT_EQ(vSnap, v);
+        if (!fFound) {
             EXPECT_EQ(v, 0xDEADBEEF);
             return std::nullopt;
         }
@@ -331,7 +371,12 @@ protected:
                                       pf::Hive hive = pf::Hive::CurrentUser)
     {
         std::string v = "untouched";
-        if (!pf::RegQueryString(hive, key, name, &v)) {
+        const bool fFound = pf::RegQueryString(hive, key, name, &v);
+        pf::FileSnapshot snap;
+        std::string vSnap = "untouched";
+        EXPECT_EQ(pf::RegQueryString(hive, key, name, &vSnap, &snap), fFound);
+        EXPECT_EQ(vSnap, v);
+        if (!fFound) {
             EXPECT_EQ(v, "untouched");
             return std::nullopt;
         }
@@ -488,6 +533,116 @@ TEST_F(PfRegistry, Encodings)
         EXPECT_EQ(Dword(kKey, "MaxParam"), 7u);
         EXPECT_EQ(String(kKey, "DBMSNAME"), "\xE3\x83\xA1\xF0\x9F\x98\x80");
     }
+}
+
+// ---- a connect's snapshot of its configuration files ----------------------------------
+
+// What a connect asks of its files: the two hives and the INI file, some keys twice.
+struct ConfigAnswers {
+    std::optional<uint32_t> userMax, machineMax, userDouble;
+    bool fUserKey;
+    int32_t iniMax, iniSelect;
+    std::string iniText;
+    bool operator==(const ConfigAnswers&) const = default;
+};
+
+ConfigAnswers AskConfig(pf::FileSnapshot* files)
+{
+    ConfigAnswers a;
+    uint32_t dw;
+    if (pf::RegQueryDword(pf::Hive::CurrentUser, kKey, "MaxParam", &dw, files))
+        a.userMax = dw;
+    if (pf::RegQueryDword(pf::Hive::LocalMachine, kKey, "MaxParam", &dw, files))
+        a.machineMax = dw;
+    if (pf::RegQueryDword(pf::Hive::CurrentUser, kKey, "NUMBER_2_DOUBLE", &dw, files))
+        a.userDouble = dw;
+    a.fUserKey = pf::RegKeyExists(pf::Hive::CurrentUser, kKey, files);
+    a.iniMax = pf::GetPrivateProfileInt("ORACLE", "MaxParam", -1, "DBGATE_M.INI", files);
+    a.iniSelect = pf::GetPrivateProfileInt("ORACLE", "SelectSize", -1, "DBGATE_M.INI", files);
+    char buf[32];
+    pf::GetPrivateProfileString("ORACLE", "SelectSize", "none", buf, sizeof buf, "DBGATE_M.INI", files);
+    a.iniText = buf;
+    return a;
+}
+
+// Within one snapshot each file is looked up once, however many keys are asked, and
+// the answers are those of reading the files every time; a file changed afterwards is
+// not seen by that snapshot but by the next one (the next connect).
+TEST(PfFileSnapshot, EachFileReadOnceAndChangesSeenByTheNext)
+{
+    const std::string key = std::string("[") + kKey + "]\n";
+    const std::string kFifo = "<fifo>";   // a FIFO in place of the file
+    std::string utf16 = "\xFF\xFE";
+    for (const char* p = "REGEDIT4\r\n["; *p; ++p)
+        utf16 += std::string(1, *p) + '\0';
+    for (const char* p = kKey; *p; ++p)
+        utf16 += std::string(1, *p) + '\0';
+    for (const char* p = "]\r\n\"MaxParam\"=dword:00000009\r\n"; *p; ++p)
+        utf16 += std::string(1, *p) + '\0';
+    struct Files {
+        std::optional<std::string> user, machine, ini;   // nullopt: missing
+    };
+    struct Case {
+        const char* what;
+        Files before, after;
+    };
+    const Case cases[] = {
+        {"all present, each value changed",
+         {key + "\"MaxParam\"=dword:00000010\n\"NUMBER_2_DOUBLE\"=dword:1\n", key + "\"MaxParam\"=dword:20\n",
+          "[ORACLE]\nMaxParam=30\nSelectSize=5\n"},
+         {key + "\"MaxParam\"=dword:00000011\n\"NUMBER_2_DOUBLE\"=dword:0\n", key + "\"MaxParam\"=dword:21\n",
+          "[ORACLE]\nMaxParam=31\nSelectSize=6\n"}},
+        {"all missing, then written", {}, {key + "\"MaxParam\"=dword:1\n", key, "[ORACLE]\nSelectSize=2\n"}},
+        {"all present, then removed", {key + "\"MaxParam\"=dword:1\n", key, "[ORACLE]\nSelectSize=2\n"}, {}},
+        {"the same size in the same tick", {{}, {}, "[ORACLE]\nSelectSize=1\n"}, {{}, {}, "[ORACLE]\nSelectSize=2\n"}},
+        {"replaced by a FIFO", {key + "\"MaxParam\"=dword:1\n", {}, "[ORACLE]\nSelectSize=3\n"}, {kFifo, {}, kFifo}},
+        {"a UTF-16 export", {utf16, utf16, "[ORACLE]\n"}, {key, utf16, "[oracle]\nMaxParam=4\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        ScopedEnv env;
+        env.Set("XDG_CONFIG_HOME", (tmp / "xdg").c_str());
+        env.Set("DBGATE_CONFIG_DIR", (tmp / "etc").c_str());
+        fs::create_directories(tmp / "xdg/dbgate");
+        fs::create_directories(tmp / "etc");
+        auto put = [&](const Files& f) {
+            const std::pair<const std::optional<std::string>*, std::string> files[] = {
+                {&f.user, tmp / "xdg/dbgate/registry.reg"},
+                {&f.machine, tmp / "etc/registry.reg"},
+                {&f.ini, tmp / "etc/DBGATE_M.INI"}};
+            for (const auto& [text, path] : files) {
+                fs::remove(path);
+                if (*text == kFifo)
+                    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                else if (*text)
+                    WriteFile(path, **text);
+            }
+        };
+        put(c.before);
+        pf::FileSnapshot snap;
+        const ConfigAnswers first = AskConfig(&snap);
+        EXPECT_TRUE(first == AskConfig(nullptr));
+        EXPECT_TRUE(first == AskConfig(&snap));
+        EXPECT_EQ(snap.DiskReads(), 3u);
+
+        put(c.after);
+        const ConfigAnswers changed = AskConfig(nullptr);
+        EXPECT_FALSE(changed == first);   // each case changes something
+        EXPECT_TRUE(AskConfig(&snap) == first);
+        EXPECT_EQ(snap.DiskReads(), 3u);
+        pf::FileSnapshot next;
+        EXPECT_TRUE(AskConfig(&next) == changed);
+        EXPECT_EQ(next.DiskReads(), 3u);
+    }
+    // No home: the user's hive has no file, and nothing is looked up for it.
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", nullptr);
+    env.Set("HOME", nullptr);
+    pf::FileSnapshot snap;
+    uint32_t dw;
+    EXPECT_FALSE(pf::RegQueryDword(pf::Hive::CurrentUser, kKey, "MaxParam", &dw, &snap));
+    EXPECT_EQ(snap.DiskReads(), 0u);
 }
 
 // ---- private append files and the event log --------------------------------------

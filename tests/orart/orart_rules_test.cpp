@@ -158,8 +158,9 @@ TEST_F(OraRules, NewAndEarlierChecksAnswerAlike)
         EXPECT_EQ(rcNew, c.code) << what << ": " << msgNew;
         EXPECT_EQ(rcOld, c.code) << what << ": " << msgOld;
         EXPECT_EQ(msgNew, msgOld) << what;
-        if (c.code < 0)
+        if (c.code < 0) {
             EXPECT_NE(msgNew.find(col), std::string::npos) << what << ": " << msgNew;
+        }
     }
     // both tables hold the same rows
     EXPECT_EQ(Select("select name || '|' || amount || '|' || created from new_t order by rowid"),
@@ -204,8 +205,9 @@ TEST_F(OraRules, BoundExecutesAndArraysKeepTheRules)
             row(0, s.name, s.amount, s.created);
             orart_execute(nullptr, &ca, nullptr, 2, 1, b.da);
             EXPECT_EQ(ca.sqlcode, s.code) << s.name << ": " << Msg(ca);
-            if (s.col)
+            if (s.col) {
                 EXPECT_NE(FullMsg().find(s.col), std::string::npos) << FullMsg();
+            }
         }
         // a NULL after values: the indicator of this execute counts
         b.inds[2][0] = -1;

@@ -156,8 +156,11 @@ TEST_F(XaTrace, QueryLinesInTheirOrder)
     }
     EXPECT_EQ(seen, want) << logs.trace;
     // The context step comes right after each head.
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        if (lines[i] == "Call. xaoSvcCtx(a_sb1PDbName);") EXPECT_EQ(lines[i - 1].rfind("a_sb1PDbName=", 0), 0u) << i;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i] == "Call. xaoSvcCtx(a_sb1PDbName);") {
+            EXPECT_EQ(lines[i - 1].rfind("a_sb1PDbName=", 0), 0u) << i;
+        }
+    }
     // The slot of a global transaction comes from the provider, traced by its source.
     EXPECT_NE(logs.trace.find("| ocommon:"), std::string::npos);
     EXPECT_NE(logs.trace.find("TrnsName_sz="), std::string::npos);

@@ -162,28 +162,40 @@ bool FromRowBuffer(const CLIStmtRec* pStmt, const ORowData* pRow, const CLIDescI
 }
 
 // One row: the row buffer, or straight into the bound buffer (its indicator is the
-// element's fNullAble), or nothing for an unbound column without a buffer.
-void PointRowEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i)
+// element's fNullAble), or nothing for an unbound column without a buffer. Worked out
+// as a step; ApplyStep does it.
+ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
 {
+    ORowStep s{};
     ORowData* pRow = ItemOf(pStmt, i);
     CLIDescItem* pApp = BoundColumn(pStmt, i);
     const int16_t fType = pApp != nullptr ? pApp->fType : 0;
+    s.pRow = pRow;
+    s.pApp = pApp;
+    s.T = ORART_VARCHAR2;
     if (FromRowBuffer(pStmt, pRow, pApp, i)) {
+        s.fFromBuffer = 1;
         // A NUMBER bound as a number comes as a double, never through its text.
-        pRow->fNumTyped = pApp != nullptr && IsNumberType(fType) && pRow->fOraType == ORART_NUMBER &&
-                          pRow->fBuffType == ORART_VARCHAR2;
-        if (pRow->fNumTyped != 0)
-            PointEntry(sdp, i, pRow->pData, sizeof(double), ORART_FLOAT, pRow->pInd);
-        else
-            PointEntry(sdp, i, pRow->pData, pRow->cbLen, pRow->fBuffType, pRow->pInd);
+        s.fNumTyped = pApp != nullptr && IsNumberType(fType) && pRow->fOraType == ORART_NUMBER &&
+                      pRow->fBuffType == ORART_VARCHAR2;
+        s.V = static_cast<char*>(pRow->pData);
+        s.I = pRow->pInd;
+        if (s.fNumTyped != 0) {
+            s.L = sizeof(double);
+            s.T = ORART_FLOAT;
+        } else {
+            s.L = pRow->cbLen;
+            s.T = pRow->fBuffType;
+        }
         // VARCHAR2 values come without padding or terminator.
-        if (pRow->fNumTyped == 0 && pRow->fBuffType == ORART_VARCHAR2)
-            std::memset(pRow->pData, 0,
-                        static_cast<size_t>(std::max(pRow->cbLen, 0)) *
-                            static_cast<size_t>(std::max<int16_t>(pStmt->pORAStmt->vRow.cSelDim, 1)));
+        if (s.fNumTyped == 0 && pRow->fBuffType == ORART_VARCHAR2) {
+            s.pClear = pRow->pData;
+            s.cbClear = static_cast<size_t>(std::max(pRow->cbLen, 0)) *
+                        static_cast<size_t>(std::max<int16_t>(pStmt->pORAStmt->vRow.cSelDim, 1));
+        }
     } else if (pApp != nullptr) {
         // Without an indicator pointer the element still tells the delivery "not NULL".
-        pApp->fNullAble = 0;
+        s.pNullAble = pApp;
         int16_t* I = pApp->pIndicator != nullptr ? &pApp->fNullAble : nullptr;
         int32_t L = 0;
         int16_t T = 0;
@@ -191,20 +203,63 @@ void PointRowEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i)
             L = pApp->cbOctedLen;
             T = CharItemType(pRow, ORART_VARCHAR2);
             // The terminator's byte too: a value as long as the room ends inside the buffer.
-            std::memset(pApp->rgbValue, 0, static_cast<size_t>(L) + 1);
-            PointEntry(sdp, i, pApp->rgbValue, L, T, I);
+            s.pClear = pApp->rgbValue;
+            s.cbClear = static_cast<size_t>(L) + 1;
+            s.V = static_cast<char*>(pApp->rgbValue);
+            s.L = L;
+            s.T = T;
+            s.I = I;
         } else if (NumberItem(fType, &L, &T)) {
             // The type's own width, whatever length the binding gave.
-            std::memset(pApp->rgbValue, 0, static_cast<size_t>(L));
-            PointEntry(sdp, i, pApp->rgbValue, L, T, I);
-        } else {
-            PointEntry(sdp, i, nullptr, 0, ORART_VARCHAR2, nullptr);
+            s.pClear = pApp->rgbValue;
+            s.cbClear = static_cast<size_t>(L);
+            s.V = static_cast<char*>(pApp->rgbValue);
+            s.L = L;
+            s.T = T;
+            s.I = I;
         }
     } else {
         // LONG and LONG RAW items have no buffer: unbound, they are not fetched.
-        PointEntry(sdp, i, nullptr, 0, pRow != nullptr ? pRow->fBuffType : int16_t{ORART_VARCHAR2}, nullptr);
+        s.T = pRow != nullptr ? pRow->fBuffType : int16_t{ORART_VARCHAR2};
     }
-    TraceEntry(sdp, i, fType);
+    return s;
+}
+
+void ApplyStep(SQLDA* sdp, int16_t i, const ORowStep& s)
+{
+    if (s.fFromBuffer != 0) s.pRow->fNumTyped = s.fNumTyped;
+    if (s.pNullAble != nullptr) s.pNullAble->fNullAble = 0;
+    if (s.pClear != nullptr) std::memset(s.pClear, 0, s.cbClear);
+    PointEntry(sdp, i, s.V, s.L, s.T, s.I);
+    TraceEntry(sdp, i, s.pApp != nullptr ? s.pApp->fType : 0);
+}
+
+// The kept steps of a one-row-at-a-time query, made afresh when they were dropped or
+// what they were made from moved; null for a list too long to keep.
+const ORowSteps* RowSteps(CLIStmtRec* pStmt)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORowSteps& k = pOStmt->vSteps;
+    const int16_t cItem = ItemCount(pStmt);
+    // The counts and pointers are checked as well: a change that forgot to drop the
+    // steps still never serves through stale ones.
+    if (k.fValid != 0 && k.cItem == cItem && k.cSelDim == pOStmt->vRow.cSelDim && k.cDa == pOStmt->vRow.cDa &&
+        k.cDesc == pStmt->appRow.cDesc && k.iRowNum == pOStmt->iRowNum && k.pAppItems == pStmt->appRow.pDescItem &&
+        k.pImpItems == pStmt->impRow.pDescItem && k.pRowData == pOStmt->vRow.pORowData)
+        return &k;
+    k.fValid = 0;
+    if (cItem > ORA_ROW_STEPS || pOStmt->iRowNum > 0) return nullptr;
+    for (int16_t i = 0; i < cItem; ++i) k.aStep[i] = RowStepOf(pStmt, i);
+    k.cItem = cItem;
+    k.cSelDim = pOStmt->vRow.cSelDim;
+    k.cDa = pOStmt->vRow.cDa;
+    k.cDesc = pStmt->appRow.cDesc;
+    k.iRowNum = pOStmt->iRowNum;
+    k.pAppItems = pStmt->appRow.pDescItem;
+    k.pImpItems = pStmt->impRow.pDescItem;
+    k.pRowData = pOStmt->vRow.pORowData;
+    k.fValid = 1;
+    return &k;
 }
 
 // Character delivery after the value is in the buffer (steps for NUMBER text, the
@@ -276,8 +331,15 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
     ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
     ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
     if (v.iSelPos < v.cSelData) return 0;  // buffered rows remain
+    // The steps are worked out once while the bindings stay: the same entries and
+    // clearing on every row, without deciding them again.
+    if (const ORowSteps* k = RowSteps(pStmt); k != nullptr) {
+        for (int16_t i = 0; i < k->cItem; ++i) ApplyStep(sdp, i, k->aStep[i]);
+        sdp->N = k->cItem;
+        return 0;
+    }
     const int16_t cItem = ItemCount(pStmt);
-    for (int16_t i = 0; i < cItem; ++i) PointRowEntry(pStmt, sdp, i);
+    for (int16_t i = 0; i < cItem; ++i) ApplyStep(sdp, i, RowStepOf(pStmt, i));
     sdp->N = cItem;
     return 0;
 }
@@ -289,19 +351,21 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
     const ORowBuf& v = pStmt->pORAStmt->vRow;
     ORA_TRACE_L(kMod, "(pOStmt->vRow).cDa", v.cDa);
-    const int16_t cItem = ItemCount(pStmt);
+    // The kept steps tell which columns are bound and which come from the row buffer.
+    const ORowSteps* k = RowSteps(pStmt);
+    const int16_t cItem = k != nullptr ? k->cItem : ItemCount(pStmt);
     const int32_t iRow = v.iSelPos;
     const bool fRowInBuffer = iRow >= 0 && iRow < std::max<int16_t>(v.cSelDim, 1);
-    const bool fArray = v.cSelDim > 1;
     int rc = 0;
     for (int16_t b = 0; b < cItem; ++b) {
         ORowData* pRow = &v.pORowData[b];
         pRow->iDataPos = 0;
-        CLIDescItem* pApp = BoundColumn(pStmt, b);
+        CLIDescItem* pApp = k != nullptr ? k->aStep[b].pApp : BoundColumn(pStmt, b);
         if (pApp == nullptr) continue;
         int32_t e = 0;
         bool fExact = false;
-        if (fArray ? HasBuffer(pRow) : FromRowBuffer(pStmt, pRow, pApp, b)) {
+        // With more than one row a batch, every item with a buffer comes from it.
+        if (k != nullptr ? k->aStep[b].fFromBuffer != 0 : FromRowBuffer(pStmt, pRow, pApp, b)) {
             pApp->fNullAble = fRowInBuffer && pRow->pInd != nullptr ? pRow->pInd[iRow] : 0;
             const int rcConvert = ORAConvertData(pStmt, pRow, pApp);
             if (rcConvert < 0 || (rcConvert > 0 && IsNumberType(pApp->fType)))

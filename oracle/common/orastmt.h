@@ -66,8 +66,10 @@ typedef struct ORowSteps {
     int16_t cItem;
     int16_t cSelDim;
     int16_t cDa;
+    int16_t cDaMax;
     int16_t cDesc;
     int32_t iRowNum;
+    const void* pDbc;
     const CLIDescItem* pAppItems;
     const CLIDescItem* pImpItems;
     const ORowData* pRowData;

@@ -103,6 +103,29 @@ void Raise(CLIStmtRec* pStmt, int32_t row, int iCol, int rcNew, int* pRc)
     *pRc = rcNew < 0 || *pRc < 0 ? -1 : std::max(*pRc, rcNew);
 }
 
+// ORAStoreWord and ORAReadWord of element 0, inline: several per row and column.
+inline void PutWord(void* p, uint8_t cbWidth, int32_t v)
+{
+    if (cbWidth == 2) {
+        const auto w = static_cast<int16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else {
+        std::memcpy(p, &v, 4);
+    }
+}
+
+inline int32_t GetWord(const void* p, uint8_t cbWidth)
+{
+    if (cbWidth == 2) {
+        int16_t w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 void PointEntry(SQLDA* sdp, int16_t i, void* V, int32_t L, int16_t T, int16_t* I)
 {
     sdp->V[i] = static_cast<char*>(V);
@@ -225,13 +248,20 @@ ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
     return s;
 }
 
-void ApplyStep(SQLDA* sdp, int16_t i, const ORowStep& s)
+inline void ApplyStep(SQLDA* sdp, int16_t i, const ORowStep& s)
 {
     if (s.fFromBuffer != 0) s.pRow->fNumTyped = s.fNumTyped;
     if (s.pNullAble != nullptr) s.pNullAble->fNullAble = 0;
     if (s.pClear != nullptr) std::memset(s.pClear, 0, s.cbClear);
     PointEntry(sdp, i, s.V, s.L, s.T, s.I);
-    TraceEntry(sdp, i, s.pApp != nullptr ? s.pApp->fType : 0);
+}
+
+void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
+{
+    for (int16_t i = 0; i < cItem; ++i) ApplyStep(sdp, i, pStep[i]);
+    sdp->N = cItem;
+    if (!fTraceOn) return;
+    for (int16_t i = 0; i < cItem; ++i) TraceEntry(sdp, i, pStep[i].pApp != nullptr ? pStep[i].pApp->fType : 0);
 }
 
 // The kept steps of a one-row-at-a-time query, made afresh when they were dropped or
@@ -240,19 +270,22 @@ const ORowSteps* RowSteps(CLIStmtRec* pStmt)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
     ORowSteps& k = pOStmt->vSteps;
-    const int16_t cItem = ItemCount(pStmt);
     // The counts and pointers are checked as well: a change that forgot to drop the
     // steps still never serves through stale ones.
-    if (k.fValid != 0 && k.cItem == cItem && k.cSelDim == pOStmt->vRow.cSelDim && k.cDa == pOStmt->vRow.cDa &&
-        k.cDesc == pStmt->appRow.cDesc && k.iRowNum == pOStmt->iRowNum && k.pAppItems == pStmt->appRow.pDescItem &&
-        k.pImpItems == pStmt->impRow.pDescItem && k.pRowData == pOStmt->vRow.pORowData)
+    if (k.fValid != 0 && k.cSelDim == pOStmt->vRow.cSelDim && k.cDa == pOStmt->vRow.cDa &&
+        k.cDaMax == pOStmt->vRow.cDaMax && k.cDesc == pStmt->appRow.cDesc && k.iRowNum == pOStmt->iRowNum &&
+        k.pAppItems == pStmt->appRow.pDescItem && k.pImpItems == pStmt->impRow.pDescItem &&
+        k.pRowData == pOStmt->vRow.pORowData && k.pDbc == pStmt->parent)
         return &k;
     k.fValid = 0;
+    const int16_t cItem = ItemCount(pStmt);
     if (cItem > ORA_ROW_STEPS || pOStmt->iRowNum > 0) return nullptr;
     for (int16_t i = 0; i < cItem; ++i) k.aStep[i] = RowStepOf(pStmt, i);
     k.cItem = cItem;
     k.cSelDim = pOStmt->vRow.cSelDim;
     k.cDa = pOStmt->vRow.cDa;
+    k.cDaMax = pOStmt->vRow.cDaMax;
+    k.pDbc = pStmt->parent;
     k.cDesc = pStmt->appRow.cDesc;
     k.iRowNum = pOStmt->iRowNum;
     k.pAppItems = pStmt->appRow.pDescItem;
@@ -301,7 +334,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
             while (cbLen > 0 && buf[cbLen - 1] == ' ') --cbLen;
         if (cbLen < cbStored) buf[cbLen] = '\0';
     }
-    ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
+    PutWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
 }
 
 }  // namespace
@@ -334,12 +367,15 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
     // The steps are worked out once while the bindings stay: the same entries and
     // clearing on every row, without deciding them again.
     if (const ORowSteps* k = RowSteps(pStmt); k != nullptr) {
-        for (int16_t i = 0; i < k->cItem; ++i) ApplyStep(sdp, i, k->aStep[i]);
-        sdp->N = k->cItem;
+        ApplySteps(sdp, k->aStep, k->cItem);
         return 0;
     }
     const int16_t cItem = ItemCount(pStmt);
-    for (int16_t i = 0; i < cItem; ++i) ApplyStep(sdp, i, RowStepOf(pStmt, i));
+    for (int16_t i = 0; i < cItem; ++i) {
+        const ORowStep st = RowStepOf(pStmt, i);
+        ApplyStep(sdp, i, st);
+        TraceEntry(sdp, i, st.pApp != nullptr ? st.pApp->fType : 0);
+    }
     sdp->N = cItem;
     return 0;
 }
@@ -372,19 +408,19 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
                 Raise(pStmt, cli::ERR_OVERFLOW, b + 1, -1, &rc);
             else if (rcConvert > 0)
                 Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
-            e = pApp->pcbValue != nullptr ? ORAReadWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
+            e = pApp->pcbValue != nullptr ? GetWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
             fExact = rcConvert == 0 && pApp->pcbValue != nullptr;
         } else if (pApp->fNullAble > 0) {
             // The FETCH cut the value; the indicator holds its full length.
             e = pApp->fNullAble;
             Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
         }
-        if (pApp->pIndicator != nullptr) ORAStoreWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
+        if (pApp->pIndicator != nullptr) PutWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
         if (pApp->fNullAble == -1) continue;
         if (IsCharType(pApp->fType))
             FinishText(pStmt, b, pRow, pApp, e, fExact, &rc);
         else if (pApp->pcbValue != nullptr)
-            ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
+            PutWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
     }
     return rc;
 }

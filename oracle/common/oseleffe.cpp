@@ -103,14 +103,14 @@ void Raise(CLIStmtRec* pStmt, int32_t row, int iCol, int rcNew, int* pRc)
     *pRc = rcNew < 0 || *pRc < 0 ? -1 : std::max(*pRc, rcNew);
 }
 
-// ORAStoreWord and ORAReadWord of element 0, inline: several per row and column.
-inline void PutWord(void* p, uint8_t cbWidth, int32_t v)
+// ORAStoreWord and ORAReadWord, inline: several per row and column.
+inline void PutWord(void* p, uint8_t cbWidth, int32_t v, int32_t j = 0)
 {
     if (cbWidth == 2) {
         const auto w = static_cast<int16_t>(v);
-        std::memcpy(p, &w, 2);
+        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 2, &w, 2);
     } else {
-        std::memcpy(p, &v, 4);
+        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 4, &v, 4);
     }
 }
 
@@ -451,7 +451,7 @@ int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
             int16_t ind = 0;
             if (pApp->pIndicator != nullptr) {
                 std::memcpy(&ind, static_cast<const char*>(pApp->pIndicator) + static_cast<size_t>(i) * 2, 2);
-                ORAStoreWord(pApp->pIndicator, pApp->cbIndWidth, ind, i);
+                PutWord(pApp->pIndicator, pApp->cbIndWidth, ind, i);
             }
             char* pElem = V + static_cast<size_t>(i) * static_cast<size_t>(std::max(cbElem, 0));
             if (ind == -1) {
@@ -467,7 +467,7 @@ int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
                 cbLen = fChar ? static_cast<int32_t>(strnlen(pElem, static_cast<size_t>(std::max(cbElem, 0))))
                               : cbNumber;
             }
-            if (pApp->pcbValue != nullptr) ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen, i);
+            if (pApp->pcbValue != nullptr) PutWord(pApp->pcbValue, pApp->cbLenWidth, cbLen, i);
         }
     }
     return rc;

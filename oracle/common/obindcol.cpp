@@ -143,6 +143,7 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     ORA_TRACE_L(kMod, "fBufType", fBufType);
     ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
     ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+    ORADropRowSteps(pStmt->pORAStmt);
 
     const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
     if (pImp == nullptr) return SQL_ERROR;

@@ -143,6 +143,7 @@ SQLRETURN ORASetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
         const int32_t v = IntValue(pvValue);
         if (v < 0) return cli::Fail(pHead, cli::ERR_ARGUMENT_VALUE);
         (fAttr == kAttrParamSetSize ? pOStmt->cParamSet : pOStmt->iRowNum) = v;
+        ORADropRowSteps(pOStmt);
         return SQL_SUCCESS;
     }
     default:

@@ -248,6 +248,7 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
     ORA_TRACE_L(kMod, "pParam", cCount);
     ORA_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
     if (cCount < 0) cCount = 0;
+    if (pStmt != nullptr) ORADropRowSteps(pStmt->pORAStmt);
     if (ORAGrowDesc(pDesc, cCount) != 0) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     pDesc->cDesc = cCount;
     return 0;
@@ -381,6 +382,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
     ORAStmt* pOStmt = pStmt->pORAStmt;
     ORA_TRACE_P(kMod, "pOStmt", pOStmt);
     if (pOStmt != nullptr) {
+        ORADropRowSteps(pOStmt);
         ORowBuf& v = pOStmt->vRow;
         for (int16_t i = 0; v.pORowData != nullptr && i < v.cDaMax; ++i)
             if (v.pORowData[i].fFree != ORA_ROW_FREE) ORAFreeRowData(&v.pORowData[i]);
@@ -418,6 +420,7 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
     ORA_TRACE_P(kMod, "pODbc", pODbc);
     ORA_TRACE_P(kMod, "pOStmt", pOStmt);
     if (pOStmt == nullptr) return;
+    ORADropRowSteps(pOStmt);
     const int16_t cDimMax = pODbc != nullptr ? pODbc->cDimMax : 1;
     ORA_TRACE_L(kMod, "pODbc->cDimMax", cDimMax);
     ORowBuf& v = pOStmt->vRow;
@@ -503,6 +506,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     ORA_CALLED(kMod, "ORASetRowDesc");
     ORA_TRACE_P(kMod, "pStmt", pStmt);
     ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORADropRowSteps(pOStmt);
     if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr))
         return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     ORowBuf& v = pOStmt->vRow;

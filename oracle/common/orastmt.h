@@ -2,6 +2,7 @@
 // and the statement attributes the Oracle drivers keep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "clistmt.h"
@@ -36,6 +37,45 @@ typedef struct ORowBuf {
     int32_t cFetTotal;    // rows the cursor has delivered since its open, as of the last FETCH
 } ORowBuf;
 
+// What serving one item of a query does, worked out from its binding and its row-buffer
+// element (oseleffe.cpp): the SQLDA entry of the FETCH, the bytes cleared before it,
+// and how the fetched value reaches the bound buffer.
+typedef struct ORowStep {
+    char* V;               // SQLDA entry
+    int16_t* I;
+    int32_t L;
+    int16_t T;
+    uint8_t fNumTyped;     // the element's fNumTyped for the FETCH (row-buffer items)
+    uint8_t fFromBuffer;   // fetched into the row buffer and converted from there
+    void* pClear;          // cleared before the FETCH, or null
+    size_t cbClear;
+    ORowData* pRow;
+    CLIDescItem* pApp;     // bound element, or null
+    CLIDescItem* pNullAble;  // its fNullAble starts at 0 (straight into the bound buffer)
+} ORowStep;
+
+// Items a statement keeps its steps for; a longer select list is worked out on every row.
+constexpr int16_t ORA_ROW_STEPS = 16;
+
+// The steps of a one-row-at-a-time query, kept while nothing they were made from
+// changes: every change of a column binding, of the row buffer or of the row-set size
+// drops them (ORADropRowSteps), and the counts and pointers they were made from are
+// checked again on every use.
+typedef struct ORowSteps {
+    uint8_t fValid;
+    int16_t cItem;
+    int16_t cSelDim;
+    int16_t cDa;
+    int16_t cDaMax;
+    int16_t cDesc;
+    int32_t iRowNum;
+    const void* pDbc;
+    const CLIDescItem* pAppItems;
+    const CLIDescItem* pImpItems;
+    const ORowData* pRowData;
+    ORowStep aStep[ORA_ROW_STEPS];
+} ORowSteps;
+
 // The Oracle part of a statement.
 typedef struct ORAStmt {
     int16_t iCurId;                  // cursor slot of the connection, -1 none
@@ -47,7 +87,14 @@ typedef struct ORAStmt {
     ORowBuf vRow;
     int16_t iTrnId;                  // entry of the statement's transaction in the XA builds' slot table, -1 none
     const void* pPrepCtx;            // XA builds: the service context the statement was prepared under
+    ORowSteps vSteps;                // what serving a row does, while its bindings stay
 } ORAStmt;
+
+// Called wherever a statement's column bindings, row buffer or row-set size change.
+inline void ORADropRowSteps(ORAStmt* pOStmt)
+{
+    if (pOStmt != nullptr) pOStmt->vSteps.fValid = 0;
+}
 
 constexpr int32_t ORA_STMT_OPT_PRIVILEGE = 1;  // statement option 102: privilege form of the table catalogue
 

@@ -103,6 +103,29 @@ void Raise(CLIStmtRec* pStmt, int32_t row, int iCol, int rcNew, int* pRc)
     *pRc = rcNew < 0 || *pRc < 0 ? -1 : std::max(*pRc, rcNew);
 }
 
+// ORAStoreWord and ORAReadWord, inline: several per row and column.
+inline void PutWord(void* p, uint8_t cbWidth, int32_t v, int32_t j = 0)
+{
+    if (cbWidth == 2) {
+        const auto w = static_cast<int16_t>(v);
+        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 2, &w, 2);
+    } else {
+        std::memcpy(static_cast<char*>(p) + static_cast<size_t>(j) * 4, &v, 4);
+    }
+}
+
+inline int32_t GetWord(const void* p, uint8_t cbWidth)
+{
+    if (cbWidth == 2) {
+        int16_t w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 void PointEntry(SQLDA* sdp, int16_t i, void* V, int32_t L, int16_t T, int16_t* I)
 {
     sdp->V[i] = static_cast<char*>(V);
@@ -162,28 +185,40 @@ bool FromRowBuffer(const CLIStmtRec* pStmt, const ORowData* pRow, const CLIDescI
 }
 
 // One row: the row buffer, or straight into the bound buffer (its indicator is the
-// element's fNullAble), or nothing for an unbound column without a buffer.
-void PointRowEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i)
+// element's fNullAble), or nothing for an unbound column without a buffer. Worked out
+// as a step; ApplyStep does it.
+ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
 {
+    ORowStep s{};
     ORowData* pRow = ItemOf(pStmt, i);
     CLIDescItem* pApp = BoundColumn(pStmt, i);
     const int16_t fType = pApp != nullptr ? pApp->fType : 0;
+    s.pRow = pRow;
+    s.pApp = pApp;
+    s.T = ORART_VARCHAR2;
     if (FromRowBuffer(pStmt, pRow, pApp, i)) {
+        s.fFromBuffer = 1;
         // A NUMBER bound as a number comes as a double, never through its text.
-        pRow->fNumTyped = pApp != nullptr && IsNumberType(fType) && pRow->fOraType == ORART_NUMBER &&
-                          pRow->fBuffType == ORART_VARCHAR2;
-        if (pRow->fNumTyped != 0)
-            PointEntry(sdp, i, pRow->pData, sizeof(double), ORART_FLOAT, pRow->pInd);
-        else
-            PointEntry(sdp, i, pRow->pData, pRow->cbLen, pRow->fBuffType, pRow->pInd);
+        s.fNumTyped = pApp != nullptr && IsNumberType(fType) && pRow->fOraType == ORART_NUMBER &&
+                      pRow->fBuffType == ORART_VARCHAR2;
+        s.V = static_cast<char*>(pRow->pData);
+        s.I = pRow->pInd;
+        if (s.fNumTyped != 0) {
+            s.L = sizeof(double);
+            s.T = ORART_FLOAT;
+        } else {
+            s.L = pRow->cbLen;
+            s.T = pRow->fBuffType;
+        }
         // VARCHAR2 values come without padding or terminator.
-        if (pRow->fNumTyped == 0 && pRow->fBuffType == ORART_VARCHAR2)
-            std::memset(pRow->pData, 0,
-                        static_cast<size_t>(std::max(pRow->cbLen, 0)) *
-                            static_cast<size_t>(std::max<int16_t>(pStmt->pORAStmt->vRow.cSelDim, 1)));
+        if (s.fNumTyped == 0 && pRow->fBuffType == ORART_VARCHAR2) {
+            s.pClear = pRow->pData;
+            s.cbClear = static_cast<size_t>(std::max(pRow->cbLen, 0)) *
+                        static_cast<size_t>(std::max<int16_t>(pStmt->pORAStmt->vRow.cSelDim, 1));
+        }
     } else if (pApp != nullptr) {
         // Without an indicator pointer the element still tells the delivery "not NULL".
-        pApp->fNullAble = 0;
+        s.pNullAble = pApp;
         int16_t* I = pApp->pIndicator != nullptr ? &pApp->fNullAble : nullptr;
         int32_t L = 0;
         int16_t T = 0;
@@ -191,20 +226,73 @@ void PointRowEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i)
             L = pApp->cbOctedLen;
             T = CharItemType(pRow, ORART_VARCHAR2);
             // The terminator's byte too: a value as long as the room ends inside the buffer.
-            std::memset(pApp->rgbValue, 0, static_cast<size_t>(L) + 1);
-            PointEntry(sdp, i, pApp->rgbValue, L, T, I);
+            s.pClear = pApp->rgbValue;
+            s.cbClear = static_cast<size_t>(L) + 1;
+            s.V = static_cast<char*>(pApp->rgbValue);
+            s.L = L;
+            s.T = T;
+            s.I = I;
         } else if (NumberItem(fType, &L, &T)) {
             // The type's own width, whatever length the binding gave.
-            std::memset(pApp->rgbValue, 0, static_cast<size_t>(L));
-            PointEntry(sdp, i, pApp->rgbValue, L, T, I);
-        } else {
-            PointEntry(sdp, i, nullptr, 0, ORART_VARCHAR2, nullptr);
+            s.pClear = pApp->rgbValue;
+            s.cbClear = static_cast<size_t>(L);
+            s.V = static_cast<char*>(pApp->rgbValue);
+            s.L = L;
+            s.T = T;
+            s.I = I;
         }
     } else {
         // LONG and LONG RAW items have no buffer: unbound, they are not fetched.
-        PointEntry(sdp, i, nullptr, 0, pRow != nullptr ? pRow->fBuffType : int16_t{ORART_VARCHAR2}, nullptr);
+        s.T = pRow != nullptr ? pRow->fBuffType : int16_t{ORART_VARCHAR2};
     }
-    TraceEntry(sdp, i, fType);
+    return s;
+}
+
+inline void ApplyStep(SQLDA* sdp, int16_t i, const ORowStep& s)
+{
+    if (s.fFromBuffer != 0) s.pRow->fNumTyped = s.fNumTyped;
+    if (s.pNullAble != nullptr) s.pNullAble->fNullAble = 0;
+    if (s.pClear != nullptr) std::memset(s.pClear, 0, s.cbClear);
+    PointEntry(sdp, i, s.V, s.L, s.T, s.I);
+}
+
+void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
+{
+    for (int16_t i = 0; i < cItem; ++i) ApplyStep(sdp, i, pStep[i]);
+    sdp->N = cItem;
+    if (!fTraceOn) return;
+    for (int16_t i = 0; i < cItem; ++i) TraceEntry(sdp, i, pStep[i].pApp != nullptr ? pStep[i].pApp->fType : 0);
+}
+
+// The kept steps of a one-row-at-a-time query, made afresh when they were dropped or
+// what they were made from moved; null for a list too long to keep.
+const ORowSteps* RowSteps(CLIStmtRec* pStmt)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORowSteps& k = pOStmt->vSteps;
+    // The counts and pointers are checked as well: a change that forgot to drop the
+    // steps still never serves through stale ones.
+    if (k.fValid != 0 && k.cSelDim == pOStmt->vRow.cSelDim && k.cDa == pOStmt->vRow.cDa &&
+        k.cDaMax == pOStmt->vRow.cDaMax && k.cDesc == pStmt->appRow.cDesc && k.iRowNum == pOStmt->iRowNum &&
+        k.pAppItems == pStmt->appRow.pDescItem && k.pImpItems == pStmt->impRow.pDescItem &&
+        k.pRowData == pOStmt->vRow.pORowData && k.pDbc == pStmt->parent)
+        return &k;
+    k.fValid = 0;
+    const int16_t cItem = ItemCount(pStmt);
+    if (cItem > ORA_ROW_STEPS || pOStmt->iRowNum > 0) return nullptr;
+    for (int16_t i = 0; i < cItem; ++i) k.aStep[i] = RowStepOf(pStmt, i);
+    k.cItem = cItem;
+    k.cSelDim = pOStmt->vRow.cSelDim;
+    k.cDa = pOStmt->vRow.cDa;
+    k.cDaMax = pOStmt->vRow.cDaMax;
+    k.pDbc = pStmt->parent;
+    k.cDesc = pStmt->appRow.cDesc;
+    k.iRowNum = pOStmt->iRowNum;
+    k.pAppItems = pStmt->appRow.pDescItem;
+    k.pImpItems = pStmt->impRow.pDescItem;
+    k.pRowData = pOStmt->vRow.pORowData;
+    k.fValid = 1;
+    return &k;
 }
 
 // Character delivery after the value is in the buffer (steps for NUMBER text, the
@@ -246,7 +334,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
             while (cbLen > 0 && buf[cbLen - 1] == ' ') --cbLen;
         if (cbLen < cbStored) buf[cbLen] = '\0';
     }
-    ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
+    PutWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
 }
 
 }  // namespace
@@ -276,8 +364,18 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
     ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
     ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
     if (v.iSelPos < v.cSelData) return 0;  // buffered rows remain
+    // The steps are worked out once while the bindings stay: the same entries and
+    // clearing on every row, without deciding them again.
+    if (const ORowSteps* k = RowSteps(pStmt); k != nullptr) {
+        ApplySteps(sdp, k->aStep, k->cItem);
+        return 0;
+    }
     const int16_t cItem = ItemCount(pStmt);
-    for (int16_t i = 0; i < cItem; ++i) PointRowEntry(pStmt, sdp, i);
+    for (int16_t i = 0; i < cItem; ++i) {
+        const ORowStep st = RowStepOf(pStmt, i);
+        ApplyStep(sdp, i, st);
+        TraceEntry(sdp, i, st.pApp != nullptr ? st.pApp->fType : 0);
+    }
     sdp->N = cItem;
     return 0;
 }
@@ -289,38 +387,40 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
     const ORowBuf& v = pStmt->pORAStmt->vRow;
     ORA_TRACE_L(kMod, "(pOStmt->vRow).cDa", v.cDa);
-    const int16_t cItem = ItemCount(pStmt);
+    // The kept steps tell which columns are bound and which come from the row buffer.
+    const ORowSteps* k = RowSteps(pStmt);
+    const int16_t cItem = k != nullptr ? k->cItem : ItemCount(pStmt);
     const int32_t iRow = v.iSelPos;
     const bool fRowInBuffer = iRow >= 0 && iRow < std::max<int16_t>(v.cSelDim, 1);
-    const bool fArray = v.cSelDim > 1;
     int rc = 0;
     for (int16_t b = 0; b < cItem; ++b) {
         ORowData* pRow = &v.pORowData[b];
         pRow->iDataPos = 0;
-        CLIDescItem* pApp = BoundColumn(pStmt, b);
+        CLIDescItem* pApp = k != nullptr ? k->aStep[b].pApp : BoundColumn(pStmt, b);
         if (pApp == nullptr) continue;
         int32_t e = 0;
         bool fExact = false;
-        if (fArray ? HasBuffer(pRow) : FromRowBuffer(pStmt, pRow, pApp, b)) {
+        // With more than one row a batch, every item with a buffer comes from it.
+        if (k != nullptr ? k->aStep[b].fFromBuffer != 0 : FromRowBuffer(pStmt, pRow, pApp, b)) {
             pApp->fNullAble = fRowInBuffer && pRow->pInd != nullptr ? pRow->pInd[iRow] : 0;
             const int rcConvert = ORAConvertData(pStmt, pRow, pApp);
             if (rcConvert < 0 || (rcConvert > 0 && IsNumberType(pApp->fType)))
                 Raise(pStmt, cli::ERR_OVERFLOW, b + 1, -1, &rc);
             else if (rcConvert > 0)
                 Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
-            e = pApp->pcbValue != nullptr ? ORAReadWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
+            e = pApp->pcbValue != nullptr ? GetWord(pApp->pcbValue, pApp->cbLenWidth) : 0;
             fExact = rcConvert == 0 && pApp->pcbValue != nullptr;
         } else if (pApp->fNullAble > 0) {
             // The FETCH cut the value; the indicator holds its full length.
             e = pApp->fNullAble;
             Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
         }
-        if (pApp->pIndicator != nullptr) ORAStoreWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
+        if (pApp->pIndicator != nullptr) PutWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
         if (pApp->fNullAble == -1) continue;
         if (IsCharType(pApp->fType))
             FinishText(pStmt, b, pRow, pApp, e, fExact, &rc);
         else if (pApp->pcbValue != nullptr)
-            ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
+            PutWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
     }
     return rc;
 }
@@ -351,7 +451,7 @@ int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
             int16_t ind = 0;
             if (pApp->pIndicator != nullptr) {
                 std::memcpy(&ind, static_cast<const char*>(pApp->pIndicator) + static_cast<size_t>(i) * 2, 2);
-                ORAStoreWord(pApp->pIndicator, pApp->cbIndWidth, ind, i);
+                PutWord(pApp->pIndicator, pApp->cbIndWidth, ind, i);
             }
             char* pElem = V + static_cast<size_t>(i) * static_cast<size_t>(std::max(cbElem, 0));
             if (ind == -1) {
@@ -367,7 +467,7 @@ int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
                 cbLen = fChar ? static_cast<int32_t>(strnlen(pElem, static_cast<size_t>(std::max(cbElem, 0))))
                               : cbNumber;
             }
-            if (pApp->pcbValue != nullptr) ORAStoreWord(pApp->pcbValue, pApp->cbLenWidth, cbLen, i);
+            if (pApp->pcbValue != nullptr) PutWord(pApp->pcbValue, pApp->cbLenWidth, cbLen, i);
         }
     }
     return rc;

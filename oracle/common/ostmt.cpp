@@ -14,6 +14,7 @@ namespace {
 
 void FreeRowBuffer(ORAStmt* pOStmt)
 {
+    ORADropRowSteps(pOStmt);
     ORowBuf& v = pOStmt->vRow;
     if (v.pORowData != nullptr) {
         for (int16_t i = 0; i < v.cDaMax; ++i)
@@ -148,6 +149,7 @@ SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
         if (pOStmt != nullptr) {
             pOStmt->pRowsFetched = nullptr;
             pOStmt->iRowNum = 0;
+            ORADropRowSteps(pOStmt);
         }
         return SQL_SUCCESS;
     case SQL_RESET_PARAMS:

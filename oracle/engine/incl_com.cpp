@@ -21,6 +21,7 @@ void ResetStatements(CLIDbc* pDbc)
             pOStmt->pParamsProcessed = nullptr;
             pOStmt->iRowNum = 0;
             pOStmt->cParamSet = 0;
+            ORADropRowSteps(pOStmt);
         }
         // An error of the close stays in the statement's own diagnostic area.
         ORACloseCur(pStmt);

@@ -92,7 +92,10 @@ bool ORAProcessExiting()
 
 void ORAClearCa(struct sqlca* ca)
 {
-    std::memset(ca, 0, sizeof *ca);
+    // Copied from zeros rather than set: the compiler makes a few vector stores of it
+    // instead of a string instruction with its start-up cost.
+    static const unsigned char kZero[sizeof *ca] = {};
+    std::memcpy(ca, kZero, sizeof *ca);
 }
 
 int ORAEndSlotSql(const OraFrame* pFrame, CLIStmtRec* pStmt, struct sqlca* ca, struct sqlca* pCa)

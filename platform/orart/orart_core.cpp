@@ -246,7 +246,9 @@ orart_context* ContextOf(sql_context ctx)
 
 void ClearCa(sqlca* ca)
 {
-    memset(ca, 0, sizeof *ca);
+    // Copied from zeros: a few vector stores rather than a string instruction.
+    static const unsigned char kZero[sizeof *ca] = {};
+    memcpy(ca, kZero, sizeof *ca);
     memcpy(ca->sqlcaid, "SQLCA   ", 8);
     ca->sqlabc = static_cast<int32_t>(sizeof(sqlca));
 }

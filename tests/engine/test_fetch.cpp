@@ -642,6 +642,176 @@ TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
     ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
 }
 
+// ---- kept steps against the long way -----------------------------------------------------
+// A query served one row at a time keeps the per-item steps of its fetches while its
+// bindings stay. A script of rebinding, unbinding, SQLGetData and a second statement
+// fetching between the rows (the two share the connection's select descriptor) runs
+// once as it is and once with the steps dropped before every fetch (worked out afresh,
+// the long way); the two transcripts must be the same byte for byte.
+
+// Bytes of a buffer as hex: clearing and leftovers show as well as values.
+std::string Hex(const void* p, size_t cb)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string r;
+    for (size_t i = 0; i < cb; ++i) {
+        const auto b = static_cast<const unsigned char*>(p)[i];
+        r += kDigits[b >> 4];
+        r += kDigits[b & 15];
+    }
+    return r;
+}
+
+struct ScriptRun {
+    std::vector<std::string> lines;
+    int cKept = 0;  // fetches that found the steps of the fetch before still kept
+};
+
+ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
+{
+    ScriptRun run;
+    SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc);
+    auto line = [&](const std::string& t) { run.lines.push_back(t); };
+    auto result = [&](const char* what, SQLHSTMT h, SQLRETURN rc) {
+        std::string t = std::string(what) + " rc " + std::to_string(rc);
+        if (rc != SQL_SUCCESS) t += " " + Show(h);
+        line(t);
+    };
+    EXPECT_EQ(SQLExecDirect(a, Sql("select id, name, amount, created from tq order by id"), SQL_NTS), SQL_SUCCESS)
+        << Show(a);
+    EXPECT_EQ(SQLExecDirect(b, Sql("select created, id, name from tq order by id desc"), SQL_NTS), SQL_SUCCESS)
+        << Show(b);
+    // Every buffer starts as the same pattern in both runs.
+    int32_t id = 0x5a5a5a5a, amtLong = 0x5a5a5a5a;
+    double amt = -1.5;
+    char name[31], shortName[6], name2[31], cr[20], idText[12], crB[24], nameB[8];
+    int16_t idB = 0x5a5a;
+    std::memset(name, 'Z', sizeof name);
+    std::memset(shortName, 'Z', sizeof shortName);
+    std::memset(name2, 'Z', sizeof name2);
+    std::memset(cr, 'Z', sizeof cr);
+    std::memset(idText, 'Z', sizeof idText);
+    std::memset(crB, 'Z', sizeof crB);
+    std::memset(nameB, 'Z', sizeof nameB);
+    SQLINTEGER l[4] = {7, 7, 7, 7}, lB[3] = {7, 7, 7};
+    auto bind = [&](SQLHSTMT h, int col, SQLSMALLINT type, void* p, SQLINTEGER cb, SQLINTEGER* pcb) {
+        result(("bind " + std::to_string(col)).c_str(), h, SQLBindCol(h, col, type, p, cb, pcb));
+    };
+    bind(a, 1, SQL_C_LONG, &id, 4, &l[0]);
+    bind(a, 2, SQL_C_CHAR, name, sizeof name, &l[1]);
+    bind(a, 3, SQL_C_DOUBLE, &amt, 8, &l[2]);
+    bind(a, 4, SQL_C_CHAR, cr, sizeof cr, &l[3]);
+    bind(b, 1, SQL_C_CHAR, crB, sizeof crB, &lB[0]);
+    bind(b, 2, SQL_C_SHORT, &idB, 2, &lB[1]);
+    bind(b, 3, SQL_C_CHAR, nameB, sizeof nameB, &lB[2]);
+    auto fetch = [&](const char* what, SQLHSTMT h) {
+        ORAStmt* o = Rec(h)->pORAStmt;
+        if (fLong) ORADropRowSteps(o);
+        if (o->vSteps.fValid != 0) ++run.cKept;
+        const SQLRETURN rc = SQLFetch(h);
+        result(what, h, rc);
+        return rc;
+    };
+    auto getData = [&](int col, SQLSMALLINT type, SQLINTEGER cb) {
+        char buf[40];
+        std::memset(buf, 'Y', sizeof buf);
+        SQLINTEGER got = 7;
+        result(("getdata " + std::to_string(col)).c_str(), a, SQLGetData(a, col, type, buf, cb, &got));
+        line("  " + Hex(buf, sizeof buf) + " " + std::to_string(got));
+    };
+    for (int k = 1; k <= 13; ++k) {
+        switch (k) {
+        case 2:  // a short character buffer: long names are cut
+            bind(a, 2, SQL_C_CHAR, shortName, sizeof shortName, &l[1]);
+            break;
+        case 3:  // other buffer types for the same columns
+            bind(a, 1, SQL_C_CHAR, idText, sizeof idText, &l[0]);
+            bind(a, 3, SQL_C_LONG, &amtLong, 4, &l[2]);
+            break;
+        case 4:
+            result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+            break;
+        case 5:  // no length word; another buffer for a column bound before
+            bind(a, 3, SQL_C_DOUBLE, &amt, 8, nullptr);
+            bind(a, 2, SQL_C_CHAR, name2, sizeof name2, &l[1]);
+            break;
+        case 6:
+            bind(a, 1, SQL_C_LONG, &id, 4, &l[0]);
+            bind(a, 4, SQL_C_CHAR, cr, sizeof cr, nullptr);
+            break;
+        case 8:
+            bind(a, 2, SQL_C_CHAR, name, sizeof name, &l[1]);
+            bind(a, 4, SQL_C_CHAR, cr, 12, &l[3]);  // dates cut
+            bind(b, 2, SQL_C_LONG, &amtLong, 4, &lB[1]);
+            break;
+        case 11:
+            result("rowset", a, SQLSetStmtAttr(a, 27, reinterpret_cast<SQLPOINTER>(1), 0));
+            break;
+        default:
+            break;
+        }
+        fetch(("a " + std::to_string(k)).c_str(), a);
+        line("  " + Hex(&id, 4) + " " + Hex(name, sizeof name) + " " + Hex(shortName, sizeof shortName) + " " +
+             Hex(name2, sizeof name2) + " " + Hex(&amt, 8) + " " + Hex(&amtLong, 4) + " " + Hex(cr, sizeof cr) + " " +
+             Hex(idText, sizeof idText) + " " + Hex(l, sizeof l));
+        if (k == 4 || k == 7) {
+            // Unbound columns are read; a bound one is refused.
+            getData(1, SQL_C_CHAR, 12);
+            getData(2, SQL_C_CHAR, 10);
+            getData(3, SQL_C_DOUBLE, 8);
+            getData(4, SQL_C_CHAR, 40);
+        }
+        if (k % 3 != 0) {
+            fetch(("b " + std::to_string(k)).c_str(), b);
+            line("  " + Hex(crB, sizeof crB) + " " + Hex(&idB, 2) + " " + Hex(nameB, sizeof nameB) + " " +
+                 Hex(&amtLong, 4) + " " + Hex(lB, sizeof lB));
+        }
+    }
+    EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
+    return run;
+}
+
+TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
+{
+    for (int cSelect : {1, 100, 3}) {
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+        Open(cSelect);
+        if (cSelect == 1) {
+            Exec(h, "create table tq (id number(10), name varchar2(30), amount number(10,2), created date)");
+            for (int i = 1; i <= 12; ++i) {
+                if (i % 5 == 4) {
+                    Exec(h, "insert into tq values (" + std::to_string(i) + ", null, null, null)");
+                    continue;
+                }
+                const std::string nm(static_cast<size_t>(i * 5 / 2), static_cast<char>('a' + i));
+                Exec(h, "insert into tq values (" + std::to_string(i) + ", '" + nm + "', " + std::to_string(i) +
+                            ".25 * " + std::to_string(i) + ", to_date('2024-0" + std::to_string(i % 9 + 1) + "-1" +
+                            std::to_string(i % 10) + " 0" + std::to_string(i % 10) +
+                            ":30:45', 'YYYY-MM-DD HH24:MI:SS'))");
+            }
+            Exec(h, "begin commit; end;");
+        }
+        const ScriptRun kept = RunBindingScript(*s, hdbc, false);
+        const ScriptRun longWay = RunBindingScript(*s, hdbc, true);
+        EXPECT_EQ(kept.lines, longWay.lines);
+        EXPECT_EQ(longWay.cKept, 0);
+        if (cSelect == 1) EXPECT_GT(kept.cKept, 6) << "the steps were kept between unchanged fetches";
+        // The script reached what it means to show: cut names and dates, NULL rows, the
+        // bound-column refusal of SQLGetData, and the end of the rows.
+        const std::string all = [&] {
+            std::string t;
+            for (const std::string& x : kept.lines) t += x + "\n";
+            return t;
+        }();
+        EXPECT_NE(all.find("a 3 rc 1 01004"), std::string::npos) << all;
+        EXPECT_NE(all.find("a 8 rc 1 01004"), std::string::npos) << all;
+        EXPECT_NE(all.find("a 13 rc 100"), std::string::npos) << all;
+        EXPECT_NE(all.find("getdata 4 rc -1"), std::string::npos) << all;
+        EXPECT_NE(all.find(" ffffffff"), std::string::npos) << "a NULL's length word";
+    }
+}
+
 ENGINE_OVER_BUILDS(EngineFetch);
 
 }  // namespace

@@ -62,6 +62,16 @@ void PutNumber(SQLINTEGER* pfDesc, int32_t value)
     if (pfDesc != nullptr) *pfDesc = value;
 }
 
+// Column iCol is in use and bound exactly as ORABindCol would bind it.
+bool SameBinding(const CLIDesc& appRow, SQLSMALLINT iCol, int16_t fType, SQLPOINTER rgbValue, int32_t cbRoom,
+                 SQLINTEGER* pcbValue)
+{
+    if (appRow.pDescItem == nullptr || iCol < 1 || iCol > appRow.cDesc || iCol > appRow.cDescMax) return false;
+    const CLIDescItem& app = appRow.pDescItem[iCol - 1];
+    return app.fType == fType && app.rgbValue == rgbValue && app.pcbValue == pcbValue &&
+           app.pIndicator == pcbValue && app.cbOctedLen == cbRoom && app.cbIndWidth == 4 && app.cbLenWidth == 4;
+}
+
 }  // namespace
 
 extern "C" {
@@ -143,7 +153,6 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     ORA_TRACE_L(kMod, "fBufType", fBufType);
     ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
     ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
-    ORADropRowSteps(pStmt->pORAStmt);
 
     const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
     if (pImp == nullptr) return SQL_ERROR;
@@ -152,6 +161,9 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     int32_t cbRoom = 0;
     if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE)
         return cli::Fail(pStmt, row);
+    // The same binding again (a loop binding after every execute) keeps what the fetch
+    // and the execute worked out; any other drops it.
+    if (!SameBinding(pStmt->appRow, iCol, fType, rgbValue, cbRoom, pcbValue)) ORADropRowSteps(pStmt->pORAStmt);
     // appRow is sized with impRow; should that sizing have failed, make the room here
     // rather than write past the set.
     if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0)

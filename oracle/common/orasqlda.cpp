@@ -80,6 +80,32 @@ void TraceItem(int16_t i, const CLIDescItem& app, const CLIDescItem& imp)
     ORA_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
 }
 
+// Bytes of a row-buffer element's data for cSelDim rows.
+size_t RowDataBytes(int16_t t, int16_t fBuffType, int32_t cbLen, int16_t cSelDim)
+{
+    const size_t cRows = static_cast<size_t>(cSelDim);
+    size_t cbData = static_cast<size_t>(std::max<int32_t>(cbLen, 0)) * cRows;
+    // A NUMBER's text element may also hold the batch as doubles (bound as a number).
+    if (t == kNumber && fBuffType == kVarchar2)
+        cbData = static_cast<size_t>(std::max<int32_t>(cbLen, sizeof(double))) * cRows;
+    if (fBuffType == kVarchar2 || fBuffType == kChar) cbData += 1;
+    return cbData;
+}
+
+// Length of item i's name as FillImpRow takes it from sdp.
+int32_t NameLength(const SQLDA* sdp, int16_t i)
+{
+    int32_t cbName = sdp->C != nullptr ? std::max<int32_t>(sdp->C[i], 0) : 0;
+    if (sdp->M != nullptr) cbName = std::min<int32_t>(cbName, std::max<int16_t>(sdp->M[i], 0));
+    if (sdp->S == nullptr || sdp->S[i] == nullptr) cbName = 0;
+    return cbName;
+}
+
+bool KeepsShape(const CLIStmtRec* pStmt, const SQLDA* sdp)
+{
+    return pStmt->kind == CLI_KIND_SELECT && sdp->F > 0 && sdp->F <= ORA_ROW_STEPS && !fTraceOn;
+}
+
 // What one described item becomes.
 struct ItemForm {
     int16_t fBuffType;
@@ -147,10 +173,8 @@ bool FormOf(int16_t t, int32_t L, sql_context ctx, bool fNumberDouble, ItemForm*
 int FillImpRow(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, const ItemForm& f, int32_t L, int fNull)
 {
     CLIDescItem& imp = pStmt->impRow.pDescItem[i];
-    int32_t cbName = sdp->C != nullptr ? std::max<int32_t>(sdp->C[i], 0) : 0;
-    if (sdp->M != nullptr) cbName = std::min<int32_t>(cbName, std::max<int16_t>(sdp->M[i], 0));
+    const int32_t cbName = NameLength(sdp, i);
     const char* vcName = sdp->S != nullptr ? sdp->S[i] : nullptr;
-    if (vcName == nullptr) cbName = 0;
     if (imp.cbColName <= cbName || imp.vcColName == nullptr) {
         const int32_t cbRoom = cbName >= kNameRoom ? cbName + 1 : kNameRoom;
         auto* p = static_cast<char*>(CLIGetMemory(static_cast<size_t>(cbRoom)));
@@ -193,13 +217,8 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
         pRow->fChkFrac = 0;
         return 0;
     }
-    const size_t cRows = static_cast<size_t>(cSelDim);
-    const size_t cbInd = cRows * sizeof(int16_t);
-    size_t cbData = static_cast<size_t>(std::max<int32_t>(f.cbLen, 0)) * cRows;
-    // A NUMBER's text element may also hold the batch as doubles (bound as a number).
-    if (t == kNumber && f.fBuffType == kVarchar2)
-        cbData = static_cast<size_t>(std::max<int32_t>(f.cbLen, sizeof(double))) * cRows;
-    if (f.fBuffType == kVarchar2 || f.fBuffType == kChar) cbData += 1;
+    const size_t cbInd = static_cast<size_t>(cSelDim) * sizeof(int16_t);
+    const size_t cbData = RowDataBytes(t, f.fBuffType, f.cbLen, cSelDim);
     auto* pInd = static_cast<int16_t*>(CLIGetMemory(cbInd));
     void* pData = CLIGetMemory(cbData);
     if (pInd == nullptr || pData == nullptr) {
@@ -536,6 +555,116 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
         if (FillRowData(pStmt, &v.pORowData[i], t, f, v.cSelDim) != 0) return -1;
     }
     return 0;
+}
+
+void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOStmt == nullptr) return;
+    ORowShape& k = pOStmt->vShape;
+    k.fValid = 0;
+    k.cItem = 0;
+    if (!KeepsShape(pStmt, sdp)) return;
+    k.cItem = static_cast<int16_t>(sdp->F);
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        k.aItem[i].tDescribed = sdp->T[i];
+        k.aItem[i].cbDescribed = sdp->L[i];
+    }
+}
+
+void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOStmt == nullptr) return;
+    ORowShape& k = pOStmt->vShape;
+    const ORowBuf& v = pOStmt->vRow;
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    if (pODbc == nullptr || !KeepsShape(pStmt, sdp) || k.cItem != sdp->F || v.cDa != k.cItem ||
+        v.pORowData == nullptr || pStmt->impRow.pDescItem == nullptr)
+        return;
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        const ORowData& r = v.pORowData[i];
+        // LONG items have no buffer and are made afresh.
+        if (r.fFree != 0 || r.pData == nullptr || r.pInd == nullptr) return;
+        const CLIDescItem& imp = pStmt->impRow.pDescItem[i];
+        ORowShapeItem& it = k.aItem[i];
+        it.tItem = sdp->T[i];
+        it.pData = r.pData;
+        it.pInd = r.pInd;
+        it.cbLen = r.cbLen;
+        it.fBuffType = r.fBuffType;
+        it.cbData = RowDataBytes(r.fOraType, r.fBuffType, r.cbLen, v.cSelDim);
+        it.fImpType = imp.fType;
+        it.cbImpLen = imp.cbLen;
+        it.cbImpOcted = imp.cbOctedLen;
+        it.cbImpPrec = imp.cbPrec;
+        it.cbImpScale = imp.cbScale;
+        it.fImpDateType = imp.fDateType;
+        it.fImpNullAble = imp.fNullAble;
+    }
+    k.fNumberDouble = (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
+    k.cDimMax = pODbc->cDimMax;
+    k.cSelDim = v.cSelDim;
+    k.pRowData = v.pORowData;
+    k.pImpItems = pStmt->impRow.pDescItem;
+    k.fValid = 1;
+}
+
+int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || !KeepsShape(pStmt, sdp)) return 0;
+    const ORowShape& k = pOStmt->vShape;
+    ORowBuf& v = pOStmt->vRow;
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    const CLIDesc& impRow = pStmt->impRow;
+    const CLIDesc& appRow = pStmt->appRow;
+    if (pODbc == nullptr || k.cItem != sdp->F || k.cDimMax != pODbc->cDimMax ||
+        k.fNumberDouble != ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0) || v.pORowData != k.pRowData ||
+        v.cDa != k.cItem || v.cDaMax < k.cItem || impRow.pDescItem != k.pImpItems || impRow.cDesc != k.cItem ||
+        impRow.cDescMax < k.cItem || appRow.pDescItem == nullptr || appRow.cDesc != k.cItem ||
+        appRow.cDescMax < k.cItem)
+        return 0;
+    // The same items, names and buffers as when they were made, or the long way.
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        const ORowShapeItem& it = k.aItem[i];
+        if (sdp->T[i] != it.tDescribed || sdp->L[i] != it.cbDescribed) return 0;
+        const CLIDescItem& imp = impRow.pDescItem[i];
+        const int32_t cbName = NameLength(sdp, i);
+        if (imp.vcColName == nullptr || imp.cbColName <= cbName || imp.vcColName[cbName] != '\0' ||
+            (cbName > 0 && std::memcmp(imp.vcColName, sdp->S[i], static_cast<size_t>(cbName)) != 0))
+            return 0;
+        const ORowData& r = v.pORowData[i];
+        if (r.fFree != 0 || r.pData != it.pData || r.pInd != it.pInd || r.cbLen != it.cbLen ||
+            r.fBuffType != it.fBuffType || r.fOraType != it.tItem)
+            return 0;
+    }
+    // What the long way would leave: items typed, impRow filled, buffers as new, and
+    // the counters of a cursor just opened.
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        const ORowShapeItem& it = k.aItem[i];
+        sdp->T[i] = it.tItem;
+        CLIDescItem& imp = impRow.pDescItem[i];
+        imp.fType = it.fImpType;
+        imp.cbLen = it.cbImpLen;
+        imp.cbOctedLen = it.cbImpOcted;
+        imp.cbPrec = it.cbImpPrec;
+        imp.cbScale = it.cbImpScale;
+        imp.fDateType = it.fImpDateType;
+        imp.fNullAble = it.fImpNullAble;
+        ORowData& r = v.pORowData[i];
+        std::memset(r.pData, 0, it.cbData);
+        std::memset(r.pInd, 0, static_cast<size_t>(k.cSelDim) * sizeof(int16_t));
+        r.iDataPos = 0;
+        r.fChkFrac = 0;
+        r.fNumTyped = 0;
+    }
+    v.cSelDim = k.cSelDim;
+    v.cSelData = 0;
+    v.iSelPos = 0;
+    v.fNoData = 0;
+    v.cFetTotal = 0;
+    return 1;
 }
 
 int32_t ORAReadWord(const void* p, uint8_t cbWidth, int32_t j)

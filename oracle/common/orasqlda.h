@@ -47,6 +47,15 @@ void ORASetDimSiz(struct SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt);
 // Types and allocates the row buffer and, for queries, fills impRow.
 int ORASetRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
 
+// A query executed again keeps its row buffer and impRow while DESCRIBE gives the same
+// items: ORANoteRowDesc before the long way above notes the described items,
+// ORAKeepRowDesc after it succeeded keeps what was made of them, and ORAReuseRowDesc
+// on a later execute leaves sdp, impRow and the row buffer as the long way would and
+// answers 1, or answers 0 (nothing changed) when anything differs.
+void ORANoteRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
+void ORAKeepRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
+int ORAReuseRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
+
 // ---- row buffer and fetch serving (oseleffe.cpp) ------------------------------------------
 // A query's rows reach the bound columns as row sets (ORAStmt::iRowNum above 0: Oracle
 // fetches straight into the application's column arrays), from the row buffer (array

@@ -76,6 +76,42 @@ typedef struct ORowSteps {
     ORowStep aStep[ORA_ROW_STEPS];
 } ORowSteps;
 
+// One item of a kept select list: what DESCRIBE gave, what the row buffer and impRow
+// were made of it (orasqlda.cpp).
+typedef struct ORowShapeItem {
+    int16_t tDescribed;   // sdp->T as described (null bit set)
+    int32_t cbDescribed;  // sdp->L as described
+    int16_t tItem;        // sdp->T with the null bit cleared
+    void* pData;          // the row-buffer element as made
+    int16_t* pInd;
+    int32_t cbLen;
+    int16_t fBuffType;
+    size_t cbData;        // bytes of pData, zeroed as a new buffer is
+    int16_t fImpType;     // impRow element as filled
+    int32_t cbImpLen;
+    int32_t cbImpOcted;
+    int16_t cbImpPrec;
+    int16_t cbImpScale;
+    int16_t fImpDateType;
+    int16_t fImpNullAble;
+} ORowShapeItem;
+
+// A query's described select list with the row buffer and impRow made of it, kept
+// across executes: an execute whose DESCRIBE gives the same items on the same
+// connection settings reuses them instead of making them again. Every change of the
+// statement, its bindings, descriptor sets or row buffer drops it (ORADropRowSteps),
+// and what it was made from is checked again on every use.
+typedef struct ORowShape {
+    uint8_t fValid;
+    uint8_t fNumberDouble;
+    int16_t cItem;
+    int16_t cDimMax;
+    int16_t cSelDim;
+    const ORowData* pRowData;
+    const CLIDescItem* pImpItems;
+    ORowShapeItem aItem[ORA_ROW_STEPS];
+} ORowShape;
+
 // The Oracle part of a statement.
 typedef struct ORAStmt {
     int16_t iCurId;                  // cursor slot of the connection, -1 none
@@ -88,12 +124,16 @@ typedef struct ORAStmt {
     int16_t iTrnId;                  // entry of the statement's transaction in the XA builds' slot table, -1 none
     const void* pPrepCtx;            // XA builds: the service context the statement was prepared under
     ORowSteps vSteps;                // what serving a row does, while its bindings stay
+    ORowShape vShape;                // the select list and the row buffer made of it, while they stay
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.
 inline void ORADropRowSteps(ORAStmt* pOStmt)
 {
-    if (pOStmt != nullptr) pOStmt->vSteps.fValid = 0;
+    if (pOStmt != nullptr) {
+        pOStmt->vSteps.fValid = 0;
+        pOStmt->vShape.fValid = 0;
+    }
 }
 
 constexpr int32_t ORA_STMT_OPT_PRIVILEGE = 1;  // statement option 102: privilege form of the table catalogue

@@ -203,6 +203,13 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     }
     sdp->N = sdp->F;
     const auto cItem = static_cast<int16_t>(sdp->F);
+    // The same query described the same: its row buffer and impRow are made already.
+    if (ORAReuseRowDesc(pStmt, sdp) != 0) {
+        pStmt->state = CLI_STMT_EXECUTED;
+        pStmt->pORAStmt->vRow.iFetPos = -1;
+        return SQL_SUCCESS;
+    }
+    ORANoteRowDesc(pStmt, sdp);
     if (pStmt->kind == CLI_KIND_SELECT) {
         if (ORASetDescSiz(cItem, &pStmt->impRow, pStmt) != 0) return SQL_ERROR;
         if (ORASetDescSiz(cItem, &pStmt->appRow, pStmt) != 0) return SQL_ERROR;
@@ -212,6 +219,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     // The column catalogue is fetched one row at a time.
     if (pStmt->kind == CLI_KIND_COLUMNS) pStmt->pORAStmt->vRow.cSelDim = 1;
     if (ORASetRowDesc(pStmt, sdp) != 0) return SQL_ERROR;
+    ORAKeepRowDesc(pStmt, sdp);
     pStmt->state = CLI_STMT_EXECUTED;
     pStmt->pORAStmt->vRow.iFetPos = -1;
     return SQL_SUCCESS;

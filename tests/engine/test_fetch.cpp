@@ -812,6 +812,189 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
     }
 }
 
+// ---- kept select list against the long way ------------------------------------------------
+// A query executed again keeps its row buffer and column descriptions while DESCRIBE
+// gives the same items. A script of re-executes with changes between them (other
+// parameter values, rebinding, unbinding, another statement on the connection, tables
+// dropped and made again with other columns, a failing execute, new prepares) runs once
+// as it is and once with everything kept dropped before every execute (the long way);
+// the transcripts must be the same byte for byte.
+
+struct ShapeRun {
+    std::vector<std::string> lines;
+    int cKept = 0;  // executes that found the select list of the execute before still kept
+};
+
+ShapeRun RunShapeScript(Session& s, SQLHDBC hdbc, bool fLong)
+{
+    ShapeRun run;
+    SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc), c = s.Stmt(hdbc);
+    auto line = [&](const std::string& t) { run.lines.push_back(t); };
+    auto result = [&](const std::string& what, SQLHSTMT h, SQLRETURN rc) {
+        std::string t = what + " rc " + std::to_string(rc);
+        if (rc != SQL_SUCCESS) t += " " + Show(h);
+        line(t);
+    };
+    auto make = [&](const char* cols, std::vector<const char*> rows) {
+        Exec(c, std::string("create table tshape ") + cols);
+        for (const char* r : rows) Exec(c, std::string("insert into tshape values ") + r);
+        Exec(c, "begin commit; end;");
+    };
+    const char* kFirst = "(id number(10), name varchar2(30), amount number(10,2))";
+    const std::vector<const char*> kFirstRows = {"(1, 'first', 1.25)", "(2, null, null)",
+                                                 "(3, 'a name longer than six', 30.5)"};
+    make(kFirst, kFirstRows);
+    const char* kQuery = "select * from tshape where id >= ? order by id";
+    result("prepare", a, SQLPrepare(a, Sql(kQuery), SQL_NTS));
+    int32_t from = 1;
+    SQLINTEGER fromInd = 0;
+    result("param", a, SQLBindParam(a, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, &from, &fromInd));
+    int32_t id = 0x5a5a5a5a;
+    double amt = -1.5;
+    char name[31], shortName[6];
+    std::memset(name, 'Z', sizeof name);
+    std::memset(shortName, 'Z', sizeof shortName);
+    SQLINTEGER l[3] = {7, 7, 7};
+    auto bind = [&](int col, SQLSMALLINT type, void* p, SQLINTEGER cb, SQLINTEGER* pcb) {
+        result("bind " + std::to_string(col), a, SQLBindCol(a, col, type, p, cb, pcb));
+    };
+    auto execute = [&](const std::string& what) {
+        ORAStmt* o = Rec(a)->pORAStmt;
+        if (fLong) ORADropRowSteps(o);
+        if (o->vShape.fValid != 0) ++run.cKept;
+        const SQLRETURN rc = SQLExecute(a);
+        result("execute " + what, a, rc);
+        if (rc == SQL_ERROR) return;
+        SQLSMALLINT cCol = 0;
+        result("cols", a, SQLNumResultCols(a, &cCol));
+        for (SQLSMALLINT i = 1; i <= cCol; ++i) {
+            char colName[40] = {};
+            SQLSMALLINT cbName = 0, fType = 0, ibScale = 0, fNullable = 0;
+            SQLUINTEGER cbDef = 0;
+            result("describe", a,
+                   SQLDescribeCol(a, i, reinterpret_cast<SQLCHAR*>(colName), sizeof colName, &cbName, &fType, &cbDef,
+                                  &ibScale, &fNullable));
+            line("  " + std::string(colName) + " " + std::to_string(fType) + " " + std::to_string(cbDef) + " " +
+                 std::to_string(ibScale) + " " + std::to_string(fNullable));
+        }
+        for (int r = 0; r < 6; ++r) {
+            const SQLRETURN rcFetch = SQLFetch(a);
+            result("fetch", a, rcFetch);
+            if (rcFetch == SQL_NO_DATA_FOUND || rcFetch == SQL_ERROR) break;
+            line("  " + Hex(&id, 4) + " " + Hex(name, sizeof name) + " " + Hex(shortName, sizeof shortName) + " " +
+                 Hex(&amt, 8) + " " + Hex(l, sizeof l));
+            // Every column through SQLGetData as well: bound ones are refused.
+            for (SQLSMALLINT i = 1; i <= cCol; ++i) {
+                char buf[40];
+                std::memset(buf, 'Y', sizeof buf);
+                SQLINTEGER got = 7;
+                result("getdata " + std::to_string(i), a, SQLGetData(a, i, SQL_C_CHAR, buf, sizeof buf, &got));
+                line("  " + Hex(buf, sizeof buf) + " " + std::to_string(got));
+            }
+        }
+    };
+    auto close = [&] { result("close", a, SQLFreeStmt(a, SQL_CLOSE)); };
+    // Columns are bound once the statement is described.
+    execute("0");
+    close();
+    bind(1, SQL_C_LONG, &id, 4, &l[0]);
+    bind(2, SQL_C_CHAR, name, sizeof name, &l[1]);
+    bind(3, SQL_C_DOUBLE, &amt, 8, &l[2]);
+    for (int k = 1; k <= 14; ++k) {
+        switch (k) {
+        case 2:  // other parameter values only
+            from = 2;
+            break;
+        case 3:  // a short character buffer: long names are cut
+            bind(2, SQL_C_CHAR, shortName, sizeof shortName, &l[1]);
+            break;
+        case 4:
+            result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+            break;
+        case 5:  // other types; another statement uses the connection's select descriptor
+            bind(1, SQL_C_DOUBLE, &amt, 8, &l[0]);
+            bind(3, SQL_C_LONG, &id, 4, nullptr);
+            result("other", b, SQLExecDirect(b, Sql("select amount, name, id, id from tshape order by id desc"),
+                                             SQL_NTS));
+            result("other fetch", b, SQLFetch(b));
+            result("other close", b, SQLFreeStmt(b, SQL_CLOSE));
+            break;
+        case 6:  // the same columns, one of them narrower
+            Exec(c, "drop table tshape");
+            make("(id number(10), name varchar2(8), amount number(10,2))", {"(3, 'third', 2.5)", "(4, null, 4)"});
+            break;
+        case 7:  // the same columns of other types, then fewer columns
+            Exec(c, "drop table tshape");
+            make("(id number(10), name varchar2(40), amount varchar2(9))", {"(3, 'third row', 'x')", "(4, 'fourth', null)"});
+            execute("other types");
+            close();
+            Exec(c, "drop table tshape");
+            make("(id number(10), name char(4))", {"(5, 'ab')"});
+            break;
+        case 8:  // no table: the execute fails
+            Exec(c, "drop table tshape");
+            Exec(c, "create table tshape_other (x number)");
+            break;
+        case 9:  // the first table again; bound as at the start
+            Exec(c, "drop table tshape_other");
+            make(kFirst, kFirstRows);
+            from = 1;
+            bind(1, SQL_C_LONG, &id, 4, &l[0]);
+            bind(2, SQL_C_CHAR, name, sizeof name, &l[1]);
+            bind(3, SQL_C_DOUBLE, &amt, 8, &l[2]);
+            break;
+        case 10:  // executed again while its cursor is open
+            execute("open");
+            break;
+        case 11:  // the same text prepared again
+            result("prepare", a, SQLPrepare(a, Sql(kQuery), SQL_NTS));
+            break;
+        case 12:  // another query on the statement, then the first one again
+            result("prepare", a, SQLPrepare(a, Sql("select name, id from tshape where id >= ?"), SQL_NTS));
+            execute("other query");
+            close();
+            result("prepare", a, SQLPrepare(a, Sql(kQuery), SQL_NTS));
+            break;
+        case 13:  // bound again exactly as before: nothing to make again
+            bind(1, SQL_C_LONG, &id, 4, &l[0]);
+            bind(2, SQL_C_CHAR, name, sizeof name, &l[1]);
+            bind(3, SQL_C_DOUBLE, &amt, 8, &l[2]);
+            from = 2;
+            break;
+        default:
+            break;
+        }
+        execute(std::to_string(k));
+        close();
+    }
+    EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
+    Exec(c, "drop table tshape");
+    EXPECT_EQ(SQLFreeStmt(c, SQL_DROP), SQL_SUCCESS);
+    return run;
+}
+
+TEST_P(EngineFetch, KeptSelectListServesAsTheLongWay)
+{
+    for (int cSelect : {1, 100}) {
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+        Open(cSelect);
+        const ShapeRun kept = RunShapeScript(*s, hdbc, false);
+        const ShapeRun longWay = RunShapeScript(*s, hdbc, true);
+        EXPECT_EQ(kept.lines, longWay.lines);
+        EXPECT_EQ(longWay.cKept, 0);
+        EXPECT_GT(kept.cKept, 4) << "the select list was kept between unchanged executes";
+        std::string all;
+        for (const std::string& x : kept.lines) all += x + "\n";
+        // The script reached what it means to show: cut names, a failing execute, an
+        // execute over an open cursor, and the shorter select list.
+        EXPECT_NE(all.find("execute 8 rc -1"), std::string::npos) << all;
+        EXPECT_NE(all.find("execute 10 rc -1 24000"), std::string::npos) << all;
+        EXPECT_NE(all.find("fetch rc 1 01004"), std::string::npos) << all;
+        EXPECT_NE(all.find("  NAME 1 4 0 1"), std::string::npos) << all;
+    }
+}
+
 ENGINE_OVER_BUILDS(EngineFetch);
 
 }  // namespace

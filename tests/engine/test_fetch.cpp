@@ -796,7 +796,9 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
         const ScriptRun longWay = RunBindingScript(*s, hdbc, true);
         EXPECT_EQ(kept.lines, longWay.lines);
         EXPECT_EQ(longWay.cKept, 0);
-        if (cSelect == 1) EXPECT_GT(kept.cKept, 6) << "the steps were kept between unchanged fetches";
+        if (cSelect == 1) {
+            EXPECT_GT(kept.cKept, 6) << "the steps were kept between unchanged fetches";
+        }
         // The script reached what it means to show: cut names and dates, NULL rows, the
         // bound-column refusal of SQLGetData, and the end of the rows.
         const std::string all = [&] {

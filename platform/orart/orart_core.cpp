@@ -1040,8 +1040,6 @@ void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* pas
     c->sessions[key] = ps;
 }
 
-bool HardenConnection(sqlite3* db) { return db != nullptr; }
-
 void orart_execute_immediate(sql_context ctx, sqlca* ca, const char* atName, const char* sql)
 {
     if (!ca)

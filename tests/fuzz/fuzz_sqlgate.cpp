@@ -85,7 +85,13 @@ Gate& Open()
         ps->vcUser = "SCOTT";
         Diag d;
         if (sqlite3_open_v2(path.c_str(), &ps->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
-            !HardenConnection(ps->db) || !InstallSession(ps, &d))
+            !HardenConnection(ps->db))
+            fuzz::Broken("no session");
+        // the session reaches its functions and authorizer through the handle's holder
+        ps->pHandle = new DbHandle;
+        ps->pHandle->db = ps->db;
+        ps->pHandle->ps = ps;
+        if (!InstallSession(ps, &d))
             fuzz::Broken("no session");
         ps->pFile = DbFileFor(path);
         sqlite3_progress_handler(ps->db, kOpsPerTick, Progress, nullptr);

@@ -557,6 +557,19 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     return 0;
 }
 
+// The fields of an impRow element that describing fills; the name and the bound
+// buffers stay where they are.
+static void CopyDescribed(CLIDescItem* to, const CLIDescItem& from)
+{
+    to->fType = from.fType;
+    to->cbLen = from.cbLen;
+    to->cbOctedLen = from.cbOctedLen;
+    to->cbPrec = from.cbPrec;
+    to->cbScale = from.cbScale;
+    to->fDateType = from.fDateType;
+    to->fNullAble = from.fNullAble;
+}
+
 void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
@@ -594,13 +607,7 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
         it.cbLen = r.cbLen;
         it.fBuffType = r.fBuffType;
         it.cbData = RowDataBytes(r.fOraType, r.fBuffType, r.cbLen, v.cSelDim);
-        it.fImpType = imp.fType;
-        it.cbImpLen = imp.cbLen;
-        it.cbImpOcted = imp.cbOctedLen;
-        it.cbImpPrec = imp.cbPrec;
-        it.cbImpScale = imp.cbScale;
-        it.fImpDateType = imp.fDateType;
-        it.fImpNullAble = imp.fNullAble;
+        CopyDescribed(&it.imp, imp);
     }
     k.fNumberDouble = (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
     k.cDimMax = pODbc->cDimMax;
@@ -644,14 +651,7 @@ int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     for (int16_t i = 0; i < k.cItem; ++i) {
         const ORowShapeItem& it = k.aItem[i];
         sdp->T[i] = it.tItem;
-        CLIDescItem& imp = impRow.pDescItem[i];
-        imp.fType = it.fImpType;
-        imp.cbLen = it.cbImpLen;
-        imp.cbOctedLen = it.cbImpOcted;
-        imp.cbPrec = it.cbImpPrec;
-        imp.cbScale = it.cbImpScale;
-        imp.fDateType = it.fImpDateType;
-        imp.fNullAble = it.fImpNullAble;
+        CopyDescribed(&impRow.pDescItem[i], it.imp);
         ORowData& r = v.pORowData[i];
         std::memset(r.pData, 0, it.cbData);
         std::memset(r.pInd, 0, static_cast<size_t>(k.cSelDim) * sizeof(int16_t));

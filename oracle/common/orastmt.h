@@ -87,13 +87,7 @@ typedef struct ORowShapeItem {
     int32_t cbLen;
     int16_t fBuffType;
     size_t cbData;        // bytes of pData, zeroed as a new buffer is
-    int16_t fImpType;     // impRow element as filled
-    int32_t cbImpLen;
-    int32_t cbImpOcted;
-    int16_t cbImpPrec;
-    int16_t cbImpScale;
-    int16_t fImpDateType;
-    int16_t fImpNullAble;
+    CLIDescItem imp;      // impRow element as filled (its described fields)
 } ORowShapeItem;
 
 // A query's described select list with the row buffer and impRow made of it, kept

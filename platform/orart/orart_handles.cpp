@@ -61,21 +61,6 @@ void CloseAll(std::vector<DbHandle*>& v)
         CloseHandle(h);
 }
 
-__attribute__((destructor)) void DropAtUnload()
-{
-    std::vector<DbHandle*> v;
-    {
-        std::lock_guard<std::mutex> lk(g_mxIdle);
-        g_fUnloaded = true;
-        for (IdleSlot& s : g_idle)
-            if (s.h) {
-                v.push_back(s.h);
-                s.h = nullptr;
-            }
-    }
-    CloseAll(v);
-}
-
 }  // namespace
 
 DbHandle::~DbHandle()
@@ -170,6 +155,20 @@ void DropIdleHandles()
     }
     CloseAll(v);
 }
+
+namespace {
+
+// Nothing is parked once the library is on its way out.
+__attribute__((destructor)) void DropAtUnload()
+{
+    {
+        std::lock_guard<std::mutex> lk(g_mxIdle);
+        g_fUnloaded = true;
+    }
+    DropIdleHandles();
+}
+
+}  // namespace
 
 uint64_t IdleHandleReuses()
 {

@@ -226,7 +226,7 @@ TEST_P(XaStmt, PlsqlBlockHandsBackItsOutput)
     SQLHDBC hXa = Xa();
     SQLHSTMT h = s.Stmt(hXa);
     ASSERT_EQ(SQLPrepare(h, Sql("begin ? := upper(?) || 'xyz'; ? := null; end;"), SQL_NTS), SQL_SUCCESS) << Show(h);
-    EXPECT_EQ(Rec(h)->kind, 5);
+    EXPECT_EQ(Rec(h)->kind, CLI_KIND_PLSQL);
     char out[21];
     std::memset(out, '#', sizeof out);
     SQLINTEGER cbOut = 20;

@@ -48,6 +48,16 @@ SQLRETURN SetFlag(void* handle, Word* pfOpt, Word fBit, SQLPOINTER pvParam)
 // An integer attribute arrives in the pointer itself.
 int32_t IntValue(SQLPOINTER pv) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(pv)); }
 
+// Rows of a batched fetch still wait in the row buffer: a row-set fetch would read on
+// from the cursor past them, so they would never be served.
+bool RowsWaitInBuffer(const CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    return pStmt->kind == CLI_KIND_SELECT &&
+           (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) &&
+           pOStmt->iRowNum == 0 && pOStmt->vRow.fNoData == 0 && pOStmt->vRow.iSelPos != 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -142,6 +152,8 @@ SQLRETURN ORASetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
         // A negative count of rows or parameter sets can only mislead execute and fetch.
         const int32_t v = IntValue(pvValue);
         if (v < 0) return cli::Fail(pHead, cli::ERR_ARGUMENT_VALUE);
+        if (fAttr == kAttrRowArraySize && v > 0 && RowsWaitInBuffer(StmtRec(pHead)))
+            return cli::Fail(pHead, cli::ERR_CALL_ORDER);
         (fAttr == kAttrParamSetSize ? pOStmt->cParamSet : pOStmt->iRowNum) = v;
         ORADropRowSteps(pOStmt);
         return SQL_SUCCESS;

@@ -186,6 +186,53 @@ TEST_P(EngineFetch, RowSetsReportRunningTotals)
     EXPECT_EQ(nameLen[2], 9);
 }
 
+// A row-set size set while rows of a batch still wait in the row buffer is refused
+// (the row set would read on from the cursor past them); once the batch is served it
+// takes effect, and every row comes exactly once.
+TEST_P(EngineFetch, RowSetSizeWaitsForTheBufferedRows)
+{
+    bool fMade = false;
+    for (int cSelect : {1, 3, 10}) {
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+        Open(cSelect);
+        if (!fMade) {
+            MakeNums();
+            fMade = true;
+        }
+        ASSERT_EQ(SQLExecDirect(h, Sql("select id from nums order by id"), SQL_NTS), SQL_SUCCESS) << Show(h);
+        constexpr int kSet = 4;
+        int32_t ids[kSet];
+        SQLINTEGER idLen[kSet];
+        ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, ids, 4, idLen), SQL_SUCCESS) << Show(h);
+        std::vector<int> got;
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+        got.push_back(ids[0]);
+        int cRefused = 0;
+        while (SQLSetStmtAttr(h, 27, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(kSet)), 0) != SQL_SUCCESS) {
+            EXPECT_EQ(RowOf(h).state, "HY010");
+            ++cRefused;
+            ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+            got.push_back(ids[0]);
+            ASSERT_LE(cRefused, cSelect);
+        }
+        EXPECT_EQ(cRefused, cSelect - 1) << "refused exactly while the first batch had rows left";
+        SQLRETURN rc = SQL_SUCCESS;
+        while (rc == SQL_SUCCESS) {
+            std::fill(std::begin(ids), std::end(ids), -1);
+            rc = SQLFetch(h);
+            ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA_FOUND) << Show(h);
+            for (int32_t id : ids)
+                if (id != -1) got.push_back(id);
+        }
+        std::vector<int> want(kRows);
+        for (int i = 0; i < kRows; ++i) want[static_cast<size_t>(i)] = i + 1;
+        EXPECT_EQ(got, want);
+        // A closed cursor has nothing waiting.
+        ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+        EXPECT_EQ(SQLSetStmtAttr(h, 27, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(kSet)), 0), SQL_SUCCESS);
+    }
+}
+
 // The table catalogue with a row-set size: one row per call out of its own buffer,
 // whatever the row-set size asks for.
 TEST_P(EngineFetch, CatalogueResultIgnoresTheRowSetSize)

@@ -156,7 +156,9 @@ void ParametersAndTypes(const Source& src)
                   SQL_SUCCESS)
             << Show(Diag(h, st));
         EXPECT_EQ(type, expect[i - 1].type) << src.entry << " column " << i;
-        if (expect[i - 1].coldef != 0) EXPECT_EQ(coldef, expect[i - 1].coldef) << src.entry << " column " << i;
+        if (expect[i - 1].coldef != 0) {
+            EXPECT_EQ(coldef, expect[i - 1].coldef) << src.entry << " column " << i;
+        }
     }
     Lib().SQLFreeStmt(st, SQL_CLOSE);
     Exec(h, st, "DROP TABLE t16");

@@ -196,6 +196,10 @@ ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
     s.pRow = pRow;
     s.pApp = pApp;
     s.T = ORART_VARCHAR2;
+    s.fAppType = fType;
+    s.fPlainText = pApp != nullptr && IsCharType(fType) && pApp->cbOctedLen >= 0 &&
+                   !(pRow != nullptr && pRow->fOraType == ORART_NUMBER && fType != SQL_C_DEFAULT) &&
+                   SqlTypeOf(pStmt, i) != SQL_CLI_BINARY;
     if (FromRowBuffer(pStmt, pRow, pApp, i)) {
         s.fFromBuffer = 1;
         // A NUMBER bound as a number comes as a double, never through its text.
@@ -203,6 +207,7 @@ ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
                       pRow->fBuffType == ORART_VARCHAR2;
         s.V = static_cast<char*>(pRow->pData);
         s.I = pRow->pInd;
+        if (pApp != nullptr) s.fConvert = ORAConvertKind(pRow, s.fNumTyped, fType);
         if (s.fNumTyped != 0) {
             s.L = sizeof(double);
             s.T = ORART_FLOAT;
@@ -299,13 +304,14 @@ const ORowSteps* RowSteps(CLIStmtRec* pStmt)
 // length and CLI_VARCHAR). e: the length the conversion left, or the full length of a
 // value the FETCH cut; fExact: the conversion copied the whole value and e is its
 // length (the text ends there).
+// fPlain: a kept step found the column plain text (ORowStep::fPlainText).
 void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem* pApp, int32_t e, bool fExact,
-                int* pRc)
+                int* pRc, bool fPlain)
 {
     auto* buf = static_cast<char*>(pApp->rgbValue);
     const int32_t cbStored = pApp->cbOctedLen;
     if (cbStored < 0) return;
-    if (pRow != nullptr && pRow->fOraType == ORART_NUMBER && pApp->fType != SQL_C_DEFAULT) {
+    if (!fPlain && pRow != nullptr && pRow->fOraType == ORART_NUMBER && pApp->fType != SQL_C_DEFAULT) {
         const auto cbText = static_cast<int32_t>(strnlen(buf, static_cast<size_t>(cbStored)));
         int32_t k = 0;
         if (static_cast<uint32_t>(e) <= static_cast<uint32_t>(cbStored) && cbText > 0 && buf[0] == ' ') {
@@ -320,7 +326,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
     }
     if (pApp->pcbValue == nullptr) return;
     int32_t cbLen;
-    if (SqlTypeOf(pStmt, b) == SQL_CLI_BINARY) {
+    if (!fPlain && SqlTypeOf(pStmt, b) == SQL_CLI_BINARY) {
         // A LONG RAW fetched whole into the buffer has no length of its own.
         cbLen = pRow != nullptr && pRow->fOraType == ORART_LONGRAW && e <= 0 ? cbStored : e;
     } else {
@@ -403,7 +409,15 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
         // With more than one row a batch, every item with a buffer comes from it.
         if (k != nullptr ? k->aStep[b].fFromBuffer != 0 : FromRowBuffer(pStmt, pRow, pApp, b)) {
             pApp->fNullAble = fRowInBuffer && pRow->pInd != nullptr ? pRow->pInd[iRow] : 0;
-            const int rcConvert = ORAConvertData(pStmt, pRow, pApp);
+            // The step named the conversion: straight to it while the element and the
+            // binding are still as they were when it was chosen.
+            const uint8_t fKind = k != nullptr && k->fLongWay == 0 && fRowInBuffer && pRow->pData != nullptr &&
+                                          pApp->rgbValue != nullptr && pApp->fType == k->aStep[b].fAppType &&
+                                          pRow->fNumTyped == k->aStep[b].fNumTyped
+                                      ? k->aStep[b].fConvert
+                                      : ORA_CONVERT_ANY;
+            const int rcConvert =
+                fKind != ORA_CONVERT_ANY ? ORAConvertKnown(fKind, pRow, iRow, pApp) : ORAConvertData(pStmt, pRow, pApp);
             if (rcConvert < 0 || (rcConvert > 0 && IsNumberType(pApp->fType)))
                 Raise(pStmt, cli::ERR_OVERFLOW, b + 1, -1, &rc);
             else if (rcConvert > 0)
@@ -418,7 +432,9 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
         if (pApp->pIndicator != nullptr) PutWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
         if (pApp->fNullAble == -1) continue;
         if (IsCharType(pApp->fType))
-            FinishText(pStmt, b, pRow, pApp, e, fExact, &rc);
+            FinishText(pStmt, b, pRow, pApp, e, fExact, &rc,
+                       k != nullptr && k->fLongWay == 0 && k->aStep[b].fPlainText != 0 &&
+                           pApp->fType == k->aStep[b].fAppType);
         else if (pApp->pcbValue != nullptr)
             PutWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
     }

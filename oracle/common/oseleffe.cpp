@@ -269,19 +269,12 @@ void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
     for (int16_t i = 0; i < cItem; ++i) TraceEntry(sdp, i, pStep[i].pApp != nullptr ? pStep[i].pApp->fType : 0);
 }
 
-// The kept steps of a one-row-at-a-time query, made afresh when they were dropped or
-// what they were made from moved; null for a list too long to keep.
-const ORowSteps* RowSteps(CLIStmtRec* pStmt)
+// The steps worked out afresh; out of line, so the check before them, which runs
+// twice a row, stays short.
+[[gnu::noinline]] const ORowSteps* MakeRowSteps(CLIStmtRec* pStmt)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
     ORowSteps& k = pOStmt->vSteps;
-    // The counts and pointers are checked as well: a change that forgot to drop the
-    // steps still never serves through stale ones.
-    if (k.fValid != 0 && k.cSelDim == pOStmt->vRow.cSelDim && k.cDa == pOStmt->vRow.cDa &&
-        k.cDaMax == pOStmt->vRow.cDaMax && k.cDesc == pStmt->appRow.cDesc && k.iRowNum == pOStmt->iRowNum &&
-        k.pAppItems == pStmt->appRow.pDescItem && k.pImpItems == pStmt->impRow.pDescItem &&
-        k.pRowData == pOStmt->vRow.pORowData && k.pDbc == pStmt->parent)
-        return &k;
     k.fValid = 0;
     const int16_t cItem = ItemCount(pStmt);
     if (cItem > ORA_ROW_STEPS || pOStmt->iRowNum > 0) return nullptr;
@@ -298,6 +291,22 @@ const ORowSteps* RowSteps(CLIStmtRec* pStmt)
     k.pRowData = pOStmt->vRow.pORowData;
     k.fValid = 1;
     return &k;
+}
+
+// The kept steps of a one-row-at-a-time query, made afresh when they were dropped or
+// what they were made from moved; null for a list too long to keep.
+inline const ORowSteps* RowSteps(CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORowSteps& k = pOStmt->vSteps;
+    // The counts and pointers are checked as well: a change that forgot to drop the
+    // steps still never serves through stale ones.
+    if (k.fValid != 0 && k.cSelDim == pOStmt->vRow.cSelDim && k.cDa == pOStmt->vRow.cDa &&
+        k.cDaMax == pOStmt->vRow.cDaMax && k.cDesc == pStmt->appRow.cDesc && k.iRowNum == pOStmt->iRowNum &&
+        k.pAppItems == pStmt->appRow.pDescItem && k.pImpItems == pStmt->impRow.pDescItem &&
+        k.pRowData == pOStmt->vRow.pORowData && k.pDbc == pStmt->parent)
+        return &k;
+    return MakeRowSteps(pStmt);
 }
 
 // Character delivery after the value is in the buffer (steps for NUMBER text, the
@@ -355,8 +364,10 @@ bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i)
 
 int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
 {
-    ORA_CALLED(kMod, "ORASetSelectRowDA");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (fTraceOn) {  // one check of the switch for the lines of a row
+        ORA_CALLED(kMod, "ORASetSelectRowDA");
+        ORA_TRACE_P(kMod, "pStmt", pStmt);
+    }
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr || sdp == nullptr) return 0;
     ORAStmt* pOStmt = pStmt->pORAStmt;
     ORA_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
@@ -367,8 +378,10 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
         return 0;
     }
     const ORowBuf& v = pOStmt->vRow;
-    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
-    ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
+    if (fTraceOn) {
+        ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
+        ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
+    }
     if (v.iSelPos < v.cSelData) return 0;  // buffered rows remain
     // The steps are worked out once while the bindings stay: the same entries and
     // clearing on every row, without deciding them again.
@@ -388,8 +401,10 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
 
 int ORASetSelectAppRow(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORASetSelectAppRow");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (fTraceOn) {
+        ORA_CALLED(kMod, "ORASetSelectAppRow");
+        ORA_TRACE_P(kMod, "pStmt", pStmt);
+    }
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
     const ORowBuf& v = pStmt->pORAStmt->vRow;
     ORA_TRACE_L(kMod, "(pOStmt->vRow).cDa", v.cDa);

@@ -253,11 +253,23 @@ ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
     return s;
 }
 
+// memset, with the widths of numeric buffers written inline (a call per number a row).
+inline void ClearBytes(void* p, size_t cb)
+{
+    const uint64_t zero = 0;
+    switch (cb) {
+    case 2: std::memcpy(p, &zero, 2); break;
+    case 4: std::memcpy(p, &zero, 4); break;
+    case 8: std::memcpy(p, &zero, 8); break;
+    default: std::memset(p, 0, cb); break;
+    }
+}
+
 inline void ApplyStep(SQLDA* sdp, int16_t i, const ORowStep& s)
 {
     if (s.fFromBuffer != 0) s.pRow->fNumTyped = s.fNumTyped;
     if (s.pNullAble != nullptr) s.pNullAble->fNullAble = 0;
-    if (s.pClear != nullptr) std::memset(s.pClear, 0, s.cbClear);
+    if (s.pClear != nullptr) ClearBytes(s.pClear, s.cbClear);
     PointEntry(sdp, i, s.V, s.L, s.T, s.I);
 }
 

@@ -667,6 +667,7 @@ struct ScriptRun {
     std::vector<std::string> lines;
     int cKept = 0;  // fetches that found the steps of the fetch before still kept
     int cNamed = 0;  // fetches whose kept steps named a conversion or plain text
+    unsigned kinds = 0;  // bit per ORA_CONVERT_* named by a kept step
 };
 
 ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
@@ -712,8 +713,9 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
     bind(b, 3, SQL_C_CHAR, nameB, sizeof nameB, &lB[2]);
     int16_t bigC = 0x5a5a;
     float amtC = -2.5f;
-    char nameC[10];
+    char nameC[10], bigText[5];
     std::memset(nameC, 'Z', sizeof nameC);
+    std::memset(bigText, 'Z', sizeof bigText);
     SQLINTEGER lC[4] = {7, 7, 7, 7};
     SQLINTEGER idC = 0x5a5a5a5a;
     bind(c, 1, SQL_C_SHORT, &bigC, 2, &lC[0]);
@@ -729,12 +731,12 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
         const SQLRETURN rc = SQLFetch(h);
         result(what, h, rc);
         if (!fLong && o->vSteps.fValid != 0) {
+            bool fNamed = false;
             for (int16_t i = 0; i < o->vSteps.cItem; ++i) {
-                if (o->vSteps.aStep[i].fConvert != ORA_CONVERT_ANY || o->vSteps.aStep[i].fPlainText != 0) {
-                    ++run.cNamed;
-                    break;
-                }
+                run.kinds |= 1u << o->vSteps.aStep[i].fConvert;
+                fNamed = fNamed || o->vSteps.aStep[i].fConvert != ORA_CONVERT_ANY || o->vSteps.aStep[i].fPlainText != 0;
             }
+            if (fNamed) ++run.cNamed;
         }
         return rc;
     };
@@ -798,10 +800,12 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
         } else if (k == 9) {
             bind(c, 1, SQL_C_SHORT, &bigC, 2, nullptr);
             bind(c, 3, SQL_C_FLOAT, &amtC, 4, &lC[2]);
+        } else if (k == 11) {  // numbers as text too long for the room: '#'
+            bind(c, 1, SQL_C_CHAR, bigText, sizeof bigText, &lC[0]);
         }
         fetch(("c " + std::to_string(k)).c_str(), c);
         line("  " + Hex(&bigC, 2) + " " + Hex(nameC, sizeof nameC) + " " + Hex(&amtC, 4) + " " + Hex(&idC, 4) + " " +
-             Hex(&amt, 8) + " " + Hex(lC, sizeof lC));
+             Hex(&amt, 8) + " " + Hex(bigText, sizeof bigText) + " " + Hex(lC, sizeof lC));
     }
     EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
@@ -850,6 +854,13 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
         EXPECT_NE(all.find(" ffffffff"), std::string::npos) << "a NULL's length word";
         EXPECT_NE(all.find("22003"), std::string::npos) << all;
         EXPECT_GT(kept.cNamed, 6) << "the kept steps named their conversions";
+        // Each named conversion was taken: text in pieces, and in the row buffer of
+        // array fetches numbers as text and as doubles.
+        EXPECT_NE(kept.kinds & (1u << ORA_CONVERT_PIECES), 0u);
+        if (cSelect > 1) {
+            EXPECT_NE(kept.kinds & (1u << ORA_CONVERT_TEXT), 0u);
+            EXPECT_NE(kept.kinds & (1u << ORA_CONVERT_TYPED_NUMBER), 0u);
+        }
     }
 }
 

@@ -647,8 +647,9 @@ TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
 // A query served one row at a time keeps the per-item steps of its fetches while its
 // bindings stay. A script of rebinding, unbinding, SQLGetData and a second statement
 // fetching between the rows (the two share the connection's select descriptor) runs
-// once as it is and once with the steps dropped before every fetch (worked out afresh,
-// the long way); the two transcripts must be the same byte for byte.
+// once as it is and once with the steps dropped before every fetch (worked out afresh)
+// and every value converted without the conversion a step names (the long way); the two
+// transcripts must be the same byte for byte.
 
 // Bytes of a buffer as hex: clearing and leftovers show as well as values.
 std::string Hex(const void* p, size_t cb)
@@ -684,7 +685,7 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
         << Show(a);
     EXPECT_EQ(SQLExecDirect(b, Sql("select created, id, name from tq order by id desc"), SQL_NTS), SQL_SUCCESS)
         << Show(b);
-    // Numbers too large for a short (22003) and text without an indicator.
+    // Numbers too large for a short (22003) and text without a length word or indicator.
     EXPECT_EQ(SQLExecDirect(c, Sql("select amount * 1000, name, amount, id from tq order by id"), SQL_NTS),
               SQL_SUCCESS)
         << Show(c);

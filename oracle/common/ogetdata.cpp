@@ -35,6 +35,11 @@ constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNumberBuffer(int16_t fType)
+{
+    return fType == SQL_C_LONG || fType == SQL_C_SHORT || fType == SQL_C_FLOAT || fType == SQL_C_SQLFLOAT ||
+           fType == SQL_C_DOUBLE;
+}
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Writes a length word of the element's width (2 or 4 bytes); nothing without one.
@@ -545,8 +550,7 @@ int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
     char* pValue = static_cast<char*>(pRow->pData) + static_cast<ptrdiff_t>(iRow) * pRow->cbLen;
     const int16_t fType = pApp->fType;
     const bool fChar = fType == SQL_C_CHAR || fType == SQL_C_VARCHAR;
-    const bool fNumber = fType == SQL_C_LONG || fType == SQL_C_SHORT || fType == SQL_C_FLOAT || fType == SQL_C_SQLFLOAT ||
-                         fType == SQL_C_DOUBLE;
+    const bool fNumber = IsNumberBuffer(fType);
     if (pRow->fNumTyped != 0) return TypedNumberInto(pRow, iRow, pApp, fChar, fNumber);
 
     switch (pRow->fBuffType) {
@@ -569,6 +573,40 @@ int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
         return 0;
     default:
         return 0;
+    }
+}
+
+uint8_t ORAConvertKind(const ORowData* pRow, uint8_t fNumTyped, int16_t fAppType)
+{
+    const bool fChar = fAppType == SQL_C_CHAR || fAppType == SQL_C_VARCHAR;
+    if (fNumTyped != 0)
+        return IsNumberBuffer(fAppType) ? ORA_CONVERT_TYPED_NUMBER : ORA_CONVERT_ANY;
+    switch (pRow->fBuffType) {
+    case ORART_VARCHAR:
+    case ORART_VARRAW:
+        return fChar && pRow->cbLen >= 2 ? ORA_CONVERT_PIECES : ORA_CONVERT_ANY;
+    case ORART_VARCHAR2:
+    case ORART_RAW:
+    case ORART_CHAR:
+        return fChar ? ORA_CONVERT_TEXT : ORA_CONVERT_ANY;
+    default:
+        return ORA_CONVERT_ANY;
+    }
+}
+
+int ORAConvertKnown(uint8_t fKind, ORowData* pRow, int32_t iRow, CLIDescItem* pApp)
+{
+    if (pRow->pInd != nullptr && pRow->pInd[iRow] == -1) {
+        ClearForNull(pApp);
+        PutLength(pApp, SQL_NULL_DATA);
+        return 0;
+    }
+    char* pValue = static_cast<char*>(pRow->pData) + static_cast<ptrdiff_t>(iRow) * pRow->cbLen;
+    switch (fKind) {
+    case ORA_CONVERT_PIECES: return PiecesIntoChar(pRow, pValue, pApp);
+    case ORA_CONVERT_TEXT: return TextIntoChar(pRow, pValue, pApp);
+    case ORA_CONVERT_TYPED_NUMBER: return TypedNumberInto(pRow, iRow, pApp, false, true);
+    default: return 0;
     }
 }
 

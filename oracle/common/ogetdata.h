@@ -44,6 +44,22 @@ int ORARoundUpDigits(char* text, char cForm, int32_t iFirst, int32_t* pcbText, i
 // VARCHAR/VARRAW value), -1 the value does not fit the buffer type.
 int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp);
 
+// The conversion ORAConvertData chooses for a row-buffer element and a bound buffer
+// type, named once so a kept fetch step can go straight to it (ORA_CONVERT_ANY: only
+// ORAConvertData decides). It depends on the element's fBuffType, cbLen and fNumTyped
+// and on pApp->fType.
+constexpr uint8_t ORA_CONVERT_ANY = 0;
+constexpr uint8_t ORA_CONVERT_PIECES = 1;        // VARCHAR into a character buffer
+constexpr uint8_t ORA_CONVERT_TEXT = 2;          // VARCHAR2, CHAR or RAW into a character buffer
+constexpr uint8_t ORA_CONVERT_TYPED_NUMBER = 3;  // a NUMBER fetched as a double into a numeric buffer
+uint8_t ORAConvertKind(const ORowData* pRow, uint8_t fNumTyped, int16_t fAppType);
+
+// ORAConvertData for a kind named by ORAConvertKind for this element and buffer type,
+// where ORAConvertData's checks are known to pass: pApp->rgbValue and pRow->pData set,
+// iRow inside the row buffer and the row's own position. Gives the same bytes, length
+// words and answer.
+int ORAConvertKnown(uint8_t fKind, ORowData* pRow, int32_t iRow, CLIDescItem* pApp);
+
 // Checks an ORAGetData call and rewrites its values in place: *piCol to 0-based,
 // *pfBufType after the default mapping, *pcbValueMax to the room. 0, or -1 with the
 // row raised on the statement.

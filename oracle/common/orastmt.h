@@ -47,6 +47,9 @@ typedef struct ORowStep {
     int16_t T;
     uint8_t fNumTyped;     // the element's fNumTyped for the FETCH (row-buffer items)
     uint8_t fFromBuffer;   // fetched into the row buffer and converted from there
+    uint8_t fConvert;      // ORA_CONVERT_* of that conversion, chosen once (ogetdata.h)
+    int16_t fAppType;      // the bound buffer type fConvert was chosen for
+    uint8_t fPlainText;    // bound as text that is neither NUMBER text nor binary
     void* pClear;          // cleared before the FETCH, or null
     size_t cbClear;
     ORowData* pRow;
@@ -63,6 +66,7 @@ constexpr int16_t ORA_ROW_STEPS = 16;
 // checked again on every use.
 typedef struct ORowSteps {
     uint8_t fValid;
+    uint8_t fLongWay;      // tests: every row converted the long way (kept across drops)
     int16_t cItem;
     int16_t cSelDim;
     int16_t cDa;

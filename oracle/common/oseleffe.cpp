@@ -196,6 +196,10 @@ ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
     s.pRow = pRow;
     s.pApp = pApp;
     s.T = ORART_VARCHAR2;
+    s.fAppType = fType;
+    s.fPlainText = pApp != nullptr && IsCharType(fType) && pApp->cbOctedLen >= 0 &&
+                   !(pRow != nullptr && pRow->fOraType == ORART_NUMBER && fType != SQL_C_DEFAULT) &&
+                   SqlTypeOf(pStmt, i) != SQL_CLI_BINARY;
     if (FromRowBuffer(pStmt, pRow, pApp, i)) {
         s.fFromBuffer = 1;
         // A NUMBER bound as a number comes as a double, never through its text.
@@ -203,6 +207,7 @@ ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
                       pRow->fBuffType == ORART_VARCHAR2;
         s.V = static_cast<char*>(pRow->pData);
         s.I = pRow->pInd;
+        if (pApp != nullptr) s.fConvert = ORAConvertKind(pRow, s.fNumTyped, fType);
         if (s.fNumTyped != 0) {
             s.L = sizeof(double);
             s.T = ORART_FLOAT;
@@ -248,11 +253,23 @@ ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
     return s;
 }
 
+// memset, with the widths of numeric buffers written inline (a call per number a row).
+inline void ClearBytes(void* p, size_t cb)
+{
+    const uint64_t zero = 0;
+    switch (cb) {
+    case 2: std::memcpy(p, &zero, 2); break;
+    case 4: std::memcpy(p, &zero, 4); break;
+    case 8: std::memcpy(p, &zero, 8); break;
+    default: std::memset(p, 0, cb); break;
+    }
+}
+
 inline void ApplyStep(SQLDA* sdp, int16_t i, const ORowStep& s)
 {
     if (s.fFromBuffer != 0) s.pRow->fNumTyped = s.fNumTyped;
     if (s.pNullAble != nullptr) s.pNullAble->fNullAble = 0;
-    if (s.pClear != nullptr) std::memset(s.pClear, 0, s.cbClear);
+    if (s.pClear != nullptr) ClearBytes(s.pClear, s.cbClear);
     PointEntry(sdp, i, s.V, s.L, s.T, s.I);
 }
 
@@ -264,19 +281,12 @@ void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
     for (int16_t i = 0; i < cItem; ++i) TraceEntry(sdp, i, pStep[i].pApp != nullptr ? pStep[i].pApp->fType : 0);
 }
 
-// The kept steps of a one-row-at-a-time query, made afresh when they were dropped or
-// what they were made from moved; null for a list too long to keep.
-const ORowSteps* RowSteps(CLIStmtRec* pStmt)
+// The steps worked out afresh; out of line, so the check before them, which runs
+// twice a row, stays short.
+[[gnu::noinline]] const ORowSteps* MakeRowSteps(CLIStmtRec* pStmt)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
     ORowSteps& k = pOStmt->vSteps;
-    // The counts and pointers are checked as well: a change that forgot to drop the
-    // steps still never serves through stale ones.
-    if (k.fValid != 0 && k.cSelDim == pOStmt->vRow.cSelDim && k.cDa == pOStmt->vRow.cDa &&
-        k.cDaMax == pOStmt->vRow.cDaMax && k.cDesc == pStmt->appRow.cDesc && k.iRowNum == pOStmt->iRowNum &&
-        k.pAppItems == pStmt->appRow.pDescItem && k.pImpItems == pStmt->impRow.pDescItem &&
-        k.pRowData == pOStmt->vRow.pORowData && k.pDbc == pStmt->parent)
-        return &k;
     k.fValid = 0;
     const int16_t cItem = ItemCount(pStmt);
     if (cItem > ORA_ROW_STEPS || pOStmt->iRowNum > 0) return nullptr;
@@ -295,17 +305,34 @@ const ORowSteps* RowSteps(CLIStmtRec* pStmt)
     return &k;
 }
 
+// The kept steps of a one-row-at-a-time query, made afresh when they were dropped or
+// what they were made from moved; null for a list too long to keep.
+inline const ORowSteps* RowSteps(CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORowSteps& k = pOStmt->vSteps;
+    // The counts and pointers are checked as well: a change that forgot to drop the
+    // steps still never serves through stale ones.
+    if (k.fValid != 0 && k.cSelDim == pOStmt->vRow.cSelDim && k.cDa == pOStmt->vRow.cDa &&
+        k.cDaMax == pOStmt->vRow.cDaMax && k.cDesc == pStmt->appRow.cDesc && k.iRowNum == pOStmt->iRowNum &&
+        k.pAppItems == pStmt->appRow.pDescItem && k.pImpItems == pStmt->impRow.pDescItem &&
+        k.pRowData == pOStmt->vRow.pORowData && k.pDbc == pStmt->parent)
+        return &k;
+    return MakeRowSteps(pStmt);
+}
+
 // Character delivery after the value is in the buffer (steps for NUMBER text, the
 // length and CLI_VARCHAR). e: the length the conversion left, or the full length of a
 // value the FETCH cut; fExact: the conversion copied the whole value and e is its
 // length (the text ends there).
+// fPlain: a kept step found the column plain text (ORowStep::fPlainText).
 void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem* pApp, int32_t e, bool fExact,
-                int* pRc)
+                int* pRc, bool fPlain)
 {
     auto* buf = static_cast<char*>(pApp->rgbValue);
     const int32_t cbStored = pApp->cbOctedLen;
     if (cbStored < 0) return;
-    if (pRow != nullptr && pRow->fOraType == ORART_NUMBER && pApp->fType != SQL_C_DEFAULT) {
+    if (!fPlain && pRow != nullptr && pRow->fOraType == ORART_NUMBER && pApp->fType != SQL_C_DEFAULT) {
         const auto cbText = static_cast<int32_t>(strnlen(buf, static_cast<size_t>(cbStored)));
         int32_t k = 0;
         if (static_cast<uint32_t>(e) <= static_cast<uint32_t>(cbStored) && cbText > 0 && buf[0] == ' ') {
@@ -320,7 +347,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
     }
     if (pApp->pcbValue == nullptr) return;
     int32_t cbLen;
-    if (SqlTypeOf(pStmt, b) == SQL_CLI_BINARY) {
+    if (!fPlain && SqlTypeOf(pStmt, b) == SQL_CLI_BINARY) {
         // A LONG RAW fetched whole into the buffer has no length of its own.
         cbLen = pRow != nullptr && pRow->fOraType == ORART_LONGRAW && e <= 0 ? cbStored : e;
     } else {
@@ -349,8 +376,10 @@ bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i)
 
 int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
 {
-    ORA_CALLED(kMod, "ORASetSelectRowDA");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (fTraceOn) {  // one check of the switch for the lines of a row
+        ORA_CALLED(kMod, "ORASetSelectRowDA");
+        ORA_TRACE_P(kMod, "pStmt", pStmt);
+    }
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr || sdp == nullptr) return 0;
     ORAStmt* pOStmt = pStmt->pORAStmt;
     ORA_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
@@ -361,8 +390,10 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
         return 0;
     }
     const ORowBuf& v = pOStmt->vRow;
-    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
-    ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
+    if (fTraceOn) {
+        ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
+        ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
+    }
     if (v.iSelPos < v.cSelData) return 0;  // buffered rows remain
     // The steps are worked out once while the bindings stay: the same entries and
     // clearing on every row, without deciding them again.
@@ -382,8 +413,10 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
 
 int ORASetSelectAppRow(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORASetSelectAppRow");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (fTraceOn) {
+        ORA_CALLED(kMod, "ORASetSelectAppRow");
+        ORA_TRACE_P(kMod, "pStmt", pStmt);
+    }
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
     const ORowBuf& v = pStmt->pORAStmt->vRow;
     ORA_TRACE_L(kMod, "(pOStmt->vRow).cDa", v.cDa);
@@ -403,7 +436,15 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
         // With more than one row a batch, every item with a buffer comes from it.
         if (k != nullptr ? k->aStep[b].fFromBuffer != 0 : FromRowBuffer(pStmt, pRow, pApp, b)) {
             pApp->fNullAble = fRowInBuffer && pRow->pInd != nullptr ? pRow->pInd[iRow] : 0;
-            const int rcConvert = ORAConvertData(pStmt, pRow, pApp);
+            // The step named the conversion: straight to it while the element and the
+            // binding are still as they were when it was chosen.
+            const uint8_t fKind = k != nullptr && k->fLongWay == 0 && fRowInBuffer && pRow->pData != nullptr &&
+                                          pApp->rgbValue != nullptr && pApp->fType == k->aStep[b].fAppType &&
+                                          pRow->fNumTyped == k->aStep[b].fNumTyped
+                                      ? k->aStep[b].fConvert
+                                      : ORA_CONVERT_ANY;
+            const int rcConvert =
+                fKind != ORA_CONVERT_ANY ? ORAConvertKnown(fKind, pRow, iRow, pApp) : ORAConvertData(pStmt, pRow, pApp);
             if (rcConvert < 0 || (rcConvert > 0 && IsNumberType(pApp->fType)))
                 Raise(pStmt, cli::ERR_OVERFLOW, b + 1, -1, &rc);
             else if (rcConvert > 0)
@@ -418,7 +459,9 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
         if (pApp->pIndicator != nullptr) PutWord(pApp->pIndicator, pApp->cbIndWidth, pApp->fNullAble);
         if (pApp->fNullAble == -1) continue;
         if (IsCharType(pApp->fType))
-            FinishText(pStmt, b, pRow, pApp, e, fExact, &rc);
+            FinishText(pStmt, b, pRow, pApp, e, fExact, &rc,
+                       k != nullptr && k->fLongWay == 0 && k->aStep[b].fPlainText != 0 &&
+                           pApp->fType == k->aStep[b].fAppType);
         else if (pApp->pcbValue != nullptr)
             PutWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
     }

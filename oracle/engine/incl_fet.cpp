@@ -80,8 +80,10 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
             if (v.cSelData == v.cSelDim) v.cSelData = 0;  // a full batch: the next call fetches
         }
     }
-    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
-    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
+    if (fTraceOn) {  // one check of the switch for the lines of a row
+        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
+        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
+    }
     return rc;
 }
 
@@ -111,12 +113,16 @@ extern "C" {
 SQLRETURN ORAFetch(CLIStmt* pHead)
 {
     struct sqlca ca;
-    ORA_ENTRY(ORAEngMod(), "ORAFetch");
-    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    if (fTraceOn) {
+        ORA_ENTRY(ORAEngMod(), "ORAFetch");
+        ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    }
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
-    ORA_TRACE_L(ORAEngMod(), "pStmt->curstate", pStmt->curstate);
-    ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
+    if (fTraceOn) {
+        ORA_TRACE_L(ORAEngMod(), "pStmt->curstate", pStmt->curstate);
+        ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
+    }
     if ((pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING) || pStmt->kind < CLI_KIND_SELECT ||
         pStmt->kind > CLI_KIND_COLUMNS) {
         return cli::Fail(pStmt, cli::ERR_NOT_SELECT);
@@ -139,11 +145,13 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
         ORASetSelectRowDA(pStmt, sdp);
     else if (v.cSelData < 1 || v.iSelPos < v.cSelData)
         PointAtRowBuffer(v, sdp, cItem);
-    ORA_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
-    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
-    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelDim", v.cSelDim);
-    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
-    ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iFetPos", v.iFetPos);
+    if (fTraceOn) {
+        ORA_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
+        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
+        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelDim", v.cSelDim);
+        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
+        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iFetPos", v.iFetPos);
+    }
 
     if (v.iSelPos != 0 && !fRowSet) return Result(ServeRow(pStmt, v));
     if (v.cSelData != 0 && v.cSelData != v.cSelDim) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_util.h"
+#include "ogetdata.h"
 
 using namespace eng;
 
@@ -693,8 +694,9 @@ TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
 // A query served one row at a time keeps the per-item steps of its fetches while its
 // bindings stay. A script of rebinding, unbinding, SQLGetData and a second statement
 // fetching between the rows (the two share the connection's select descriptor) runs
-// once as it is and once with the steps dropped before every fetch (worked out afresh,
-// the long way); the two transcripts must be the same byte for byte.
+// once as it is and once with the steps dropped before every fetch (worked out afresh)
+// and every value converted without the conversion a step names (the long way); the two
+// transcripts must be the same byte for byte.
 
 // Bytes of a buffer as hex: clearing and leftovers show as well as values.
 std::string Hex(const void* p, size_t cb)
@@ -712,12 +714,14 @@ std::string Hex(const void* p, size_t cb)
 struct ScriptRun {
     std::vector<std::string> lines;
     int cKept = 0;  // fetches that found the steps of the fetch before still kept
+    int cNamed = 0;  // fetches whose kept steps named a conversion or plain text
+    unsigned kinds = 0;  // bit per ORA_CONVERT_* named by a kept step
 };
 
 ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
 {
     ScriptRun run;
-    SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc);
+    SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc), c = s.Stmt(hdbc);
     auto line = [&](const std::string& t) { run.lines.push_back(t); };
     auto result = [&](const char* what, SQLHSTMT h, SQLRETURN rc) {
         std::string t = std::string(what) + " rc " + std::to_string(rc);
@@ -728,6 +732,10 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
         << Show(a);
     EXPECT_EQ(SQLExecDirect(b, Sql("select created, id, name from tq order by id desc"), SQL_NTS), SQL_SUCCESS)
         << Show(b);
+    // Numbers too large for a short (22003) and text without a length word or indicator.
+    EXPECT_EQ(SQLExecDirect(c, Sql("select amount * 1000, name, amount, id from tq order by id"), SQL_NTS),
+              SQL_SUCCESS)
+        << Show(c);
     // Every buffer starts as the same pattern in both runs.
     int32_t id = 0x5a5a5a5a, amtLong = 0x5a5a5a5a;
     double amt = -1.5;
@@ -751,12 +759,33 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
     bind(b, 1, SQL_C_CHAR, crB, sizeof crB, &lB[0]);
     bind(b, 2, SQL_C_SHORT, &idB, 2, &lB[1]);
     bind(b, 3, SQL_C_CHAR, nameB, sizeof nameB, &lB[2]);
+    int16_t bigC = 0x5a5a;
+    float amtC = -2.5f;
+    char nameC[10], bigText[5];
+    std::memset(nameC, 'Z', sizeof nameC);
+    std::memset(bigText, 'Z', sizeof bigText);
+    SQLINTEGER lC[4] = {7, 7, 7, 7};
+    SQLINTEGER idC = 0x5a5a5a5a;
+    bind(c, 1, SQL_C_SHORT, &bigC, 2, &lC[0]);
+    bind(c, 2, SQL_C_CHAR, nameC, sizeof nameC, nullptr);
+    bind(c, 3, SQL_C_FLOAT, &amtC, 4, &lC[2]);
+    bind(c, 4, SQL_C_LONG, &idC, 4, &lC[3]);
     auto fetch = [&](const char* what, SQLHSTMT h) {
         ORAStmt* o = Rec(h)->pORAStmt;
+        // The long way: steps worked out afresh and every value converted as without them.
         if (fLong) ORADropRowSteps(o);
+        o->vSteps.fLongWay = fLong ? 1 : 0;
         if (o->vSteps.fValid != 0) ++run.cKept;
         const SQLRETURN rc = SQLFetch(h);
         result(what, h, rc);
+        if (!fLong && o->vSteps.fValid != 0) {
+            bool fNamed = false;
+            for (int16_t i = 0; i < o->vSteps.cItem; ++i) {
+                run.kinds |= 1u << o->vSteps.aStep[i].fConvert;
+                fNamed = fNamed || o->vSteps.aStep[i].fConvert != ORA_CONVERT_ANY || o->vSteps.aStep[i].fPlainText != 0;
+            }
+            if (fNamed) ++run.cNamed;
+        }
         return rc;
     };
     auto getData = [&](int col, SQLSMALLINT type, SQLINTEGER cb) {
@@ -813,9 +842,22 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
             line("  " + Hex(crB, sizeof crB) + " " + Hex(&idB, 2) + " " + Hex(nameB, sizeof nameB) + " " +
                  Hex(&amtLong, 4) + " " + Hex(lB, sizeof lB));
         }
+        if (k == 6) {  // other types for c's columns in the middle of its batch
+            bind(c, 1, SQL_C_DOUBLE, &amt, 8, &lC[0]);
+            bind(c, 3, SQL_C_CHAR, nameC, 4, &lC[2]);
+        } else if (k == 9) {
+            bind(c, 1, SQL_C_SHORT, &bigC, 2, nullptr);
+            bind(c, 3, SQL_C_FLOAT, &amtC, 4, &lC[2]);
+        } else if (k == 11) {  // numbers as text too long for the room: '#'
+            bind(c, 1, SQL_C_CHAR, bigText, sizeof bigText, &lC[0]);
+        }
+        fetch(("c " + std::to_string(k)).c_str(), c);
+        line("  " + Hex(&bigC, 2) + " " + Hex(nameC, sizeof nameC) + " " + Hex(&amtC, 4) + " " + Hex(&idC, 4) + " " +
+             Hex(&amt, 8) + " " + Hex(bigText, sizeof bigText) + " " + Hex(lC, sizeof lC));
     }
     EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeStmt(c, SQL_DROP), SQL_SUCCESS);
     return run;
 }
 
@@ -858,6 +900,15 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
         EXPECT_NE(all.find("a 13 rc 100"), std::string::npos) << all;
         EXPECT_NE(all.find("getdata 4 rc -1"), std::string::npos) << all;
         EXPECT_NE(all.find(" ffffffff"), std::string::npos) << "a NULL's length word";
+        EXPECT_NE(all.find("22003"), std::string::npos) << all;
+        EXPECT_GT(kept.cNamed, 6) << "the kept steps named their conversions";
+        // Each named conversion was taken: text in pieces, and in the row buffer of
+        // array fetches numbers as text and as doubles.
+        EXPECT_NE(kept.kinds & (1u << ORA_CONVERT_PIECES), 0u);
+        if (cSelect > 1) {
+            EXPECT_NE(kept.kinds & (1u << ORA_CONVERT_TEXT), 0u);
+            EXPECT_NE(kept.kinds & (1u << ORA_CONVERT_TYPED_NUMBER), 0u);
+        }
     }
 }
 

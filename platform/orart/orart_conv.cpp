@@ -709,11 +709,36 @@ bool ParseDateByFormat(const std::string& text, const std::string& fmt, int part
 // ---- binds ------------------------------------------------------------------------------------
 namespace {
 
+bool g_fBindLongWay = false;   // tests: texts bound by length only
+
 bool BindText(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how)
 {
     if (n == 0)
         return sqlite3_bind_null(p, k) == SQLITE_OK;   // Oracle's empty text is NULL
     return sqlite3_bind_text(p, k, s, static_cast<int>(n), how) == SQLITE_OK;
+}
+
+// Text bound with its terminator known to SQLite: a text bound by length alone is copied
+// and terminated afresh by every SQL function that reads it (the date and length checks
+// of a created table), an allocation and a free each. s[n] is the text's first zero byte.
+bool BindEnded(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how)
+{
+    if (g_fBindLongWay || n == 0)
+        return BindText(p, k, s, n, how);
+    return sqlite3_bind_text(p, k, s, -1, how) == SQLITE_OK;
+}
+
+// A text of the caller's buffer, bound under SQLITE_STATIC from the statement's own
+// terminated copy, which stays until the bindings are cleared. A text with a zero byte
+// inside is bound by its length, as it is.
+bool BindCopied(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how,
+                std::vector<std::string>* pTexts)
+{
+    if (pTexts == nullptr || how != SQLITE_STATIC || g_fBindLongWay || n == 0 || memchr(s, 0, n) != nullptr)
+        return BindText(p, k, s, n, how);
+    std::string& t = (*pTexts)[static_cast<size_t>(k - 1)];
+    t.assign(s, n);
+    return BindEnded(p, k, t.c_str(), n, how);
 }
 
 // A host value of type T when the item is exactly that wide; the buffer may be unaligned.
@@ -745,11 +770,19 @@ bool HostNumber(int16_t t, const char* e, int32_t L, double* pd, int64_t* pi, bo
 
 }  // namespace
 
-bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd, bool fCopy)
+void SetBindLongWay(bool fOn)
+{
+    g_fBindLongWay = fOn;
+}
+
+bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd, bool fCopy,
+             std::vector<std::string>* pTexts)
 {
     // Values are copied unless the statement is done with them before the call returns:
     // a cursor may read them later.
     sqlite3_destructor_type how = fCopy ? SQLITE_TRANSIENT : SQLITE_STATIC;
+    if (pTexts != nullptr && pTexts->size() < static_cast<size_t>(cBind))
+        pTexts->resize(static_cast<size_t>(cBind));   // before any text of the row points into it
     for (int k = 0; k < cBind; ++k) {
         int pk = k + 1;
         int16_t t = da->T ? static_cast<int16_t>(da->T[k] & 0x7FFF) : 0;
@@ -779,12 +812,15 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
         case ORART_LONG:
         case ORART_CHAR:
         case ORART_ROWID:
-            fOk = BindText(pStmt, pk, e, static_cast<size_t>(L), how);
+            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pTexts);
             break;
         case ORART_STRING: {
             const void* z = memchr(e, 0, static_cast<size_t>(L));
-            size_t n = z ? static_cast<const char*>(z) - e : static_cast<size_t>(L);
-            fOk = BindText(pStmt, pk, e, n, how);
+            if (z != nullptr) {
+                fOk = BindEnded(pStmt, pk, e, static_cast<size_t>(static_cast<const char*>(z) - e), how);
+                break;
+            }
+            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pTexts);
             break;
         }
         case ORART_VARCHAR:
@@ -798,7 +834,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
             if (n > L - 2)
                 n = static_cast<uint16_t>(L - 2);
             if (t == ORART_VARCHAR)
-                fOk = BindText(pStmt, pk, e + 2, n, how);
+                fOk = BindCopied(pStmt, pk, e + 2, n, how, pTexts);
             else if (n == 0)
                 fOk = sqlite3_bind_null(pStmt, pk) == SQLITE_OK;
             else

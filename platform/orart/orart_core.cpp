@@ -679,7 +679,7 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
     bool fOk = true;
     for (uint32_t j = 0; j < cCount; ++j) {
         sqlite3_reset(pst->pStmt);
-        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false)) {
+        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false, &pst->vBindText)) {
             fOk = false;
             break;
         }

@@ -99,6 +99,7 @@ struct Stmt {
     bool fValueTyped = false;       // a column without a declared type: typed from its value at OPEN
     int cDescPrepares = 0;          // SQLite's re-prepare count when vCols was made
     std::vector<ColDesc> vCols;
+    std::vector<std::string> vBindText;    // terminated copies of the texts bound for a run
     ~Stmt();
 };
 
@@ -203,8 +204,11 @@ bool EqNoCase(const std::string& a, const char* b);
 // orart_conv.cpp
 // fCopy false: texts and bytes are bound where they are, for a statement run to its end
 // before the call returns (the caller clears the bindings then).
+// pTexts: the statement's copies of bound texts (one per item), bound terminated.
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,
-             bool fCopy = true);
+             bool fCopy = true, std::vector<std::string>* pTexts = nullptr);
+// Tests: texts bound by their length alone, as they were before the copies.
+void SetBindLongWay(bool fOn);
 void DescribeColumns(Session* ps, Stmt* pst);
 // Delivers column values of the current row into element iRow of the descriptor.
 // Answers false with pd set on an error; sets *pfCut when a value was cut.

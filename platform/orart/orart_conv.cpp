@@ -709,7 +709,7 @@ bool ParseDateByFormat(const std::string& text, const std::string& fmt, int part
 // ---- binds ------------------------------------------------------------------------------------
 namespace {
 
-bool g_fBindLongWay = false;   // tests: texts bound by length only
+bool g_fBindLongWay = false;   // tests: the long way of a DML run (see SetBindLongWay)
 
 bool BindText(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how)
 {
@@ -729,15 +729,16 @@ bool BindEnded(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destruct
 }
 
 // A text of the caller's buffer, bound under SQLITE_STATIC from the statement's own
-// terminated copy, which stays until the bindings are cleared. A text with a zero byte
-// inside is bound by its length, as it is.
-bool BindCopied(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how,
-                std::vector<std::string>* pTexts)
+// terminated copy, which stays until the next run. A text with a zero byte inside is
+// bound by its length, where it is (*pfOut).
+bool BindCopied(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how, BindCopies* pCopies,
+                bool* pfOut)
 {
-    if (pTexts == nullptr || how != SQLITE_STATIC || g_fBindLongWay || n == 0 || memchr(s, 0, n) != nullptr)
+    if (pCopies == nullptr || how != SQLITE_STATIC || g_fBindLongWay || n == 0 || memchr(s, 0, n) != nullptr)
         return BindText(p, k, s, n, how);
-    std::string& t = (*pTexts)[static_cast<size_t>(k - 1)];
+    std::string& t = pCopies->vText[static_cast<size_t>(k - 1)];
     t.assign(s, n);
+    *pfOut = false;
     return BindEnded(p, k, t.c_str(), n, how);
 }
 
@@ -775,14 +776,19 @@ void SetBindLongWay(bool fOn)
     g_fBindLongWay = fOn;
 }
 
+bool BindLongWay()
+{
+    return g_fBindLongWay;
+}
+
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd, bool fCopy,
-             std::vector<std::string>* pTexts)
+             BindCopies* pCopies)
 {
     // Values are copied unless the statement is done with them before the call returns:
     // a cursor may read them later.
     sqlite3_destructor_type how = fCopy ? SQLITE_TRANSIENT : SQLITE_STATIC;
-    if (pTexts != nullptr && pTexts->size() < static_cast<size_t>(cBind))
-        pTexts->resize(static_cast<size_t>(cBind));   // before any text of the row points into it
+    if (pCopies != nullptr && pCopies->vText.size() < static_cast<size_t>(cBind))
+        pCopies->vText.resize(static_cast<size_t>(cBind));   // before any text of the row points into it
     for (int k = 0; k < cBind; ++k) {
         int pk = k + 1;
         int16_t t = da->T ? static_cast<int16_t>(da->T[k] & 0x7FFF) : 0;
@@ -807,12 +813,13 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
         }
         const char* e = v + static_cast<size_t>(L) * iRow;
         bool fOk = true;
+        bool fOut = how == SQLITE_STATIC;   // bound where the caller's buffer holds it
         switch (t) {
         case ORART_VARCHAR2:
         case ORART_LONG:
         case ORART_CHAR:
         case ORART_ROWID:
-            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pTexts);
+            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pCopies, &fOut);
             break;
         case ORART_STRING: {
             const void* z = memchr(e, 0, static_cast<size_t>(L));
@@ -820,7 +827,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 fOk = BindEnded(pStmt, pk, e, static_cast<size_t>(static_cast<const char*>(z) - e), how);
                 break;
             }
-            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pTexts);
+            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pCopies, &fOut);
             break;
         }
         case ORART_VARCHAR:
@@ -834,7 +841,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
             if (n > L - 2)
                 n = static_cast<uint16_t>(L - 2);
             if (t == ORART_VARCHAR)
-                fOk = BindCopied(pStmt, pk, e + 2, n, how, pTexts);
+                fOk = BindCopied(pStmt, pk, e + 2, n, how, pCopies, &fOut);
             else if (n == 0)
                 fOk = sqlite3_bind_null(pStmt, pk) == SQLITE_OK;
             else
@@ -859,6 +866,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 return false;
             }
             fOk = (fInt ? sqlite3_bind_int64(pStmt, pk, i) : sqlite3_bind_double(pStmt, pk, d)) == SQLITE_OK;
+            fOut = false;
             break;
         }
         case ORART_DATE: {
@@ -876,13 +884,16 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 *pd = MakeError(-1847);
                 return false;
             }
-            fOk = sqlite3_bind_text(pStmt, pk, buf, 19, SQLITE_TRANSIENT) == SQLITE_OK;
+            fOk = BindEnded(pStmt, pk, buf, 19, SQLITE_TRANSIENT);
+            fOut = false;
             break;
         }
         default:
             *pd = MakeError(-1460, "type " + std::to_string(t));
             return false;
         }
+        if (fOut && pCopies != nullptr)
+            pCopies->fForeign = true;
         if (!fOk) {
             *pd = SqliteError(ps, SQLITE_ERROR, nullptr);
             return false;

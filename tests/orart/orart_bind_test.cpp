@@ -1,7 +1,8 @@
-// Texts of a DML run bound terminated (from the statement's own copies, or where a
-// STRING item ends) against texts bound by their length alone: one script of inserts
-// runs both ways and the transcripts (codes, messages, row counts, the stored bytes)
-// must be the same.
+// A DML run's shortcuts against the long way: texts bound terminated (from the
+// statement's own copies, or where a STRING item ends) rather than by their length
+// alone, no reset before the first row, bindings of values and own copies kept between
+// runs. One script of inserts runs both ways and the transcripts (codes, messages, row
+// counts, the stored bytes) must be the same.
 #include "orart_int.h"
 #include "orart_test_util.h"
 
@@ -101,6 +102,12 @@ protected:
             // Another statement of the connection in between, with a text of its own.
             if (n % 4 == 0) Run("other", 2, {id(n), chr("between " + std::to_string(n))});
         }
+        // A run failing at its third item leaves the first two bound from this run; the
+        // next run binds every item again.
+        Run("bad type", 1, {id(70), chr("bt"), Item{106, "1"}, chr("2024-06-07")});
+        Run("after bad type", 1, {id(71), Item{ORART_STRING, std::string("s\0", 2)}, chr("2"), chr("2024-06-08")});
+        Run("too few items", 1, {id(72), chr("few")});
+        Run("after too few", 1, {id(73), chr("af"), chr("3"), chr("2024-06-09")});
         // Other types and buffers for the same statement between executes.
         Run("rebound", 1, {chr("90"), Item{ORART_VARCHAR2, "rb"}, Item{ORART_FLOAT, std::string("\0\0\x20\x40", 4)},
                           Item{ORART_STRING, std::string("2024-07-08\0", 11)}});
@@ -158,5 +165,7 @@ TEST_F(OraBind, TextsBoundEndedStoreWhatTheirLengthsSay)
     EXPECT_NE(all.find("bad day -1861 0"), std::string::npos) << all;
     EXPECT_NE(all.find("array -1401 2"), std::string::npos) << all;
     EXPECT_NE(all.find("array again 0 5"), std::string::npos) << all;
+    EXPECT_NE(all.find("bad type -1460 0"), std::string::npos) << all;
+    EXPECT_NE(all.find("too few items -1008 0"), std::string::npos) << all;
     EXPECT_NE(all.find(":text:610062:"), std::string::npos) << "a zero inside a name stays\n" << all;
 }

@@ -209,7 +209,7 @@ std::string UpperAscii(std::string s);
 bool EqNoCase(const std::string& a, const char* b);
 // orart_conv.cpp
 // fCopy false: texts and bytes are bound where they are, for a statement run to its end
-// before the call returns (the caller clears the bindings then).
+// before the call returns (the caller clears bindings into its buffers then).
 // pCopies: the statement's own copies of bound texts, bound terminated; fForeign is set
 // when a binding points into the caller's buffers.
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,

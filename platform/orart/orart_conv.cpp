@@ -737,7 +737,8 @@ bool BindCopied(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destruc
     if (pCopies == nullptr || how != SQLITE_STATIC || g_fBindLongWay || n == 0 || memchr(s, 0, n) != nullptr)
         return BindText(p, k, s, n, how);
     std::string& t = pCopies->vText[static_cast<size_t>(k - 1)];
-    t.assign(s, n);
+    t.resize(n);   // cheaper than assign for the short texts of a row
+    memcpy(&t[0], s, n);
     *pfOut = false;
     return BindEnded(p, k, t.c_str(), n, how);
 }
@@ -789,16 +790,21 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
     sqlite3_destructor_type how = fCopy ? SQLITE_TRANSIENT : SQLITE_STATIC;
     if (pCopies != nullptr && pCopies->vText.size() < static_cast<size_t>(cBind))
         pCopies->vText.resize(static_cast<size_t>(cBind));   // before any text of the row points into it
+    // The item arrays once: the calls into SQLite below would make the compiler read them again.
+    const int16_t* const pT = da->T;
+    const int32_t* const pL = da->L;
+    int16_t* const* const pI = da->I;
+    char* const* const pV = da->V;
     for (int k = 0; k < cBind; ++k) {
         int pk = k + 1;
-        int16_t t = da->T ? static_cast<int16_t>(da->T[k] & 0x7FFF) : 0;
-        int32_t L = da->L ? da->L[k] : 0;
-        const int16_t* ind = da->I ? da->I[k] : nullptr;
+        int16_t t = pT ? static_cast<int16_t>(pT[k] & 0x7FFF) : 0;
+        int32_t L = pL ? pL[k] : 0;
+        const int16_t* ind = pI ? pI[k] : nullptr;
         if (ind && ind[iRow] < 0) {
             sqlite3_bind_null(pStmt, pk);
             continue;
         }
-        const char* v = da->V ? da->V[k] : nullptr;
+        const char* v = pV ? pV[k] : nullptr;
         if (!v) {
             if (L == 0) {
                 sqlite3_bind_null(pStmt, pk);

@@ -291,7 +291,9 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     for (int16_t i = 0; i < cPar; ++i) {
         CLIDescItem& app = pStmt->appParam.pDescItem[i];
         const CLIDescItem& imp = pStmt->impParam.pDescItem[i];
-        TraceItem(i, app, imp);
+        // One test of the trace switch per item: this runs for every row inserted.
+        const bool fTrace = fTraceOn;
+        if (fTrace) TraceItem(i, app, imp);
         char* V = static_cast<char*>(app.rgbValue);
         const int32_t cbDataLen = app.pcbValue != nullptr ? ORAReadWord(app.pcbValue, app.cbLenWidth) : 0;
         int16_t* I = nullptr;
@@ -329,9 +331,11 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
         bdp->L[i] = L;
         bdp->T[i] = T;
         bdp->I[i] = I;
-        ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
-        ORA_TRACE_L(kMod, "pDA->L[cCnt]", bdp->L[i]);
-        ORA_TRACE_L(kMod, "pDA->T[cCnt]", bdp->T[i]);
+        if (fTrace) {
+            ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
+            ORA_TRACE_L(kMod, "pDA->L[cCnt]", bdp->L[i]);
+            ORA_TRACE_L(kMod, "pDA->T[cCnt]", bdp->T[i]);
+        }
     }
     return 0;
 }

@@ -709,11 +709,38 @@ bool ParseDateByFormat(const std::string& text, const std::string& fmt, int part
 // ---- binds ------------------------------------------------------------------------------------
 namespace {
 
+bool g_fBindLongWay = false;   // tests: the long way of a DML run (see SetBindLongWay)
+
 bool BindText(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how)
 {
     if (n == 0)
         return sqlite3_bind_null(p, k) == SQLITE_OK;   // Oracle's empty text is NULL
     return sqlite3_bind_text(p, k, s, static_cast<int>(n), how) == SQLITE_OK;
+}
+
+// Text bound with its terminator known to SQLite: a text bound by length alone is copied
+// and terminated afresh by every SQL function that reads it (the date and length checks
+// of a created table), an allocation and a free each. s[n] is the text's first zero byte.
+bool BindEnded(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how)
+{
+    if (g_fBindLongWay || n == 0)
+        return BindText(p, k, s, n, how);
+    return sqlite3_bind_text(p, k, s, -1, how) == SQLITE_OK;
+}
+
+// A text of the caller's buffer, bound under SQLITE_STATIC from the statement's own
+// terminated copy, which stays until the next run. A text with a zero byte inside is
+// bound by its length, where it is (*pfOut).
+bool BindCopied(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how, BindCopies* pCopies,
+                bool* pfOut)
+{
+    if (pCopies == nullptr || how != SQLITE_STATIC || g_fBindLongWay || n == 0 || memchr(s, 0, n) != nullptr)
+        return BindText(p, k, s, n, how);
+    std::string& t = pCopies->vText[static_cast<size_t>(k - 1)];
+    t.resize(n);   // cheaper than assign for the short texts of a row
+    memcpy(&t[0], s, n);
+    *pfOut = false;
+    return BindEnded(p, k, t.c_str(), n, how);
 }
 
 // A host value of type T when the item is exactly that wide; the buffer may be unaligned.
@@ -745,21 +772,39 @@ bool HostNumber(int16_t t, const char* e, int32_t L, double* pd, int64_t* pi, bo
 
 }  // namespace
 
-bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd, bool fCopy)
+void SetBindLongWay(bool fOn)
+{
+    g_fBindLongWay = fOn;
+}
+
+bool BindLongWay()
+{
+    return g_fBindLongWay;
+}
+
+bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd, bool fCopy,
+             BindCopies* pCopies)
 {
     // Values are copied unless the statement is done with them before the call returns:
     // a cursor may read them later.
     sqlite3_destructor_type how = fCopy ? SQLITE_TRANSIENT : SQLITE_STATIC;
+    if (pCopies != nullptr && pCopies->vText.size() < static_cast<size_t>(cBind))
+        pCopies->vText.resize(static_cast<size_t>(cBind));   // before any text of the row points into it
+    // The item arrays once: the calls into SQLite below would make the compiler read them again.
+    const int16_t* const pT = da->T;
+    const int32_t* const pL = da->L;
+    int16_t* const* const pI = da->I;
+    char* const* const pV = da->V;
     for (int k = 0; k < cBind; ++k) {
         int pk = k + 1;
-        int16_t t = da->T ? static_cast<int16_t>(da->T[k] & 0x7FFF) : 0;
-        int32_t L = da->L ? da->L[k] : 0;
-        const int16_t* ind = da->I ? da->I[k] : nullptr;
+        int16_t t = pT ? static_cast<int16_t>(pT[k] & 0x7FFF) : 0;
+        int32_t L = pL ? pL[k] : 0;
+        const int16_t* ind = pI ? pI[k] : nullptr;
         if (ind && ind[iRow] < 0) {
             sqlite3_bind_null(pStmt, pk);
             continue;
         }
-        const char* v = da->V ? da->V[k] : nullptr;
+        const char* v = pV ? pV[k] : nullptr;
         if (!v) {
             if (L == 0) {
                 sqlite3_bind_null(pStmt, pk);
@@ -774,17 +819,21 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
         }
         const char* e = v + static_cast<size_t>(L) * iRow;
         bool fOk = true;
+        bool fOut = how == SQLITE_STATIC;   // bound where the caller's buffer holds it
         switch (t) {
         case ORART_VARCHAR2:
         case ORART_LONG:
         case ORART_CHAR:
         case ORART_ROWID:
-            fOk = BindText(pStmt, pk, e, static_cast<size_t>(L), how);
+            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pCopies, &fOut);
             break;
         case ORART_STRING: {
             const void* z = memchr(e, 0, static_cast<size_t>(L));
-            size_t n = z ? static_cast<const char*>(z) - e : static_cast<size_t>(L);
-            fOk = BindText(pStmt, pk, e, n, how);
+            if (z != nullptr) {
+                fOk = BindEnded(pStmt, pk, e, static_cast<size_t>(static_cast<const char*>(z) - e), how);
+                break;
+            }
+            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pCopies, &fOut);
             break;
         }
         case ORART_VARCHAR:
@@ -798,7 +847,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
             if (n > L - 2)
                 n = static_cast<uint16_t>(L - 2);
             if (t == ORART_VARCHAR)
-                fOk = BindText(pStmt, pk, e + 2, n, how);
+                fOk = BindCopied(pStmt, pk, e + 2, n, how, pCopies, &fOut);
             else if (n == 0)
                 fOk = sqlite3_bind_null(pStmt, pk) == SQLITE_OK;
             else
@@ -823,6 +872,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 return false;
             }
             fOk = (fInt ? sqlite3_bind_int64(pStmt, pk, i) : sqlite3_bind_double(pStmt, pk, d)) == SQLITE_OK;
+            fOut = false;
             break;
         }
         case ORART_DATE: {
@@ -840,13 +890,16 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 *pd = MakeError(-1847);
                 return false;
             }
-            fOk = sqlite3_bind_text(pStmt, pk, buf, 19, SQLITE_TRANSIENT) == SQLITE_OK;
+            fOk = BindEnded(pStmt, pk, buf, 19, SQLITE_TRANSIENT);
+            fOut = false;
             break;
         }
         default:
             *pd = MakeError(-1460, "type " + std::to_string(t));
             return false;
         }
+        if (fOut && pCopies != nullptr)
+            pCopies->fForeign = true;
         if (!fOk) {
             *pd = SqliteError(ps, SQLITE_ERROR, nullptr);
             return false;

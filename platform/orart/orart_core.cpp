@@ -677,9 +677,13 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
     if (!BeginWrite(ps, pd))
         return false;
     bool fOk = true;
+    const bool fLong = BindLongWay();
+    pst->binds.fForeign = false;
     for (uint32_t j = 0; j < cCount; ++j) {
-        sqlite3_reset(pst->pStmt);
-        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false)) {
+        // Every run leaves its statement reset: a reset costs as much as binding a value.
+        if (j > 0 || fLong || sqlite3_stmt_busy(pst->pStmt))
+            sqlite3_reset(pst->pStmt);
+        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false, &pst->binds)) {
             fOk = false;
             break;
         }
@@ -698,8 +702,10 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
             *pcRows += sqlite3_changes(ps->db);
     }
     sqlite3_reset(pst->pStmt);
-    if (pst->cBind > 0)
-        sqlite3_clear_bindings(pst->pStmt);   // they point into the caller's buffers
+    // Bindings into the caller's buffers go; values and the statement's own copies stay
+    // until the next run binds every item again.
+    if (pst->cBind > 0 && (fLong || pst->binds.fForeign))
+        sqlite3_clear_bindings(pst->pStmt);
     if (fOk && fDdl && !pst->vDdl.empty()) {
         // Owner bookkeeping in the same transaction as the DDL.
         ps->cInternal++;

@@ -77,6 +77,12 @@ struct ColDesc {
 
 struct PlBlock;   // orart_plsql.cpp
 
+// Terminated copies of the texts a DML run bound, one per item, kept until the next run.
+struct BindCopies {
+    std::vector<std::string> vText;
+    bool fForeign = false;          // some binding points into the caller's buffers
+};
+
 struct Stmt {
     StmtKind kind = StmtKind::Dml;
     std::string vcText;             // as the caller gave it
@@ -99,6 +105,7 @@ struct Stmt {
     bool fValueTyped = false;       // a column without a declared type: typed from its value at OPEN
     int cDescPrepares = 0;          // SQLite's re-prepare count when vCols was made
     std::vector<ColDesc> vCols;
+    BindCopies binds;               // what a DML run bound from its own copies
     ~Stmt();
 };
 
@@ -202,9 +209,15 @@ std::string UpperAscii(std::string s);
 bool EqNoCase(const std::string& a, const char* b);
 // orart_conv.cpp
 // fCopy false: texts and bytes are bound where they are, for a statement run to its end
-// before the call returns (the caller clears the bindings then).
+// before the call returns (the caller clears bindings into its buffers then).
+// pCopies: the statement's own copies of bound texts, bound terminated; fForeign is set
+// when a binding points into the caller's buffers.
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,
-             bool fCopy = true);
+             bool fCopy = true, BindCopies* pCopies = nullptr);
+// Tests: the long way of a DML run: texts bound by their length alone, the statement
+// reset before its first row and its bindings cleared after every run.
+void SetBindLongWay(bool fOn);
+bool BindLongWay();
 void DescribeColumns(Session* ps, Stmt* pst);
 // Delivers column values of the current row into element iRow of the descriptor.
 // Answers false with pd set on an error; sets *pfCut when a value was cut.

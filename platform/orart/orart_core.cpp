@@ -512,7 +512,7 @@ void ResetStmt(Stmt* pst)
     sqlite3_clear_bindings(pst->pStmt);
     pst->fOpen = pst->fRowReady = pst->fDone = false;
     pst->cRows = 0;
-    pst->fDescribed = false;
+    pst->fDescribed = pst->fDescHanded = false;
 }
 
 // Keeps a statement leaving its slot for a later prepare of the same text.
@@ -1116,10 +1116,10 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     ReportRun(f.c, ca, fOk, cRows, d);
 }
 
-void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind)
+// OPEN of a slot's cursor. pfSame, when given, learns whether the select list is still
+// the one DESCRIBE last handed out for this statement (set only on success).
+static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind, int* pfSame)
 {
-    if (!ca)
-        return;
     Frame f;
     Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
     if (!pst)
@@ -1167,8 +1167,29 @@ void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA*
     pst->fOpen = true;
     // Declared columns describe the same until SQLite prepares the statement again.
     if (!pst->fDescribed || pst->fValueTyped ||
-        pst->cDescPrepares != sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0))
+        pst->cDescPrepares != sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0)) {
         DescribeColumns(ps, pst);
+        return;
+    }
+    if (pfSame)
+        *pfSame = pst->fDescHanded ? 1 : 0;
+}
+
+void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind)
+{
+    if (!ca)
+        return;
+    OpenCursor(ctx, ca, atName, slot, bind, nullptr);
+}
+
+void orart_open_described(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind,
+                          int* pfSame)
+{
+    if (pfSame)
+        *pfSame = 0;
+    if (!ca)
+        return;
+    OpenCursor(ctx, ca, atName, slot, bind, pfSame);
 }
 
 void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* sel)
@@ -1212,6 +1233,7 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
             sel->C[i] = 0;
         }
     }
+    pst->fDescHanded = true;
 }
 
 void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,

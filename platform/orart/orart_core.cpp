@@ -305,6 +305,19 @@ void NoteStatement(orart_context* c, const char* text)
     slot = LastTextSlot{c, cFrees, &entry};
 }
 
+// The same for a statement's own text: copied with its known length.
+void NoteStatement(orart_context* c, const std::string& text)
+{
+    if (!c)
+        return;
+    LastTextSlot& slot = t_lastText;
+    if (slot.c == c && slot.cFrees == g_cContextFrees.load(std::memory_order_acquire)) {
+        *slot.pText = text;
+        return;
+    }
+    NoteStatement(c, text.c_str());
+}
+
 std::string KeyOf(const char* atName)
 {
     std::string k = atName ? atName : "";
@@ -1125,7 +1138,7 @@ static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot,
     if (!pst)
         return;
     Session* ps = f.ps.get();
-    NoteStatement(f.c, pst->vcText.c_str());
+    NoteStatement(f.c, pst->vcText);
     Diag d;
     pst->fOpen = false;
     pst->fRowReady = pst->fDone = false;

@@ -1037,6 +1037,48 @@ TEST_P(EngineFetch, KeptSelectListServesAsTheLongWay)
     }
 }
 
+// The kept select list holds the described names in a room of its own: a list whose
+// names need more is made again on every execute and answers the same.
+TEST_P(EngineFetch, KeptNamesStayWithinTheirRoom)
+{
+    Open(1);
+    Exec(h, "create table tlong (id number(5))");
+    Exec(h, "insert into tlong values (7)");
+    Exec(h, "begin commit; end;");
+    std::string expr = "id";
+    while (expr.size() < 110) expr += " + 0";
+    for (int cCols : {2, 4, 5, 8}) {
+        SCOPED_TRACE(std::to_string(cCols) + " columns");
+        std::string sql = "select " + expr;
+        for (int i = 1; i < cCols; ++i) sql += ", " + expr;
+        sql += " from tlong";
+        ASSERT_EQ(SQLPrepare(h, Sql(sql.c_str()), SQL_NTS), SQL_SUCCESS) << Show(h);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+            size_t cbNames = 0;
+            for (SQLSMALLINT i = 1; i <= cCols; ++i) {
+                char name[200] = {};
+                SQLSMALLINT cbName = 0, fType = 0, ibScale = 0, fNullable = 0;
+                SQLUINTEGER cbDef = 0;
+                ASSERT_EQ(SQLDescribeCol(h, i, reinterpret_cast<SQLCHAR*>(name), sizeof name, &cbName, &fType,
+                                         &cbDef, &ibScale, &fNullable),
+                          SQL_SUCCESS);
+                EXPECT_GT(cbName, 100);
+                cbNames += static_cast<size_t>(cbName);
+            }
+            EXPECT_EQ(Rec(h)->pORAStmt->vShape.fValid != 0, cbNames <= ORA_SHAPE_NAMES) << cbNames;
+            char v[8] = {};
+            SQLINTEGER cb = 0;
+            ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLGetData(h, static_cast<SQLUSMALLINT>(cCols), SQL_C_CHAR, v, sizeof v, &cb), SQL_SUCCESS);
+            EXPECT_STREQ(v, "7");
+            EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+            ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+        }
+    }
+    Exec(h, "drop table tlong");
+}
+
 ENGINE_OVER_BUILDS(EngineFetch);
 
 }  // namespace

@@ -574,6 +574,15 @@ static void CopyDescribed(CLIDescItem* to, const CLIDescItem& from)
     to->fNullAble = from.fNullAble;
 }
 
+// Item i of sdp as DESCRIBE gave it when the kept list was made, and its name in impRow.
+static bool SameItem(const SQLDA* sdp, int16_t i, const ORowShapeItem& it, const CLIDescItem& imp)
+{
+    if (sdp->T[i] != it.tDescribed || sdp->L[i] != it.cbDescribed) return false;
+    const int32_t cbName = NameLength(sdp, i);
+    return imp.vcColName != nullptr && imp.cbColName > cbName && imp.vcColName[cbName] == '\0' &&
+           (cbName == 0 || std::memcmp(imp.vcColName, sdp->S[i], static_cast<size_t>(cbName)) == 0);
+}
+
 void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
@@ -581,12 +590,24 @@ void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
     ORowShape& k = pOStmt->vShape;
     k.fValid = 0;
     k.cItem = 0;
-    if (!KeepsShape(pStmt, sdp)) return;
-    k.cItem = static_cast<int16_t>(sdp->F);
-    for (int16_t i = 0; i < k.cItem; ++i) {
-        k.aItem[i].tDescribed = sdp->T[i];
-        k.aItem[i].cbDescribed = sdp->L[i];
+    if (!KeepsShape(pStmt, sdp) || sdp->S == nullptr || sdp->M == nullptr || sdp->C == nullptr) return;
+    const auto cItem = static_cast<int16_t>(sdp->F);
+    size_t cbNames = 0;
+    for (int16_t i = 0; i < cItem; ++i) {
+        ORowShapeItem& it = k.aItem[i];
+        const int32_t cbName = NameLength(sdp, i);
+        if (sdp->S[i] == nullptr || sdp->C[i] != cbName || cbNames + static_cast<size_t>(cbName) > ORA_SHAPE_NAMES)
+            return;
+        it.tDescribed = sdp->T[i];
+        it.cbDescribed = sdp->L[i];
+        it.cbName = sdp->C[i];
+        it.cbNameRoom = sdp->M[i];
+        it.iName = static_cast<uint16_t>(cbNames);
+        if (cbName > 0) std::memcpy(k.vcNames + cbNames, sdp->S[i], static_cast<size_t>(cbName));
+        cbNames += static_cast<size_t>(cbName);
     }
+    k.pSdp = sdp;
+    k.cItem = cItem;
 }
 
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
@@ -621,7 +642,35 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
     k.fValid = 1;
 }
 
-int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
+int ORAAsksDescribed(const CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
+}
+
+int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
+{
+    if (ORAAsksDescribed(pStmt) == 0 || pStmt->kind != CLI_KIND_SELECT) return 0;
+    const ORowShape& k = pStmt->pORAStmt->vShape;
+    if (k.pSdp != sdp || k.cItem > sdp->N || sdp->T == nullptr || sdp->L == nullptr || sdp->S == nullptr ||
+        sdp->M == nullptr || sdp->C == nullptr)
+        return 0;
+    for (int16_t i = 0; i < k.cItem; ++i)
+        if (sdp->S[i] == nullptr || sdp->M[i] != k.aItem[i].cbNameRoom) return 0;
+    // What the run time's DESCRIBE writes: the count, then each item's length, type,
+    // name and name length.
+    sdp->F = k.cItem;
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        const ORowShapeItem& it = k.aItem[i];
+        sdp->L[i] = it.cbDescribed;
+        sdp->T[i] = it.tDescribed;
+        if (it.cbName > 0) std::memcpy(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
+        sdp->C[i] = it.cbName;
+    }
+    return 1;
+}
+
+int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || !KeepsShape(pStmt, sdp)) return 0;
@@ -636,15 +685,11 @@ int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
         impRow.cDescMax < k.cItem || appRow.pDescItem == nullptr || appRow.cDesc != k.cItem ||
         appRow.cDescMax < k.cItem)
         return 0;
-    // The same items, names and buffers as when they were made, or the long way.
+    // The same items, names and buffers as when they were made, or the long way. Items
+    // just written from the kept list are those already.
     for (int16_t i = 0; i < k.cItem; ++i) {
         const ORowShapeItem& it = k.aItem[i];
-        if (sdp->T[i] != it.tDescribed || sdp->L[i] != it.cbDescribed) return 0;
-        const CLIDescItem& imp = impRow.pDescItem[i];
-        const int32_t cbName = NameLength(sdp, i);
-        if (imp.vcColName == nullptr || imp.cbColName <= cbName || imp.vcColName[cbName] != '\0' ||
-            (cbName > 0 && std::memcmp(imp.vcColName, sdp->S[i], static_cast<size_t>(cbName)) != 0))
-            return 0;
+        if (fKept == 0 && !SameItem(sdp, i, it, impRow.pDescItem[i])) return 0;
         const ORowData& r = v.pORowData[i];
         if (r.fFree != 0 || r.pData != it.pData || r.pInd != it.pInd || r.cbLen != it.cbLen ||
             r.fBuffType != it.fBuffType || r.fOraType != it.tItem)

@@ -52,9 +52,15 @@ int ORASetRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // ORAKeepRowDesc after it succeeded keeps what was made of them, and ORAReuseRowDesc
 // on a later execute leaves sdp, impRow and the row buffer as the long way would and
 // answers 1, or answers 0 (nothing changed) when anything differs.
+// When the run time says at OPEN that the statement's select list is the one last
+// described (ORAAsksDescribed: worth asking), ORADescribeKept fills sdp from the kept
+// list as DESCRIBE would and answers 1 (0: sdp untouched, describe the long way), and
+// ORAReuseRowDesc is told so (fKept) and does not look at the items again.
 void ORANoteRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
-int ORAReuseRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
+int ORAAsksDescribed(const CLIStmtRec* pStmt);
+int ORADescribeKept(CLIStmtRec* pStmt, struct SQLDA* sdp);
+int ORAReuseRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp, int fKept);
 
 // ---- row buffer and fetch serving (oseleffe.cpp) ------------------------------------------
 // A query's rows reach the bound columns as row sets (ORAStmt::iRowNum above 0: Oracle

@@ -92,7 +92,13 @@ typedef struct ORowShapeItem {
     int16_t fBuffType;
     size_t cbData;        // bytes of pData, zeroed as a new buffer is
     CLIDescItem imp;      // impRow element as filled (its described fields)
+    int16_t cbName;       // sdp->C as described; the name is at ORowShape::vcNames + iName
+    int16_t cbNameRoom;   // sdp->M the name was described into
+    uint16_t iName;
 } ORowShapeItem;
+
+// Bytes of the names a kept select list holds; a list with longer names is not kept.
+constexpr uint16_t ORA_SHAPE_NAMES = 512;
 
 // A query's described select list with the row buffer and impRow made of it, kept
 // across executes: an execute whose DESCRIBE gives the same items on the same
@@ -107,7 +113,9 @@ typedef struct ORowShape {
     int16_t cSelDim;
     const ORowData* pRowData;
     const CLIDescItem* pImpItems;
+    const void* pSdp;                // the select descriptor DESCRIBE filled
     ORowShapeItem aItem[ORA_ROW_STEPS];
+    char vcNames[ORA_SHAPE_NAMES];   // the described names, one after another
 } ORowShape;
 
 // The Oracle part of a statement.
@@ -123,6 +131,8 @@ typedef struct ORAStmt {
     const void* pPrepCtx;            // XA builds: the service context the statement was prepared under
     ORowSteps vSteps;                // what serving a row does, while its bindings stay
     ORowShape vShape;                // the select list and the row buffer made of it, while they stay
+    uint8_t fDescribeKept;           // the last execute took DESCRIBE's answer from vShape
+    uint8_t fDescribeEach;           // tests: DESCRIBE on every execute, whatever OPEN says
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.

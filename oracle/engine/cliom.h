@@ -141,7 +141,9 @@ bool ORAProcessExiting();
 // Each works on a copy of the caller's sqlca and copies it back, so the caller reads
 // sqlerrd[2] and sqlwarn[5]; a negative sqlcode is already on the statement. 0 or -1.
 int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa);
-int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa);
+// pfSame, when given, learns whether the select list is the one last described (0 when
+// the open failed or ran nothing).
+int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfSame = nullptr);
 int ORADescribeCur(CLIStmtRec* pStmt, struct SQLDA* sdp, struct sqlca* pCa);
 
 // The warning row of a PL/SQL unit that did not compile: native error 0, "HYZZZ".

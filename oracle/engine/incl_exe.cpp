@@ -185,7 +185,12 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
     struct sqlca ca;
     ORAClearCa(&ca);
-    if (ORAOpenCur(pStmt, bdp, &ca) != 0) return SQL_ERROR;
+    // A statement that keeps its select list asks at OPEN whether DESCRIBE would give the
+    // same answer: then the kept one stands in for DESCRIBE.
+    int fSame = 0;
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    pOStmt->fDescribeKept = 0;
+    if (ORAOpenCur(pStmt, bdp, &ca, ORAAsksDescribed(pStmt) != 0 ? &fSame : nullptr) != 0) return SQL_ERROR;
     pStmt->sqlca.count = 0;
     pStmt->curstate = CLI_CUR_OPEN;
     if (pStmt->vcCurName[0] == '\0') DefaultCurName(pStmt->vcCurName, sizeof pStmt->vcCurName, ORAGetCurId(pStmt));
@@ -194,7 +199,10 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     sdp->N = pOraDbc->cPrmMax;
     ORA_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
     ORA_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
-    if (ORADescribeCur(pStmt, sdp, &ca) != 0) return SQL_ERROR;
+    if (fSame != 0 && ORADescribeKept(pStmt, sdp) != 0)
+        pOStmt->fDescribeKept = 1;
+    else if (ORADescribeCur(pStmt, sdp, &ca) != 0)
+        return SQL_ERROR;
     ORA_TRACE_L(ORAEngMod(), "sdp->F", sdp->F);
     if (sdp->F < 0) {
         char arg[16];
@@ -204,9 +212,9 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     sdp->N = sdp->F;
     const auto cItem = static_cast<int16_t>(sdp->F);
     // The same query described the same: its row buffer and impRow are made already.
-    if (ORAReuseRowDesc(pStmt, sdp) != 0) {
+    if (ORAReuseRowDesc(pStmt, sdp, pOStmt->fDescribeKept) != 0) {
         pStmt->state = CLI_STMT_EXECUTED;
-        pStmt->pORAStmt->vRow.iFetPos = -1;
+        pOStmt->vRow.iFetPos = -1;
         return SQL_SUCCESS;
     }
     ORANoteRowDesc(pStmt, sdp);

@@ -42,7 +42,8 @@ void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
     f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
     f->a_sbiDbId = static_cast<int16_t>(ORAGetDbcId(pDbc));
     f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
-    ORATraceHead(f, iSccsId);
+    // Checked here as well: every statement passes, and the trace is nearly always off.
+    if (fTraceOn) ORATraceHead(f, iSccsId);
     f->pCtx = fContext ? ORAGetEngine()->pfnContext(pDbc) : nullptr;
 }
 
@@ -71,7 +72,7 @@ int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
     const OraProfile* pProfile = ORAGetProfile();
     const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
     const int16_t iCurId = fConSlots ? ORAGetCurId(pStmt) : -1;
-    ORATraceSlotSql(f, iLine, iCurId);
+    if (fTraceOn) ORATraceSlotSql(f, iLine, iCurId);
     if (!fConSlots || !ORASlotDeclared(iCurId)) return -1;
     const auto pfnStmtContext = ORAGetEngine()->pfnStmtContext;
     return pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;

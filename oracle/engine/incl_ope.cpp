@@ -3,8 +3,9 @@
 
 extern "C" {
 
-int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
+int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfSame)
 {
+    if (pfSame != nullptr) *pfSame = 0;
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_OPEN);
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
@@ -13,7 +14,10 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     if (iCurId == ORA_SLOT_REFUSED) return -1;
     if (iCurId < 0) return 0;
     struct sqlca ca = *pCa;
-    orart_open(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr);
+    if (pfSame != nullptr)
+        orart_open_described(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr, pfSame);
+    else
+        orart_open(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr);
     return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }
 

@@ -92,6 +92,11 @@ void orart_execute(sql_context ctx, struct sqlca* ca, const char* atName, int sl
 // EXEC SQL OPEN cur<slot> [USING DESCRIPTOR bind]
 void orart_open(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
                 struct SQLDA* bind);
+// OPEN as orart_open; *pfSame (when pfSame is not null) is 1 when the cursor opened and its
+// select list cannot differ from what the statement's last DESCRIBE gave (the same prepared
+// statement, not re-prepared since, no column typed from its value), else 0.
+void orart_open_described(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
+                          struct SQLDA* bind, int* pfSame);
 // EXEC SQL DESCRIBE SELECT LIST FOR st<slot> INTO sel
 void orart_describe_select(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
                            struct SQLDA* sel);

@@ -925,6 +925,7 @@ void DescribeColumns(Session* ps, Stmt* pst)
     int n = sqlite3_column_count(p);
     pst->vCols.assign(static_cast<size_t>(n), ColDesc());
     pst->fValueTyped = false;
+    pst->fDescHanded = false;
     pst->cDescPrepares = sqlite3_stmt_status(p, SQLITE_STMTSTATUS_REPREPARE, 0);
     for (int i = 0; i < n; ++i) {
         ColDesc& cd = pst->vCols[i];

@@ -305,6 +305,19 @@ void NoteStatement(orart_context* c, const char* text)
     slot = LastTextSlot{c, cFrees, &entry};
 }
 
+// The same for a statement's own text: copied with its known length.
+void NoteStatement(orart_context* c, const std::string& text)
+{
+    if (!c)
+        return;
+    LastTextSlot& slot = t_lastText;
+    if (slot.c == c && slot.cFrees == g_cContextFrees.load(std::memory_order_acquire)) {
+        *slot.pText = text;
+        return;
+    }
+    NoteStatement(c, text.c_str());
+}
+
 std::string KeyOf(const char* atName)
 {
     std::string k = atName ? atName : "";
@@ -512,7 +525,7 @@ void ResetStmt(Stmt* pst)
     sqlite3_clear_bindings(pst->pStmt);
     pst->fOpen = pst->fRowReady = pst->fDone = false;
     pst->cRows = 0;
-    pst->fDescribed = false;
+    pst->fDescribed = pst->fDescHanded = false;
 }
 
 // Keeps a statement leaving its slot for a later prepare of the same text.
@@ -1122,16 +1135,16 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     ReportRun(f.c, ca, fOk, cRows, d);
 }
 
-void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind)
+// OPEN of a slot's cursor. pfSame, when given, learns whether the select list is still
+// the one DESCRIBE last handed out for this statement (set only on success).
+static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind, int* pfSame)
 {
-    if (!ca)
-        return;
     Frame f;
     Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
     if (!pst)
         return;
     Session* ps = f.ps.get();
-    NoteStatement(f.c, pst->vcText.c_str());
+    NoteStatement(f.c, pst->vcText);
     Diag d;
     pst->fOpen = false;
     pst->fRowReady = pst->fDone = false;
@@ -1173,8 +1186,29 @@ void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA*
     pst->fOpen = true;
     // Declared columns describe the same until SQLite prepares the statement again.
     if (!pst->fDescribed || pst->fValueTyped ||
-        pst->cDescPrepares != sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0))
+        pst->cDescPrepares != sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0)) {
         DescribeColumns(ps, pst);
+        return;
+    }
+    if (pfSame)
+        *pfSame = pst->fDescHanded ? 1 : 0;
+}
+
+void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind)
+{
+    if (!ca)
+        return;
+    OpenCursor(ctx, ca, atName, slot, bind, nullptr);
+}
+
+void orart_open_described(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind,
+                          int* pfSame)
+{
+    if (pfSame)
+        *pfSame = 0;
+    if (!ca)
+        return;
+    OpenCursor(ctx, ca, atName, slot, bind, pfSame);
 }
 
 void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* sel)
@@ -1218,6 +1252,7 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
             sel->C[i] = 0;
         }
     }
+    pst->fDescHanded = true;
 }
 
 void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,

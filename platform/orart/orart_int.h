@@ -104,6 +104,7 @@ struct Stmt {
     bool fDescribed = false;
     bool fValueTyped = false;       // a column without a declared type: typed from its value at OPEN
     int cDescPrepares = 0;          // SQLite's re-prepare count when vCols was made
+    bool fDescHanded = false;       // vCols went out through DESCRIBE since they were made
     std::vector<ColDesc> vCols;
     BindCopies binds;               // what a DML run bound from its own copies
     ~Stmt();

@@ -916,29 +916,39 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
 // A query executed again keeps its row buffer and column descriptions while DESCRIBE
 // gives the same items. A script of re-executes with changes between them (other
 // parameter values, rebinding, unbinding, another statement on the connection, tables
-// dropped and made again with other columns, a failing execute, new prepares) runs once
-// as it is and once with everything kept dropped before every execute (the long way);
-// the transcripts must be the same byte for byte.
+// dropped and made again with other columns by this or another session, a view made
+// again, a failing execute, new prepares) runs as it is (the kept select list stands in
+// for DESCRIBE when OPEN says the statement's columns are as last described), with
+// DESCRIBE on every execute, and with everything kept dropped before every execute (the
+// long way); the transcripts must be the same byte for byte.
+
+enum class ShapeWay { Kept, DescribeEach, Long };
 
 struct ShapeRun {
     std::vector<std::string> lines;
     int cKept = 0;  // executes that found the select list of the execute before still kept
+    std::vector<std::string> describedKept;  // executes whose DESCRIBE the kept list answered
 };
 
-ShapeRun RunShapeScript(Session& s, SQLHDBC hdbc, bool fLong)
+ShapeRun RunShapeScript(Session& s, SQLHDBC hdbc, ShapeWay way)
 {
     ShapeRun run;
     SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc), c = s.Stmt(hdbc);
+    // Another session of the same database.
+    SQLHDBC hdbcOther = nullptr;
+    EXPECT_EQ(s.Connect("ORADB", &hdbcOther), SQL_SUCCESS) << Show(hdbcOther);
+    SQLHSTMT d = s.Stmt(hdbcOther);
     auto line = [&](const std::string& t) { run.lines.push_back(t); };
     auto result = [&](const std::string& what, SQLHSTMT h, SQLRETURN rc) {
         std::string t = what + " rc " + std::to_string(rc);
         if (rc != SQL_SUCCESS) t += " " + Show(h);
         line(t);
     };
-    auto make = [&](const char* cols, std::vector<const char*> rows) {
-        Exec(c, std::string("create table tshape ") + cols);
-        for (const char* r : rows) Exec(c, std::string("insert into tshape values ") + r);
-        Exec(c, "begin commit; end;");
+    auto make = [&](const char* cols, std::vector<const char*> rows, SQLHSTMT by = nullptr) {
+        if (by == nullptr) by = c;
+        Exec(by, std::string("create table tshape ") + cols);
+        for (const char* r : rows) Exec(by, std::string("insert into tshape values ") + r);
+        Exec(by, "begin commit; end;");
     };
     const char* kFirst = "(id number(10), name varchar2(30), amount number(10,2))";
     const std::vector<const char*> kFirstRows = {"(1, 'first', 1.25)", "(2, null, null)",
@@ -960,11 +970,13 @@ ShapeRun RunShapeScript(Session& s, SQLHDBC hdbc, bool fLong)
     };
     auto execute = [&](const std::string& what) {
         ORAStmt* o = Rec(a)->pORAStmt;
-        if (fLong) ORADropRowSteps(o);
+        if (way == ShapeWay::Long) ORADropRowSteps(o);
+        o->fDescribeEach = way == ShapeWay::DescribeEach ? 1 : 0;
         if (o->vShape.fValid != 0) ++run.cKept;
         const SQLRETURN rc = SQLExecute(a);
         result("execute " + what, a, rc);
         if (rc == SQL_ERROR) return;
+        if (o->fDescribeKept != 0) run.describedKept.push_back(what);
         SQLSMALLINT cCol = 0;
         result("cols", a, SQLNumResultCols(a, &cCol));
         for (SQLSMALLINT i = 1; i <= cCol; ++i) {
@@ -1000,7 +1012,7 @@ ShapeRun RunShapeScript(Session& s, SQLHDBC hdbc, bool fLong)
     bind(1, SQL_C_LONG, &id, 4, &l[0]);
     bind(2, SQL_C_CHAR, name, sizeof name, &l[1]);
     bind(3, SQL_C_DOUBLE, &amt, 8, &l[2]);
-    for (int k = 1; k <= 14; ++k) {
+    for (int k = 1; k <= 20; ++k) {
         switch (k) {
         case 2:  // other parameter values only
             from = 2;
@@ -1061,12 +1073,32 @@ ShapeRun RunShapeScript(Session& s, SQLHDBC hdbc, bool fLong)
             bind(3, SQL_C_DOUBLE, &amt, 8, &l[2]);
             from = 2;
             break;
+        case 15:  // another session adds a column (this one lets its write lock go first)
+            Exec(c, "commit");
+            Exec(d, "alter table tshape add extra number");
+            break;
+        case 17:  // another session makes the table again with the same columns
+            Exec(d, "drop table tshape");
+            make(kFirst, kFirstRows, d);
+            Exec(d, "commit");
+            break;
+        case 18:  // a view of another session
+            Exec(d, "create view vshape as select id, name, amount from tshape");
+            result("prepare", a, SQLPrepare(a, Sql("select * from vshape where id >= ?"), SQL_NTS));
+            break;
+        case 20:  // the view made again by another session, with other columns
+            Exec(d, "drop view vshape");
+            Exec(d, "create view vshape as select amount, id from tshape");
+            break;
         default:
             break;
         }
         execute(std::to_string(k));
         close();
     }
+    Exec(d, "drop view vshape");
+    EXPECT_EQ(SQLFreeStmt(d, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(s.Disconnect(hdbcOther), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
     Exec(c, "drop table tshape");
@@ -1079,11 +1111,19 @@ TEST_P(EngineFetch, KeptSelectListServesAsTheLongWay)
     for (int cSelect : {1, 100}) {
         SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
         Open(cSelect);
-        const ShapeRun kept = RunShapeScript(*s, hdbc, false);
-        const ShapeRun longWay = RunShapeScript(*s, hdbc, true);
+        const ShapeRun kept = RunShapeScript(*s, hdbc, ShapeWay::Kept);
+        const ShapeRun each = RunShapeScript(*s, hdbc, ShapeWay::DescribeEach);
+        const ShapeRun longWay = RunShapeScript(*s, hdbc, ShapeWay::Long);
         EXPECT_EQ(kept.lines, longWay.lines);
+        EXPECT_EQ(each.lines, longWay.lines);
         EXPECT_EQ(longWay.cKept, 0);
         EXPECT_GT(kept.cKept, 4) << "the select list was kept between unchanged executes";
+        EXPECT_EQ(each.cKept, kept.cKept);
+        // DESCRIBE is left out only where nothing could change the columns since the
+        // execute before: never after a new prepare, a rebinding or DDL of any session.
+        EXPECT_EQ(kept.describedKept, (std::vector<std::string>{"2", "open", "14", "16", "19"}));
+        EXPECT_TRUE(each.describedKept.empty());
+        EXPECT_TRUE(longWay.describedKept.empty());
         std::string all;
         for (const std::string& x : kept.lines) all += x + "\n";
         // The script reached what it means to show: cut names, a failing execute, an
@@ -1093,6 +1133,48 @@ TEST_P(EngineFetch, KeptSelectListServesAsTheLongWay)
         EXPECT_NE(all.find("fetch rc 1 01004"), std::string::npos) << all;
         EXPECT_NE(all.find("  NAME 1 4 0 1"), std::string::npos) << all;
     }
+}
+
+// The kept select list holds the described names in a room of its own: a list whose
+// names need more is made again on every execute and answers the same.
+TEST_P(EngineFetch, KeptNamesStayWithinTheirRoom)
+{
+    Open(1);
+    Exec(h, "create table tlong (id number(5))");
+    Exec(h, "insert into tlong values (7)");
+    Exec(h, "begin commit; end;");
+    std::string expr = "id";
+    while (expr.size() < 110) expr += " + 0";
+    for (int cCols : {2, 4, 5, 8}) {
+        SCOPED_TRACE(std::to_string(cCols) + " columns");
+        std::string sql = "select " + expr;
+        for (int i = 1; i < cCols; ++i) sql += ", " + expr;
+        sql += " from tlong";
+        ASSERT_EQ(SQLPrepare(h, Sql(sql.c_str()), SQL_NTS), SQL_SUCCESS) << Show(h);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+            size_t cbNames = 0;
+            for (SQLSMALLINT i = 1; i <= cCols; ++i) {
+                char name[200] = {};
+                SQLSMALLINT cbName = 0, fType = 0, ibScale = 0, fNullable = 0;
+                SQLUINTEGER cbDef = 0;
+                ASSERT_EQ(SQLDescribeCol(h, i, reinterpret_cast<SQLCHAR*>(name), sizeof name, &cbName, &fType,
+                                         &cbDef, &ibScale, &fNullable),
+                          SQL_SUCCESS);
+                EXPECT_GT(cbName, 100);
+                cbNames += static_cast<size_t>(cbName);
+            }
+            EXPECT_EQ(Rec(h)->pORAStmt->vShape.fValid != 0, cbNames <= ORA_SHAPE_NAMES) << cbNames;
+            char v[8] = {};
+            SQLINTEGER cb = 0;
+            ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLGetData(h, static_cast<SQLUSMALLINT>(cCols), SQL_C_CHAR, v, sizeof v, &cb), SQL_SUCCESS);
+            EXPECT_STREQ(v, "7");
+            EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+            ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+        }
+    }
+    Exec(h, "drop table tlong");
 }
 
 ENGINE_OVER_BUILDS(EngineFetch);

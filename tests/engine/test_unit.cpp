@@ -72,6 +72,7 @@ void __real_orart_connect(sql_context ctx, sqlca* ca, const char* user, const ch
                           const char* usingText);
 void __real_orart_enable_threads(sqlca* ca);
 void __real_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind);
+void __real_orart_open_described(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind, int* pfSame);
 void __real_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* bind);
 void __real_orart_describe_select(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* sel);
 void __real_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel);
@@ -81,6 +82,12 @@ void __wrap_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQL
 {
     g_slotCalls.push_back({"open", Text(at), slot, bind != nullptr});
     __real_orart_open(ctx, ca, at, slot, bind);
+}
+
+void __wrap_orart_open_described(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind, int* pfSame)
+{
+    g_slotCalls.push_back({"open", Text(at), slot, bind != nullptr});
+    __real_orart_open_described(ctx, ca, at, slot, bind, pfSame);
 }
 
 void __wrap_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* bind)

@@ -2,7 +2,13 @@
 // descriptions, and successful logins; none of it may change an answer.
 #include "orart_test_util.h"
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace orart_test;
@@ -16,7 +22,146 @@ int Columns(sqlca* ca, Desc& sel, int slot)
     return sel.da->F;
 }
 
+// What DESCRIBE gives: the count, then each item's type, length and name.
+std::string Described(sqlca* ca, Desc& sel, int slot)
+{
+    const int n = Columns(ca, sel, slot);
+    std::string r = std::to_string(n);
+    for (int i = 0; i < n; ++i)
+        r += " " + std::to_string(sel.da->T[i]) + "/" + std::to_string(sel.da->L[i]) + "/" +
+             std::string(sel.da->S[i], static_cast<size_t>(sel.da->C[i]));
+    return r;
+}
+
+// OPEN of slot 0 that asks whether the select list is as last described: the answer, or
+// -1 when the open failed.
+int OpenSame(sqlca* ca, int slot = 0)
+{
+    int fSame = 7;
+    orart_open_described(nullptr, ca, nullptr, slot, nullptr, &fSame);
+    if (ca->sqlcode != 0)
+        return fSame == 0 ? -1 : -2;
+    return fSame;
+}
+
 }  // namespace
+
+// OPEN says "the same select list" only when DESCRIBE could not answer otherwise: after
+// anything that may change the columns (DDL of this session, another session or another
+// process, a view made again, a new prepare, a statement taken back from the kept ones,
+// a failed open, columns typed from their values) it says no.
+TEST_F(OraTest, OpenTellsWhetherTheSelectListIsAsDescribed)
+{
+    const char* kTable = "create table t (a number(5), b varchar2(10))";
+    const char* kQuery = "select * from t";
+    auto other = [&](std::vector<const char*> sqls) {
+        sql_context c = nullptr;
+        orart_context_allocate(&ca, &c);
+        Connect(c);
+        for (const char* q : sqls)
+            Ok(q, c);
+        Release(c);
+        orart_context_free(&ca, &c);
+    };
+    struct Case {
+        const char* name;
+        const char* query;
+        std::function<void()> change;  // between two described OPENs of the query in slot 0
+        int fSame;                     // what the second OPEN answers (-1: it fails)
+        bool fOther;                   // DESCRIBE then gives other columns
+    } cases[] = {
+        {"nothing", kQuery, [] {}, 1, false},
+        {"rows fetched, other rows added", kQuery,
+         [&] {
+             Ok("insert into t values (2, 'two')");
+             Ok("commit");
+         },
+         1, false},
+        {"the table made narrower", kQuery,
+         [&] {
+             Ok("drop table t");
+             Ok("create table t (a number(5), b varchar2(4))");
+         },
+         0, true},
+        {"the table made with other types", kQuery,
+         [&] {
+             Ok("drop table t");
+             Ok("create table t (a varchar2(5), b number)");
+         },
+         0, true},
+        {"a column added", kQuery, [&] { Ok("alter table t add c number"); }, 0, true},
+        {"the same table made again by another session", kQuery,
+         [&] { other({"drop table t", kTable}); }, 0, false},
+        {"a column added by another session", kQuery, [&] { other({"alter table t add c date"}); }, 0, true},
+        {"a column added by another process", kQuery,
+         [&] {
+             const std::string db = dir + "/data/dbgate/orart.db";
+             pid_t pid = fork();
+             ASSERT_GE(pid, 0);
+             if (pid == 0) {
+                 sqlite3* raw = nullptr;
+                 int rc = sqlite3_open(db.c_str(), &raw) == SQLITE_OK &&
+                                  sqlite3_exec(raw, "alter table t add column c varchar2(3)", nullptr, nullptr,
+                                               nullptr) == SQLITE_OK
+                              ? 0
+                              : 1;
+                 sqlite3_close(raw);
+                 _exit(rc);
+             }
+             int status = 0;
+             ASSERT_EQ(waitpid(pid, &status, 0), pid);
+             ASSERT_TRUE(WIFEXITED(status));
+             ASSERT_EQ(WEXITSTATUS(status), 0);
+         },
+         0, true},
+        {"a view made again by another session", "select * from vt",
+         [&] { other({"drop view vt", "create view vt as select b, a from t"}); }, 0, true},
+        {"the same text prepared again", kQuery, [&] { orart_prepare(nullptr, &ca, nullptr, 0, kQuery); }, 0, false},
+        {"taken back from the kept statements", kQuery,
+         [&] {
+             orart_prepare(nullptr, &ca, nullptr, 0, "select b from t");
+             orart_prepare(nullptr, &ca, nullptr, 0, kQuery);
+         },
+         0, false},
+        {"a new session on the same database handle", kQuery,
+         [&] {
+             Release();
+             Connect();
+             orart_prepare(nullptr, &ca, nullptr, 0, kQuery);
+         },
+         0, false},
+        {"the table dropped: the open fails", kQuery, [&] { Ok("drop table t"); }, -1, false},
+        {"a column typed from its value", "select a, nvl(b, 'x') from t", [] {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connect();
+        Ok(kTable);
+        Ok("insert into t values (1, 'one')");
+        Ok("create view vt as select a, b from t");
+        Ok("commit");
+        Desc sel;
+        orart_prepare(nullptr, &ca, nullptr, 0, c.query);
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+        EXPECT_EQ(OpenSame(&ca), 0) << "never described";
+        const std::string before = Described(&ca, sel, 0);
+        // Described once: the next OPEN of the unchanged statement knows it.
+        const int fAgain = OpenSame(&ca);
+        EXPECT_EQ(fAgain, std::strstr(c.query, "nvl(") == nullptr ? 1 : 0);
+        EXPECT_EQ(Described(&ca, sel, 0), before);
+        orart_close(nullptr, &ca, nullptr, 0);
+        c.change();
+        const int fSame = OpenSame(&ca);
+        EXPECT_EQ(fSame, c.fSame);
+        if (fSame >= 0) {
+            EXPECT_EQ(Described(&ca, sel, 0) != before, c.fOther);
+        }
+        orart_close(nullptr, &ca, nullptr, 0);
+        Ok("drop view vt");
+        Exec("drop table t");
+        Release();
+    }
+}
 
 TEST_F(OraTest, StatementsComeBackByTextUntilTheSchemaChanges)
 {

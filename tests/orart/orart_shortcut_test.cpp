@@ -155,7 +155,7 @@ protected:
     // AT names in any case, a name too long to remember, a name nobody connected,
     // disconnects and connects under the same name between calls, another context's
     // connects, and a context freed and another one allocated.
-    void EntryScript(bool* pfSameAddress)
+    void EntryScript()
     {
         Ok("create table e (a number(3), b varchar2(10))");
         Ok("insert into e values (1, 'one')");
@@ -206,7 +206,8 @@ protected:
         orart_fetch(nullptr, &ca, longName.c_str(), 3, 1, d.da);
         Note("fetch after");
         NoteBuffers(d);
-        // a context freed, then one allocated, most likely at the same address
+        // a context freed, then one allocated: most allocators hand the freed block straight
+        // back (a sanitizer's quarantine does not; the script means the same either way)
         Connect(other);
         Open(nullptr, 4, "select a from e order by a", other);
         lay = {{ORART_INTEGER, 4, true}};
@@ -214,12 +215,10 @@ protected:
         orart_fetch(other, &ca, nullptr, 4, 1, d.da);
         Note("fetch in other");
         NoteBuffers(d);
-        sql_context freed = other;
         orart_context_free(&ca, &other);
         Note("free");
         sql_context again = nullptr;
         orart_context_allocate(&ca, &again);
-        *pfSameAddress = again == freed;
         FetchAll(d, 1, nullptr, 4, 2, again);
         Connect(again);
         FetchAll(d, 1, nullptr, 4, 2, again);
@@ -251,19 +250,16 @@ TEST_F(OraShortcut, FetchDeliversAsTheLongWay)
 TEST_F(OraShortcut, EntryReachesTheSessionsOfTheLongWay)
 {
     Connect();
-    bool fSame = false, fSameSlow = false;
     std::string quick, slow;
-    EntryScript(&fSame);
+    EntryScript();
     quick.swap(log);
     orart::g_fLongWay = true;
-    EntryScript(&fSameSlow);
+    EntryScript();
     slow.swap(log);
     Release();
     EXPECT_EQ(quick, slow);
     for (const char* seen : {"ORA-01012", "ORA-01001", "ORA-01403"})
         EXPECT_NE(quick.find(seen), std::string::npos) << seen;
-    if (!fSame)
-        GTEST_SKIP() << "no context was allocated again at a freed one's address";
 }
 
 // Threads on one context's sessions while another thread disconnects and connects one

@@ -94,7 +94,7 @@ protected:
            "to_date('1999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS'), 3000000000)");
         Ok("insert into t values (4, 2147483647, 12345678.99, 'x', 'c', "
            "to_date('2020-01-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS'), -5)");
-        Ok("insert into t values (5, 0, 0, '', 'zz', null, 2.5)");
+        Ok("insert into t values (5, 0, 0, '', 'vwxyz', null, 2.5)");
         const std::vector<Layout> layouts = {
             // texts everywhere, with room
             {{ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true},

@@ -1108,23 +1108,92 @@ bool NumberOf(sqlite3_value* v, int vt, const ColDesc& cd, double* pd, int64_t* 
     return false;
 }
 
+// The commonest deliveries, each exactly as FetchRow's general conversion makes it: a
+// whole text into a VARCHAR or STRING buffer, an integer into a 4- or 8-byte INTEGER, a
+// number into an 8-byte FLOAT. Answers false for anything else.
+inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, int vt, int16_t t, int32_t L,
+                        char* dst)
+{
+    switch (vt) {
+    case SQLITE_TEXT: {
+        if (t != ORART_VARCHAR && t != ORART_STRING)
+            return false;
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+        // as stored: not a date to format, nor a CHAR value to pad
+        bool fAsIs = cd.fDate ? n == 19 && ps->fIsoDateFmt
+                             : cd.cbCharPad <= 0 || n >= static_cast<size_t>(cd.cbCharPad);
+        if (!fAsIs)
+            return false;
+        if (t == ORART_VARCHAR) {
+            if (L < 2 || n > static_cast<size_t>(L) - 2)
+                return false;
+            memcpy(dst + 2, p, n);
+            uint16_t n16 = static_cast<uint16_t>(n);
+            memcpy(dst, &n16, 2);
+            return true;
+        }
+        if (L < 1 || n > static_cast<size_t>(L) - 1)
+            return false;
+        memcpy(dst, p, n);
+        dst[n] = 0;
+        return true;
+    }
+    case SQLITE_INTEGER: {
+        int64_t x = sqlite3_value_int64(v);
+        if (t == ORART_FLOAT && L == 8) {
+            double d = static_cast<double>(x);
+            memcpy(dst, &d, 8);
+            return true;
+        }
+        if (t != ORART_INTEGER)
+            return false;
+        if (L == 8) {
+            memcpy(dst, &x, 8);
+            return true;
+        }
+        if (L != 4 || x < INT32_MIN || x > INT32_MAX)
+            return false;
+        int32_t y = static_cast<int32_t>(x);
+        memcpy(dst, &y, 4);
+        return true;
+    }
+    case SQLITE_FLOAT: {
+        if (t != ORART_FLOAT || L != 8)
+            return false;
+        double d = sqlite3_value_double(v);
+        memcpy(dst, &d, 8);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)
 {
     sqlite3_stmt* st = pst->pStmt;
-    int n = da->N;
+    const int n = da->N;
+    const bool fQuick = !g_fLongWay.load(std::memory_order_relaxed);
+    // read once: the values written below are bytes the compiler must assume alias them
+    char* const* const V = da->V;
+    const int32_t* const Ls = da->L;
+    const int16_t* const T = da->T;
+    int16_t* const* const I = da->I;
+    const ColDesc* const cols = pst->vCols.data();
     char buf[96];
     std::string big;
     bool fOk = true;
     for (int i = 0; i < n; ++i) {
-        int32_t L = da->L[i];
-        int16_t t = static_cast<int16_t>(da->T[i] & 0x7FFF);
-        if (!da->V[i] || L < 0)
+        int32_t L = Ls[i];
+        int16_t t = static_cast<int16_t>(T[i] & 0x7FFF);
+        if (!V[i] || L < 0)
             continue;   // an item without a buffer is not fetched
-        char* dst = da->V[i] + static_cast<size_t>(L) * iRow;
-        int16_t* ind = da->I && da->I[i] ? da->I[i] + iRow : nullptr;
-        const ColDesc& cd = pst->vCols[i];
+        char* dst = V[i] + static_cast<size_t>(L) * iRow;
+        int16_t* ind = I && I[i] ? I[i] + iRow : nullptr;
+        const ColDesc& cd = cols[i];
         sqlite3_value* v = sqlite3_column_value(st, i);   // one lookup per value
         int vt = sqlite3_value_type(v);
         if (vt == SQLITE_NULL) {
@@ -1137,6 +1206,8 @@ bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Dia
         }
         if (ind)
             *ind = 0;
+        if (fQuick && QuickColumn(ps, cd, v, vt, t, L, dst))
+            continue;
         switch (t) {
         case ORART_VARCHAR2:
         case ORART_LONG:

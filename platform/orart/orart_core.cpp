@@ -146,6 +146,8 @@ std::shared_ptr<DbFile> DbFileFor(const std::string& path)
     return p;
 }
 
+std::atomic<bool> g_fLongWay{false};
+
 Stmt::~Stmt()
 {
     if (pStmt)
@@ -188,11 +190,23 @@ struct AtNameLess {
     }
 };
 
+// The session a thread last reached in a context and the AT name text it came by. It
+// holds its own reference, so a thread that finds it still current uses the session
+// without the context's lock or a reference count of its own.
+struct SessionMemo {
+    static constexpr size_t kMaxName = 31;   // longer names take the long way
+    uint64_t cChanges = 0;      // g_cSessionChanges when found
+    size_t cbName = 0;
+    char szName[kMaxName + 1] = {};
+    std::shared_ptr<Session> ps;
+};
+
 struct orart_context {
     std::mutex mx;
     std::map<std::string, std::shared_ptr<Session>, AtNameLess> sessions;   // by AT name, any case
     std::map<std::thread::id, Diag> lastError;
     std::map<std::thread::id, std::string> lastStmt;
+    std::map<std::thread::id, SessionMemo> memos;   // each entry read and written by its thread only
     bool fDefault = false;
     std::atomic<bool> fOneCall{false};   // driven one call at a time
     std::atomic<bool> fService{false};   // a transaction manager's service context
@@ -217,6 +231,11 @@ struct LastContext {
     uint64_t cFrees = 0;
 };
 thread_local LastContext t_lastContext;
+
+// Bumped (under the context's lock, after the change) whenever any context's sessions
+// map changes: a memo made under that lock at count n stands for the map while the
+// count is still n.
+std::atomic<uint64_t> g_cSessionChanges{1};
 
 orart_context* DefaultContext()
 {
@@ -331,6 +350,51 @@ std::shared_ptr<Session> FindSession(orart_context* c, const char* atName)
     return it == c->sessions.end() ? nullptr : it->second;
 }
 
+// The calling thread's memo in a context, kept while no context was freed (as
+// t_lastText); null until the thread's first lookup there.
+struct LastMemoSlot {
+    const orart_context* c = nullptr;
+    uint64_t cFrees = 0;
+    SessionMemo* pMemo = nullptr;
+};
+thread_local LastMemoSlot t_lastMemo;
+
+// The memo's name byte for byte, its terminator too (names are short: no library call).
+bool SameName(const SessionMemo* m, const char* name)
+{
+    for (size_t i = 0; i <= m->cbName; ++i)
+        if (m->szName[i] != name[i])
+            return false;
+    return true;
+}
+
+// The session at atName from the calling thread's memo when nothing changed since it
+// was made, else looked up in the map and remembered. The memo's reference keeps the
+// answer alive until this thread's next lookup in the context.
+Session* MemoSession(orart_context* c, const char* atName)
+{
+    const char* name = atName ? atName : "";
+    LastMemoSlot& slot = t_lastMemo;
+    uint64_t cFrees = g_cContextFrees.load(std::memory_order_acquire);
+    SessionMemo* m = slot.c == c && slot.cFrees == cFrees ? slot.pMemo : nullptr;
+    if (m && m->cChanges == g_cSessionChanges.load(std::memory_order_acquire) && SameName(m, name))
+        return m->ps.get();
+    std::lock_guard<std::mutex> lk(c->mx);
+    auto it = c->sessions.find(name);
+    std::shared_ptr<Session> ps = it == c->sessions.end() ? nullptr : it->second;
+    if (!m) {
+        m = &c->memos[std::this_thread::get_id()];
+        slot = LastMemoSlot{c, cFrees, m};
+    }
+    size_t n = strnlen(name, SessionMemo::kMaxName + 1);
+    m->cChanges = n <= SessionMemo::kMaxName ? g_cSessionChanges.load(std::memory_order_relaxed) : 0;
+    m->cbName = n <= SessionMemo::kMaxName ? n : 0;
+    memcpy(m->szName, name, m->cbName);
+    m->szName[m->cbName] = 0;
+    m->ps = std::move(ps);
+    return m->ps.get();
+}
+
 // The transaction manager's answer to "which context holds the calling thread's
 // transaction"; null while none is registered.
 std::atomic<sql_context (*)(void)> g_pfnThreadTxn{nullptr};
@@ -375,10 +439,16 @@ bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
         return false;
     }
     // In the default context a transaction's session comes first.
-    if (f->c->fDefault)
-        f->ps = FindTxnSession(atName);
-    if (!f->ps)
-        f->ps = FindSession(f->c, atName);
+    bool fTxnFirst = f->c->fDefault && g_pfnThreadTxn.load() != nullptr;
+    if (!fTxnFirst && !g_fLongWay.load(std::memory_order_relaxed)) {
+        // borrowed from the thread's memo: no reference count of the frame's own
+        f->ps = std::shared_ptr<Session>(std::shared_ptr<Session>(), MemoSession(f->c, atName));
+    } else {
+        if (fTxnFirst)
+            f->ps = FindTxnSession(atName);
+        if (!f->ps)
+            f->ps = FindSession(f->c, atName);
+    }
     if (f->ps) {
         f->lk = std::unique_lock<std::mutex>(f->ps->mx);
         if (!f->ps->fClosed)
@@ -506,8 +576,10 @@ void DropSession(orart_context* c, const std::shared_ptr<Session>& ps)
 {
     std::lock_guard<std::mutex> lk(c->mx);
     auto it = c->sessions.find(UpperAscii(ps->vcName));
-    if (it != c->sessions.end() && it->second == ps)
+    if (it != c->sessions.end() && it->second == ps) {
         c->sessions.erase(it);
+        g_cSessionChanges.fetch_add(1, std::memory_order_release);
+    }
 }
 
 const size_t kIdleMax = 64;   // parked statements per session
@@ -946,6 +1018,7 @@ void orart_context_free(sqlca* ca, sql_context* pctx)
     {
         std::lock_guard<std::mutex> lk(c->mx);
         sessions.swap(c->sessions);
+        g_cSessionChanges.fetch_add(1, std::memory_order_release);
     }
     for (auto& kv : sessions) {
         std::lock_guard<std::mutex> lk(kv.second->mx);
@@ -1057,6 +1130,7 @@ void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* pas
         return;
     }
     c->sessions[key] = ps;
+    g_cSessionChanges.fetch_add(1, std::memory_order_release);
 }
 
 void orart_execute_immediate(sql_context ctx, sqlca* ca, const char* atName, const char* sql)

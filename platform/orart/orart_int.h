@@ -239,5 +239,8 @@ bool BeginWrite(Session* ps, Diag* pd);
 // The SQLite switches of every connection the layer opens.
 bool HardenConnection(sqlite3* db);
 bool ExecInternal(Session* ps, const char* sql, Diag* pd);
+// Test switch: the per-call shortcuts (a thread's remembered session, the quick column
+// deliveries of a fetch) are passed by and every call takes the long way.
+extern std::atomic<bool> g_fLongWay;
 
 }  // namespace orart

@@ -1,0 +1,335 @@
+// The run time's per-call shortcuts (a thread's remembered session, the quick column
+// deliveries of a fetch) against the long way: one script run both ways must leave the
+// same sqlca and the same buffer bytes after every call.
+#include "orart_int.h"
+#include "orart_test_util.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace orart_test;
+
+namespace {
+
+struct Item {
+    int16_t t;
+    int32_t L;
+    bool fInd;
+};
+using Layout = std::vector<Item>;
+
+const char kQuery[] = "select n, f, s, c, d, x from t order by k";
+
+class OraShortcut : public OraTest {
+protected:
+    std::string log;
+
+    void TearDown() override
+    {
+        orart::g_fLongWay = false;
+        OraTest::TearDown();
+    }
+
+    // The sqlca after a call: code, message, warnings, rows.
+    void Note(const std::string& what)
+    {
+        char w[9] = {};
+        for (int i = 0; i < 8; ++i) w[i] = ca.sqlwarn[i] ? ca.sqlwarn[i] : '.';
+        log += what + ": " + std::to_string(ca.sqlcode) + " [" + Msg(ca) + "] " + w + " " +
+               std::to_string(ca.sqlerrd[2]) + "\n";
+    }
+    // Every byte of every buffer and indicator of the descriptor.
+    void NoteBuffers(const Desc& d)
+    {
+        for (int i = 0; i < d.da->N; ++i) {
+            log += "  " + std::to_string(i) + ":";
+            char hex[4];
+            for (char b : d.bufs[i]) {
+                snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(b));
+                log += hex;
+            }
+            for (int16_t x : d.inds[i]) log += " " + std::to_string(x);
+            log += "\n";
+        }
+    }
+    void Lay(Desc& d, const Layout& lay, int rows)
+    {
+        d.da->N = static_cast<int32_t>(lay.size());
+        for (size_t i = 0; i < lay.size(); ++i) {
+            d.Set(static_cast<int>(i), lay[i].t, lay[i].L, rows, lay[i].fInd);
+            memset(d.bufs[i].data(), 0x5A, d.bufs[i].size());   // bytes nobody wrote show
+            for (int16_t& x : d.inds[i]) x = 77;
+        }
+    }
+    void Open(const char* at, int slot, const char* sql, sql_context ctx = nullptr)
+    {
+        orart_prepare(ctx, &ca, at, slot, sql);
+        Note("prepare");
+        orart_open(ctx, &ca, at, slot, nullptr);
+        Note("open");
+    }
+    // Fetches until an answer other than 0 (at most cMax calls), noting each.
+    void FetchAll(Desc& d, int cFor, const char* at = nullptr, int slot = 0, int cMax = 8, sql_context ctx = nullptr)
+    {
+        for (int k = 0; k < cMax; ++k) {
+            orart_fetch(ctx, &ca, at, slot, static_cast<uint32_t>(cFor), d.da);
+            Note("fetch");
+            NoteBuffers(d);
+            if (ca.sqlcode == 1403 || ca.sqlcode == -1001 || ca.sqlcode == -1012 || ca.sqlcode == -2134)
+                break;
+        }
+    }
+
+    // Every column type and length a fetch delivers into, over NULLs, cuts, values out of
+    // range, both date formats, row arrays, bindings changed between rows and another
+    // statement in between.
+    void FetchScript()
+    {
+        Ok("create table t (k number(3), n number(12), f number(12,2), s varchar2(14), c char(6), d date, x number)");
+        Ok("insert into t values (1, 1, 1.5, 'one', 'ab', to_date('2001-02-03 04:05:06', 'YYYY-MM-DD HH24:MI:SS'), 7)");
+        Ok("insert into t values (2, null, null, null, null, null, null)");
+        Ok("insert into t values (3, -2147483649, -0.25, 'fourteen chars', 'abcdef', "
+           "to_date('1999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS'), 3000000000)");
+        Ok("insert into t values (4, 2147483647, 12345678.99, 'x', 'c', "
+           "to_date('2020-01-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS'), -5)");
+        Ok("insert into t values (5, 0, 0, '', 'vwxyz', null, 2.5)");
+        const std::vector<Layout> layouts = {
+            // texts everywhere, with room
+            {{ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true},
+             {ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true}},
+            {{ORART_STRING, 40, true}, {ORART_STRING, 40, true}, {ORART_STRING, 15, true},
+             {ORART_STRING, 7, true}, {ORART_STRING, 20, true}, {ORART_STRING, 40, true}},
+            // the host types of a typical program
+            {{ORART_INTEGER, 4, true}, {ORART_FLOAT, 8, true}, {ORART_VARCHAR, 16, true},
+             {ORART_VARCHAR, 8, true}, {ORART_VARCHAR, 21, true}, {ORART_INTEGER, 8, true}},
+            {{ORART_INTEGER, 8, true}, {ORART_FLOAT, 4, true}, {ORART_STRING, 15, true},
+             {ORART_CHAR, 8, true}, {ORART_STRING, 20, true}, {ORART_FLOAT, 8, true}},
+            {{ORART_INTEGER, 2, true}, {ORART_INTEGER, 4, true}, {ORART_VARCHAR2, 14, true},
+             {ORART_VARCHAR2, 6, true}, {ORART_DATE, 7, true}, {ORART_NUMBER, 22, true}},
+            // cut texts and numbers, with and without indicators
+            {{ORART_VARCHAR, 4, true}, {ORART_VARCHAR, 5, true}, {ORART_VARCHAR, 5, true},
+             {ORART_STRING, 3, true}, {ORART_STRING, 8, true}, {ORART_STRING, 2, true}},
+            {{ORART_INTEGER, 4, false}, {ORART_FLOAT, 8, false}, {ORART_VARCHAR, 16, false},
+             {ORART_VARCHAR, 8, false}, {ORART_VARCHAR, 21, false}, {ORART_INTEGER, 8, false}},
+            {{ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 6, false},
+             {ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true}, {ORART_VARCHAR, 40, true}},
+            // rooms at their edges: none, the length word alone, the terminator alone
+            {{ORART_VARCHAR, 1, true}, {ORART_VARCHAR, 2, true}, {ORART_STRING, 1, true},
+             {ORART_STRING, 0, true}, {ORART_VARCHAR, 2, true}, {ORART_FLOAT, 5, true}},
+            // numbers read from texts and dates
+            {{ORART_FLOAT, 8, true}, {ORART_INTEGER, 8, true}, {ORART_FLOAT, 8, true},
+             {ORART_INTEGER, 4, true}, {ORART_FLOAT, 8, true}, {ORART_INTEGER, 1, true}},
+        };
+        for (const char* fmt : {"YYYY-MM-DD HH24:MI:SS", "DD-MON-RR"}) {
+            Ok((std::string("alter session set nls_date_format = '") + fmt + "'").c_str());
+            for (size_t li = 0; li < layouts.size(); ++li) {
+                for (int cFor : {1, 3}) {
+                    log += "layout " + std::to_string(li) + " for " + std::to_string(cFor) + " " + fmt + "\n";
+                    Desc d;
+                    Lay(d, layouts[li], cFor);
+                    Open(nullptr, 0, kQuery);
+                    FetchAll(d, cFor);
+                }
+            }
+        }
+        // The bindings change between rows, and another statement fetches in between.
+        Desc d, other;
+        Open(nullptr, 0, kQuery);
+        Open(nullptr, 1, "select s, n from t where k > 2 order by k");
+        for (size_t k = 0; k < 6; ++k) {
+            Lay(d, layouts[(k * 3) % layouts.size()], 1);
+            orart_fetch(nullptr, &ca, nullptr, 0, 1, d.da);
+            Note("fetch 0");
+            NoteBuffers(d);
+            Lay(other, layouts[k % 3], 1);
+            other.da->N = 2;
+            orart_fetch(nullptr, &ca, nullptr, 1, 1, other.da);
+            Note("fetch 1");
+            NoteBuffers(other);
+        }
+        Ok("drop table t");
+    }
+
+    // AT names in any case, a name too long to remember, a name nobody connected,
+    // disconnects and connects under the same name between calls, another context's
+    // connects, and a context freed and another one allocated.
+    void EntryScript()
+    {
+        Ok("create table e (a number(3), b varchar2(10))");
+        Ok("insert into e values (1, 'one')");
+        Ok("insert into e values (2, null)");
+        Ok("commit");
+        const std::string longName(40, 'L');
+        const std::string longOther = std::string(39, 'L') + "M";
+        Connect(nullptr, "Second");
+        Connect(nullptr, longName.c_str());
+        Layout lay = {{ORART_INTEGER, 4, true}, {ORART_VARCHAR, 12, true}};
+        Desc d;
+        Lay(d, lay, 1);
+        Open("SECOND", 2, "select a, b from e order by a");
+        for (const char* at : std::vector<const char*>{"second", "Second", "SECOND", "SECONDS", "", nullptr, "SECOND"}) {
+            orart_fetch(nullptr, &ca, at, 2, 1, d.da);
+            Note(std::string("fetch at ") + (at ? at : "(null)"));
+            NoteBuffers(d);
+        }
+        Open(longName.c_str(), 2, "select a, b from e order by a desc");
+        for (const std::string& at : {longName, longOther, longName}) {
+            orart_fetch(nullptr, &ca, at.c_str(), 2, 1, d.da);
+            Note("fetch at long " + at.substr(38));
+            NoteBuffers(d);
+        }
+        // gone and back under the same name between two calls
+        orart_commit(nullptr, &ca, "second", 1);
+        Note("release second");
+        FetchAll(d, 1, "SECOND", 2, 2);
+        Connect(nullptr, "SECOND");
+        FetchAll(d, 1, "Second", 2, 2);
+        Open("second", 2, "select b, a from e order by a");
+        lay = {{ORART_STRING, 12, true}, {ORART_FLOAT, 8, true}};
+        Lay(d, lay, 1);
+        FetchAll(d, 1, "SECOND", 2);
+        // another context connects and disconnects between two calls of this one
+        sql_context other = nullptr;
+        orart_context_allocate(&ca, &other);
+        Open(longName.c_str(), 3, "select a, b from e order by a");
+        lay = {{ORART_INTEGER, 4, true}, {ORART_VARCHAR, 12, true}};
+        Lay(d, lay, 1);
+        orart_fetch(nullptr, &ca, longName.c_str(), 3, 1, d.da);
+        Note("fetch before");
+        Connect(other, "SECOND");
+        orart_fetch(nullptr, &ca, longName.c_str(), 3, 1, d.da);
+        Note("fetch between");
+        NoteBuffers(d);
+        Release(other, "second");
+        orart_fetch(nullptr, &ca, longName.c_str(), 3, 1, d.da);
+        Note("fetch after");
+        NoteBuffers(d);
+        // a context freed, then one allocated: most allocators hand the freed block straight
+        // back (a sanitizer's quarantine does not; the script means the same either way)
+        Connect(other);
+        Open(nullptr, 4, "select a from e order by a", other);
+        lay = {{ORART_INTEGER, 4, true}};
+        Lay(d, lay, 1);
+        orart_fetch(other, &ca, nullptr, 4, 1, d.da);
+        Note("fetch in other");
+        NoteBuffers(d);
+        orart_context_free(&ca, &other);
+        Note("free");
+        sql_context again = nullptr;
+        orart_context_allocate(&ca, &again);
+        FetchAll(d, 1, nullptr, 4, 2, again);
+        Connect(again);
+        FetchAll(d, 1, nullptr, 4, 2, again);
+        Open(nullptr, 4, "select a from e order by a desc", again);
+        FetchAll(d, 1, nullptr, 4, 4, again);
+        orart_context_free(&ca, &again);
+        Release(nullptr, "SECOND");
+        Release(nullptr, longName.c_str());
+        Ok("drop table e");
+    }
+};
+
+TEST_F(OraShortcut, FetchDeliversAsTheLongWay)
+{
+    Connect();
+    std::string quick, slow;
+    FetchScript();
+    quick.swap(log);
+    orart::g_fLongWay = true;
+    FetchScript();
+    slow.swap(log);
+    Release();
+    EXPECT_EQ(quick, slow);
+    // the script reaches what it is for
+    for (const char* seen : {"ORA-01405", "ORA-01406", "ORA-01455", "ORA-01460", "ORA-01403", " WW...... "})
+        EXPECT_NE(quick.find(seen), std::string::npos) << seen;
+}
+
+TEST_F(OraShortcut, EntryReachesTheSessionsOfTheLongWay)
+{
+    Connect();
+    std::string quick, slow;
+    EntryScript();
+    quick.swap(log);
+    orart::g_fLongWay = true;
+    EntryScript();
+    slow.swap(log);
+    Release();
+    EXPECT_EQ(quick, slow);
+    for (const char* seen : {"ORA-01012", "ORA-01001", "ORA-01403"})
+        EXPECT_NE(quick.find(seen), std::string::npos) << seen;
+}
+
+// Threads on one context's sessions while another thread disconnects and connects one
+// of them under the same name: every call reaches a live session or answers ORA-01012
+// (or, on a new session, an empty slot), and every row fetched is right.
+TEST_F(OraShortcut, ThreadsMeetSessionsComingAndGoing)
+{
+    Connect();
+    Ok("create table w (a number(6))");
+    for (int i = 1; i <= 20; ++i) Ok(("insert into w values (" + std::to_string(i) + ")").c_str());
+    Ok("commit");
+    Connect(nullptr, "FLIP");
+    for (bool fLong : {false, true}) {
+        orart::g_fLongWay = fLong;
+        std::atomic<bool> fStop{false};
+        std::atomic<int> cWrong{0}, cRows{0};
+        std::thread flipper([&] {
+            sqlca c{};
+            // until the readers have met the flips for a while
+            auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            for (int k = 0; (k < 30 || cRows < 300) && std::chrono::steady_clock::now() < tEnd; ++k) {
+                orart_commit(nullptr, &c, "flip", 1);
+                orart_connect(nullptr, &c, "SCOTT", "TIGER", "Flip", nullptr);
+                if (c.sqlcode != 0)
+                    cWrong++;
+            }
+            fStop = true;
+        });
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 3; ++r) {
+            readers.emplace_back([&, r] {
+                sqlca c{};
+                sql_context own = nullptr;
+                orart_context_allocate(&c, &own);
+                orart_connect(own, &c, "SCOTT", "TIGER", nullptr, nullptr);
+                Desc d(1);
+                d.da->N = 1;
+                d.Set(0, ORART_INTEGER, 4);
+                const char* at = r == 0 ? "FLIP" : "flip";
+                while (!fStop) {
+                    for (sql_context ctx : {static_cast<sql_context>(nullptr), own}) {
+                        const char* name = ctx ? nullptr : at;
+                        orart_prepare(ctx, &c, name, r, "select a from w where a > 10 order by a");
+                        orart_open(ctx, &c, name, r, nullptr);
+                        for (int expect = 11;; ++expect) {
+                            orart_fetch(ctx, &c, name, r, 1, d.da);
+                            if (c.sqlcode != 0) {
+                                bool fOk = c.sqlcode == 1403 ? expect == 21 : !ctx && (c.sqlcode == -1012 || c.sqlcode == -1001);
+                                if (!fOk)
+                                    cWrong++;
+                                break;
+                            }
+                            if (d.Num<int32_t>(0) != expect)
+                                cWrong++;
+                            cRows++;
+                        }
+                    }
+                }
+                orart_commit(own, &c, nullptr, 1);
+                orart_context_free(&c, &own);
+            });
+        }
+        flipper.join();
+        for (auto& t : readers) t.join();
+        EXPECT_EQ(cWrong.load(), 0) << (fLong ? "long way" : "shortcuts");
+        EXPECT_GT(cRows.load(), 0);
+    }
+    Release(nullptr, "FLIP");
+    Ok("drop table w");
+    Release();
+}
+
+}  // namespace

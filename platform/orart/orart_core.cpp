@@ -853,6 +853,11 @@ bool ExecInternal(Session* ps, const char* sql, Diag* pd)
 }
 
 // Opens the session's write transaction when none is open.
+void EndWrite(Session* ps)
+{
+    ReleaseWriter(ps);
+}
+
 bool BeginWrite(Session* ps, Diag* pd)
 {
     if (ps->fInTxn && !sqlite3_get_autocommit(ps->db))

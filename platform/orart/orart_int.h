@@ -145,6 +145,7 @@ struct Session {
     bool fIsoDateFmt = false;   // vcDateFmt is "yyyy-mm-dd hh24:mi:ss": stored dates go out as they are
     std::string vcOwnerDefault; // owner of objects that no account created
     bool fInTxn = false;
+    bool fBeginPending = false; // a COMMIT or ROLLBACK in a block ended the work: its next write begins anew
     int cInternal = 0;          // >0: the layer's own statements are being prepared
     int cAlter = 0;             // >0: an ALTER TABLE is prepared or run (SQLite's rename machinery)
     int iBusyMs = 10000;
@@ -236,6 +237,8 @@ bool RunBlock(Session* ps, Stmt* pst, SQLDA* bind, Diag* pd);
 bool CompileUnit(Session* ps, const std::string& text, bool* pfValid, Diag* pd);
 // orart_core.cpp
 bool BeginWrite(Session* ps, Diag* pd);
+// The session's work has ended: it no longer holds the file's write lock.
+void EndWrite(Session* ps);
 // The SQLite switches of every connection the layer opens.
 bool HardenConnection(sqlite3* db);
 bool ExecInternal(Session* ps, const char* sql, Diag* pd);

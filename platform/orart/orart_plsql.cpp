@@ -520,6 +520,11 @@ bool CallProcedure(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
 bool RunList(Session* ps, const std::vector<PlStmt>& list, Env* env, int depth, Diag* pd)
 {
     for (const PlStmt& st : list) {
+        if (st.fWrites && ps->fBeginPending) {
+            if (!BeginWrite(ps, pd))
+                return false;
+            ps->fBeginPending = false;
+        }
         switch (st.kind) {
         case PlKind::Null:
             continue;
@@ -534,8 +539,9 @@ bool RunList(Session* ps, const std::vector<PlStmt>& list, Env* env, int depth, 
                 }
             }
             ps->fInTxn = false;
-            if (!BeginWrite(ps, pd))
-                return false;
+            EndWrite(ps);
+            // begun again only by a later write, so a block ending in COMMIT holds no lock
+            ps->fBeginPending = true;
             continue;
         }
         case PlKind::Call:
@@ -653,7 +659,9 @@ bool RunBlock(Session* ps, Stmt* pst, SQLDA* bind, Diag* pd)
             return false;
         sqlite3_exec(ps->db, "SAVEPOINT orart_block", nullptr, nullptr, nullptr);
     }
+    ps->fBeginPending = false;
     bool fOk = RunList(ps, blk.vInit, &env, 0, pd) && RunList(ps, blk.vStmts, &env, 0, pd);
+    ps->fBeginPending = false;
     if (!fOk && blk.fOthersNull) {
         fOk = true;
         *pd = Diag();

@@ -270,3 +270,35 @@ TEST_F(OraTest, SameThreadLockFailsFast)
     Release(nullptr, "OTHER");
     Release();
 }
+
+// A block whose work ends in COMMIT or ROLLBACK holds no write lock afterwards; a write
+// after that ending begins new work, which the block leaves open as any write does.
+TEST_F(OraTest, BlockEndingItsWorkHoldsNoLock)
+{
+    Connect();
+    Connect(nullptr, "OTHER");
+    Ok("create table t (n number)");
+    struct Case {
+        const char* block;
+        int32_t otherInsert;   // what another session of this thread gets then
+        const char* kept;      // rows of the block left after a rollback of this session
+    } cases[] = {
+        {"begin insert into t values (1); commit; end;", 0, "1"},
+        {"begin commit; end;", 0, "0"},
+        {"begin insert into t values (1); rollback; end;", 0, "0"},
+        {"begin commit; insert into t values (1); end;", -54, "0"},
+        {"begin insert into t values (1); commit; insert into t values (2); rollback; end;", 0, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        Ok(c.block);
+        EXPECT_EQ(Exec("insert into t values (9)", nullptr, "OTHER"), c.otherInsert) << Msg(ca);
+        orart_rollback(nullptr, &ca, "OTHER", 0);
+        orart_rollback(nullptr, &ca, nullptr, 0);
+        EXPECT_EQ(One("select count(*) from t where n < 9"), c.kept);
+        Ok("delete from t");
+        orart_commit(nullptr, &ca, nullptr, 0);
+    }
+    Release(nullptr, "OTHER");
+    Release();
+}

@@ -948,6 +948,7 @@ void DescribeColumns(Session* ps, Stmt* pst)
             } else if (vt == SQLITE_BLOB) {
                 cd.ot = TypeFromDecl("RAW(2000)");
             } else if (vt == SQLITE_TEXT &&
+                       !(static_cast<size_t>(i) < pst->vTextItem.size() && pst->vTextItem[i]) &&
                        LooksLikeDate(sqlite3_column_text(p, i), sqlite3_column_bytes(p, i))) {
                 cd.ot = TypeFromDecl("DATE");
             } else {

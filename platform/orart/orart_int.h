@@ -91,6 +91,7 @@ struct Stmt {
     int cBind = 0;                  // bind items the statement takes
     std::vector<std::string> vBindNames;   // upper-case names, one per item
     std::vector<bool> vKeepCase;    // select items named by a quoted alias
+    std::vector<bool> vTextItem;    // select items that are TO_CHAR calls: text, whatever the value looks like
     std::vector<DdlNote> vDdl;
     bool fAlterTable = false;       // ALTER TABLE: SQLite runs its own functions on the schema
     std::shared_ptr<PlBlock> pBlock;

@@ -30,6 +30,7 @@ struct RwOut {
     std::string sql;
     std::vector<std::string> vBinds;    // bind names in order of occurrence
     std::vector<bool> vKeepCase;
+    std::vector<bool> vTextItem;        // select items that are TO_CHAR calls
     bool fTopSelectSeen = false;
     bool fKeepCaseValid = true;
     // PL/SQL: identifiers to replace by binds (upper-case names), and the mode

@@ -149,6 +149,48 @@ TEST_F(OraStmt, DescribeLikeOracle)
     }
 }
 
+// A TO_CHAR item is text in the format it asked for, even when its value looks like a
+// stored date; other expressions are still typed from their value.
+TEST_F(OraStmt, ToCharItemsAreText)
+{
+    Ok("create table d (dt date)");
+    Ok("insert into d values ('2024-01-02 03:04:05')");
+    Ok("alter session set nls_date_format = 'DD-MON-RR'");
+    struct Case {
+        const char* item;
+        int16_t type;
+        const char* text;   // fetched as STRING
+    } cases[] = {
+        {"to_char(dt, 'YYYY-MM-DD HH24:MI:SS')", ORART_VARCHAR2, "2024-01-02 03:04:05"},
+        {"to_char(dt, 'YYYY-MM-DD HH24:MI:SS') a", ORART_VARCHAR2, "2024-01-02 03:04:05"},
+        {"TO_CHAR (dt, 'YYYY-MM-DD HH24:MI:SS') as \"A b\"", ORART_VARCHAR2, "2024-01-02 03:04:05"},
+        {"max(dt)", ORART_DATE, "02-JAN-24"},
+        {"to_char(dt, 'YYYY-MM-DD HH24:MI:SS') || ' '", ORART_VARCHAR2, "2024-01-02 03:04:05 "},
+        {"dt", ORART_DATE, "02-JAN-24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        orart_prepare(nullptr, &ca, nullptr, 0, (std::string("select ") + c.item + " from d").c_str());
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+        orart_open(nullptr, &ca, nullptr, 0, nullptr);
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+        Desc sel;
+        sel.da->N = 4;
+        orart_describe_select(nullptr, &ca, nullptr, 0, sel.da);
+        ASSERT_EQ(sel.da->F, 1);
+        int16_t t = sel.da->T[0];
+        int fNull = 0;
+        orart_sqlnult(nullptr, &t, &t, &fNull);
+        EXPECT_EQ(t, c.type);
+        sel.da->N = 1;
+        sel.Set(0, ORART_STRING, 40);
+        orart_fetch(nullptr, &ca, nullptr, 0, 1, sel.da);
+        ASSERT_EQ(ca.sqlcode, 0) << Msg(ca);
+        EXPECT_STREQ(sel.At(0), c.text);
+        orart_close(nullptr, &ca, nullptr, 0);
+    }
+}
+
 // One value of a column, fetched into one buffer type.
 TEST_F(OraStmt, FetchConversions)
 {

@@ -853,11 +853,6 @@ bool ExecInternal(Session* ps, const char* sql, Diag* pd)
 }
 
 // Opens the session's write transaction when none is open.
-void EndWrite(Session* ps)
-{
-    ReleaseWriter(ps);
-}
-
 bool BeginWrite(Session* ps, Diag* pd)
 {
     if (ps->fInTxn && !sqlite3_get_autocommit(ps->db))
@@ -883,6 +878,12 @@ bool BeginWrite(Session* ps, Diag* pd)
         ps->pFile->pWriterCtx = ps->pOwner;
     }
     return true;
+}
+
+// The session's work has ended: the file's write lock is free for other sessions.
+void EndWrite(Session* ps)
+{
+    ReleaseWriter(ps);
 }
 
 // SQLite as distributions build it has switches that plain SQL could use against the

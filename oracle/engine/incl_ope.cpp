@@ -6,6 +6,8 @@ extern "C" {
 int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfSame)
 {
     if (pfSame != nullptr) *pfSame = 0;
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOStmt != nullptr) pOStmt->uOpenStamp = 0;
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_OPEN);
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
@@ -14,10 +16,18 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfS
     if (iCurId == ORA_SLOT_REFUSED) return -1;
     if (iCurId < 0) return 0;
     struct sqlca ca = *pCa;
+    // Read before the open, so that a CLOSE finding it unchanged knows the session stood
+    // from this open on (ORACloseEnded). Engines with a statement-context step never skip.
+    const uint64_t uStamp =
+        pOStmt != nullptr && !fTraceOn && ORAGetEngine()->pfnStmtContext == nullptr ? orart_session_stamp(f.pCtx) : 0;
     if (pfSame != nullptr)
         orart_open_described(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr, pfSame);
     else
         orart_open(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr);
+    if (ca.sqlcode >= 0 && uStamp != 0) {
+        pOStmt->uOpenStamp = uStamp;
+        pOStmt->pOpenCtx = f.pCtx;
+    }
     return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }
 

@@ -133,6 +133,11 @@ typedef struct ORAStmt {
     ORowShape vShape;                // the select list and the row buffer made of it, while they stay
     uint8_t fDescribeKept;           // the last execute took DESCRIBE's answer from vShape
     uint8_t fDescribeEach;           // tests: DESCRIBE on every execute, whatever OPEN says
+    uint8_t fCloseEach;              // tests: every CLOSE reaches the run time
+    uint8_t fClosedEnded;            // tests read it: the last CLOSE left an ended cursor to the next OPEN
+    uint64_t uOpenStamp;             // the run time's session stamp read before the open of the
+                                     // last execute that succeeded whole; 0: none
+    const void* pOpenCtx;            // the context that open ran in
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.

@@ -135,7 +135,14 @@ SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
     ORAStmt* pOStmt = pStmt->pORAStmt;
     switch (fOption) {
     case SQL_CLOSE:
-        if (CloseStep(pStmt) != 0) return SQL_ERROR;
+        // A cursor that ran to its end is left to the next OPEN, which resets it anyway.
+        if (pOStmt != nullptr) pOStmt->fClosedEnded = 0;
+        if (ORACloseEnded(pStmt) != 0) {
+            pStmt->curstate = CLI_CUR_CLOSED;
+            pOStmt->fClosedEnded = 1;
+        } else if (CloseStep(pStmt) != 0) {
+            return SQL_ERROR;
+        }
         if (pStmt->state == CLI_STMT_EXECUTED || pStmt->state == CLI_STMT_FETCHING) pStmt->state = CLI_STMT_PREPARED;
         return SQL_SUCCESS;
     case SQL_DROP:

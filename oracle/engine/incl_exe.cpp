@@ -191,6 +191,10 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     ORAStmt* pOStmt = pStmt->pORAStmt;
     pOStmt->fDescribeKept = 0;
     if (ORAOpenCur(pStmt, bdp, &ca, ORAAsksDescribed(pStmt) != 0 ? &fSame : nullptr) != 0) return SQL_ERROR;
+    // Kept only once the execute succeeds whole: the row buffer's end marks are this
+    // open's from then on.
+    const uint64_t uStamp = pOStmt->uOpenStamp;
+    pOStmt->uOpenStamp = 0;
     pStmt->sqlca.count = 0;
     pStmt->curstate = CLI_CUR_OPEN;
     if (pStmt->vcCurName[0] == '\0') DefaultCurName(pStmt->vcCurName, sizeof pStmt->vcCurName, ORAGetCurId(pStmt));
@@ -215,6 +219,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     if (ORAReuseRowDesc(pStmt, sdp, pOStmt->fDescribeKept) != 0) {
         pStmt->state = CLI_STMT_EXECUTED;
         pOStmt->vRow.iFetPos = -1;
+        pOStmt->uOpenStamp = uStamp;
         return SQL_SUCCESS;
     }
     ORANoteRowDesc(pStmt, sdp);
@@ -230,6 +235,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     ORAKeepRowDesc(pStmt, sdp);
     pStmt->state = CLI_STMT_EXECUTED;
     pStmt->pORAStmt->vRow.iFetPos = -1;
+    pOStmt->uOpenStamp = uStamp;
     return SQL_SUCCESS;
 }
 

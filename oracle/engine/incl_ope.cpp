@@ -1,11 +1,15 @@
-// Open: the cursor of a statement's slot over its prepared query.
+// Open: the cursor of a statement's slot over its prepared query. The run time writes
+// its outcome straight into the caller's area, which it clears first.
 #include "cliom.h"
+#include "oraerr.h"
 
 extern "C" {
 
 int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfSame)
 {
     if (pfSame != nullptr) *pfSame = 0;
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOStmt != nullptr) pOStmt->uOpenStamp = 0;
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_OPEN);
     ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
@@ -13,12 +17,23 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfS
     const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_OPEN_DESC : ORA_TXT_OPEN);
     if (iCurId == ORA_SLOT_REFUSED) return -1;
     if (iCurId < 0) return 0;
-    struct sqlca ca = *pCa;
+    // Read before the open, so that a CLOSE finding it unchanged knows the session stood
+    // from this open on (ORACloseEnded). Engines with a statement-context step never skip.
+    const uint64_t uStamp =
+        pOStmt != nullptr && !fTraceOn && ORAGetEngine()->pfnStmtContext == nullptr ? orart_session_stamp(f.pCtx) : 0;
     if (pfSame != nullptr)
-        orart_open_described(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr, pfSame);
+        orart_open_described(f.pCtx, pCa, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr, pfSame);
     else
-        orart_open(f.pCtx, &ca, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr);
-    return ORAEndSlotSql(&f, pStmt, &ca, pCa);
+        orart_open(f.pCtx, pCa, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr);
+    if (pCa->sqlcode < 0) {
+        ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);
+        return -1;
+    }
+    if (uStamp != 0) {
+        pOStmt->uOpenStamp = uStamp;
+        pOStmt->pOpenCtx = f.pCtx;
+    }
+    return 0;
 }
 
 }  // extern "C"

@@ -97,6 +97,11 @@ void orart_open(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
 // statement, not re-prepared since, no column typed from its value), else 0.
 void orart_open_described(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
                           struct SQLDA* bind, int* pfSame);
+// A number that changes whenever any context is freed or any context's sessions change
+// (connect, disconnect, release); 0 when calls in ctx find their session otherwise (the
+// default context while a transaction manager is registered). A statement call that
+// found its session after the number was read finds it again while the number stays.
+uint64_t orart_session_stamp(sql_context ctx);
 // EXEC SQL DESCRIBE SELECT LIST FOR st<slot> INTO sel
 void orart_describe_select(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
                            struct SQLDA* sel);

@@ -1291,6 +1291,14 @@ void orart_open_described(sql_context ctx, sqlca* ca, const char* atName, int sl
     OpenCursor(ctx, ca, atName, slot, bind, pfSame);
 }
 
+uint64_t orart_session_stamp(sql_context ctx)
+{
+    if (!ctx && g_pfnThreadTxn.load(std::memory_order_acquire) != nullptr)
+        return 0;
+    // Both counts only grow, so their sum moves whenever either does.
+    return g_cContextFrees.load(std::memory_order_acquire) + g_cSessionChanges.load(std::memory_order_acquire);
+}
+
 void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* sel)
 {
     if (!ca)

@@ -1,8 +1,8 @@
 // A fetching session through the database library and the Oracle driver, run by the
 // fetch trace test in a folder of its own beside the trace switch file: 25 rows served
 // from array fetches of 10 (the test's DBGATE_M.INI), the calls after the end, the
-// transactions and the cancel, on the default and on a named connection. Prints what
-// each fetch delivered.
+// transactions and the cancel, on the default and on a named connection (whose query is
+// closed after its end). Prints what each fetch delivered.
 #include <unistd.h>
 
 #include <cstdio>
@@ -65,6 +65,8 @@ int main()
         !Ok(SQLBindCol(t, 1, SQL_C_LONG, &id, 4, &cbId), "bind col named"))
         return 1;
     FetchAll(t, &id, 2);
+    // Closed after the end of its rows: with the trace on, the CLOSE still runs.
+    if (!Ok(SQLFreeStmt(t, SQL_CLOSE), "close named")) return 1;
     if (!Ok(SQLTransact(nullptr, h2, 0), "commit named") || !Ok(SQLTransact(nullptr, h2, 3), "rollback named"))
         return 1;
     if (!Ok(SQLDisconnect(h2), "disconnect SALESDB") || !Ok(SQLDisconnect(h1), "disconnect ORADB")) return 1;

@@ -1177,6 +1177,213 @@ TEST_P(EngineFetch, KeptNamesStayWithinTheirRoom)
     Exec(h, "drop table tlong");
 }
 
+// ---- the close of an ended cursor against the long way ------------------------------------
+// A CLOSE whose cursor's FETCH answered the end of the rows leaves the run time's cursor
+// to the next OPEN while nothing changed the run time's sessions since the open. A script
+// of prepared-once cycles (execute, bind, fetch, close) with changes between them runs
+// as it is and with every CLOSE reaching the run time; the transcripts must be the same
+// byte for byte. After every close another session writes and commits and this session
+// writes: a cursor left open would hold its old snapshot and refuse that write.
+
+enum class CloseWay { Quick, Long };
+
+struct CloseRun {
+    std::vector<std::string> lines;
+    int cQuick = 0;  // closes that left an ended cursor to the next open
+};
+
+// What happens to the session of a connection from outside the driver.
+enum class Loss { Released, ContextFreed };
+
+void LoseSession(SQLHDBC hdbc, Loss how)
+{
+    DbcInfo* p = Info(hdbc);
+    sqlca ca{};
+    if (how == Loss::ContextFreed) {
+        orart_context* ctx = p->context;
+        orart_context_free(&ca, &ctx);
+    } else {
+        orart_commit(p->context, &ca, p->iConId > 0 ? p->dbname : nullptr, 1);
+    }
+    EXPECT_EQ(ca.sqlcode, 0) << ca.sqlerrm.sqlerrmc;
+}
+
+CloseRun RunCloseScript(Session& s, SQLHDBC hdbc, CloseWay way, bool fOwnContext)
+{
+    CloseRun run;
+    SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc), c = s.Stmt(hdbc);
+    for (SQLHSTMT h : {a, b}) Rec(h)->pORAStmt->fCloseEach = way == CloseWay::Long ? 1 : 0;
+    SQLHDBC hdbcOther = nullptr;
+    EXPECT_EQ(s.Connect("ORADB", &hdbcOther), SQL_SUCCESS) << Show(hdbcOther);
+    SQLHSTMT d = s.Stmt(hdbcOther);
+    auto line = [&](const std::string& t) { run.lines.push_back(t); };
+    auto result = [&](const std::string& what, SQLHSTMT h, SQLRETURN rc) {
+        std::string t = what + " rc " + std::to_string(rc);
+        if (rc != SQL_SUCCESS) t += " " + Show(h);
+        line(t);
+        return rc;
+    };
+    auto make = [&] {
+        Exec(c, "create table tcyc (id number(10), name varchar2(20))");
+        for (int i = 1; i <= 5; ++i)
+            Exec(c, "insert into tcyc values (" + std::to_string(i) + ", 'name " + std::to_string(i) + "')");
+        Exec(c, "commit");
+    };
+    make();
+    Exec(c, "create table tprobe (n number)");
+    Exec(c, "commit");
+    auto prepare = [&](SQLHSTMT h, const char* sql) { result("prepare", h, SQLPrepare(h, Sql(sql), SQL_NTS)); };
+    const char* kQuery = "select id, name from tcyc where id >= ? order by id";
+    prepare(a, kQuery);
+    int32_t key = 1;
+    SQLINTEGER keyInd = 0;
+    result("param", a, SQLBindParam(a, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, &key, &keyInd));
+    int32_t id = 0, id2 = 0;
+    double dbl = 0;
+    char name[21], shortName[4];
+    SQLINTEGER l[3] = {7, 7, 7};
+    int cProbe = 0;
+    auto show = [&] {
+        line("  " + Hex(&id, 4) + " " + Hex(&id2, 4) + " " + Hex(&dbl, 8) + " " + Hex(name, sizeof name) + " " +
+             Hex(shortName, sizeof shortName) + " " + Hex(l, sizeof l));
+    };
+    auto fetch = [&](SQLHSTMT h, int n) {
+        for (int r = 0; r < n; ++r) {
+            const SQLRETURN rc = result("fetch", h, SQLFetch(h));
+            if (rc == SQL_ERROR) break;
+            show();
+        }
+    };
+    auto close = [&](SQLHSTMT h) {
+        result("close", h, SQLFreeStmt(h, SQL_CLOSE));
+        if (Rec(h)->pORAStmt->fClosedEnded != 0) ++run.cQuick;
+        // Another session writes; then this one, which an open snapshot would refuse.
+        const std::string ins = "insert into tprobe values (" + std::to_string(++cProbe) + ")";
+        result("other write", d, SQLExecDirect(d, Sql(ins.c_str()), SQL_NTS));
+        result("other commit", d, SQLExecDirect(d, Sql("commit"), SQL_NTS));
+        result("write", c, SQLExecDirect(c, Sql(ins.c_str()), SQL_NTS));
+        result("commit", c, SQLExecDirect(c, Sql("commit"), SQL_NTS));
+    };
+    auto bindAll = [&] {
+        result("bind 1", a, SQLBindCol(a, 1, SQL_C_LONG, &id, 4, &l[0]));
+        result("bind 2", a, SQLBindCol(a, 2, SQL_C_CHAR, name, sizeof name, &l[1]));
+    };
+    struct Case {
+        const char* what;
+        int32_t key;
+        int cFetch;
+    };
+    // key 5 has one row, key 1 five, key 9 none; a cursor ends at the FETCH that finds no
+    // row after the last (at once for a batch of more rows than remain).
+    const Case cases[] = {
+        {"one row fetched once", 5, 1},
+        {"one row to the end", 5, 2},
+        {"rows left", 1, 1},
+        {"every row to the end", 1, 7},
+        {"no rows", 9, 1},
+        {"the same binding again", 5, 2},
+        {"another buffer", 5, 2},
+        {"another type", 4, 2},
+        {"another length", 3, 2},
+        {"another indicator", 3, 2},
+        {"unbound between", 2, 2},
+        {"bound again", 2, 2},
+        {"another statement between", 5, 2},
+        {"failed execute", 5, 2},
+        {"table again", 5, 2},
+        {"closed twice", 5, 2},
+        {"executed again without a close", 5, 2},
+        {"commit between", 5, 2},
+        {"prepared again", 5, 2},
+    };
+    for (const Case& k : cases) {
+        const std::string what = k.what;
+        line("-- " + what);
+        std::memset(name, 'Z', sizeof name);
+        std::memset(shortName, 'Z', sizeof shortName);
+        id = id2 = 0x5a5a5a5a;
+        key = k.key;
+        if (what == "failed execute") {
+            Exec(c, "drop table tcyc");
+            Exec(c, "commit");
+        }
+        if (what == "table again") make();
+        if (what == "prepared again") prepare(a, kQuery);
+        const SQLRETURN rcExec = result("execute", a, SQLExecute(a));
+        if (what == "another buffer") {
+            result("bind 1", a, SQLBindCol(a, 1, SQL_C_LONG, &id2, 4, &l[0]));
+        } else if (what == "another type") {
+            result("bind 1", a, SQLBindCol(a, 1, SQL_C_DOUBLE, &dbl, 8, &l[0]));
+        } else if (what == "another length") {
+            result("bind 2", a, SQLBindCol(a, 2, SQL_C_CHAR, shortName, sizeof shortName, &l[1]));
+        } else if (what == "another indicator") {
+            result("bind 2", a, SQLBindCol(a, 2, SQL_C_CHAR, name, sizeof name, &l[2]));
+        } else if (what == "unbound between") {
+            result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+        } else {
+            bindAll();
+        }
+        if (rcExec != SQL_ERROR) fetch(a, k.cFetch);
+        if (what == "another statement between") {
+            result("other", b, SQLExecDirect(b, Sql("select name, id from tcyc order by id desc"), SQL_NTS));
+            fetch(b, 1);
+            close(b);
+        }
+        if (what == "commit between") result("transact", a, SQLTransact(s.henv, hdbc, SQL_COMMIT));
+        if (what == "executed again without a close") {
+            result("execute", a, SQLExecute(a));
+            fetch(a, 1);
+        }
+        close(a);
+        if (what == "closed twice") close(a);
+        if (what == "failed execute" || what == "another buffer" || what == "another type") bindAll();
+    }
+    // The session lost after the end of the rows: the CLOSE reports it, then the execute.
+    key = 5;
+    result("execute", a, SQLExecute(a));
+    bindAll();
+    fetch(a, 2);
+    LoseSession(hdbc, fOwnContext ? Loss::ContextFreed : Loss::Released);
+    result("close", a, SQLFreeStmt(a, SQL_CLOSE));
+    if (Rec(a)->pORAStmt->fClosedEnded != 0) ++run.cQuick;
+    result("close", a, SQLFreeStmt(a, SQL_CLOSE));
+    result("execute", a, SQLExecute(a));
+    Exec(d, "drop table tcyc");
+    Exec(d, "drop table tprobe");
+    Exec(d, "commit");
+    EXPECT_EQ(s.Disconnect(hdbcOther), SQL_SUCCESS);
+    return run;
+}
+
+TEST_P(EngineFetch, CloseOfAnEndedCursorAnswersAsTheLongWay)
+{
+    for (int cSelect : {1, 100}) {
+        std::vector<std::string> want;
+        for (CloseWay way : {CloseWay::Long, CloseWay::Quick}) {
+            SCOPED_TRACE("SelectSize " + std::to_string(cSelect) + (way == CloseWay::Long ? ", long way" : ""));
+            Open(cSelect);
+            const bool fOwnContext = Info(hdbc)->context != nullptr;
+            const CloseRun run = RunCloseScript(*s, hdbc, way, fOwnContext);
+            if (way == CloseWay::Long) {
+                EXPECT_EQ(run.cQuick, 0);
+                want = run.lines;
+                continue;
+            }
+            EXPECT_EQ(run.lines, want);
+            EXPECT_GT(run.cQuick, 5) << "ended cursors were left to the next open";
+            if (getenv("SHOW_CLOSE_SCRIPT") != nullptr)
+                for (const std::string& x : run.lines) std::printf("%s\n", x.c_str());
+            std::string all;
+            for (const std::string& x : run.lines) all += x + "\n";
+            // The script reached what it means to show: a failing execute, the session
+            // lost and reported by the close, every write after a close taken.
+            EXPECT_NE(all.find("execute rc -1"), std::string::npos) << all;
+            EXPECT_EQ(all.find("write rc -1"), std::string::npos) << all;
+            EXPECT_NE(all.find("close rc -1"), std::string::npos) << all;
+        }
+    }
+}
+
 ENGINE_OVER_BUILDS(EngineFetch);
 
 }  // namespace

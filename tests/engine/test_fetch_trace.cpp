@@ -47,6 +47,7 @@ std::vector<std::string> ExpectedFetching()
     Add(&v, {"----- ORAExecDirect", "----- ORAPrepare", "*** EXEC SQL PREPARE st100 FROM :sqlstr; ***", "----- ORAExecute",
              "*** EXEC SQL OPEN cur100; ***", "*** EXEC SQL DESCRIBE SELECT LIST FOR st100 INTO sdp; ***",
              "----- ORAFetch", "*** EXEC SQL FOR :cSelSiz FETCH cur100 USING DESCRIPTOR sdp; ***", "----- ORAFetch",
+             "*** EXEC SQL CLOSE cur100; ***",
              "----- ORATransact", "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***", "*** EXEC SQL CLOSE cur100; ***",
              "----- ORATransact", "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***",
              "----- ORADisconnect", "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK RELEASE; ***",

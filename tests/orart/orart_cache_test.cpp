@@ -405,3 +405,54 @@ TEST_F(OraTest, LastStatementTextsFollowThreadAndContext)
     orart_context_free(&ca, &c2);
     orart_context_free(&ca, &c3);
 }
+
+// The session stamp moves with every change of any context's sessions (connect, release,
+// a failed connect leaves it, a context freed) and with nothing a statement does; it is 0
+// for the default context while a transaction manager is registered.
+TEST_F(OraTest, SessionStampMovesWithSessionsOnly)
+{
+    sql_context c = nullptr;
+    orart_context_allocate(&ca, &c);
+    Connect(c);
+    Connect(nullptr, "DB2");
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool fMoves;
+    };
+    const Step steps[] = {
+        {"statements", [&] { Ok("create table ts (n number)", c); Ok("insert into ts values (1)", c); Ok("commit", c); },
+         false},
+        {"a query opened, fetched and closed",
+         [&] {
+             Desc sel(4);
+             ASSERT_EQ(Query(sel, "select n from ts", nullptr, c), 0) << Msg(ca);
+             Rows(sel, c);
+             orart_close(c, &ca, nullptr, 0);
+         },
+         false},
+        {"a failed connect", [&] { orart_connect(c, &ca, "SCOTT", "wrong", "DB3", nullptr); }, false},
+        {"a connect", [&] { Connect(c, "DB4"); }, true},
+        {"a release", [&] { Release(c, "DB4"); }, true},
+        {"a named session of the default context released", [&] { Release(nullptr, "DB2"); }, true},
+        {"another context allocated and freed", [&] {
+             sql_context d = nullptr;
+             orart_context_allocate(&ca, &d);
+             orart_context_free(&ca, &d);
+         },
+         true},
+        {"the context freed with its session", [&] { orart_context_free(&ca, &c); }, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint64_t before = orart_session_stamp(c);
+        EXPECT_NE(before, 0u);
+        s.run();
+        EXPECT_EQ(orart_session_stamp(c) != before, s.fMoves);
+    }
+    orart_set_thread_transaction([]() -> sql_context { return nullptr; });
+    EXPECT_EQ(orart_session_stamp(nullptr), 0u) << "calls in the default context go by the thread's transaction";
+    EXPECT_NE(orart_session_stamp(reinterpret_cast<sql_context>(&ca)), 0u);
+    orart_set_thread_transaction(nullptr);
+    EXPECT_NE(orart_session_stamp(nullptr), 0u);
+}

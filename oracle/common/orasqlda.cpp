@@ -288,9 +288,16 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     bdp->N = cPar;
     bdp->F = cPar;
 
+    // The arrays once: the stores into bdp below would make the compiler read them again.
+    CLIDescItem* const pApp = pStmt->appParam.pDescItem;
+    const CLIDescItem* const pImp = pStmt->impParam.pDescItem;
+    char** const pV = bdp->V;
+    int32_t* const pL = bdp->L;
+    int16_t* const pT = bdp->T;
+    int16_t** const pI = bdp->I;
     for (int16_t i = 0; i < cPar; ++i) {
-        CLIDescItem& app = pStmt->appParam.pDescItem[i];
-        const CLIDescItem& imp = pStmt->impParam.pDescItem[i];
+        CLIDescItem& app = pApp[i];
+        const CLIDescItem& imp = pImp[i];
         // One test of the trace switch per item: this runs for every row inserted.
         const bool fTrace = fTraceOn;
         if (fTrace) TraceItem(i, app, imp);
@@ -298,7 +305,11 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
         const int32_t cbDataLen = app.pcbValue != nullptr ? ORAReadWord(app.pcbValue, app.cbLenWidth) : 0;
         int16_t* I = nullptr;
         if (app.pIndicator != nullptr) {
-            app.fNullAble = static_cast<int16_t>(ORAReadWord(app.pIndicator, app.cbIndWidth) == SQL_NULL_DATA ? -1 : 0);
+            // SQLBindParam's indicator is its length word: read once.
+            const int32_t ind = app.pIndicator == app.pcbValue && app.cbIndWidth == app.cbLenWidth
+                ? cbDataLen
+                : ORAReadWord(app.pIndicator, app.cbIndWidth);
+            app.fNullAble = static_cast<int16_t>(ind == SQL_NULL_DATA ? -1 : 0);
             I = &app.fNullAble;
         }
         const bool fNull = I != nullptr && *I == -1;
@@ -327,14 +338,14 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
         }
         // Oracle would read the value from a null buffer.
         if (V == nullptr && !fNull && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
-        bdp->V[i] = V;
-        bdp->L[i] = L;
-        bdp->T[i] = T;
-        bdp->I[i] = I;
+        pV[i] = V;
+        pL[i] = L;
+        pT[i] = T;
+        pI[i] = I;
         if (fTrace) {
             ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
-            ORA_TRACE_L(kMod, "pDA->L[cCnt]", bdp->L[i]);
-            ORA_TRACE_L(kMod, "pDA->T[cCnt]", bdp->T[i]);
+            ORA_TRACE_L(kMod, "pDA->L[cCnt]", L);
+            ORA_TRACE_L(kMod, "pDA->T[cCnt]", T);
         }
     }
     return 0;

@@ -736,11 +736,14 @@ bool BindCopied(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destruc
 {
     if (pCopies == nullptr || how != SQLITE_STATIC || g_fBindLongWay || n == 0 || memchr(s, 0, n) != nullptr)
         return BindText(p, k, s, n, how);
-    std::string& t = pCopies->vText[static_cast<size_t>(k - 1)];
-    t.resize(n);   // cheaper than assign for the short texts of a row
-    memcpy(&t[0], s, n);
+    // The item's room only grows: the next rows copy into it without a call to resize.
+    std::vector<char>& t = pCopies->vText[static_cast<size_t>(k - 1)];
+    if (t.size() <= n)
+        t.resize(n + 1);
+    memcpy(t.data(), s, n);
+    t[n] = '\0';
     *pfOut = false;
-    return BindEnded(p, k, t.c_str(), n, how);
+    return sqlite3_bind_text(p, k, t.data(), -1, how) == SQLITE_OK;
 }
 
 // A host value of type T when the item is exactly that wide; the buffer may be unaligned.

@@ -1200,7 +1200,7 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (!pst)
         return;
     Session* ps = f.ps.get();
-    NoteStatement(f.c, pst->vcText.c_str());
+    NoteStatement(f.c, pst->vcText);   // its known length: no strlen per row
     if (forCount == 0)
         forCount = 1;
     if (pst->kind == StmtKind::Plsql || pst->kind == StmtKind::Ddl)

@@ -79,7 +79,7 @@ struct PlBlock;   // orart_plsql.cpp
 
 // Terminated copies of the texts a DML run bound, one per item, kept until the next run.
 struct BindCopies {
-    std::vector<std::string> vText;
+    std::vector<std::vector<char>> vText;   // terminated; each only grows
     bool fForeign = false;          // some binding points into the caller's buffers
 };
 

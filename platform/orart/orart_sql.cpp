@@ -932,9 +932,12 @@ std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t
         } else if (ot.fType == 12) {
             // julianday() and back carries an impossible day into the next month; IS, not
             // =, since a text julianday() cannot read gives NULL, which would pass a check;
-            // +col has no affinity, so the date text is not tried as a number first.
-            add(1861, col + " IS NULL OR (length(" + col + ") = 19 AND datetime(julianday(" + col + ")) IS +" + col +
-                          ") OR (length(" + col + ") = 10 AND date(julianday(" + col + ")) IS +" + col + ")");
+            // +col has no affinity, so the date text is not tried as a number first. The
+            // length in bytes (no count of characters): a value equal to the round trip is
+            // ASCII without a zero byte, where both lengths agree.
+            add(1861, col + " IS NULL OR (length(CAST(" + col + " AS BLOB)) = 19 AND datetime(julianday(" + col +
+                          ")) IS +" + col + ") OR (length(CAST(" + col + " AS BLOB)) = 10 AND date(julianday(" + col +
+                          ")) IS +" + col + ")");
         }
     }
     std::string r;

@@ -172,6 +172,69 @@ TEST_P(EngineInsert, StoresExactlyWhatWasBound)
               (std::vector<std::string>{"3|between 3", "6|between 6", "9|between 9", "12|between 12"}));
 }
 
+// Auto-commit on, and the parameters reset and bound again between executes: the texts
+// of each execute are the ones bound for it, a refused row is not stored, and nothing
+// of an earlier binding is stored again.
+TEST_P(EngineInsert, ResetParamsAndAutoCommit)
+{
+    AutoCommit(hdbc, true);
+    Exec(h, "create table tr (id number(6), name varchar2(8), created date)");
+    ASSERT_EQ(SQLPrepare(h, Sql("insert into tr values (?, ?, ?)"), SQL_NTS), SQL_SUCCESS) << Show(h);
+    int32_t id = 0;
+    char name[16], created[24];
+    char name2[4];
+    SQLINTEGER lId = 0, lName = SQL_NTS, lCreated = SQL_NTS, lName2 = 0;
+    auto bindAll = [&] {
+        ASSERT_EQ(SQLBindParam(h, 1, SQL_C_LONG, SQL_INTEGER, 6, 0, &id, &lId), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParam(h, 2, SQL_C_CHAR, SQL_CHAR, 8, 0, name, &lName), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParam(h, 3, SQL_C_CHAR, SQL_CHAR, 19, 0, created, &lCreated), SQL_SUCCESS);
+    };
+    bindAll();
+    const struct {
+        const char* what;
+        const char* name;
+        const char* created;
+        bool fReset;   // SQL_RESET_PARAMS before this execute, and bound again after it
+        const char* answer;
+    } cases[] = {
+        {"long name", "longname", "2024-01-02 03:04:05", false, "0 rows 1"},
+        {"short name after it", "s", "2024-01-03", false, "0 rows 1"},
+        {"refused date", "bad", "2024-02-30", false, "-1 HYZZZ -1861"},
+        {"after the refusal", "ok", "2024-01-04", false, "0 rows 1"},
+        {"reset, nothing bound", "zz", "2024-01-05", true, "-1 HYZZZ -1008"},
+        {"bound again", "again", "2024-01-06 07:08:09", false, "0 rows 1"},
+    };
+    std::vector<std::string> answers, want;
+    for (const auto& c : cases) {
+        ++id;
+        std::snprintf(name, sizeof name, "%s", c.name);
+        std::snprintf(created, sizeof created, "%s", c.created);
+        if (c.fReset) {
+            ASSERT_EQ(SQLFreeStmt(h, SQL_RESET_PARAMS), SQL_SUCCESS);
+        }
+        answers.push_back(std::string(c.what) + ": " + Run(h));
+        want.push_back(std::string(c.what) + ": " + c.answer);
+        if (c.fReset) bindAll();
+    }
+    // The name from another buffer, counted, without a terminator after it.
+    std::memcpy(name2, "abcd", 4);
+    lName2 = 3;
+    ASSERT_EQ(SQLBindParam(h, 2, SQL_C_CHAR, SQL_CHAR, 8, 0, name2, &lName2), SQL_SUCCESS);
+    id = 20;
+    answers.push_back("other buffer: " + Run(h));
+    want.push_back("other buffer: 0 rows 1");
+    EXPECT_EQ(answers, want);
+    // Auto-commit: stored without a commit of this connection.
+    EXPECT_EQ(peek.Rows("select id, name, '#' || to_char(created, 'YYYY-MM-DD HH24:MI:SS') from tr order by id"),
+              (std::vector<std::string>{
+                  "1|longname|#2024-01-02 03:04:05",
+                  "2|s|#2024-01-03 00:00:00",
+                  "4|ok|#2024-01-04 00:00:00",
+                  "6|again|#2024-01-06 07:08:09",
+                  "20|abc|#2024-01-06 07:08:09",
+              }));
+}
+
 ENGINE_OVER_BUILDS(EngineInsert);
 
 }  // namespace

@@ -105,6 +105,51 @@ TEST_F(DescTest, ParamDAReadsTwoByteLengthAndIndicatorWords)
     EXPECT_EQ(*info.bdp->I[0], -1);
 }
 
+// The length word is read once for the indicator only when both are the same word of
+// the same width; an indicator of its own, or of another width, is read for itself.
+TEST_F(DescTest, ParamDAIndicatorOfItsOwnOrOfAnotherWidth)
+{
+    const struct {
+        const char* what;
+        bool fSameWord;
+        uint8_t cbLen, cbInd;
+        int32_t lenWord, indWord;  // for the same word only lenWord is stored
+        int32_t L;
+        int16_t ind;
+    } cases[] = {
+        {"one word, 4 bytes", true, 4, 4, SQL_NTS, 0, 3, 0},
+        {"one word, 4 bytes, null", true, 4, 4, SQL_NULL_DATA, 0, 0, -1},
+        {"one word, 2 bytes, null", true, 2, 2, SQL_NULL_DATA, 0, 0, -1},
+        // The indicator reads the first 2 bytes of the 4-byte length word (little-endian):
+        // a length of 65535 with an indicator of -1.
+        {"one word, indicator 2 of 4 bytes", true, 4, 2, 0x0000FFFF, 0, 0xFFFF, -1},
+        {"own indicator null, length counted", false, 4, 4, 2, SQL_NULL_DATA, 2, -1},
+        {"own indicator zero, length null", false, 4, 4, SQL_NULL_DATA, 0, 0, 0},
+        {"own indicator of 2 bytes", false, 4, 2, SQL_NTS, SQL_NULL_DATA, 3, -1},
+    };
+    for (const auto& c : cases) {
+        CLIStmtRec* p = NewStmt(1);
+        char value[8] = "abc";
+        int32_t lenWord[2] = {0, 0x5a5a5a5a}, indWord[2] = {0, 0x5a5a5a5a};  // the words after must not be read
+        ASSERT_EQ(ORABindParam(p, 1, SQL_C_CHAR, SQL_VARCHAR, 10, 0, value, nullptr), 0);
+        CLIDescItem& app = p->appParam.pDescItem[0];
+        ORAStoreWord(lenWord, c.cbLen, c.lenWord);
+        app.pcbValue = lenWord;
+        app.cbLenWidth = c.cbLen;
+        app.cbIndWidth = c.cbInd;
+        if (c.fSameWord) {
+            app.pIndicator = lenWord;
+        } else {
+            ORAStoreWord(indWord, c.cbInd, c.indWord);
+            app.pIndicator = indWord;
+        }
+        ASSERT_EQ(ORASetParamDA(p, info.bdp), 0) << c.what << ": " << Message(p);
+        EXPECT_EQ(info.bdp->L[0], c.L) << c.what;
+        ASSERT_NE(info.bdp->I[0], nullptr) << c.what;
+        EXPECT_EQ(*info.bdp->I[0], c.ind) << c.what;
+    }
+}
+
 TEST_F(DescTest, ParamDARefusals)
 {
     ::setenv("LC_ALL", "C", 1);

@@ -1,5 +1,5 @@
 // Oracle's column rules on created tables: the checks CREATE TABLE writes now and the
-// texts earlier versions wrote (still in existing files) answer every value the same,
+// texts two earlier versions wrote (still in existing files) answer every value the same,
 // with the ORA number and the column, also through bound and array executes.
 #include "orart_test_util.h"
 
@@ -15,6 +15,15 @@ const char* const kEarlierTable =
     "CONSTRAINT \"ORA$1438$AMOUNT\" CHECK (abs(amount) < 1e2), "
     "CONSTRAINT \"ORA$1861$CREATED\" CHECK (typeof(created) = 'null' OR (length(created) = 19 AND "
     "datetime(created, '+0 days') IS created) OR (length(created) = 10 AND date(created, '+0 days') IS created)))";
+
+// The same table as the version before created it: the date rule counted characters.
+const char* const kPreviousTable =
+    "create table mid_t (name varchar2(5), amount number(4,2), created date, "
+    "CONSTRAINT \"ORA$1401$NAME\" CHECK (length(CAST(name AS BLOB)) <= 5), "
+    "CONSTRAINT \"ORA$1722$AMOUNT\" CHECK (amount <= 9e999), "
+    "CONSTRAINT \"ORA$1438$AMOUNT\" CHECK (amount < 1e2 AND amount > -1e2), "
+    "CONSTRAINT \"ORA$1861$CREATED\" CHECK (created IS NULL OR (length(created) = 19 AND "
+    "datetime(julianday(created)) IS +created) OR (length(created) = 10 AND date(julianday(created)) IS +created)))";
 
 // One bound value: its external type and bytes, or NULL by indicator.
 struct Val {
@@ -37,6 +46,7 @@ protected:
         Connect();
         Ok("create table new_t (name varchar2(5), amount number(4,2), created date)");
         RawExec(kEarlierTable);
+        RawExec(kPreviousTable);
     }
     void TearDown() override
     {
@@ -113,6 +123,14 @@ TEST_F(OraRules, NewAndEarlierChecksAnswerAlike)
         {"created", Text("2026-01-01 00:00:0.5"), -1861},
         {"created", Text(" 2026-01-01"), -1861},
         {"created", Text("2026-01-01 "), -1861},
+        // characters and bytes counted apart: a zero byte inside, letters of two bytes
+        {"created", Text(std::string("2026-01-01 00:00:00\0x", 21)), -1861},
+        {"created", Text(std::string("2026-01-01\0abcdefgh", 19)), -1861},
+        {"created", Text(std::string("2026-01-01\0", 11)), -1861},
+        {"created", Text("2026-01-0\xC3\xA9"), -1861},
+        {"created", Text("2026-01-01 00:00:\xC3\xA9"), -1861},
+        {"created", Text("-2026-01-01"), -1861},
+        {"created", Text("-2026-01-01 00:00:00"), -1861},
         {"created", Text("2026-1-01 0"), -1861},
         {"created", Text("abcdefghij"), -1861},
         {"created", Text("abcdefghijklmnopqrs"), -1861},
@@ -151,13 +169,16 @@ TEST_F(OraRules, NewAndEarlierChecksAnswerAlike)
         std::string col = c.col;
         for (auto& ch : col)
             ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-        std::string msgNew, msgOld;
+        std::string msgNew, msgOld, msgMid;
         int rcNew = Insert("new_t", c.col, c.v, &msgNew);
         int rcOld = Insert("old_t", c.col, c.v, &msgOld);
+        int rcMid = Insert("mid_t", c.col, c.v, &msgMid);
         std::string what = std::string(c.col) + " <- '" + c.v.bytes + "' type " + std::to_string(c.v.t);
         EXPECT_EQ(rcNew, c.code) << what << ": " << msgNew;
         EXPECT_EQ(rcOld, c.code) << what << ": " << msgOld;
+        EXPECT_EQ(rcMid, c.code) << what << ": " << msgMid;
         EXPECT_EQ(msgNew, msgOld) << what;
+        EXPECT_EQ(msgNew, msgMid) << what;
         if (c.code < 0) {
             EXPECT_NE(msgNew.find(col), std::string::npos) << what << ": " << msgNew;
         }
@@ -165,6 +186,8 @@ TEST_F(OraRules, NewAndEarlierChecksAnswerAlike)
     // both tables hold the same rows
     EXPECT_EQ(Select("select name || '|' || amount || '|' || created from new_t order by rowid"),
               Select("select name || '|' || amount || '|' || created from old_t order by rowid"));
+    EXPECT_EQ(Select("select name || '|' || amount || '|' || created from new_t order by rowid"),
+              Select("select name || '|' || amount || '|' || created from mid_t order by rowid"));
 }
 
 // Re-executing one prepared insert with changed values and arrays with a failing row:
@@ -172,7 +195,7 @@ TEST_F(OraRules, NewAndEarlierChecksAnswerAlike)
 // execute never leak into the next.
 TEST_F(OraRules, BoundExecutesAndArraysKeepTheRules)
 {
-    for (const char* table : {"new_t", "old_t"}) {
+    for (const char* table : {"new_t", "old_t", "mid_t"}) {
         SCOPED_TRACE(table);
         std::string sql = std::string("insert into ") + table + " values (:A, :B, :C)";
         orart_prepare(nullptr, &ca, nullptr, 2, sql.c_str());

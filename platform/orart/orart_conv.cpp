@@ -1206,17 +1206,25 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
         if (e.kind == ORART_INTO_TEXT) {
             if (c.vt != SQLITE_TEXT)
                 return false;
-            Src s;
-            std::string big;
-            TextOf(ps, c.v, cols[i], c.vt, nullptr, 0, &big, &s);
-            if (s.n > static_cast<size_t>(e.cbItem))
-                return false;   // the item would cut it
-            c.n = s.n;
-            c.p = s.p;
-            if (s.p == big.data()) {
-                c.iMade = made.size();
-                made.append(big);
+            const ColDesc& cd = cols[i];
+            c.p = reinterpret_cast<const char*>(sqlite3_value_text(c.v));
+            c.n = static_cast<size_t>(sqlite3_value_bytes(c.v));
+            // TextOf leaves these as stored (QuickColumn's test); only others are made
+            if (cd.fDate ? !(c.n == 19 && ps->fIsoDateFmt)
+                         : cd.cbCharPad > 0 && c.n < static_cast<size_t>(cd.cbCharPad)) {
+                Src s;
+                std::string big;
+                TextOf(ps, c.v, cd, c.vt, nullptr, 0, &big, &s);
+                c.n = s.n;
+                if (s.p == big.data()) {
+                    c.iMade = made.size();
+                    made.append(big);
+                } else {
+                    c.p = s.p;
+                }
             }
+            if (c.n > static_cast<size_t>(e.cbItem))
+                return false;   // the item would cut it
             continue;
         }
         double d;

@@ -1417,23 +1417,20 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
         return ORART_INTO_DECLINED;
     Session* ps = f.ps.get();
     if (!pst->fRowReady) {
-        Diag d;
-        if (!pst->fDone) {
-            int rc = sqlite3_step(pst->pStmt);
-            if (rc == SQLITE_ROW)
-                pst->fRowReady = true;
-            else if (rc == SQLITE_DONE)
-                pst->fDone = true;
-            else {
-                d = SqliteError(ps, rc, pst);
-                pst->fDone = true;
+        int rc = pst->fDone ? SQLITE_DONE : sqlite3_step(pst->pStmt);
+        if (rc == SQLITE_ROW) {
+            pst->fRowReady = true;
+        } else {
+            // the end, or the error, as orart_fetch reports it
+            f.d.iCode = 1403;
+            if (rc != SQLITE_DONE) {
+                Diag d = SqliteError(ps, rc, pst);
+                if (d.iCode < 0)
+                    f.d = d;
             }
-        }
-        if (!pst->fRowReady) {
+            pst->fDone = true;
             ca->sqlerrd[2] = pst->cRows;
-            if (d.iCode >= 0)
-                d.iCode = 1403;
-            Report(f.c, ca, d);
+            Report(f.c, ca, f.d);
             return ORART_INTO_DONE;
         }
     }

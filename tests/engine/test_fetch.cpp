@@ -936,6 +936,13 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
             result("d close", d, SQLFreeStmt(d, SQL_CLOSE));
             result("d again", d, SQLExecDirect(d, Sql(kTcQuery), SQL_NTS));
         }
+        if (k == 2 || k == 5) {  // after a row written straight into the buffers: a bound column is refused
+            char buf[16];
+            std::memset(buf, 'Y', sizeof buf);
+            SQLINTEGER got = 7;
+            result("d getdata", d, SQLGetData(d, 3, SQL_C_CHAR, buf, sizeof buf, &got));
+            line("  " + Hex(buf, sizeof buf) + " " + std::to_string(got));
+        }
         line("  " + Hex(code, sizeof code) + " " + Hex(&nD, 4) + " " + Hex(made, sizeof made) + " " + Hex(&amtD, 8) +
              " " + Hex(&amtDLong, 4) + " " + Hex(&amtDShort, 2) + " " + Hex(&flLong, 4) + " " + Hex(&fl, 8) + " " +
              Hex(lD, sizeof lD));

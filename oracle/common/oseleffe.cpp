@@ -321,7 +321,7 @@ bool IntoEntry(const ORowStep& s, orart_into* e)
 }
 
 // The plan of a row, when every item is bound one-row-at-a-time as the plan takes.
-bool IntoPlan(const CLIStmtRec* pStmt, ORowSteps* k)
+bool IntoPlan(ORowSteps* k)
 {
     if (k->cItem < 1 || k->cItem > ORART_INTO_MAX || k->cSelDim != 1 || k->iRowNum != 0) return false;
     for (int16_t i = 0; i < k->cItem; ++i)
@@ -349,7 +349,7 @@ bool IntoPlan(const CLIStmtRec* pStmt, ORowSteps* k)
     k.pAppItems = pStmt->appRow.pDescItem;
     k.pImpItems = pStmt->impRow.pDescItem;
     k.pRowData = pOStmt->vRow.pORowData;
-    k.fInto = IntoPlan(pStmt, &k) ? 1 : 0;
+    k.fInto = IntoPlan(&k) ? 1 : 0;
     k.fValid = 1;
     return &k;
 }
@@ -545,7 +545,7 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
         pRow->iDataPos = 0;
         s.pApp->fNullAble = fNull;
         if (k->aInto[b].kind != ORART_INTO_TEXT) continue;
-        // What the FETCH into the row buffer and the delivery from it leave there.
+        // What the FETCH into the row buffer (its one row) and the delivery from it leave there.
         pRow->fNumTyped = 0;
         pRow->pInd[0] = fNull;
         if (out[b] > k->aInto[b].room) {

@@ -77,6 +77,13 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // as '#'); a later problem of the row replaces the row of an earlier one of the same
 // weight, never that of a worse one.
 int ORASetSelectAppRow(CLIStmtRec* pStmt);
+// The kept steps of a query whose rows the run time writes straight into the bound
+// buffers (their plan, aInto), or null: a row set, a batch of more than one row, an item
+// unbound or bound as the plan does not take, CLI_VARCHAR set, a binding moved since.
+const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt);
+// ORASetSelectAppRow for a row orart_fetch_into delivered by the plan of k (out: its
+// answer per item): the element states and the rows to raise, as the long way leaves them.
+int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t* out);
 // Completes a row set of cRows fetched rows (indicators widened, NULLs cleared,
 // lengths stored); the arrays' elements past cRows are left as they are. 0 or 1.
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows);

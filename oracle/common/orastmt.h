@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "clistmt.h"
+#include "orart.h"
 
 extern "C" {
 
@@ -78,6 +79,8 @@ typedef struct ORowSteps {
     const CLIDescItem* pImpItems;
     const ORowData* pRowData;
     ORowStep aStep[ORA_ROW_STEPS];
+    uint8_t fInto;         // every item is bound as the run time writes straight into (aInto)
+    orart_into aInto[ORA_ROW_STEPS];  // the delivery plan of a row (orart_fetch_into)
 } ORowSteps;
 
 // One item of a kept select list: what DESCRIBE gave, what the row buffer and impRow

@@ -281,6 +281,54 @@ void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
     for (int16_t i = 0; i < cItem; ++i) TraceEntry(sdp, i, pStep[i].pApp != nullptr ? pStep[i].pApp->fType : 0);
 }
 
+// The run time's plan entry for item i, when its step is one the plan takes: a NUMBER
+// fetched straight into a 4- or 2-byte integer or a double, or text fetched as VARCHAR
+// into the row buffer and delivered whole or cut into a character buffer (what
+// ORA_CONVERT_PIECES and FinishText do with plain text). The bound length word must
+// also be the indicator, both 4 bytes wide, as SQLBindCol binds them.
+bool IntoEntry(const ORowStep& s, orart_into* e)
+{
+    const CLIDescItem* pApp = s.pApp;
+    const ORowData* pRow = s.pRow;
+    if (pApp == nullptr || pRow == nullptr || pApp->rgbValue == nullptr || pApp->pIndicator != pApp->pcbValue ||
+        (pApp->pcbValue != nullptr && (pApp->cbLenWidth != 4 || pApp->cbIndWidth != 4)) || s.fAppType != pApp->fType)
+        return false;
+    *e = orart_into{};
+    e->pValue = pApp->rgbValue;
+    e->pLenInd = static_cast<int32_t*>(pApp->pcbValue);
+    if (s.fFromBuffer == 0) {
+        int32_t L = 0;
+        int16_t T = 0;
+        if (!NumberItem(pApp->fType, &L, &T) || s.L != L || s.T != T || s.V != pApp->rgbValue) return false;
+        switch (pApp->fType) {
+        case SQL_C_LONG: e->kind = ORART_INTO_LONG; break;
+        case SQL_C_SHORT: e->kind = ORART_INTO_SHORT; break;
+        case SQL_C_DOUBLE: e->kind = ORART_INTO_DOUBLE; break;
+        default: return false;
+        }
+        e->cbWord = pApp->cbOctedLen;
+        return true;
+    }
+    // The element's length word is 16 bits: never a longer value.
+    if (pApp->fType != SQL_C_CHAR || s.fConvert != ORA_CONVERT_PIECES || s.fPlainText == 0 || s.fNumTyped != 0 ||
+        pRow->fBuffType != ORART_VARCHAR || pRow->pInd == nullptr || pRow->pData == nullptr || pRow->cbLen < 2 ||
+        pRow->cbLen - 2 > UINT16_MAX || pApp->cbOctedLen < 0)
+        return false;
+    e->kind = ORART_INTO_TEXT;
+    e->room = pApp->cbOctedLen;
+    e->cbItem = pRow->cbLen - 2;
+    return true;
+}
+
+// The plan of a row, when every item is bound one-row-at-a-time as the plan takes.
+bool IntoPlan(ORowSteps* k)
+{
+    if (k->cItem < 1 || k->cItem > ORART_INTO_MAX || k->cSelDim != 1 || k->iRowNum != 0) return false;
+    for (int16_t i = 0; i < k->cItem; ++i)
+        if (!IntoEntry(k->aStep[i], &k->aInto[i])) return false;
+    return true;
+}
+
 // The steps worked out afresh; out of line, so the check before them, which runs
 // twice a row, stays short.
 [[gnu::noinline]] const ORowSteps* MakeRowSteps(CLIStmtRec* pStmt)
@@ -301,6 +349,7 @@ void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
     k.pAppItems = pStmt->appRow.pDescItem;
     k.pImpItems = pStmt->impRow.pDescItem;
     k.pRowData = pOStmt->vRow.pORowData;
+    k.fInto = IntoPlan(&k) ? 1 : 0;
     k.fValid = 1;
     return &k;
 }
@@ -464,6 +513,45 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
                            pApp->fType == k->aStep[b].fAppType);
         else if (pApp->pcbValue != nullptr)
             PutWord(pApp->pcbValue, pApp->cbLenWidth, pApp->cbOctedLen);
+    }
+    return rc;
+}
+
+const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt)
+{
+    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return nullptr;
+    const ORowSteps* k = RowSteps(pStmt);
+    if (k == nullptr || k->fInto == 0 || k->fLongWay != 0) return nullptr;
+    // CLI_VARCHAR trims the blanks of text: FinishText's own way.
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return nullptr;
+    // The buffers the plan writes are still the bound ones.
+    for (int16_t i = 0; i < k->cItem; ++i) {
+        const CLIDescItem* pApp = k->aStep[i].pApp;
+        if (pApp->rgbValue != k->aInto[i].pValue || pApp->pcbValue != k->aInto[i].pLenInd ||
+            pApp->fType != k->aStep[i].fAppType)
+            return nullptr;
+    }
+    return k;
+}
+
+int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t* out)
+{
+    int rc = 0;
+    for (int16_t b = 0; b < k->cItem; ++b) {
+        const ORowStep& s = k->aStep[b];
+        ORowData* pRow = s.pRow;
+        const int16_t fNull = out[b] < 0 ? int16_t{-1} : int16_t{0};
+        pRow->iDataPos = 0;
+        s.pApp->fNullAble = fNull;
+        if (k->aInto[b].kind != ORART_INTO_TEXT) continue;
+        // What the FETCH into the row buffer (its one row) and the delivery from it leave there.
+        pRow->fNumTyped = 0;
+        pRow->pInd[0] = fNull;
+        if (out[b] > k->aInto[b].room) {
+            pRow->iDataPos = k->aInto[b].room;
+            Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
+        }
     }
     return rc;
 }

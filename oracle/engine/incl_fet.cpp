@@ -57,8 +57,10 @@ void ClearTextBuffers(ORowBuf& v, int16_t cItem)
     }
 }
 
-// Delivers the buffered row at iSelPos and moves on to the next one.
-int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
+// Delivers the buffered row at iSelPos and moves on to the next one; a row the run
+// time wrote straight into the bound buffers by the plan of pPlan (its answer in aOut)
+// is only finished.
+int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, const ORowSteps* pPlan = nullptr, const int32_t* aOut = nullptr)
 {
     // Every column of the result is marked, also after the bindings were dropped.
     CLIDesc& app = pStmt->appRow;
@@ -67,7 +69,9 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 
     int rc = 0;
     switch (pStmt->kind) {
-    case CLI_KIND_SELECT: rc = ORASetSelectAppRow(pStmt); break;
+    case CLI_KIND_SELECT:
+        rc = pPlan != nullptr ? ORASetSelectPlannedRow(pStmt, pPlan, aOut) : ORASetSelectAppRow(pStmt);
+        break;
     case CLI_KIND_TABLES: rc = ORASetTablesAppRow(pStmt); break;
     case CLI_KIND_COLUMNS: rc = ORASetColumnsAppRow(pStmt); break;
     default: break;
@@ -91,14 +95,30 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 enum FetchRun { kFetched, kNoSlot, kFailed };
 
 // FOR :cSelSiz FETCH in the statement's slot; a negative sqlcode is on the statement.
-FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
+// With a plan (pPlan, one row) the run time first tries to write the row straight into
+// the bound buffers (*pfDelivered, its answer in aOut); else the SQLDA is pointed as the
+// long way points it before its FETCH, and the FETCH runs.
+FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa, const ORowSteps* pPlan = nullptr,
+                  int32_t* aOut = nullptr, bool* pfDelivered = nullptr)
 {
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
     const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_FETCH);
+    int got = ORART_INTO_DECLINED;
+    if (pPlan != nullptr) {
+        if (iCurId >= 0)
+            got = orart_fetch_into(f.pCtx, pCa, ORAAtName(&f), iCurId, pPlan->aInto, pPlan->cItem,
+                                   pStmt->pORAStmt->vRow.cFetTotal, aOut);
+        if (got == ORART_INTO_DELIVERED) {
+            *pfDelivered = true;
+            return kFetched;
+        }
+        // Nothing was written: what the long way does before its FETCH, then its FETCH.
+        ORASetSelectRowDA(pStmt, sdp);
+    }
     if (iCurId == ORA_SLOT_REFUSED) return kFailed;
     if (iCurId < 0) return kNoSlot;
-    orart_fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
+    if (got == ORART_INTO_DECLINED) orart_fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
     if (pCa->sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);
         return kFailed;
@@ -141,10 +161,18 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     const bool fRowSet = pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum > 0;
     if (v.cSelDim < 1) v.cSelDim = 1;
 
-    if (pStmt->kind == CLI_KIND_SELECT)
-        ORASetSelectRowDA(pStmt, sdp);
-    else if (v.cSelData < 1 || v.iSelPos < v.cSelData)
+    // One row a FETCH into buffers the run time can write straight into: the SQLDA is
+    // pointed only should the run time decline the row.
+    const ORowSteps* pPlan = nullptr;
+    if (!fTraceOn && !fRowSet && pStmt->kind == CLI_KIND_SELECT && v.cSelDim == 1 && v.iSelPos == 0 &&
+        v.cSelData == 0)
+        pPlan = ORAPlannedSteps(pStmt);
+
+    if (pStmt->kind == CLI_KIND_SELECT) {
+        if (pPlan == nullptr) ORASetSelectRowDA(pStmt, sdp);
+    } else if (v.cSelData < 1 || v.iSelPos < v.cSelData) {
         PointAtRowBuffer(v, sdp, cItem);
+    }
     if (fTraceOn) {
         ORA_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
         ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
@@ -165,7 +193,9 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, cItem);
     ORAClearCa(&ca);  // only a call that fetches uses it
-    const FetchRun run = FetchCur(pStmt, sdp, cSelSiz, &ca);
+    int32_t aOut[ORART_INTO_MAX];
+    bool fDelivered = false;
+    const FetchRun run = FetchCur(pStmt, sdp, cSelSiz, &ca, pPlan, aOut, &fDelivered);
     if (run == kFailed) {
         // The rows the failed FETCH counted are gone with it: the next batch is counted
         // from here.
@@ -195,7 +225,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     } else if (fEnd || cNew == 0) {
         return NoData(v);
     }
-    return Result(ServeRow(pStmt, v));
+    return Result(ServeRow(pStmt, v, fDelivered ? pPlan : nullptr, aOut));
 }
 
 }  // extern "C"

@@ -109,6 +109,27 @@ void orart_describe_select(sql_context ctx, struct sqlca* ca, const char* atName
 // forCount 0 counts as 1. Fewer rows than asked: sqlcode 1403 with those rows in place.
 void orart_fetch(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
                  uint32_t forCount, struct SQLDA* sel);
+// One row of a query straight into the caller's buffers, as FOR 1 FETCH into items
+// pointed at them would leave them after the caller's own delivery (below). plan: one
+// entry per select item, cItem of them. cSeen: the rows the caller has counted since
+// the open; a cursor that counted fewer declines. Answers ORART_INTO_DELIVERED (sqlcode
+// 0, the row in the buffers, out[i] -1 for a NULL, else the value's full length for
+// ORART_INTO_TEXT and 0 for a number), ORART_INTO_DONE (the ca holds the end of the rows
+// or an error exactly as orart_fetch would, nothing written) or ORART_INTO_DECLINED
+// (nothing written, the row waits for orart_fetch: a value the plan does not take).
+enum { ORART_INTO_LONG = 1, ORART_INTO_SHORT = 2, ORART_INTO_DOUBLE = 3, ORART_INTO_TEXT = 4 };
+enum { ORART_INTO_DECLINED = -1, ORART_INTO_DONE = 0, ORART_INTO_DELIVERED = 1 };
+enum { ORART_INTO_MAX = 16 };   // items a plan may have; a longer one declines
+typedef struct orart_into {
+    int32_t kind;       // ORART_INTO_*
+    int32_t room;       // TEXT: bytes before the terminator; a longer value is cut there
+    int32_t cbItem;     // TEXT: the longest value the item takes (a longer one declines)
+    int32_t cbWord;     // numbers: what the length word receives
+    void* pValue;       // the buffer
+    int32_t* pLenInd;   // the length word, also the indicator; null: none (a NULL number declines)
+} orart_into;
+int orart_fetch_into(sql_context ctx, struct sqlca* ca, const char* atName, int slot,
+                     const orart_into* plan, int cItem, int32_t cSeen, int32_t* out);
 // EXEC SQL CLOSE cur<slot>
 void orart_close(sql_context ctx, struct sqlca* ca, const char* atName, int slot);
 // EXEC SQL [AT :atName] COMMIT [WORK] [RELEASE] / ROLLBACK [WORK] [RELEASE]

@@ -1176,6 +1176,135 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
 
 }  // namespace
 
+bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out)
+{
+    // Everything that could send the row the long way is settled before a byte is
+    // written: a declined row leaves the buffers as they were.
+    struct Cell {
+        sqlite3_value* v;
+        int vt;
+        int64_t x;       // numbers: the integer, or the double's bits
+        const char* p;   // text
+        size_t n;
+        size_t iMade;    // text made for the row (a date, a padded CHAR value): its place in made
+    };
+    constexpr size_t kNotMade = SIZE_MAX;
+    if (cItem <= 0 || cItem > ORART_INTO_MAX || g_fLongWay.load(std::memory_order_relaxed))
+        return false;
+    Cell cell[ORART_INTO_MAX];
+    std::string made;   // the texts made for this row, one after another
+    sqlite3_stmt* st = pst->pStmt;
+    const ColDesc* const cols = pst->vCols.data();
+    for (int i = 0; i < cItem; ++i) {
+        const orart_into& e = plan[i];
+        Cell& c = cell[i];
+        c.v = sqlite3_column_value(st, i);
+        c.vt = sqlite3_value_type(c.v);
+        c.iMade = kNotMade;
+        if (c.vt == SQLITE_NULL) {
+            if (e.kind != ORART_INTO_TEXT && !e.pLenInd)
+                return false;   // ORA-01405
+            continue;
+        }
+        if (e.kind == ORART_INTO_TEXT) {
+            if (c.vt != SQLITE_TEXT)
+                return false;
+            const ColDesc& cd = cols[i];
+            c.p = reinterpret_cast<const char*>(sqlite3_value_text(c.v));
+            c.n = static_cast<size_t>(sqlite3_value_bytes(c.v));
+            // TextOf leaves these as stored (QuickColumn's test); only others are made
+            if (cd.fDate ? !(c.n == 19 && ps->fIsoDateFmt)
+                         : cd.cbCharPad > 0 && c.n < static_cast<size_t>(cd.cbCharPad)) {
+                Src s;
+                std::string big;
+                TextOf(ps, c.v, cd, c.vt, nullptr, 0, &big, &s);
+                c.n = s.n;
+                if (s.p == big.data()) {
+                    c.iMade = made.size();
+                    made.append(big);
+                } else {
+                    c.p = s.p;
+                }
+            }
+            if (c.n > static_cast<size_t>(e.cbItem))
+                return false;   // the item would cut it
+            continue;
+        }
+        double d;
+        if (c.vt == SQLITE_INTEGER) {
+            c.x = sqlite3_value_int64(c.v);
+            d = static_cast<double>(c.x);
+        } else if (c.vt == SQLITE_FLOAT) {
+            d = sqlite3_value_double(c.v);
+        } else {
+            return false;
+        }
+        if (e.kind == ORART_INTO_DOUBLE) {
+            std::memcpy(&c.x, &d, 8);
+            continue;
+        }
+        if (c.vt == SQLITE_FLOAT) {
+            if (!(d > -9.3e18 && d < 9.3e18))
+                return false;
+            c.x = static_cast<int64_t>(std::trunc(d));
+        }
+        const bool fShort = e.kind == ORART_INTO_SHORT;
+        if (c.x < (fShort ? INT16_MIN : INT32_MIN) || c.x > (fShort ? INT16_MAX : INT32_MAX))
+            return false;   // ORA-01455
+    }
+    for (int i = 0; i < cItem; ++i) {
+        const orart_into& e = plan[i];
+        const Cell& c = cell[i];
+        char* dst = static_cast<char*>(e.pValue);
+        if (c.vt == SQLITE_NULL) {
+            // a number's buffer was cleared before the FETCH; text gets an empty value
+            if (e.kind == ORART_INTO_TEXT) {
+                if (e.room > 0)
+                    dst[0] = 0;
+            } else {
+                const uint64_t zero = 0;
+                std::memcpy(dst, &zero, e.kind == ORART_INTO_SHORT ? 2 : e.kind == ORART_INTO_LONG ? 4 : 8);
+            }
+            if (e.pLenInd)
+                *e.pLenInd = -1;
+            out[i] = -1;
+            continue;
+        }
+        switch (e.kind) {
+        case ORART_INTO_TEXT: {
+            const char* p = c.iMade != kNotMade ? made.data() + c.iMade : c.p;
+            const size_t cp = std::min(c.n, static_cast<size_t>(e.room));
+            std::memcpy(dst, p, cp);
+            dst[cp] = 0;
+            // with a length word the terminator also stands at the end of the room
+            if (e.pLenInd) {
+                dst[e.room] = 0;
+                *e.pLenInd = static_cast<int32_t>(c.n);
+            }
+            out[i] = static_cast<int32_t>(c.n);
+            continue;
+        }
+        case ORART_INTO_LONG: {
+            const int32_t y = static_cast<int32_t>(c.x);
+            std::memcpy(dst, &y, 4);
+            break;
+        }
+        case ORART_INTO_SHORT: {
+            const int16_t y = static_cast<int16_t>(c.x);
+            std::memcpy(dst, &y, 2);
+            break;
+        }
+        default:
+            std::memcpy(dst, &c.x, 8);
+            break;
+        }
+        if (e.pLenInd)
+            *e.pLenInd = e.cbWord;
+        out[i] = 0;
+    }
+    return true;
+}
+
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)
 {
     sqlite3_stmt* st = pst->pStmt;

@@ -1410,6 +1410,46 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
     }
 }
 
+int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, const orart_into* plan, int cItem,
+                     int32_t cSeen, int32_t* out)
+{
+    if (!ca || !plan || !out)
+        return ORART_INTO_DECLINED;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return ORART_INTO_DONE;
+    // Whatever orart_fetch would refuse, or count differently, it answers itself.
+    Stmt* pst = FindStmt(f.ps.get(), slot);
+    if (!pst || !pst->fOpen || pst->kind != StmtKind::Query || cItem > static_cast<int>(pst->vCols.size()) ||
+        pst->cRows < cSeen)
+        return ORART_INTO_DECLINED;
+    Session* ps = f.ps.get();
+    if (!pst->fRowReady) {
+        int rc = pst->fDone ? SQLITE_DONE : sqlite3_step(pst->pStmt);
+        if (rc == SQLITE_ROW) {
+            pst->fRowReady = true;
+        } else {
+            // the end, or the error, as orart_fetch reports it
+            f.d.iCode = 1403;
+            if (rc != SQLITE_DONE) {
+                Diag d = SqliteError(ps, rc, pst);
+                if (d.iCode < 0)
+                    f.d = d;
+            }
+            pst->fDone = true;
+            ca->sqlerrd[2] = pst->cRows;
+            Report(f.c, ca, f.d);
+            return ORART_INTO_DONE;
+        }
+    }
+    if (!FetchInto(ps, pst, plan, cItem, out))
+        return ORART_INTO_DECLINED;   // the row stays ready for orart_fetch
+    pst->fRowReady = false;
+    pst->cRows++;
+    ca->sqlerrd[2] = pst->cRows;
+    return ORART_INTO_DELIVERED;
+}
+
 void orart_close(sql_context ctx, sqlca* ca, const char* atName, int slot)
 {
     if (!ca)

@@ -225,6 +225,11 @@ void DescribeColumns(Session* ps, Stmt* pst);
 // Delivers column values of the current row into element iRow of the descriptor.
 // Answers false with pd set on an error; sets *pfCut when a value was cut.
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd);
+// The current row straight into the buffers of a plan (orart_fetch_into), each value
+// as FetchRow makes it. Answers false, having written nothing, when a value is one the
+// plan does not take (a NULL number without an indicator, a number out of its range or
+// not an integer or double, a text longer than its item): FetchRow then delivers it.
+bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out);
 // Date text "YYYY-MM-DD HH:MM:SS" (or a prefix of it) to parts, and formatting by an
 // Oracle date format.
 bool ParseIsoDate(const char* p, int n, int part[6]);

@@ -711,8 +711,31 @@ std::string Hex(const void* p, size_t cb)
     return r;
 }
 
+// What a fetch leaves in the statement besides the buffers: the row positions and count,
+// each row-buffer element's piece position, indicator and number form, and each bound
+// element's NULL mark and SQLGetData mark. (A bound item's row-buffer value is left out:
+// it is read only for the row it was fetched for, and only through its binding.)
+std::string StateOf(SQLHSTMT h)
+{
+    const CLIStmtRec* r = Rec(h);
+    const ORowBuf& v = r->pORAStmt->vRow;
+    std::string t = "  state " + std::to_string(v.iFetPos) + " " + std::to_string(v.iSelPos) + " " +
+                    std::to_string(v.cSelData) + " " + std::to_string(v.cFetTotal) + " " + std::to_string(v.fNoData);
+    for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa && i < v.cDaMax; ++i) {
+        const ORowData& e = v.pORowData[i];
+        const bool fRow = e.pInd != nullptr && v.iFetPos >= 0 && v.iFetPos < std::max<int16_t>(v.cSelDim, 1);
+        t += " [" + std::to_string(e.iDataPos) + " " + (fRow ? std::to_string(e.pInd[v.iFetPos]) : "-") + " " +
+             std::to_string(e.fNumTyped) + "]";
+    }
+    const CLIDesc& app = r->appRow;
+    for (int16_t i = 0; app.pDescItem != nullptr && i < app.cDescMax; ++i)
+        t += " " + std::to_string(app.pDescItem[i].fNullAble) + "/" + std::to_string(app.pDescItem[i].cbColName);
+    return t;
+}
+
 struct ScriptRun {
     std::vector<std::string> lines;
+    std::vector<std::string> into;  // fetches whose kept steps held a plan for the run time to write the row by
     int cKept = 0;  // fetches that found the steps of the fetch before still kept
     int cNamed = 0;  // fetches whose kept steps named a conversion or plain text
     unsigned kinds = 0;  // bit per ORA_CONVERT_* named by a kept step
@@ -778,6 +801,8 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
         if (o->vSteps.fValid != 0) ++run.cKept;
         const SQLRETURN rc = SQLFetch(h);
         result(what, h, rc);
+        line(StateOf(h));
+        if (!fLong && o->vSteps.fValid != 0 && o->vSteps.fInto != 0) run.into.push_back(what);
         if (!fLong && o->vSteps.fValid != 0) {
             bool fNamed = false;
             for (int16_t i = 0; i < o->vSteps.cItem; ++i) {
@@ -788,6 +813,33 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
         }
         return rc;
     };
+    // CHAR values padded and cut at every room near their length, a number of a
+    // fraction into integers, one out of a short's range, NULL without an indicator,
+    // dates in the session's formats; run again from its start at its end.
+    SQLHSTMT d = s.Stmt(hdbc), e = s.Stmt(hdbc);
+    const char* kTcQuery = "select code, n, made, amt, fl from tc order by n";
+    result("d", d, SQLExecDirect(d, Sql(kTcQuery), SQL_NTS));
+    char code[12], made[24];
+    int32_t nD = 0x5a5a5a5a;
+    double amtD = -1.5;
+    int32_t amtDLong = 0x5a5a5a5a;
+    int16_t amtDShort = 0x5a5a;
+    int32_t flLong = 0x5a5a5a5a;
+    double fl = -1.5;
+    std::memset(code, 'Z', sizeof code);
+    std::memset(made, 'Z', sizeof made);
+    SQLINTEGER lD[5] = {7, 7, 7, 7, 7};
+    bind(d, 1, SQL_C_CHAR, code, 12, &lD[0]);
+    bind(d, 2, SQL_C_LONG, &nD, 4, &lD[1]);
+    bind(d, 3, SQL_C_CHAR, made, sizeof made, &lD[2]);
+    bind(d, 4, SQL_C_DOUBLE, &amtD, 8, &lD[3]);
+    bind(d, 5, SQL_C_LONG, &flLong, 4, &lD[4]);  // 3e9 does not fit: ORA-01455
+    auto dateFormat = [&](const char* fmt) {
+        const std::string sql = std::string("alter session set nls_date_format = '") + fmt + "'";
+        result(fmt, e, SQLExecDirect(e, Sql(sql.c_str()), SQL_NTS));
+    };
+    // Both runs start from the same format, whatever the session had.
+    dateFormat("YYYY-MM-DD HH24:MI:SS");
     auto getData = [&](int col, SQLSMALLINT type, SQLINTEGER cb) {
         char buf[40];
         std::memset(buf, 'Y', sizeof buf);
@@ -854,7 +906,50 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
         fetch(("c " + std::to_string(k)).c_str(), c);
         line("  " + Hex(&bigC, 2) + " " + Hex(nameC, sizeof nameC) + " " + Hex(&amtC, 4) + " " + Hex(&idC, 4) + " " +
              Hex(&amt, 8) + " " + Hex(bigText, sizeof bigText) + " " + Hex(lC, sizeof lC));
+        switch (k) {
+        case 2: bind(d, 1, SQL_C_CHAR, code, 7, &lD[0]); break;  // room 6: the padded length
+        case 3: bind(d, 1, SQL_C_CHAR, code, 6, &lD[0]); break;  // room 5: padded values cut
+        case 4:
+            dateFormat("DD-MON-YYYY HH24:MI:SS");  // longer than the stored form
+            bind(d, 4, SQL_C_LONG, &amtDLong, 4, &lD[3]);
+            break;
+        case 5: bind(d, 1, SQL_C_CHAR, code, 2, &lD[0]); break;  // room 1
+        case 6:
+            bind(d, 1, SQL_C_CHAR, code, 1, &lD[0]);  // room 0
+            bind(d, 4, SQL_C_SHORT, &amtDShort, 2, &lD[3]);
+            break;
+        case 7:
+            bind(d, 1, SQL_C_CHAR, code, 12, nullptr);
+            bind(d, 3, SQL_C_CHAR, made, 11, &lD[2]);
+            break;
+        case 8: dateFormat("DD-MON-RR"); break;  // a fresh session's format
+        case 9: bind(d, 5, SQL_C_DOUBLE, &fl, 8, nullptr); break;  // NULL without an indicator: ORA-01405
+        case 11:
+            bind(d, 3, SQL_C_CHAR, made, sizeof made, nullptr);
+            bind(d, 4, SQL_C_SHORT, &amtDShort, 2, &lD[3]);  // 40000 does not fit: ORA-01455
+            bind(d, 5, SQL_C_DOUBLE, &fl, 8, &lD[4]);
+            dateFormat("YYYY-MM-DD HH24:MI:SS");  // dates as they are stored
+            break;
+        default: break;
+        }
+        if (fetch(("d " + std::to_string(k)).c_str(), d) == SQL_NO_DATA_FOUND) {
+            result("d close", d, SQLFreeStmt(d, SQL_CLOSE));
+            result("d again", d, SQLExecDirect(d, Sql(kTcQuery), SQL_NTS));
+        }
+        if (k == 2 || k == 5) {  // after a row written straight into the buffers: a bound column is refused
+            char buf[16];
+            std::memset(buf, 'Y', sizeof buf);
+            SQLINTEGER got = 7;
+            result("d getdata", d, SQLGetData(d, 3, SQL_C_CHAR, buf, sizeof buf, &got));
+            line("  " + Hex(buf, sizeof buf) + " " + std::to_string(got));
+        }
+        line("  " + Hex(code, sizeof code) + " " + Hex(&nD, 4) + " " + Hex(made, sizeof made) + " " + Hex(&amtD, 8) +
+             " " + Hex(&amtDLong, 4) + " " + Hex(&amtDShort, 2) + " " + Hex(&flLong, 4) + " " + Hex(&fl, 8) + " " +
+             Hex(lD, sizeof lD));
     }
+    dateFormat("YYYY-MM-DD HH24:MI:SS");
+    EXPECT_EQ(SQLFreeStmt(d, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeStmt(e, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(c, SQL_DROP), SQL_SUCCESS);
@@ -863,10 +958,14 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
 
 TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
 {
-    for (int cSelect : {1, 100, 3}) {
-        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+    // The last run: one row at a time with CLI_VARCHAR, whose trimming only the long way does.
+    for (const int cRun : {1, 100, 3, 0}) {
+        const int cSelect = cRun == 0 ? 1 : cRun;
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect) + (cRun == 0 ? ", CLI_VARCHAR" : ""));
+        std::optional<ScopedEnv> varchar;
+        if (cRun == 0) varchar.emplace("CLI_VARCHAR", "1");
         Open(cSelect);
-        if (cSelect == 1) {
+        if (cRun == 1) {
             Exec(h, "create table tq (id number(10), name varchar2(30), amount number(10,2), created date)");
             for (int i = 1; i <= 12; ++i) {
                 if (i % 5 == 4) {
@@ -879,14 +978,33 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
                             std::to_string(i % 10) + " 0" + std::to_string(i % 10) +
                             ":30:45', 'YYYY-MM-DD HH24:MI:SS'))");
             }
+            Exec(h, "create table tc (code char(6), n number(5), made date, amt number(7,2), fl float)");
+            Exec(h, "insert into tc values ('ab', 1, to_date('2024-03-04 05:06:07', 'YYYY-MM-DD HH24:MI:SS'), 2.5, "
+                    "0.5)");
+            Exec(h, "insert into tc values ('abcdef', 2, to_date('1999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS'), "
+                    "-3.75, -2.75)");
+            Exec(h, "insert into tc values (null, 3, null, null, null)");
+            Exec(h, "insert into tc values ('abc', 4, to_date('2030-01-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS'), "
+                    "40000, 3000000000)");
+            Exec(h, "insert into tc values ('abcde', 5, to_date('2024-02-29 12:00:00', 'YYYY-MM-DD HH24:MI:SS'), 0, "
+                    "1e300)");
+            Exec(h, "insert into tc values ('a', 6, to_date('2001-09-10 10:11:12', 'YYYY-MM-DD HH24:MI:SS'), 7, -7)");
             Exec(h, "begin commit; end;");
         }
         const ScriptRun kept = RunBindingScript(*s, hdbc, false);
         const ScriptRun longWay = RunBindingScript(*s, hdbc, true);
         EXPECT_EQ(kept.lines, longWay.lines);
         EXPECT_EQ(longWay.cKept, 0);
+        EXPECT_TRUE(longWay.into.empty());
         if (cSelect == 1) {
             EXPECT_GT(kept.cKept, 6) << "the steps were kept between unchanged fetches";
+        }
+        if (cRun == 1) {
+            EXPECT_GT(kept.into.size(), 12u) << "rows were written straight into the bound buffers";
+            // Rows the run time declined (numbers out of range, a NULL number without an
+            // indicator) went the long way under a plan.
+            for (const char* what : {"d 4", "d 10", "d 11", "a 1", "b 1", "d 2", "d 6"})
+                EXPECT_NE(std::find(kept.into.begin(), kept.into.end(), what), kept.into.end()) << what;
         }
         // The script reached what it means to show: cut names and dates, NULL rows, the
         // bound-column refusal of SQLGetData, and the end of the rows.
@@ -901,6 +1019,13 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
         EXPECT_NE(all.find("getdata 4 rc -1"), std::string::npos) << all;
         EXPECT_NE(all.find(" ffffffff"), std::string::npos) << "a NULL's length word";
         EXPECT_NE(all.find("22003"), std::string::npos) << all;
+        // Numbers out of range, a NULL number without an indicator, cut padded values.
+        for (const char* seen : {"d 4 rc -1 22003 [-1455]", "d 10 rc -1 HYZZZ [-1405]", "d 11 rc -1 22003 [-1455]",
+                                 "d 6 rc 1 01004", "d 7 rc 100"}) {
+            if (cSelect == 1) {
+                EXPECT_NE(all.find(seen), std::string::npos) << seen;
+            }
+        }
         EXPECT_GT(kept.cNamed, 6) << "the kept steps named their conversions";
         // Each named conversion was taken: text in pieces, and in the row buffer of
         // array fetches numbers as text and as doubles.

@@ -77,6 +77,8 @@ void __real_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, 
 void __real_orart_describe_select(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* sel);
 void __real_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel);
 void __real_orart_close(sql_context ctx, sqlca* ca, const char* at, int slot);
+int __real_orart_fetch_into(sql_context ctx, sqlca* ca, const char* at, int slot, const orart_into* plan, int cItem,
+                            int32_t cSeen, int32_t* out);
 
 void __wrap_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind)
 {
@@ -107,6 +109,19 @@ void __wrap_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, ui
     g_slotCalls.push_back({"fetch", Text(at), slot, sel != nullptr});
     __real_orart_fetch(ctx, ca, at, slot, forCount, sel);
     if (g_failFetch > 0 && --g_failFetch == 0) SetError(ca, -1476, "ORA-01476: divisor is equal to zero");
+}
+
+// A one-row FETCH straight into the bound buffers counts as a FETCH; one that is to
+// fail, or that the run time declines, is left to the FETCH that follows it.
+int __wrap_orart_fetch_into(sql_context ctx, sqlca* ca, const char* at, int slot, const orart_into* plan, int cItem,
+                            int32_t cSeen, int32_t* out)
+{
+    if (g_failFetch == 1) return ORART_INTO_DECLINED;
+    g_slotCalls.push_back({"fetch", Text(at), slot, true});
+    const int got = __real_orart_fetch_into(ctx, ca, at, slot, plan, cItem, cSeen, out);
+    if (got == ORART_INTO_DECLINED) g_slotCalls.pop_back();
+    else if (g_failFetch > 0) --g_failFetch;
+    return got;
 }
 
 void __wrap_orart_close(sql_context ctx, sqlca* ca, const char* at, int slot)

@@ -247,6 +247,172 @@ TEST_F(OraShortcut, FetchDeliversAsTheLongWay)
         EXPECT_NE(quick.find(seen), std::string::npos) << seen;
 }
 
+// One row straight into a plan's buffers against FETCH into the items the long way
+// points: the same rows, codes and values, text cut only at its room with its full
+// length told, and a value the plan does not take declined with nothing written (the
+// long way then fetches that very row).
+struct IntoCol {
+    int32_t kind;
+    int32_t room;     // text
+    int32_t cbItem;   // text
+    bool fLen;
+};
+
+class OraFetchInto : public OraShortcut {
+protected:
+    // The row as the caller's buffers end, written the same for both ways: per column
+    // NULL, a number's bytes, or a text's full length and the bytes within its room.
+    std::string Row(const std::vector<IntoCol>& plan, const std::vector<std::string>& text, const std::vector<int64_t>& num,
+                    const std::vector<int32_t>& full, const std::vector<bool>& fNull)
+    {
+        std::string r;
+        char hex[20];
+        for (size_t i = 0; i < plan.size(); ++i) {
+            if (fNull[i]) {
+                r += " NULL";
+            } else if (plan[i].kind == ORART_INTO_TEXT) {
+                r += " " + std::to_string(full[i]) + ":" + text[i];
+            } else {
+                snprintf(hex, sizeof hex, " %llx", static_cast<unsigned long long>(num[i]));
+                r += hex;
+            }
+        }
+        return r + "\n";
+    }
+
+    // Fetches every row of kQuery by the plan (fInto) or by FETCH into items, noting each.
+    void Script(const std::vector<IntoCol>& plan, bool fInto, int* pcDelivered, int* pcDeclined)
+    {
+        Open(nullptr, 0, kQuery);
+        const size_t n = plan.size();
+        for (int k = 0; k < 8; ++k) {
+            std::vector<std::string> text(n);
+            std::vector<int64_t> num(n, 0);
+            std::vector<int32_t> full(n, 0);
+            std::vector<bool> fNull(n, false);
+            int got = ORART_INTO_DECLINED;
+            if (fInto) {
+                std::vector<orart_into> into(n);
+                std::vector<std::vector<char>> bufs(n);
+                std::vector<int32_t> words(n, 77), out(n, 55);
+                for (size_t i = 0; i < n; ++i) {
+                    bufs[i].assign(64, 'Z');
+                    into[i] = orart_into{plan[i].kind, plan[i].room, plan[i].cbItem, 8, bufs[i].data(),
+                                         plan[i].fLen ? &words[i] : nullptr};
+                }
+                got = orart_fetch_into(nullptr, &ca, nullptr, 0, into.data(), static_cast<int>(n), 0, out.data());
+                if (got == ORART_INTO_DECLINED) {
+                    for (size_t i = 0; i < n; ++i) {
+                        EXPECT_EQ(bufs[i], std::vector<char>(64, 'Z')) << "a declined row writes nothing";
+                        EXPECT_EQ(words[i], 77);
+                    }
+                    ++*pcDeclined;
+                } else if (got == ORART_INTO_DELIVERED) {
+                    ++*pcDelivered;
+                    for (size_t i = 0; i < n; ++i) {
+                        const char* b = bufs[i].data();
+                        fNull[i] = out[i] == -1;
+                        if (plan[i].fLen) {
+                            EXPECT_EQ(words[i], fNull[i] ? -1 : plan[i].kind == ORART_INTO_TEXT ? out[i] : 8);
+                        }
+                        if (plan[i].kind == ORART_INTO_TEXT) {
+                            const int32_t cp = fNull[i] ? 0 : std::min(out[i], plan[i].room);
+                            full[i] = out[i];
+                            text[i].assign(b, static_cast<size_t>(cp));
+                            if (!fNull[i] || plan[i].room > 0) {
+                                EXPECT_EQ(b[cp], 0);
+                            }
+                            if (plan[i].fLen && !fNull[i]) {
+                                EXPECT_EQ(b[plan[i].room], 0);
+                            }
+                            EXPECT_EQ(b[plan[i].room + 1], 'Z') << "nothing past the room and its terminator";
+                        } else {
+                            const size_t cb = plan[i].kind == ORART_INTO_SHORT ? 2 : plan[i].kind == ORART_INTO_LONG ? 4 : 8;
+                            memcpy(&num[i], b, cb);
+                            EXPECT_EQ(b[cb], 'Z');
+                        }
+                    }
+                }
+            }
+            if (got == ORART_INTO_DECLINED) {
+                // the items the long way points: numbers as such, text as VARCHAR
+                Desc d(static_cast<int>(n));
+                d.da->N = static_cast<int32_t>(n);
+                for (size_t i = 0; i < n; ++i) {
+                    const int kind = plan[i].kind;
+                    const int16_t t = kind == ORART_INTO_TEXT ? ORART_VARCHAR : kind == ORART_INTO_DOUBLE ? ORART_FLOAT
+                                                                                                  : ORART_INTEGER;
+                    const int32_t L = kind == ORART_INTO_TEXT ? plan[i].cbItem + 2 : kind == ORART_INTO_SHORT ? 2
+                                                                          : kind == ORART_INTO_LONG ? 4 : 8;
+                    d.Set(static_cast<int>(i), t, L, 1, kind == ORART_INTO_TEXT || plan[i].fLen);
+                }
+                orart_fetch(nullptr, &ca, nullptr, 0, 1, d.da);
+                if (ca.sqlcode == 0) {
+                    for (size_t i = 0; i < n; ++i) {
+                        fNull[i] = d.inds[i][0] == -1;
+                        if (plan[i].kind == ORART_INTO_TEXT) {
+                            const std::string v = d.Varchar(static_cast<int>(i));
+                            full[i] = static_cast<int32_t>(v.size());
+                            text[i] = v.substr(0, static_cast<size_t>(plan[i].room));
+                        } else {
+                            memcpy(&num[i], d.At(static_cast<int>(i)), static_cast<size_t>(d.da->L[i]));
+                        }
+                    }
+                }
+            }
+            Note("fetch");
+            if (ca.sqlcode == 0) log += Row(plan, text, num, full, fNull);
+            if (ca.sqlcode == 1403)
+                break;
+        }
+    }
+};
+
+TEST_F(OraFetchInto, DeliversAsTheLongWay)
+{
+    Connect();
+    Ok("create table t (k number(3), n number(12), f number(12,2), s varchar2(14), c char(6), d date, x number)");
+    Ok("insert into t values (1, 1, 1.5, 'one', 'ab', to_date('2001-02-03 04:05:06', 'YYYY-MM-DD HH24:MI:SS'), 7)");
+    Ok("insert into t values (2, null, null, null, null, null, null)");
+    Ok("insert into t values (3, -2147483649, -0.25, 'fourteen chars', 'abcdef', "
+       "to_date('1999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS'), 3000000000)");
+    Ok("insert into t values (4, 32767, 12345678.99, 'x', 'c', to_date('2020-01-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS'), "
+       "-5)");
+    Ok("insert into t values (5, 0, 0, '', 'vwxyz', null, 2.5)");
+    const int T = ORART_INTO_TEXT, L = ORART_INTO_LONG, S = ORART_INTO_SHORT, D = ORART_INTO_DOUBLE;
+    const std::vector<std::vector<IntoCol>> plans = {
+        // room for everything, with length words
+        {{L, 0, 0, true}, {D, 0, 0, true}, {T, 14, 14, true}, {T, 6, 6, true}, {T, 21, 21, true}, {D, 0, 0, true}},
+        // cut at the room, at its edges 0 and 1, without length words (NULL numbers decline)
+        {{S, 0, 0, true}, {L, 0, 0, false}, {T, 3, 14, false}, {T, 1, 6, true}, {T, 0, 21, true}, {L, 0, 0, true}},
+        // items shorter than the values: those rows go the long way, cut by FETCH
+        {{D, 0, 0, true}, {S, 0, 0, true}, {T, 14, 5, true}, {T, 6, 4, true}, {T, 21, 9, true}, {L, 0, 0, true}},
+        // a value of another type than text into text declines
+        {{T, 12, 12, true}, {T, 12, 12, true}, {T, 14, 14, true}, {T, 6, 6, true}, {T, 21, 21, true}, {D, 0, 0, true}},
+    };
+    int cDelivered = 0, cDeclined = 0, cIgnored = 0;
+    std::string into, items;
+    for (const char* fmt : {"YYYY-MM-DD HH24:MI:SS", "DD-MON-RR"}) {
+        Ok((std::string("alter session set nls_date_format = '") + fmt + "'").c_str());
+        for (size_t p = 0; p < plans.size(); ++p) {
+            log = "plan " + std::to_string(p) + " " + fmt + "\n";
+            Script(plans[p], true, &cDelivered, &cDeclined);
+            into += log;
+            log = "plan " + std::to_string(p) + " " + fmt + "\n";
+            Script(plans[p], false, &cIgnored, &cIgnored);
+            items += log;
+        }
+    }
+    Ok("drop table t");
+    Release();
+    EXPECT_EQ(into, items);
+    EXPECT_GT(cDelivered, 10);
+    EXPECT_GT(cDeclined, 10);
+    for (const char* seen : {"ORA-01405", "ORA-01455", "ORA-01403", " WW...... ", "14:fourteen chars", "6:ab    ",
+                             "03-FEB-01", "2001-02-03 04:05:06"})
+        EXPECT_NE(into.find(seen), std::string::npos) << seen;
+}
+
 TEST_F(OraShortcut, EntryReachesTheSessionsOfTheLongWay)
 {
     Connect();

@@ -222,7 +222,8 @@ int NumberIntoInteger(double d, const ORowData* pRow, void* out, double lo, doub
         Store<T>(out, 0);
         return -1;
     }
-    const double t = std::trunc(d);
+    // d is inside lo..hi: the conversion truncates as trunc does, without a call
+    const auto t = static_cast<double>(static_cast<int64_t>(d));
     Store<T>(out, static_cast<T>(t));
     return pRow->fChkFrac != 0 && t != d ? 1 : 0;
 }
@@ -355,6 +356,14 @@ int32_t IntDigits(double x)
     return n;
 }
 
+// d == floor(d); inside the int64 range through a conversion, cheaper than floor
+// without SSE4.1 (ad: |d|).
+inline bool IsIntegral(double d, double ad)
+{
+    if (ad < 9.2e18) return static_cast<double>(static_cast<int64_t>(d)) == d;
+    return d == std::floor(d);
+}
+
 // True when the run time's text of d takes at most room characters, told without
 // making it; false also when it cannot be told so cheaply.
 bool TextFits(double d, int32_t room)
@@ -362,7 +371,7 @@ bool TextFits(double d, int32_t room)
     if (room >= 39) return true;  // the longest text: a 38-digit integer and its sign
     const double ad = std::fabs(d);
     const int32_t cSign = d < 0 ? 1 : 0;
-    if (d == std::floor(d)) return room - cSign >= 1 && room - cSign <= 22 && ad < kPow10[room - cSign];
+    if (IsIntegral(d, ad)) return room - cSign >= 1 && room - cSign <= 22 && ad < kPow10[room - cSign];
     if (ad < 1e-6 || ad >= 1e15) return false;
     // The fewest decimals that give d back are at most K when K decimals do.
     int32_t k = room - cSign - (ad < 1 ? 0 : IntDigits(ad)) - 1;

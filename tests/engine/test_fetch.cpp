@@ -3,6 +3,7 @@
 // through SQLGetData, statements sharing their connection's select descriptor, and the
 // catalogue results. Each case runs over both engines.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -619,7 +620,10 @@ TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
     Exec(h, "create table tn (k number(3), p number(10,2), u number)");
     const char* const vals[][2] = {{"12.5", "2.5"},   {"-0.25", "-7"},     {"1234567.89", "0.1"},
                                    {"0", "1e-7"},     {"null", "null"},    {"7", "123456789012"},
-                                   {"-3", "-0.0001"}, {"99999999.99", "1e20"}, {"1.23456789012345", "3.3333333333333335"}};
+                                   {"-3", "-0.0001"}, {"99999999.99", "1e20"}, {"1.23456789012345", "3.3333333333333335"},
+                                   // near an integer, and too long for the item: read as its shortened text
+                                   // (one batch holds every row: the last part asks that)
+                                   {"-123456.0000005", "4294967296.75"}};
     const int cVals = static_cast<int>(sizeof vals / sizeof vals[0]);
     for (int i = 0; i < cVals; ++i)
         Exec(h, "insert into tn values (" + std::to_string(i) + ", " + vals[i][0] + ", " + vals[i][1] + ")");
@@ -666,6 +670,25 @@ TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
         }
     }
     ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_UNBIND), SQL_SUCCESS);
+
+    // Bound as a 4-byte integer: that number cut toward zero, negative ones too.
+    ASSERT_EQ(SQLExecDirect(h, Sql(sql), SQL_NTS), SQL_SUCCESS) << Show(h);
+    int32_t nAll = 0;
+    SQLINTEGER lAll = 0;
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &nAll, 4, &lAll), SQL_SUCCESS);
+    for (int i = 0; i < cVals; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i) + ", " + text[0][i]);
+        ASSERT_GE(SQLFetch(h), 0) << Show(h);
+        if (text[0][i] == "<null>") {
+            EXPECT_EQ(lAll, SQL_NULL_DATA);
+            continue;
+        }
+        EXPECT_EQ(lAll, 4);
+        EXPECT_EQ(nAll, static_cast<int32_t>(std::trunc(std::strtod(text[0][i].c_str(), nullptr))));
+    }
+    ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(h, SQL_UNBIND), SQL_SUCCESS);
 
     // Bound as numbers for the first row of the batch, then read as text: the same text.
     ASSERT_EQ(SQLExecDirect(h, Sql(sql), SQL_NTS), SQL_SUCCESS) << Show(h);

@@ -9,8 +9,10 @@ extern "C" {
 
 SQLRETURN SQLFetch(SQLHSTMT hstmt)
 {
-    CLI_ENTRY(kMod, "SQLFetch");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    if (fTraceOn) {  // one check of the switch for the entry lines of a row
+        CLI_ENTRY(kMod, "SQLFetch");
+        CLI_TRACE_P(kMod, "hstmt", hstmt);
+    }
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED || stmt->state == CLI_STMT_PREPARED) return Fail(stmt, ERR_CALL_ORDER);

@@ -83,7 +83,8 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt);
 const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt);
 // ORASetSelectAppRow for a row orart_fetch_into delivered by the plan of k (out: its
 // answer per item): the element states and the rows to raise, as the long way leaves them.
-int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t* out);
+// The first cMark items are also given the served-row mark of a bound column.
+int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t* out, int16_t cMark);
 // Completes a row set of cRows fetched rows (indicators widened, NULLs cleared,
 // lengths stored); the arrays' elements past cRows are left as they are. 0 or 1.
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows);

@@ -526,30 +526,39 @@ const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt)
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
     if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return nullptr;
     // The buffers the plan writes are still the bound ones.
-    for (int16_t i = 0; i < k->cItem; ++i) {
-        const CLIDescItem* pApp = k->aStep[i].pApp;
-        if (pApp->rgbValue != k->aInto[i].pValue || pApp->pcbValue != k->aInto[i].pLenInd ||
-            pApp->fType != k->aStep[i].fAppType)
+    const int16_t cItem = k->cItem;
+    const ORowStep* pStep = k->aStep;
+    const orart_into* pInto = k->aInto;
+    for (int16_t i = 0; i < cItem; ++i) {
+        const CLIDescItem* pApp = pStep[i].pApp;
+        if (pApp->rgbValue != pInto[i].pValue || pApp->pcbValue != pInto[i].pLenInd || pApp->fType != pStep[i].fAppType)
             return nullptr;
     }
     return k;
 }
 
-int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t* out)
+int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t* out, int16_t cMark)
 {
     int rc = 0;
-    for (int16_t b = 0; b < k->cItem; ++b) {
-        const ORowStep& s = k->aStep[b];
-        ORowData* pRow = s.pRow;
-        const int16_t fNull = out[b] < 0 ? int16_t{-1} : int16_t{0};
+    // Read once: the writes below could otherwise be taken to change the steps.
+    const int16_t cItem = k->cItem;
+    const ORowStep* pStep = k->aStep;
+    const orart_into* pInto = k->aInto;
+    for (int16_t b = 0; b < cItem; ++b) {
+        ORowData* pRow = pStep[b].pRow;
+        CLIDescItem* pApp = pStep[b].pApp;  // the column's own element (the steps were made from appRow)
+        const int32_t got = out[b];
+        const int16_t fNull = got < 0 ? int16_t{-1} : int16_t{0};
+        // Bound: ORAPlannedSteps found the plan's (never null) buffer still bound.
+        if (b < cMark) pApp->cbColName = 0;
         pRow->iDataPos = 0;
-        s.pApp->fNullAble = fNull;
-        if (k->aInto[b].kind != ORART_INTO_TEXT) continue;
+        pApp->fNullAble = fNull;
+        if (pInto[b].kind != ORART_INTO_TEXT) continue;
         // What the FETCH into the row buffer (its one row) and the delivery from it leave there.
         pRow->fNumTyped = 0;
         pRow->pInd[0] = fNull;
-        if (out[b] > k->aInto[b].room) {
-            pRow->iDataPos = k->aInto[b].room;
+        if (got > pInto[b].room) {
+            pRow->iDataPos = pInto[b].room;
             Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
         }
     }

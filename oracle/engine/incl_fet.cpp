@@ -57,10 +57,8 @@ void ClearTextBuffers(ORowBuf& v, int16_t cItem)
     }
 }
 
-// Delivers the buffered row at iSelPos and moves on to the next one; a row the run
-// time wrote straight into the bound buffers by the plan of pPlan (its answer in aOut)
-// is only finished.
-int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, const ORowSteps* pPlan = nullptr, const int32_t* aOut = nullptr)
+// Delivers the buffered row at iSelPos and moves on to the next one.
+int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 {
     // Every column of the result is marked, also after the bindings were dropped.
     CLIDesc& app = pStmt->appRow;
@@ -69,9 +67,7 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, const ORowSteps* pPlan = nullptr, co
 
     int rc = 0;
     switch (pStmt->kind) {
-    case CLI_KIND_SELECT:
-        rc = pPlan != nullptr ? ORASetSelectPlannedRow(pStmt, pPlan, aOut) : ORASetSelectAppRow(pStmt);
-        break;
+    case CLI_KIND_SELECT: rc = ORASetSelectAppRow(pStmt); break;
     case CLI_KIND_TABLES: rc = ORASetTablesAppRow(pStmt); break;
     case CLI_KIND_COLUMNS: rc = ORASetColumnsAppRow(pStmt); break;
     default: break;
@@ -94,28 +90,12 @@ int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, const ORowSteps* pPlan = nullptr, co
 // What the FETCH of a call did.
 enum FetchRun { kFetched, kNoSlot, kFailed };
 
-// FOR :cSelSiz FETCH in the statement's slot; a negative sqlcode is on the statement.
-// With a plan (pPlan, one row) the run time first tries to write the row straight into
-// the bound buffers (*pfDelivered, its answer in aOut); else the SQLDA is pointed as the
-// long way points it before its FETCH, and the FETCH runs.
-FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa, const ORowSteps* pPlan = nullptr,
-                  int32_t* aOut = nullptr, bool* pfDelivered = nullptr)
+// FOR :cSelSiz FETCH in slot iCurId of frame f; a negative sqlcode is on the statement.
+// got: the run time's answer to a planned row that was not delivered (its end or error
+// is already in pCa), ORART_INTO_DECLINED when none was asked or it declined.
+FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz,
+                 struct sqlca* pCa, int got = ORART_INTO_DECLINED)
 {
-    OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
-    const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_FETCH);
-    int got = ORART_INTO_DECLINED;
-    if (pPlan != nullptr) {
-        if (iCurId >= 0)
-            got = orart_fetch_into(f.pCtx, pCa, ORAAtName(&f), iCurId, pPlan->aInto, pPlan->cItem,
-                                   pStmt->pORAStmt->vRow.cFetTotal, aOut);
-        if (got == ORART_INTO_DELIVERED) {
-            *pfDelivered = true;
-            return kFetched;
-        }
-        // Nothing was written: what the long way does before its FETCH, then its FETCH.
-        ORASetSelectRowDA(pStmt, sdp);
-    }
     if (iCurId == ORA_SLOT_REFUSED) return kFailed;
     if (iCurId < 0) return kNoSlot;
     if (got == ORART_INTO_DECLINED) orart_fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
@@ -124,6 +104,87 @@ FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca*
         return kFailed;
     }
     return kFetched;
+}
+
+// The FETCH of a call in the statement's slot.
+FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
+{
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
+    return FetchIn(f, ORASelectSlot(&f, pStmt, ORA_TXT_FETCH), pStmt, sdp, cSelSiz, pCa);
+}
+
+// What a call does once its FETCH ran (run; its sqlca ca): the row counts, the end, and
+// the row served.
+SQLRETURN AfterFetch(CLIStmtRec* pStmt, ORowBuf& v, const struct sqlca& ca, FetchRun run, uint32_t cSelSiz,
+                     bool fRowSet)
+{
+    if (run == kFailed) {
+        // The rows the failed FETCH counted are gone with it: the next batch is counted
+        // from here.
+        v.cFetTotal = std::max(v.cFetTotal, ca.sqlerrd[2]);
+        return SQL_ERROR;
+    }
+    pStmt->state = CLI_STMT_FETCHING;
+    pStmt->curstate = CLI_CUR_FETCHING;
+    // A statement without a slot has no cursor: it never serves rows it did not fetch.
+    if (run == kNoSlot) return NoData(v);
+    // The rows this FETCH brought: the cursor's running total is counted from its open.
+    const int32_t cNew = std::clamp(ca.sqlerrd[2] - v.cFetTotal, 0, static_cast<int32_t>(cSelSiz));
+    v.cFetTotal = ca.sqlerrd[2];
+    const bool fEnd = ca.sqlcode == kNotFound;
+
+    if (fRowSet) {
+        v.iFetPos = -1;  // a row set leaves no current row for ORAGetData
+        SQLUINTEGER* pRowsFetched = pStmt->pORAStmt->pRowsFetched;
+        if (pRowsFetched != nullptr) *pRowsFetched = static_cast<SQLUINTEGER>(ca.sqlerrd[2]);
+        const int rc = ORASetSelectAppDimRow(pStmt, cNew);
+        if (fEnd) return NoData(v);
+        return Result(rc);
+    }
+    if (v.cSelDim > 1) {
+        v.cSelData = fEnd ? static_cast<int16_t>(cNew) : v.cSelDim;
+        if (v.cSelData == 0) return NoData(v);
+        v.iSelPos = 0;
+    } else if (fEnd || cNew == 0) {
+        return NoData(v);
+    }
+    return Result(ServeRow(pStmt, v));
+}
+
+// The one-row road: a query served one row a FETCH (trace off) whose kept steps hold a
+// plan (pPlan). The run time writes the row straight into the bound buffers; what
+// AfterFetch and ServeRow do for it is only what a row of one leaves. A row the run time
+// does not deliver goes the long way from its FETCH on.
+SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowSteps* pPlan)
+{
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
+    const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_FETCH);
+    int32_t aOut[ORART_INTO_MAX];
+    int got = ORART_INTO_DECLINED;
+    if (iCurId >= 0)
+        got = orart_fetch_into(f.pCtx, &ca, ORAAtName(&f), iCurId, pPlan->aInto, pPlan->cItem, v.cFetTotal, aOut);
+    if (got != ORART_INTO_DELIVERED) {
+        // Nothing was written: what the long way does before its FETCH, then its FETCH.
+        ORASetSelectRowDA(pStmt, sdp);
+        return AfterFetch(pStmt, v, ca, FetchIn(f, iCurId, pStmt, sdp, 1, &ca, got), 1, false);
+    }
+    pStmt->state = CLI_STMT_FETCHING;
+    pStmt->curstate = CLI_CUR_FETCHING;
+    const int32_t cNew = ca.sqlerrd[2] - v.cFetTotal;
+    v.cFetTotal = ca.sqlerrd[2];
+    if (ca.sqlcode == kNotFound || cNew <= 0) return NoData(v);
+    // The plan's items are marked in its own pass over them; the rest here.
+    CLIDesc& app = pStmt->appRow;
+    const int16_t cMark = app.pDescItem != nullptr ? std::min(app.cDescMax, pStmt->impRow.cDesc) : 0;
+    for (int16_t i = pPlan->cItem; i < cMark; ++i)
+        app.pDescItem[i].cbColName = app.pDescItem[i].rgbValue == nullptr ? 1 : 0;
+    const int rc = ORASetSelectPlannedRow(pStmt, pPlan, aOut, cMark);
+    v.iFetPos = v.iSelPos;
+    return Result(rc);
 }
 
 }  // namespace
@@ -154,6 +215,14 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     ORowBuf& v = pOStmt->vRow;
     if (v.fNoData != 0) return NoData(v);
     if (v.cDa > 0 && v.pORowData == nullptr) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
+    // One row a FETCH into buffers the run time can write straight into: the SQLDA is
+    // pointed only should the run time decline the row.
+    if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim <= 1 && v.iSelPos == 0 &&
+        v.cSelData == 0) {
+        v.cSelDim = 1;
+        if (const ORowSteps* pPlan = ORAPlannedSteps(pStmt); pPlan != nullptr)
+            return FetchPlanned(pStmt, v, pOraDbc->sdp, pPlan);
+    }
     SQLDA* sdp = pOraDbc->sdp;
     const int16_t cItem = std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);
     // Row sets are a query's: a catalogue result is served from its row buffer, whose
@@ -161,15 +230,8 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     const bool fRowSet = pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum > 0;
     if (v.cSelDim < 1) v.cSelDim = 1;
 
-    // One row a FETCH into buffers the run time can write straight into: the SQLDA is
-    // pointed only should the run time decline the row.
-    const ORowSteps* pPlan = nullptr;
-    if (!fTraceOn && !fRowSet && pStmt->kind == CLI_KIND_SELECT && v.cSelDim == 1 && v.iSelPos == 0 &&
-        v.cSelData == 0)
-        pPlan = ORAPlannedSteps(pStmt);
-
     if (pStmt->kind == CLI_KIND_SELECT) {
-        if (pPlan == nullptr) ORASetSelectRowDA(pStmt, sdp);
+        ORASetSelectRowDA(pStmt, sdp);
     } else if (v.cSelData < 1 || v.iSelPos < v.cSelData) {
         PointAtRowBuffer(v, sdp, cItem);
     }
@@ -193,39 +255,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, cItem);
     ORAClearCa(&ca);  // only a call that fetches uses it
-    int32_t aOut[ORART_INTO_MAX];
-    bool fDelivered = false;
-    const FetchRun run = FetchCur(pStmt, sdp, cSelSiz, &ca, pPlan, aOut, &fDelivered);
-    if (run == kFailed) {
-        // The rows the failed FETCH counted are gone with it: the next batch is counted
-        // from here.
-        v.cFetTotal = std::max(v.cFetTotal, ca.sqlerrd[2]);
-        return SQL_ERROR;
-    }
-    pStmt->state = CLI_STMT_FETCHING;
-    pStmt->curstate = CLI_CUR_FETCHING;
-    // A statement without a slot has no cursor: it never serves rows it did not fetch.
-    if (run == kNoSlot) return NoData(v);
-    // The rows this FETCH brought: the cursor's running total is counted from its open.
-    const int32_t cNew = std::clamp(ca.sqlerrd[2] - v.cFetTotal, 0, static_cast<int32_t>(cSelSiz));
-    v.cFetTotal = ca.sqlerrd[2];
-    const bool fEnd = ca.sqlcode == kNotFound;
-
-    if (fRowSet) {
-        v.iFetPos = -1;  // a row set leaves no current row for ORAGetData
-        if (pOStmt->pRowsFetched != nullptr) *pOStmt->pRowsFetched = static_cast<SQLUINTEGER>(ca.sqlerrd[2]);
-        const int rc = ORASetSelectAppDimRow(pStmt, cNew);
-        if (fEnd) return NoData(v);
-        return Result(rc);
-    }
-    if (v.cSelDim > 1) {
-        v.cSelData = fEnd ? static_cast<int16_t>(cNew) : v.cSelDim;
-        if (v.cSelData == 0) return NoData(v);
-        v.iSelPos = 0;
-    } else if (fEnd || cNew == 0) {
-        return NoData(v);
-    }
-    return Result(ServeRow(pStmt, v, fDelivered ? pPlan : nullptr, aOut));
+    return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca), cSelSiz, fRowSet);
 }
 
 }  // extern "C"

@@ -230,7 +230,19 @@ struct LastContext {
     sql_context ctx = nullptr;
     uint64_t cFrees = 0;
 };
-thread_local LastContext t_lastContext;
+// The calling thread's memo in a context, kept while no context was freed (as
+// t_lastText); null until the thread's first lookup there.
+struct LastMemoSlot {
+    const orart_context* c = nullptr;
+    uint64_t cFrees = 0;
+    SessionMemo* pMemo = nullptr;
+};
+// Both in one thread-local block: Enter reaches them with one look-up of the block.
+struct EntryMemos {
+    LastContext lastContext;
+    LastMemoSlot lastMemo;
+};
+thread_local EntryMemos t_entry;
 
 // Bumped (under the context's lock, after the change) whenever any context's sessions
 // map changes: a memo made under that lock at count n stands for the map while the
@@ -247,20 +259,31 @@ orart_context* DefaultContext()
     return p;
 }
 
-// The context behind a handle, or null when the handle is not a live context.
-orart_context* ContextOf(sql_context ctx)
+// ContextOf past the thread's last validated handle.
+[[gnu::noinline]] orart_context* LiveContextOf(LastContext& last, sql_context ctx)
 {
-    if (!ctx)
-        return DefaultContext();
-    LastContext& last = t_lastContext;
-    if (last.ctx == ctx && last.cFrees == g_cContextFrees.load(std::memory_order_acquire))
-        return ctx;
     std::lock_guard<std::mutex> lk(g_mxContexts);
     if (!LiveContexts().count(ctx))
         return nullptr;
     last.ctx = ctx;
     last.cFrees = g_cContextFrees.load(std::memory_order_relaxed);
     return ctx;
+}
+
+// The context behind a handle, or null when the handle is not a live context; last:
+// the calling thread's t_entry.lastContext.
+inline orart_context* ContextIn(LastContext& last, sql_context ctx)
+{
+    if (!ctx)
+        return DefaultContext();
+    if (last.ctx == ctx && last.cFrees == g_cContextFrees.load(std::memory_order_acquire))
+        return ctx;
+    return LiveContextOf(last, ctx);
+}
+
+orart_context* ContextOf(sql_context ctx)
+{
+    return ContextIn(t_entry.lastContext, ctx);
 }
 
 void ClearCa(sqlca* ca)
@@ -350,14 +373,6 @@ std::shared_ptr<Session> FindSession(orart_context* c, const char* atName)
     return it == c->sessions.end() ? nullptr : it->second;
 }
 
-// The calling thread's memo in a context, kept while no context was freed (as
-// t_lastText); null until the thread's first lookup there.
-struct LastMemoSlot {
-    const orart_context* c = nullptr;
-    uint64_t cFrees = 0;
-    SessionMemo* pMemo = nullptr;
-};
-thread_local LastMemoSlot t_lastMemo;
 
 // The memo's name byte for byte, its terminator too (names are short: no library call).
 bool SameName(const SessionMemo* m, const char* name)
@@ -371,10 +386,9 @@ bool SameName(const SessionMemo* m, const char* name)
 // The session at atName from the calling thread's memo when nothing changed since it
 // was made, else looked up in the map and remembered. The memo's reference keeps the
 // answer alive until this thread's next lookup in the context.
-Session* MemoSession(orart_context* c, const char* atName)
+Session* MemoSession(LastMemoSlot& slot, orart_context* c, const char* atName)
 {
     const char* name = atName ? atName : "";
-    LastMemoSlot& slot = t_lastMemo;
     uint64_t cFrees = g_cContextFrees.load(std::memory_order_acquire);
     SessionMemo* m = slot.c == c && slot.cFrees == cFrees ? slot.pMemo : nullptr;
     if (m && m->cChanges == g_cSessionChanges.load(std::memory_order_acquire) && SameName(m, name))
@@ -432,7 +446,11 @@ struct Frame {
 bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
 {
     ClearCa(ca);
-    f->c = ContextOf(ctx);
+    EntryMemos* pMemos = &t_entry;
+    // Held in a register: the compiler would look the thread's block up again for each use.
+    asm("" : "+r"(pMemos));
+    EntryMemos& memos = *pMemos;
+    f->c = ContextIn(memos.lastContext, ctx);
     if (!f->c) {
         f->d = MakeError(-2134);
         Report(nullptr, ca, f->d);
@@ -442,7 +460,7 @@ bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
     bool fTxnFirst = f->c->fDefault && g_pfnThreadTxn.load() != nullptr;
     if (!fTxnFirst && !g_fLongWay.load(std::memory_order_relaxed)) {
         // borrowed from the thread's memo: no reference count of the frame's own
-        f->ps = std::shared_ptr<Session>(std::shared_ptr<Session>(), MemoSession(f->c, atName));
+        f->ps = std::shared_ptr<Session>(std::shared_ptr<Session>(), MemoSession(memos.lastMemo, f->c, atName));
     } else {
         if (fTxnFirst)
             f->ps = FindTxnSession(atName);
@@ -533,6 +551,13 @@ bool NoStatementBusy(sqlite3* db)
     return true;
 }
 
+// Called wherever a session's stmts change.
+void ForgetFoundStmt(Session* ps)
+{
+    ps->iFoundSlot = kNoFoundSlot;
+    ps->pFoundStmt = nullptr;
+}
+
 // Ends the session's use of its handle: kept idle for the next connect of the file when
 // nothing of this session stays on it (no transaction, no temporary object), else closed
 // as before, which rolls back what is still open.
@@ -548,6 +573,7 @@ void CloseSession(Session* ps)
                 Park(ps, std::move(kv.second));
         }
         ps->stmts.clear();
+        ForgetFoundStmt(ps);
         fKeep = fKeep && NoStatementBusy(ps->db) && sqlite3_txn_state(ps->db, nullptr) == SQLITE_TXN_NONE;
         if (fKeep && h->fWrote) {
             // bring the file itself up to date, as closing the last connection would; one
@@ -623,8 +649,14 @@ std::unique_ptr<Stmt> Unpark(Session* ps, const char* sql)
 
 Stmt* FindStmt(Session* ps, int slot)
 {
+    if (slot == ps->iFoundSlot && !g_fLongWay.load(std::memory_order_relaxed))
+        return ps->pFoundStmt;
     auto it = ps->stmts.find(slot);
-    return it == ps->stmts.end() ? nullptr : it->second.get();
+    if (it == ps->stmts.end() || !it->second)
+        return nullptr;
+    ps->iFoundSlot = slot;
+    ps->pFoundStmt = it->second.get();
+    return ps->pFoundStmt;
 }
 
 // Every bind variable of the statement has its item in the descriptor.
@@ -1170,6 +1202,7 @@ void orart_prepare(sql_context ctx, sqlca* ca, const char* atName, int slot, con
     if (!EnterText(&f, ctx, ca, atName, sql))
         return;
     Session* ps = f.ps.get();
+    ForgetFoundStmt(ps);
     std::unique_ptr<Stmt>& held = ps->stmts[slot];
     if (held && held->vcText == sql && Reusable(held.get())) {
         ResetStmt(held.get());   // the same text again: same statement, cursor lost

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -133,6 +134,9 @@ struct DbHandle {
     ~DbHandle();
 };
 
+// Session::iFoundSlot while FindStmt has found none (no slot number a call can bring).
+const int kNoFoundSlot = INT_MIN;
+
 struct Session {
     const orart_context* pOwner = nullptr;  // the context the session belongs to
     std::mutex mx;
@@ -153,6 +157,10 @@ struct Session {
     std::vector<DdlNote>* pDdlSink = nullptr;   // collects DDL seen by the authorizer
     std::shared_ptr<DbFile> pFile;
     std::map<int, std::unique_ptr<Stmt>> stmts;
+    // The slot FindStmt found last and its statement: a fetch loop asks for the same one on
+    // every row. Emptied by every change of stmts (under the session's lock, as they are).
+    int iFoundSlot = kNoFoundSlot;
+    Stmt* pFoundStmt = nullptr;
     // Queries and DML whose slot was prepared again, by their text: a later prepare of the
     // same text takes one back. DDL of this session empties it; SQLite itself prepares a
     // parked statement again when another session changed the schema.

@@ -190,6 +190,30 @@ protected:
         lay = {{ORART_STRING, 12, true}, {ORART_FLOAT, 8, true}};
         Lay(d, lay, 1);
         FetchAll(d, 1, "SECOND", 2);
+        // The slot a call found last, with other slots between: one never prepared, the
+        // same slot prepared again (another text, the same, one that fails), then closed.
+        Open("SECOND", 5, "select a from e order by a");
+        Open("SECOND", 6, "select a from e order by a desc");
+        lay = {{ORART_INTEGER, 4, true}};
+        Lay(d, lay, 1);
+        for (int slot : {5, 6, 5, 7, 6, 5}) {
+            orart_fetch(nullptr, &ca, "SECOND", slot, 1, d.da);
+            Note("fetch slot " + std::to_string(slot));
+            NoteBuffers(d);
+        }
+        for (const char* sql : {"select a + 10 from e order by a", "select a + 10 from e order by a",
+                                "select a from nowhere"}) {
+            orart_prepare(nullptr, &ca, "SECOND", 5, sql);
+            Note(std::string("prepare again ") + sql);
+            orart_fetch(nullptr, &ca, "SECOND", 5, 1, d.da);
+            Note("fetch before open");
+            orart_open(nullptr, &ca, "SECOND", 5, nullptr);
+            Note("open");
+            FetchAll(d, 1, "SECOND", 5, 3);
+        }
+        orart_close(nullptr, &ca, "SECOND", 6);
+        Note("close 6");
+        FetchAll(d, 1, "SECOND", 6, 2);
         // another context connects and disconnects between two calls of this one
         sql_context other = nullptr;
         orart_context_allocate(&ca, &other);

@@ -2,6 +2,7 @@
 // Oracle driver. The database library has checked the handles and the connection state
 // and calls these under the connection's lock.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -38,10 +39,12 @@ SQLRETURN SetFlag(void* handle, Word* pfOpt, Word fBit, SQLPOINTER pvParam)
     if (pvParam == nullptr) return cli::Fail(handle, cli::ERR_NULL_POINTER);
     const int16_t v = *static_cast<const int16_t*>(pvParam);
     if (v != 0 && v != 1) return cli::Fail(handle, cli::ERR_DESC_TYPE);
+    // Atomic: a connect on another thread reads a connection's flag word (SetLimits).
+    std::atomic_ref<Word> opt(*pfOpt);
     if (v == 1)
-        *pfOpt |= fBit;
+        opt.fetch_or(fBit, std::memory_order_relaxed);
     else
-        *pfOpt &= static_cast<Word>(~fBit);
+        opt.fetch_and(static_cast<Word>(~fBit), std::memory_order_relaxed);
     return SQL_SUCCESS;
 }
 

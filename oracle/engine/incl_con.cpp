@@ -130,7 +130,8 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
     if (pFound != nullptr) {
         pOraDbc->cDimMax = pFound->cDimMax;
         pOraDbc->cPrmMax = pFound->cPrmMax;
-        pOraDbc->fOpt |= pFound->fOpt & ORA_OPT_NUMBER_DOUBLE;
+        // Its thread may be setting an option of its own meanwhile (SetFlag).
+        pOraDbc->fOpt |= std::atomic_ref<uint32_t>(pFound->fOpt).load(std::memory_order_relaxed) & ORA_OPT_NUMBER_DOUBLE;
     } else {
         const char* vcDbType = "";
         if (pWrkEnv != nullptr && pDbc->dbmsid >= 0 && pDbc->dbmsid < CLI_MAX_DBMS)

@@ -35,6 +35,7 @@ constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCharBuffer(int16_t fType) { return fType == SQL_C_CHAR || fType == SQL_C_VARCHAR; }
 bool IsNumberBuffer(int16_t fType)
 {
     return fType == SQL_C_LONG || fType == SQL_C_SHORT || fType == SQL_C_FLOAT || fType == SQL_C_SQLFLOAT ||
@@ -558,7 +559,7 @@ int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
     }
     char* pValue = static_cast<char*>(pRow->pData) + static_cast<ptrdiff_t>(iRow) * pRow->cbLen;
     const int16_t fType = pApp->fType;
-    const bool fChar = fType == SQL_C_CHAR || fType == SQL_C_VARCHAR;
+    const bool fChar = IsCharBuffer(fType);
     const bool fNumber = IsNumberBuffer(fType);
     if (pRow->fNumTyped != 0) return TypedNumberInto(pRow, iRow, pApp, fChar, fNumber);
 
@@ -587,7 +588,7 @@ int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
 
 uint8_t ORAConvertKind(const ORowData* pRow, uint8_t fNumTyped, int16_t fAppType)
 {
-    const bool fChar = fAppType == SQL_C_CHAR || fAppType == SQL_C_VARCHAR;
+    const bool fChar = IsCharBuffer(fAppType);
     if (fNumTyped != 0)
         return IsNumberBuffer(fAppType) ? ORA_CONVERT_TYPED_NUMBER : ORA_CONVERT_ANY;
     switch (pRow->fBuffType) {

@@ -1112,6 +1112,22 @@ bool NumberOf(sqlite3_value* v, int vt, const ColDesc& cd, double* pd, int64_t* 
     return false;
 }
 
+// A text of n bytes that TextOf gives back as stored: not a date to format in another
+// format, nor a CHAR value to pad.
+inline bool TextAsStored(const Session* ps, const ColDesc& cd, size_t n)
+{
+    return cd.fDate ? n == 19 && ps->fIsoDateFmt : cd.cbCharPad <= 0 || n >= static_cast<size_t>(cd.cbCharPad);
+}
+
+// d cut toward zero into *px; false when it lies outside what an integer buffer takes.
+inline bool TruncatedInteger(double d, int64_t* px)
+{
+    if (!(d > -9.3e18 && d < 9.3e18))
+        return false;
+    *px = static_cast<int64_t>(std::trunc(d));
+    return true;
+}
+
 // The commonest deliveries, each exactly as FetchRow's general conversion makes it: a
 // whole text into a VARCHAR or STRING buffer, an integer into a 4- or 8-byte INTEGER, a
 // number into an 8-byte FLOAT. Answers false for anything else.
@@ -1124,10 +1140,7 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
             return false;
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
-        // as stored: not a date to format, nor a CHAR value to pad
-        bool fAsIs = cd.fDate ? n == 19 && ps->fIsoDateFmt
-                             : cd.cbCharPad <= 0 || n >= static_cast<size_t>(cd.cbCharPad);
-        if (!fAsIs)
+        if (!TextAsStored(ps, cd, n))
             return false;
         if (t == ORART_VARCHAR) {
             if (L < 2 || n > static_cast<size_t>(L) - 2)
@@ -1212,9 +1225,8 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
             const ColDesc& cd = cols[i];
             c.p = reinterpret_cast<const char*>(sqlite3_value_text(c.v));
             c.n = static_cast<size_t>(sqlite3_value_bytes(c.v));
-            // TextOf leaves these as stored (QuickColumn's test); only others are made
-            if (cd.fDate ? !(c.n == 19 && ps->fIsoDateFmt)
-                         : cd.cbCharPad > 0 && c.n < static_cast<size_t>(cd.cbCharPad)) {
+            // only a text TextOf would change is made
+            if (!TextAsStored(ps, cd, c.n)) {
                 Src s;
                 std::string big;
                 TextOf(ps, c.v, cd, c.vt, nullptr, 0, &big, &s);
@@ -1243,11 +1255,8 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
             std::memcpy(&c.x, &d, 8);
             continue;
         }
-        if (c.vt == SQLITE_FLOAT) {
-            if (!(d > -9.3e18 && d < 9.3e18))
-                return false;
-            c.x = static_cast<int64_t>(std::trunc(d));
-        }
+        if (c.vt == SQLITE_FLOAT && !TruncatedInteger(d, &c.x))
+            return false;   // ORA-01455
         const bool fShort = e.kind == ORART_INTO_SHORT;
         if (c.x < (fShort ? INT16_MIN : INT32_MIN) || c.x > (fShort ? INT16_MAX : INT32_MAX))
             return false;   // ORA-01455
@@ -1410,12 +1419,9 @@ bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Dia
                 }
                 break;
             }
-            if (!fInt) {
-                if (!(d > -9.3e18 && d < 9.3e18)) {
-                    *pd = MakeError(-1455);
-                    return false;
-                }
-                x = static_cast<int64_t>(std::trunc(d));
+            if (!fInt && !TruncatedInteger(d, &x)) {
+                *pd = MakeError(-1455);
+                return false;
             }
             int64_t lo, hi;
             switch (L) {

@@ -1376,6 +1376,25 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
     pst->fDescHanded = true;
 }
 
+// The next row of an open query made ready (fRowReady); false at the end of its rows,
+// with *pd set when SQLite failed on the way there.
+static inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
+{
+    if (pst->fRowReady)
+        return true;
+    if (pst->fDone)
+        return false;
+    int rc = sqlite3_step(pst->pStmt);
+    if (rc == SQLITE_ROW) {
+        pst->fRowReady = true;
+        return true;
+    }
+    pst->fDone = true;
+    if (rc != SQLITE_DONE)
+        *pd = SqliteError(ps, rc, pst);
+    return false;
+}
+
 void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
                  SQLDA* sel)
 {
@@ -1408,20 +1427,8 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
     bool fCut = false;
     uint32_t j = 0;
     for (; j < forCount; ++j) {
-        if (!pst->fRowReady) {
-            if (pst->fDone)
-                break;
-            int rc = sqlite3_step(pst->pStmt);
-            if (rc == SQLITE_DONE) {
-                pst->fDone = true;
-                break;
-            }
-            if (rc != SQLITE_ROW) {
-                d = SqliteError(ps, rc, pst);
-                pst->fDone = true;
-                break;
-            }
-        }
+        if (!ReadyRow(ps, pst, &d))
+            break;
         pst->fRowReady = false;
         if (!FetchRow(ps, pst, sel, j, &fCut, &d))
             break;   // the row is used up; the rows before it stand
@@ -1457,23 +1464,15 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
         pst->cRows < cSeen)
         return ORART_INTO_DECLINED;
     Session* ps = f.ps.get();
-    if (!pst->fRowReady) {
-        int rc = pst->fDone ? SQLITE_DONE : sqlite3_step(pst->pStmt);
-        if (rc == SQLITE_ROW) {
-            pst->fRowReady = true;
-        } else {
-            // the end, or the error, as orart_fetch reports it
-            f.d.iCode = 1403;
-            if (rc != SQLITE_DONE) {
-                Diag d = SqliteError(ps, rc, pst);
-                if (d.iCode < 0)
-                    f.d = d;
-            }
-            pst->fDone = true;
-            ca->sqlerrd[2] = pst->cRows;
-            Report(f.c, ca, f.d);
-            return ORART_INTO_DONE;
+    if (Diag d; !ReadyRow(ps, pst, &d)) {
+        // the end, or the error, as orart_fetch reports it
+        if (d.iCode >= 0) {
+            d = Diag();
+            d.iCode = 1403;
         }
+        ca->sqlerrd[2] = pst->cRows;
+        Report(f.c, ca, d);
+        return ORART_INTO_DONE;
     }
     if (!FetchInto(ps, pst, plan, cItem, out))
         return ORART_INTO_DECLINED;   // the row stays ready for orart_fetch

@@ -57,13 +57,25 @@ void ClearTextBuffers(ORowBuf& v, int16_t cItem)
     }
 }
 
+// The columns a served row marks: every column of the result, also after the bindings
+// were dropped.
+int16_t MarkCount(const CLIStmtRec* pStmt)
+{
+    const CLIDesc& app = pStmt->appRow;
+    return app.pDescItem != nullptr ? std::min(app.cDescMax, pStmt->impRow.cDesc) : 0;
+}
+
+// The served-row mark of columns iFrom..cMark-1: 1 for an unbound one.
+void MarkColumns(CLIStmtRec* pStmt, int16_t iFrom, int16_t cMark)
+{
+    CLIDescItem* pItem = pStmt->appRow.pDescItem;
+    for (int16_t i = iFrom; i < cMark; ++i) pItem[i].cbColName = pItem[i].rgbValue == nullptr ? 1 : 0;
+}
+
 // Delivers the buffered row at iSelPos and moves on to the next one.
 int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 {
-    // Every column of the result is marked, also after the bindings were dropped.
-    CLIDesc& app = pStmt->appRow;
-    const int16_t cMark = app.pDescItem != nullptr ? std::min(app.cDescMax, pStmt->impRow.cDesc) : 0;
-    for (int16_t i = 0; i < cMark; ++i) app.pDescItem[i].cbColName = app.pDescItem[i].rgbValue == nullptr ? 1 : 0;
+    MarkColumns(pStmt, 0, MarkCount(pStmt));
 
     int rc = 0;
     switch (pStmt->kind) {
@@ -178,10 +190,8 @@ SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowStep
     v.cFetTotal = ca.sqlerrd[2];
     if (ca.sqlcode == kNotFound || cNew <= 0) return NoData(v);
     // The plan's items are marked in its own pass over them; the rest here.
-    CLIDesc& app = pStmt->appRow;
-    const int16_t cMark = app.pDescItem != nullptr ? std::min(app.cDescMax, pStmt->impRow.cDesc) : 0;
-    for (int16_t i = pPlan->cItem; i < cMark; ++i)
-        app.pDescItem[i].cbColName = app.pDescItem[i].rgbValue == nullptr ? 1 : 0;
+    const int16_t cMark = MarkCount(pStmt);
+    MarkColumns(pStmt, pPlan->cItem, cMark);
     const int rc = ORASetSelectPlannedRow(pStmt, pPlan, aOut, cMark);
     v.iFetPos = v.iSelPos;
     return Result(rc);

@@ -389,10 +389,7 @@ int TypedNumberInto(const ORowData* pRow, int32_t iRow, CLIDescItem* pApp, bool 
     double d = 0;
     std::memcpy(&d, static_cast<const char*>(pRow->pData) + static_cast<size_t>(iRow) * sizeof d, sizeof d);
     if (fNumber) {
-        // "~" and "-0" read as 0; a text that had to be shortened reads as the shorter one.
-        if (!std::isfinite(d) || d == 0) {
-            d = 0;
-        } else if (!TextFits(d, pRow->cbLen) && pRow->cbLen > 0) {
+        if (!ORATypedNumberAsIs(&d, pRow->cbLen)) {
             std::string text(static_cast<size_t>(pRow->cbLen), '\0');
             RunTimeNumberItem(d, text.data(), text.size());
             d = ReadNumber(text.data(), pRow->cbLen);
@@ -505,6 +502,16 @@ int16_t InUse(const CLIDesc& d)
 }  // namespace
 
 extern "C" {
+
+bool ORATypedNumberAsIs(double* pd, int32_t cbLen)
+{
+    // "~" and "-0" read as 0; a text that had to be shortened reads as the shorter one.
+    if (!std::isfinite(*pd) || *pd == 0) {
+        *pd = 0;
+        return true;
+    }
+    return cbLen <= 0 || TextFits(*pd, cbLen);
+}
 
 int ORADoubleToLong(double d, int32_t* pl)
 {

@@ -60,6 +60,11 @@ uint8_t ORAConvertKind(const ORowData* pRow, uint8_t fNumTyped, int16_t fAppType
 // words and answer.
 int ORAConvertKnown(uint8_t fKind, ORowData* pRow, int32_t iRow, CLIDescItem* pApp);
 
+// The value a numeric buffer gets from *pd, a NUMBER item's value fetched as a double
+// into an element of text width cbLen: *pd made 0 for zero, NaN and infinity. False when
+// the value is instead read back from its text, which the width shortens.
+bool ORATypedNumberAsIs(double* pd, int32_t cbLen);
+
 // Checks an ORAGetData call and rewrites its values in place: *piCol to 0-based,
 // *pfBufType after the default mapping, *pcbValueMax to the room. 0, or -1 with the
 // row raised on the statement.

@@ -85,6 +85,15 @@ const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt);
 // answer per item): the element states and the rows to raise, as the long way leaves them.
 // The first cMark items are also given the served-row mark of a bound column.
 int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t* out, int16_t cMark);
+// ORASetSelectAppRow for a buffered row of a batch whose kept steps hold a plan
+// (ORowSteps::fBatch): the row is checked whole in the row buffer, then written into the
+// bound buffers and finished as the long way leaves it. ORA_ROW_DECLINED, with nothing
+// written, for a row the plan does not take (trace or CLI_VARCHAR on, a binding moved, a
+// number the long way reads back from its text, out of an integer's range or with a
+// fraction it reports); the long way serves that row. The first cMark columns are given
+// the served-row mark (more columns than items: declined).
+constexpr int ORA_ROW_DECLINED = 2;
+int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark);
 // Completes a row set of cRows fetched rows (indicators widened, NULLs cleared,
 // lengths stored); the arrays' elements past cRows are left as they are. 0 or 1.
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows);

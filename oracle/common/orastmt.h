@@ -81,6 +81,8 @@ typedef struct ORowSteps {
     ORowStep aStep[ORA_ROW_STEPS];
     uint8_t fInto;         // every item is bound as the run time writes straight into (aInto)
     orart_into aInto[ORA_ROW_STEPS];  // the delivery plan of a row (orart_fetch_into)
+    uint8_t fBatch;        // as fInto, for rows of a batch served from the row buffer (aInto)
+    uint32_t cBatchRows;   // tests: rows served by that plan (kept across drops)
 } ORowSteps;
 
 // One item of a kept select list: what DESCRIBE gave, what the row buffer and impRow

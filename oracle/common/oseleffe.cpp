@@ -286,7 +286,9 @@ void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
 // into the row buffer and delivered whole or cut into a character buffer (what
 // ORA_CONVERT_PIECES and FinishText do with plain text). The bound length word must
 // also be the indicator, both 4 bytes wide, as SQLBindCol binds them.
-bool IntoEntry(const ORowStep& s, orart_into* e)
+// fBatch: the rows come in batches into the row buffer, where a NUMBER bound as one of
+// those numbers is held as a double (ORA_CONVERT_TYPED_NUMBER).
+bool IntoEntry(const ORowStep& s, orart_into* e, bool fBatch)
 {
     const CLIDescItem* pApp = s.pApp;
     const ORowData* pRow = s.pRow;
@@ -309,6 +311,18 @@ bool IntoEntry(const ORowStep& s, orart_into* e)
         e->cbWord = pApp->cbOctedLen;
         return true;
     }
+    if (s.fNumTyped != 0) {
+        if (!fBatch || s.fConvert != ORA_CONVERT_TYPED_NUMBER || pRow->pInd == nullptr || pRow->pData == nullptr)
+            return false;
+        switch (pApp->fType) {
+        case SQL_C_LONG: e->kind = ORART_INTO_LONG; break;
+        case SQL_C_SHORT: e->kind = ORART_INTO_SHORT; break;
+        case SQL_C_DOUBLE: e->kind = ORART_INTO_DOUBLE; break;
+        default: return false;
+        }
+        e->cbWord = pApp->cbOctedLen;
+        return true;
+    }
     // The element's length word is 16 bits: never a longer value.
     if (pApp->fType != SQL_C_CHAR || s.fConvert != ORA_CONVERT_PIECES || s.fPlainText == 0 || s.fNumTyped != 0 ||
         pRow->fBuffType != ORART_VARCHAR || pRow->pInd == nullptr || pRow->pData == nullptr || pRow->cbLen < 2 ||
@@ -320,12 +334,14 @@ bool IntoEntry(const ORowStep& s, orart_into* e)
     return true;
 }
 
-// The plan of a row, when every item is bound one-row-at-a-time as the plan takes.
-bool IntoPlan(ORowSteps* k)
+// The plan of a row, when every item is bound one-row-at-a-time as the plan takes
+// (fBatch: rows of batches of more than one).
+bool IntoPlan(ORowSteps* k, bool fBatch)
 {
-    if (k->cItem < 1 || k->cItem > ORART_INTO_MAX || k->cSelDim != 1 || k->iRowNum != 0) return false;
+    if (k->cItem < 1 || k->cItem > ORART_INTO_MAX || (fBatch ? k->cSelDim < 2 : k->cSelDim != 1) || k->iRowNum != 0)
+        return false;
     for (int16_t i = 0; i < k->cItem; ++i)
-        if (!IntoEntry(k->aStep[i], &k->aInto[i])) return false;
+        if (!IntoEntry(k->aStep[i], &k->aInto[i], fBatch)) return false;
     return true;
 }
 
@@ -349,7 +365,10 @@ bool IntoPlan(ORowSteps* k)
     k.pAppItems = pStmt->appRow.pDescItem;
     k.pImpItems = pStmt->impRow.pDescItem;
     k.pRowData = pOStmt->vRow.pORowData;
-    k.fInto = IntoPlan(&k) ? 1 : 0;
+    const bool fBatch = k.cSelDim > 1;
+    const bool fPlan = IntoPlan(&k, fBatch);
+    k.fInto = fPlan && !fBatch ? 1 : 0;
+    k.fBatch = fPlan && fBatch ? 1 : 0;
     k.fValid = 1;
     return &k;
 }
@@ -411,6 +430,28 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
         if (cbLen < cbStored) buf[cbLen] = '\0';
     }
     PutWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
+}
+
+// Whether the long way delivers d into an integer buffer of the range lo..hi without a
+// row (NumberIntoInteger: inside the range, and whole when the element checks fractions).
+inline bool IntegerTakes(double d, double lo, double hi, int32_t fChkFrac)
+{
+    return d >= lo && d <= hi && (fChkFrac == 0 || static_cast<double>(static_cast<int64_t>(d)) == d);
+}
+
+// The value of row iRow of a typed NUMBER element, as the long way would deliver it into
+// a buffer of plan kind (false: the long way would read it back from its text or raise
+// a row).
+inline bool PlannedNumber(const ORowData* pRow, int32_t iRow, int32_t kind, double* pd)
+{
+    std::memcpy(pd, static_cast<const char*>(pRow->pData) + static_cast<size_t>(iRow) * sizeof(double),
+                sizeof(double));
+    if (!ORATypedNumberAsIs(pd, pRow->cbLen)) return false;
+    switch (kind) {
+    case ORART_INTO_LONG: return IntegerTakes(*pd, -2147483648.0, 2147483647.0, pRow->fChkFrac);
+    case ORART_INTO_SHORT: return IntegerTakes(*pd, -32768.0, 32767.0, pRow->fChkFrac);
+    default: return true;
+    }
 }
 
 }  // namespace
@@ -562,6 +603,103 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
             Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
         }
     }
+    return rc;
+}
+
+int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
+{
+    // The trace lines and CLI_VARCHAR's trimming are the long way's.
+    if (fTraceOn || pStmt == nullptr || pStmt->pORAStmt == nullptr) return ORA_ROW_DECLINED;
+    const ORowSteps* k = RowSteps(pStmt);
+    if (k == nullptr || k->fBatch == 0 || k->fLongWay != 0) return ORA_ROW_DECLINED;
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return ORA_ROW_DECLINED;
+    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    const int32_t iRow = v.iSelPos;
+    if (iRow < 0 || iRow >= v.cSelDim) return ORA_ROW_DECLINED;
+    const int16_t cItem = k->cItem;
+    // Columns past the items are marked by the long way.
+    if (cMark > cItem) return ORA_ROW_DECLINED;
+    const ORowStep* pStep = k->aStep;
+    const orart_into* pInto = k->aInto;
+    // The whole row is checked before anything is written: a declined row finds the row
+    // buffer and the elements as the FETCH left them.
+    double aNumber[ORA_ROW_STEPS];
+    for (int16_t b = 0; b < cItem; ++b) {
+        const CLIDescItem* pApp = pStep[b].pApp;
+        const ORowData* pRow = pStep[b].pRow;
+        if (pApp->rgbValue != pInto[b].pValue || pApp->pcbValue != pInto[b].pLenInd ||
+            pApp->pIndicator != pApp->pcbValue || pApp->fType != pStep[b].fAppType ||
+            pRow->fNumTyped != pStep[b].fNumTyped ||
+            (pApp->pcbValue != nullptr && (pApp->cbLenWidth != 4 || pApp->cbIndWidth != 4)))
+            return ORA_ROW_DECLINED;
+        const int16_t ind = pRow->pInd[iRow];
+        if (ind == -1) continue;
+        if (ind != 0) return ORA_ROW_DECLINED;
+        if (pInto[b].kind == ORART_INTO_TEXT ? pApp->cbOctedLen != pInto[b].room
+                                             : !PlannedNumber(pRow, iRow, pInto[b].kind, &aNumber[b]))
+            return ORA_ROW_DECLINED;
+    }
+    int rc = 0;
+    for (int16_t b = 0; b < cItem; ++b) {
+        ORowData* pRow = pStep[b].pRow;
+        CLIDescItem* pApp = pStep[b].pApp;
+        const int32_t kind = pInto[b].kind;
+        char* out = static_cast<char*>(pApp->rgbValue);
+        int32_t* pWord = static_cast<int32_t*>(pApp->pcbValue);  // also the indicator (the check above)
+        const int16_t ind = pRow->pInd[iRow];
+        if (b < cMark) pApp->cbColName = 0;  // bound: the served-row mark
+        pRow->iDataPos = 0;
+        pApp->fNullAble = ind;
+        if (ind == -1) {
+            // ORAConvertKnown's NULL: the buffer cleared, the length word -1.
+            switch (kind) {
+            case ORART_INTO_TEXT:
+                if (pApp->cbOctedLen > 0) out[0] = '\0';
+                break;
+            case ORART_INTO_SHORT: std::memset(out, 0, sizeof(int16_t)); break;
+            case ORART_INTO_LONG: std::memset(out, 0, sizeof(int32_t)); break;
+            default: std::memset(out, 0, sizeof(double)); break;
+            }
+            if (pWord != nullptr) PutWord(pWord, 4, SQL_NULL_DATA);
+            continue;
+        }
+        if (kind != ORART_INTO_TEXT) {
+            const double d = aNumber[b];
+            if (kind == ORART_INTO_LONG) {
+                const auto l = static_cast<int32_t>(static_cast<int64_t>(d));
+                std::memcpy(out, &l, sizeof l);
+            } else if (kind == ORART_INTO_SHORT) {
+                const auto h = static_cast<int16_t>(static_cast<int64_t>(d));
+                std::memcpy(out, &h, sizeof h);
+            } else {
+                std::memcpy(out, &d, sizeof d);
+            }
+            if (pWord != nullptr) PutWord(pWord, 4, pApp->cbOctedLen);
+            continue;
+        }
+        // PiecesIntoChar from the start of the value, then FinishText of plain text.
+        char* pValue = static_cast<char*>(pRow->pData) + static_cast<ptrdiff_t>(iRow) * pRow->cbLen;
+        uint16_t cbLeft16 = 0;
+        std::memcpy(&cbLeft16, pValue, sizeof cbLeft16);
+        const int32_t cbLeft = std::min<int32_t>(cbLeft16, pRow->cbLen - 2);
+        const int32_t room = pApp->cbOctedLen;
+        if (cbLeft <= room) {
+            std::memcpy(out, pValue + 2, static_cast<size_t>(cbLeft));
+            out[cbLeft] = '\0';
+            if (pWord != nullptr) out[room] = '\0';
+        } else {
+            // Cut: the rest waits in the row buffer for SQLGetData, as the long way leaves it.
+            std::memcpy(out, pValue + 2, static_cast<size_t>(room));
+            out[room] = '\0';
+            const auto cbNowLeft = static_cast<uint16_t>(cbLeft - room);
+            std::memcpy(pValue, &cbNowLeft, sizeof cbNowLeft);
+            pRow->iDataPos = room;
+            Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
+        }
+        if (pWord != nullptr) PutWord(pWord, 4, cbLeft);
+    }
+    ++pStmt->pORAStmt->vSteps.cBatchRows;
     return rc;
 }
 

@@ -72,19 +72,29 @@ void MarkColumns(CLIStmtRec* pStmt, int16_t iFrom, int16_t cMark)
     for (int16_t i = iFrom; i < cMark; ++i) pItem[i].cbColName = pItem[i].rgbValue == nullptr ? 1 : 0;
 }
 
+// The delivery of a row by its kind of result, the marks set.
+int ServeRowLongWay(CLIStmtRec* pStmt)
+{
+    switch (pStmt->kind) {
+    case CLI_KIND_SELECT: return ORASetSelectAppRow(pStmt);
+    case CLI_KIND_TABLES: return ORASetTablesAppRow(pStmt);
+    case CLI_KIND_COLUMNS: return ORASetColumnsAppRow(pStmt);
+    default: return 0;
+    }
+}
+
 // Delivers the buffered row at iSelPos and moves on to the next one.
 int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 {
-    MarkColumns(pStmt, 0, MarkCount(pStmt));
-
-    int rc = 0;
-    switch (pStmt->kind) {
-    case CLI_KIND_SELECT: rc = ORASetSelectAppRow(pStmt); break;
-    case CLI_KIND_TABLES: rc = ORASetTablesAppRow(pStmt); break;
-    case CLI_KIND_COLUMNS: rc = ORASetColumnsAppRow(pStmt); break;
-    default: break;
+    const int16_t cMark = MarkCount(pStmt);
+    // A row of a batch goes by the kept plan when the plan takes it (marks included).
+    int rc = pStmt->kind == CLI_KIND_SELECT && v.cSelDim > 1 ? ORASetSelectBatchRow(pStmt, cMark) : ORA_ROW_DECLINED;
+    if (rc == ORA_ROW_DECLINED) {
+        MarkColumns(pStmt, 0, cMark);
+        rc = ServeRowLongWay(pStmt);
     }
     v.iFetPos = v.iSelPos;
+
     if (v.cSelDim > 1) {
         ++v.iSelPos;
         if (v.iSelPos >= v.cSelData) {
@@ -225,6 +235,11 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     ORowBuf& v = pOStmt->vRow;
     if (v.fNoData != 0) return NoData(v);
     if (v.cDa > 0 && v.pORowData == nullptr) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
+    // A query's next buffered row of a batch: the SQLDA is left alone and nothing is
+    // fetched, so straight to serving it.
+    if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim > 1 && v.iSelPos > 0 &&
+        v.iSelPos < v.cSelData)
+        return Result(ServeRow(pStmt, v));
     // One row a FETCH into buffers the run time can write straight into: the SQLDA is
     // pointed only should the run time decline the row.
     if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim <= 1 && v.iSelPos == 0 &&

@@ -1060,6 +1060,197 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
     }
 }
 
+// ---- buffered rows by the kept plan against the long way -----------------------------------
+// Rows of a batch whose columns are all bound as numbers (LONG, SHORT, DOUBLE) or plain
+// text go by the kept plan: checked whole in the row buffer, then written. A script of
+// cuts at every room, NULLs, numbers out of range or with a fraction checked, rebinding
+// within a batch, unbinding, SQLGetData, a second statement between the rows and the
+// query run again runs with the plan and the long way; the transcripts must be the same.
+
+struct BatchRun {
+    std::vector<std::string> lines;
+    uint32_t cPlanned = 0;  // rows the plan served
+};
+
+BatchRun RunBatchScript(Session& s, SQLHDBC hdbc, bool fLong)
+{
+    BatchRun run;
+    SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc);
+    auto line = [&](const std::string& t) { run.lines.push_back(t); };
+    auto result = [&](const std::string& what, SQLHSTMT h, SQLRETURN rc) {
+        std::string t = what + " rc " + std::to_string(rc);
+        if (rc != SQL_SUCCESS) t += " " + Show(h);
+        line(t);
+    };
+    const char* kQuery = "select id, name, amt, big, made from tb order by id";
+    result("a", a, SQLExecDirect(a, Sql(kQuery), SQL_NTS));
+    result("b", b, SQLExecDirect(b, Sql("select name, id from tb order by id desc"), SQL_NTS));
+    // Every buffer starts as the same pattern in both runs.
+    int32_t id = 0x5a5a5a5a, amtLong = 0x5a5a5a5a, bigLong = 0x5a5a5a5a, idB = 0x5a5a5a5a;
+    int16_t big = 0x5a5a;
+    double amt = -1.5;
+    float amtFloat = -2.5f;
+    char name[14], made[24], nameB[5], bigText[8];
+    std::memset(name, 'Z', sizeof name);
+    std::memset(bigText, 'Z', sizeof bigText);
+    std::memset(made, 'Z', sizeof made);
+    std::memset(nameB, 'Z', sizeof nameB);
+    SQLINTEGER l[6] = {7, 7, 7, 7, 7, 7}, lB[2] = {7, 7};
+    auto bind = [&](SQLHSTMT h, int col, SQLSMALLINT type, void* p, SQLINTEGER cb, SQLINTEGER* pcb) {
+        result("bind " + std::to_string(col), h, SQLBindCol(h, col, type, p, cb, pcb));
+    };
+    bind(a, 1, SQL_C_LONG, &id, 4, &l[0]);
+    bind(a, 2, SQL_C_CHAR, name, 4, &l[1]);  // room 3: longer names are cut
+    bind(a, 3, SQL_C_DOUBLE, &amt, 8, &l[2]);
+    bind(a, 4, SQL_C_SHORT, &big, 2, &l[3]);  // 40000 and 3e9 do not fit
+    bind(a, 5, SQL_C_CHAR, made, sizeof made, &l[4]);
+    bind(b, 1, SQL_C_CHAR, nameB, sizeof nameB, &lB[0]);
+    bind(b, 2, SQL_C_LONG, &idB, 4, &lB[1]);
+    ORAStmt* o = Rec(a)->pORAStmt;
+    auto show = [&] {
+        line("  " + Hex(&id, 4) + " " + Hex(name, sizeof name) + " " + Hex(&amt, 8) + " " + Hex(&amtLong, 4) + " " +
+             Hex(&amtFloat, 4) + " " + Hex(&big, 2) + " " + Hex(&bigLong, 4) + " " + Hex(bigText, sizeof bigText) + " " + Hex(made, sizeof made) + " " +
+             Hex(l, sizeof l));
+    };
+    auto fetch = [&](const std::string& what, SQLHSTMT h) {
+        ORAStmt* p = Rec(h)->pORAStmt;
+        if (fLong) ORADropRowSteps(p);
+        p->vSteps.fLongWay = fLong ? 1 : 0;
+        const SQLRETURN rc = SQLFetch(h);
+        result(what, h, rc);
+        std::string t = StateOf(h);
+        // What a cut leaves of a text's length word in the row buffer.
+        const ORowBuf& v = p->vRow;
+        for (int16_t i = 0; v.iFetPos >= 0 && i < v.cDa && i < v.cDaMax; ++i)
+            if (v.pORowData[i].fBuffType == ORART_VARCHAR && v.pORowData[i].pData != nullptr)
+                t += " " + Hex(static_cast<char*>(v.pORowData[i].pData) + v.iFetPos * v.pORowData[i].cbLen, 2);
+        line(t);
+        return rc;
+    };
+    auto getData = [&](int col, SQLSMALLINT type, SQLINTEGER cb) {
+        char buf[16];
+        std::memset(buf, 'Y', sizeof buf);
+        SQLINTEGER got = 7;
+        result("getdata " + std::to_string(col), a, SQLGetData(a, col, type, buf, cb, &got));
+        line("  " + Hex(buf, sizeof buf) + " " + std::to_string(got));
+    };
+    auto rebind = [&] {
+        bind(a, 1, SQL_C_LONG, &id, 4, &l[0]);
+        bind(a, 2, SQL_C_CHAR, name, 3, &l[1]);
+        bind(a, 3, SQL_C_DOUBLE, &amt, 8, &l[5]);
+        bind(a, 4, SQL_C_SHORT, &big, 2, &l[3]);
+        bind(a, 5, SQL_C_CHAR, made, 11, &l[4]);  // dates cut
+    };
+    const uint32_t cBefore = o->vSteps.cBatchRows + Rec(b)->pORAStmt->vSteps.cBatchRows;
+    for (int k = 1; k <= 40; ++k) {
+        switch (k) {
+        case 3: bind(a, 2, SQL_C_CHAR, name, 13, &l[1]); break;  // room 12: the longest name exactly
+        case 4: bind(a, 2, SQL_C_CHAR, name, 1, &l[1]); break;   // room 0
+        case 5: bind(a, 2, SQL_C_CHAR, name, 2, &l[1]); break;   // room 1
+        case 6:  // integers: a fraction dropped, 3e9 out of range
+            bind(a, 3, SQL_C_LONG, &amtLong, 4, &l[2]);
+            bind(a, 4, SQL_C_LONG, &bigLong, 4, &l[3]);
+            bind(a, 2, SQL_C_CHAR, name, 5, &l[1]);
+            break;
+        case 8: o->vRow.pORowData[2].fChkFrac = 1; break;  // a fraction is reported
+        case 10:
+            o->vRow.pORowData[2].fChkFrac = 0;
+            bind(a, 3, SQL_C_DOUBLE, &amt, 8, nullptr);  // a NULL without an indicator
+            bind(a, 5, SQL_C_CHAR, made, sizeof made, nullptr);
+            break;
+        case 12:  // unbound columns, read by SQLGetData
+            result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+            bind(a, 1, SQL_C_LONG, &id, 4, &l[0]);
+            bind(a, 3, SQL_C_FLOAT, &amtFloat, 4, &l[2]);  // a type the plan does not take
+            break;
+        case 14: rebind(); break;
+        case 15:
+            bind(a, 3, SQL_C_DOUBLE, &amt, 8, nullptr);  // row 2: a NULL without an indicator
+            bind(a, 4, SQL_C_CHAR, bigText, sizeof bigText, &l[3]);  // the batch holds the number's text
+            break;
+        case 16: bind(a, 3, SQL_C_DOUBLE, &amt, 8, &l[5]); break;
+        case 17: bind(a, 4, SQL_C_LONG, &bigLong, 4, &l[3]); break;  // a number again, within that batch
+        case 20: bind(a, 5, SQL_C_CHAR, made, sizeof made, &l[4]); break;
+        default: break;
+        }
+        const SQLRETURN rc = fetch("a " + std::to_string(k), a);
+        show();
+        if (k == 12 || k == 13) {
+            getData(2, SQL_C_CHAR, 3);
+            getData(2, SQL_C_CHAR, 16);
+            getData(5, SQL_C_CHAR, 16);
+            getData(4, SQL_C_LONG, 4);
+        }
+        if (k == 18 || k == 25) {  // a cut value bound when served has no rest for SQLGetData
+            result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+            getData(2, SQL_C_CHAR, 16);
+            getData(5, SQL_C_CHAR, 16);
+            rebind();
+        }
+        if (k % 2 == 0 || k == 9) {
+            fetch("b " + std::to_string(k), b);
+            line("  " + Hex(nameB, sizeof nameB) + " " + Hex(&idB, 4) + " " + Hex(lB, sizeof lB));
+        }
+        if (rc == SQL_NO_DATA_FOUND) {
+            if (k > 30) break;
+            result("close", a, SQLFreeStmt(a, SQL_CLOSE));
+            result("again", a, SQLExecDirect(a, Sql(kQuery), SQL_NTS));
+        }
+    }
+    run.cPlanned = o->vSteps.cBatchRows + Rec(b)->pORAStmt->vSteps.cBatchRows - cBefore;
+    EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
+    return run;
+}
+
+TEST_P(EngineFetch, BatchRowsServeAsTheLongWay)
+{
+    // The last run with CLI_VARCHAR, whose trimming only the long way does.
+    for (const int cRun : {3, 100, 2, 0}) {
+        const int cSelect = cRun == 0 ? 3 : cRun;
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect) + (cRun == 0 ? ", CLI_VARCHAR" : ""));
+        std::optional<ScopedEnv> varchar;
+        if (cRun == 0) varchar.emplace("CLI_VARCHAR", "1");
+        Open(cSelect);
+        if (cRun == 3) {
+            Exec(h, "create table tb (id number(10), name varchar2(12), amt number(12,2), big number(12), made date)");
+            const char* rows[] = {
+                "1, 'a', 1.25, 7, to_date('2024-01-02 03:04:05', 'YYYY-MM-DD HH24:MI:SS')",
+                "2, null, null, null, null",
+                "3, 'abc', -2.5, 40000, to_date('1999-12-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS')",
+                "4, 'abcd', 0, -32768, null",
+                "5, 'hello world!', 3.75, 3000000000, to_date('2030-06-30 12:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                "6, 'xy ', -0.5, -40000, null",
+                "7, 'abcdefghijk', 1000000000.5, 2147483647, null",
+                "8, 'q', 9999999999.99, -2147483648, to_date('2001-09-10 10:11:12', 'YYYY-MM-DD HH24:MI:SS')",
+                "9, 'zz', 0.01, 32767, null",
+                "10, null, 12, 5, null",
+                "11, 'last one', 5, 6, to_date('2024-02-29 00:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+                "12, 'm', -7, -8, null",
+                "13, 'twelve chars', -1.75, 9, null",
+            };
+            for (const char* r : rows) Exec(h, std::string("insert into tb values (") + r + ")");
+            Exec(h, "begin commit; end;");
+        }
+        const BatchRun planned = RunBatchScript(*s, hdbc, false);
+        const BatchRun longWay = RunBatchScript(*s, hdbc, true);
+        EXPECT_EQ(planned.lines, longWay.lines);
+        EXPECT_EQ(longWay.cPlanned, 0u);
+        if (cRun == 0) {
+            EXPECT_EQ(planned.cPlanned, 0u);
+        } else {
+            EXPECT_GT(planned.cPlanned, 25u) << "rows went by the plan";
+        }
+        // The script reached its edges: cuts, NULLs, numbers out of range and with a
+        // fraction reported, SQLGetData on unbound columns and the end of the rows.
+        std::string all;
+        for (const std::string& x : planned.lines) all += x + "\n";
+        for (const char* seen : {" rc 1 01004", " rc -1 22003", "getdata 2 rc 1 01004", "getdata 5 rc 0",
+                                 " rc 100", " ffffffff", "getdata 2 rc 100"})
+            EXPECT_NE(all.find(seen), std::string::npos) << seen << "\n" << all;
+    }
+}
+
 // ---- kept select list against the long way ------------------------------------------------
 // A query executed again keeps its row buffer and column descriptions while DESCRIBE
 // gives the same items. A script of re-executes with changes between them (other

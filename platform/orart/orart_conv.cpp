@@ -1130,27 +1130,28 @@ inline bool TruncatedInteger(double d, int64_t* px)
 
 // The commonest deliveries, each exactly as FetchRow's general conversion makes it: a
 // whole text into a VARCHAR or STRING buffer, an integer into a 4- or 8-byte INTEGER, a
-// number into an 8-byte FLOAT. Answers false for anything else.
-inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, int vt, int16_t t, int32_t L,
+// number into an 8-byte FLOAT. Answers false for anything else. quick: what the item's
+// buffer allows (FetchItems).
+inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, int vt, uint8_t quick, int32_t L,
                         char* dst)
 {
     switch (vt) {
     case SQLITE_TEXT: {
-        if (t != ORART_VARCHAR && t != ORART_STRING)
+        if (quick != kQuickVarchar && quick != kQuickString)
             return false;
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
         if (!TextAsStored(ps, cd, n))
             return false;
-        if (t == ORART_VARCHAR) {
-            if (L < 2 || n > static_cast<size_t>(L) - 2)
+        if (quick == kQuickVarchar) {
+            if (n > static_cast<size_t>(L) - 2)
                 return false;
             memcpy(dst + 2, p, n);
             uint16_t n16 = static_cast<uint16_t>(n);
             memcpy(dst, &n16, 2);
             return true;
         }
-        if (L < 1 || n > static_cast<size_t>(L) - 1)
+        if (n > static_cast<size_t>(L) - 1)
             return false;
         memcpy(dst, p, n);
         dst[n] = 0;
@@ -1158,25 +1159,28 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
     }
     case SQLITE_INTEGER: {
         int64_t x = sqlite3_value_int64(v);
-        if (t == ORART_FLOAT && L == 8) {
+        switch (quick) {
+        case kQuickFloat8: {
             double d = static_cast<double>(x);
             memcpy(dst, &d, 8);
             return true;
         }
-        if (t != ORART_INTEGER)
-            return false;
-        if (L == 8) {
+        case kQuickInt8:
             memcpy(dst, &x, 8);
             return true;
+        case kQuickInt4: {
+            if (x < INT32_MIN || x > INT32_MAX)
+                return false;
+            int32_t y = static_cast<int32_t>(x);
+            memcpy(dst, &y, 4);
+            return true;
         }
-        if (L != 4 || x < INT32_MIN || x > INT32_MAX)
+        default:
             return false;
-        int32_t y = static_cast<int32_t>(x);
-        memcpy(dst, &y, 4);
-        return true;
+        }
     }
     case SQLITE_FLOAT: {
-        if (t != ORART_FLOAT || L != 8)
+        if (quick != kQuickFloat8)
             return false;
         double d = sqlite3_value_double(v);
         memcpy(dst, &d, 8);
@@ -1184,6 +1188,18 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
     }
     default:
         return false;
+    }
+}
+
+// The quick delivery an item's buffer allows, by its type and width.
+uint8_t QuickKind(int16_t t, int32_t L)
+{
+    switch (t) {
+    case ORART_VARCHAR: return L >= 2 ? kQuickVarchar : kQuickNone;
+    case ORART_STRING: return L >= 1 ? kQuickString : kQuickNone;
+    case ORART_FLOAT: return L == 8 ? kQuickFloat8 : kQuickNone;
+    case ORART_INTEGER: return L == 8 ? kQuickInt8 : L == 4 ? kQuickInt4 : kQuickNone;
+    default: return kQuickNone;
     }
 }
 
@@ -1314,27 +1330,42 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
     return true;
 }
 
+void FetchItems(const SQLDA* da, FetchItem* items)
+{
+    const bool fQuick = !g_fLongWay.load(std::memory_order_relaxed);
+    for (int i = 0; i < da->N; ++i) {
+        FetchItem& it = items[i];
+        it.L = da->L[i];
+        it.t = static_cast<int16_t>(da->T[i] & 0x7FFF);
+        // an item without a buffer is not fetched
+        it.V = it.L >= 0 ? da->V[i] : nullptr;
+        it.I = da->I ? da->I[i] : nullptr;
+        it.quick = fQuick ? QuickKind(it.t, it.L) : kQuickNone;
+    }
+}
+
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)
 {
+    std::vector<FetchItem> items(static_cast<size_t>(std::max(da->N, 0)));
+    FetchItems(da, items.data());
+    return FetchRow(ps, pst, items.data(), da->N, iRow, pfCut, pd);
+}
+
+bool FetchRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iRow, bool* pfCut, Diag* pd)
+{
     sqlite3_stmt* st = pst->pStmt;
-    const int n = da->N;
-    const bool fQuick = !g_fLongWay.load(std::memory_order_relaxed);
-    // read once: the values written below are bytes the compiler must assume alias them
-    char* const* const V = da->V;
-    const int32_t* const Ls = da->L;
-    const int16_t* const T = da->T;
-    int16_t* const* const I = da->I;
     const ColDesc* const cols = pst->vCols.data();
     char buf[96];
     std::string big;
     bool fOk = true;
     for (int i = 0; i < n; ++i) {
-        int32_t L = Ls[i];
-        int16_t t = static_cast<int16_t>(T[i] & 0x7FFF);
-        if (!V[i] || L < 0)
-            continue;   // an item without a buffer is not fetched
-        char* dst = V[i] + static_cast<size_t>(L) * iRow;
-        int16_t* ind = I && I[i] ? I[i] + iRow : nullptr;
+        const FetchItem& it = items[i];
+        if (!it.V)
+            continue;
+        const int32_t L = it.L;
+        const int16_t t = it.t;
+        char* dst = it.V + static_cast<size_t>(L) * iRow;
+        int16_t* ind = it.I ? it.I + iRow : nullptr;
         const ColDesc& cd = cols[i];
         sqlite3_value* v = sqlite3_column_value(st, i);   // one lookup per value
         int vt = sqlite3_value_type(v);
@@ -1348,7 +1379,7 @@ bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Dia
         }
         if (ind)
             *ind = 0;
-        if (fQuick && QuickColumn(ps, cd, v, vt, t, L, dst))
+        if (it.quick != kQuickNone && QuickColumn(ps, cd, v, vt, it.quick, L, dst))
             continue;
         switch (t) {
         case ORART_VARCHAR2:

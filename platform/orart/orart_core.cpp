@@ -1425,12 +1425,22 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
         forCount = 1;
     Diag d;
     bool fCut = false;
+    // The items' set-up once for all rows of the FETCH.
+    constexpr int kItemsOnStack = 32;
+    FetchItem aItem[kItemsOnStack];
+    std::vector<FetchItem> vItem;
+    FetchItem* items = aItem;
+    if (sel->N > kItemsOnStack) {
+        vItem.resize(static_cast<size_t>(sel->N));
+        items = vItem.data();
+    }
+    FetchItems(sel, items);
     uint32_t j = 0;
     for (; j < forCount; ++j) {
         if (!ReadyRow(ps, pst, &d))
             break;
         pst->fRowReady = false;
-        if (!FetchRow(ps, pst, sel, j, &fCut, &d))
+        if (!FetchRow(ps, pst, items, sel->N, j, &fCut, &d))
             break;   // the row is used up; the rows before it stand
         pst->cRows++;
     }

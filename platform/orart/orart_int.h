@@ -233,6 +233,23 @@ void DescribeColumns(Session* ps, Stmt* pst);
 // Delivers column values of the current row into element iRow of the descriptor.
 // Answers false with pd set on an error; sets *pfCut when a value was cut.
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd);
+// What FetchRow works out of a descriptor item before its values: the same for every
+// row of a FETCH, so worked out once for them (FetchItems, da->N items).
+constexpr uint8_t kQuickNone = 0;     // the general conversion only
+constexpr uint8_t kQuickVarchar = 1;  // VARCHAR of 2 bytes or more
+constexpr uint8_t kQuickString = 2;   // STRING of 1 byte or more
+constexpr uint8_t kQuickFloat8 = 3;   // 8-byte FLOAT
+constexpr uint8_t kQuickInt8 = 4;     // 8-byte INTEGER
+constexpr uint8_t kQuickInt4 = 5;     // 4-byte INTEGER
+struct FetchItem {
+    char* V;        // element 0; null: the item is not fetched
+    int16_t* I;     // indicator 0, or null
+    int32_t L;
+    int16_t t;      // the type, null bit cleared
+    uint8_t quick;  // the quick delivery the buffer allows (kQuickNone under g_fLongWay)
+};
+void FetchItems(const SQLDA* da, FetchItem* items);
+bool FetchRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iRow, bool* pfCut, Diag* pd);
 // The current row straight into the buffers of a plan (orart_fetch_into), each value
 // as FetchRow makes it. Answers false, having written nothing, when a value is one the
 // plan does not take (a NULL number without an indicator, a number out of its range or

@@ -628,10 +628,11 @@ int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
     for (int16_t b = 0; b < cItem; ++b) {
         const CLIDescItem* pApp = pStep[b].pApp;
         const ORowData* pRow = pStep[b].pRow;
+        // The buffers are still the plan's (SQLBindCol and SQLGetData set the length
+        // word and the indicator as one, 4 bytes wide), and the batch holds the value in
+        // the form the step was made for.
         if (pApp->rgbValue != pInto[b].pValue || pApp->pcbValue != pInto[b].pLenInd ||
-            pApp->pIndicator != pApp->pcbValue || pApp->fType != pStep[b].fAppType ||
-            pRow->fNumTyped != pStep[b].fNumTyped ||
-            (pApp->pcbValue != nullptr && (pApp->cbLenWidth != 4 || pApp->cbIndWidth != 4)))
+            pApp->fType != pStep[b].fAppType || pRow->fNumTyped != pStep[b].fNumTyped)
             return ORA_ROW_DECLINED;
         const int16_t ind = pRow->pInd[iRow];
         if (ind == -1) continue;
@@ -646,7 +647,7 @@ int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
         CLIDescItem* pApp = pStep[b].pApp;
         const int32_t kind = pInto[b].kind;
         char* out = static_cast<char*>(pApp->rgbValue);
-        int32_t* pWord = static_cast<int32_t*>(pApp->pcbValue);  // also the indicator (the check above)
+        int32_t* pWord = static_cast<int32_t*>(pApp->pcbValue);  // also the indicator
         const int16_t ind = pRow->pInd[iRow];
         if (b < cMark) pApp->cbColName = 0;  // bound: the served-row mark
         pRow->iDataPos = 0;

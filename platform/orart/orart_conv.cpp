@@ -1330,6 +1330,219 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
     return true;
 }
 
+namespace {
+
+// FetchRow's general conversion of a value that is not NULL: false, with *pd set, when the
+// row stops at it. Out of line, so its buffers stay off the quick deliveries' path.
+[[gnu::noinline]] bool ConvertColumn(Session* ps, const ColDesc& cd, sqlite3_value* v, int vt, int16_t t, int32_t L,
+                                     char* dst, int16_t* ind, bool* pfCut, Diag* pd)
+{
+    char buf[96];
+    std::string big;
+    bool fOk = true;
+    switch (t) {
+    case ORART_VARCHAR2:
+    case ORART_LONG:
+    case ORART_CHAR:
+    case ORART_STRING:
+    case ORART_VARCHAR:
+    case ORART_ROWID: {
+        Src s;
+        TextOf(ps, v, cd, vt, buf, sizeof buf, &big, &s);
+        size_t room = static_cast<size_t>(L);
+        char* out = dst;
+        if (t == ORART_STRING)
+            room = L > 0 ? room - 1 : 0;
+        else if (t == ORART_VARCHAR) {
+            if (L < 2) {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            room -= 2;
+            out = dst + 2;
+        }
+        size_t len = s.n;
+        if (len <= room) {
+            memcpy(out, s.p, len);
+        } else if (s.fNum) {
+            len = FitNumber(s, room, out);
+            if (!SetCut(ind, s.n, pfCut, pd))
+                fOk = false;
+        } else {
+            memcpy(out, s.p, room);
+            len = room;
+            if (!SetCut(ind, s.n, pfCut, pd))
+                fOk = false;
+        }
+        if (t == ORART_CHAR && len < room)
+            memset(out + len, ' ', room - len);
+        else if (t == ORART_STRING && L > 0)
+            out[len] = 0;
+        else if (t == ORART_VARCHAR) {
+            uint16_t n16 = static_cast<uint16_t>(len);
+            memcpy(dst, &n16, 2);
+        }
+        break;
+    }
+    case ORART_INTEGER:
+    case ORART_FLOAT: {
+        double d;
+        int64_t x;
+        bool fInt;
+        if (!NumberOf(v, vt, cd, &d, &x, &fInt)) {
+            *pd = MakeError(vt == SQLITE_TEXT && !cd.fDate ? -1454 : -1460);
+            return false;
+        }
+        if (t == ORART_FLOAT) {
+            if (L == 8) {
+                memcpy(dst, &d, 8);
+            } else if (L == 4) {
+                if (std::fabs(d) > 3.4028234663852886e+38) {
+                    *pd = MakeError(-1455);
+                    return false;
+                }
+                float f = static_cast<float>(d);
+                memcpy(dst, &f, 4);
+            } else {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            break;
+        }
+        if (!fInt && !TruncatedInteger(d, &x)) {
+            *pd = MakeError(-1455);
+            return false;
+        }
+        int64_t lo, hi;
+        switch (L) {
+        case 1: lo = INT8_MIN; hi = INT8_MAX; break;
+        case 2: lo = INT16_MIN; hi = INT16_MAX; break;
+        case 4: lo = INT32_MIN; hi = INT32_MAX; break;
+        case 8: lo = INT64_MIN; hi = INT64_MAX; break;
+        default:
+            *pd = MakeError(-1460);
+            return false;
+        }
+        if (x < lo || x > hi) {
+            *pd = MakeError(-1455);
+            return false;
+        }
+        if (L == 1) {
+            int8_t y = static_cast<int8_t>(x);
+            memcpy(dst, &y, 1);
+        } else if (L == 2) {
+            int16_t y = static_cast<int16_t>(x);
+            memcpy(dst, &y, 2);
+        } else if (L == 4) {
+            int32_t y = static_cast<int32_t>(x);
+            memcpy(dst, &y, 4);
+        } else {
+            memcpy(dst, &x, 8);
+        }
+        break;
+    }
+    case ORART_NUMBER: {
+        double d;
+        int64_t x;
+        bool fInt;
+        if (!NumberOf(v, vt, cd, &d, &x, &fInt)) {
+            *pd = MakeError(vt == SQLITE_TEXT && !cd.fDate ? -1454 : -1460);
+            return false;
+        }
+        char txt[64];
+        if (fInt)
+            IntText(x, txt);
+        else
+            DoubleTextBuf(d, txt, sizeof txt);
+        unsigned char num[24];
+        int k = EncodeNumber(txt, num);
+        if (k < 0 || k > L) {
+            *pd = MakeError(k < 0 ? -1455 : -1460);
+            return false;
+        }
+        memcpy(dst, num, k);
+        memset(dst + k, 0, L - k);
+        break;
+    }
+    case ORART_DATE: {
+        int part[6];
+        if (vt != SQLITE_TEXT ||
+            !ParseIsoDate(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                          sqlite3_value_bytes(v), part)) {
+            *pd = MakeError(vt == SQLITE_TEXT ? -1861 : -932);
+            return false;
+        }
+        if (L < 7) {
+            *pd = MakeError(-1460);
+            return false;
+        }
+        unsigned char b[7] = {static_cast<unsigned char>(part[0] / 100 + 100),
+                              static_cast<unsigned char>(part[0] % 100 + 100),
+                              static_cast<unsigned char>(part[1]), static_cast<unsigned char>(part[2]),
+                              static_cast<unsigned char>(part[3] + 1), static_cast<unsigned char>(part[4] + 1),
+                              static_cast<unsigned char>(part[5] + 1)};
+        memcpy(dst, b, 7);
+        break;
+    }
+    case ORART_RAW:
+    case ORART_LONGRAW:
+    case ORART_VARRAW: {
+        const unsigned char* src;
+        size_t len;
+        std::string bytes;
+        if (vt == SQLITE_BLOB) {
+            src = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+            len = static_cast<size_t>(sqlite3_value_bytes(v));
+        } else if (vt == SQLITE_TEXT) {
+            // Text reaches a RAW buffer as hexadecimal digits, as Oracle converts it.
+            const char* h = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            size_t hn = static_cast<size_t>(sqlite3_value_bytes(v));
+            if (hn % 2) {
+                *pd = MakeError(-1465);
+                return false;
+            }
+            bytes.resize(hn / 2);
+            for (size_t k = 0; k < hn / 2; ++k)
+                if (!HexByte(h[2 * k], h[2 * k + 1], reinterpret_cast<unsigned char*>(&bytes[k]))) {
+                    *pd = MakeError(-1465);
+                    return false;
+                }
+            src = reinterpret_cast<const unsigned char*>(bytes.data());
+            len = bytes.size();
+        } else {
+            *pd = MakeError(-932);
+            return false;
+        }
+        size_t room = static_cast<size_t>(L);
+        char* out = dst;
+        if (t == ORART_VARRAW) {
+            if (L < 2) {
+                *pd = MakeError(-1460);
+                return false;
+            }
+            room -= 2;
+            out += 2;
+        }
+        size_t cp = len <= room ? len : room;
+        if (cp)
+            memcpy(out, src, cp);
+        if (len > room && !SetCut(ind, len, pfCut, pd))
+            fOk = false;
+        if (t == ORART_VARRAW) {
+            uint16_t n16 = static_cast<uint16_t>(cp);
+            memcpy(dst, &n16, 2);
+        }
+        break;
+    }
+    default:
+        *pd = MakeError(-1460, "type " + std::to_string(t));
+        return false;
+    }
+    return fOk;
+}
+
+}  // namespace
+
 void FetchItems(const SQLDA* da, FetchItem* items)
 {
     const bool fQuick = !g_fLongWay.load(std::memory_order_relaxed);
@@ -1355,9 +1568,6 @@ bool FetchRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iR
 {
     sqlite3_stmt* st = pst->pStmt;
     const ColDesc* const cols = pst->vCols.data();
-    char buf[96];
-    std::string big;
-    bool fOk = true;
     for (int i = 0; i < n; ++i) {
         const FetchItem& it = items[i];
         if (!it.V)
@@ -1381,205 +1591,7 @@ bool FetchRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iR
             *ind = 0;
         if (it.quick != kQuickNone && QuickColumn(ps, cd, v, vt, it.quick, L, dst))
             continue;
-        switch (t) {
-        case ORART_VARCHAR2:
-        case ORART_LONG:
-        case ORART_CHAR:
-        case ORART_STRING:
-        case ORART_VARCHAR:
-        case ORART_ROWID: {
-            Src s;
-            TextOf(ps, v, cd, vt, buf, sizeof buf, &big, &s);
-            size_t room = static_cast<size_t>(L);
-            char* out = dst;
-            if (t == ORART_STRING)
-                room = L > 0 ? room - 1 : 0;
-            else if (t == ORART_VARCHAR) {
-                if (L < 2) {
-                    *pd = MakeError(-1460);
-                    return false;
-                }
-                room -= 2;
-                out = dst + 2;
-            }
-            size_t len = s.n;
-            if (len <= room) {
-                memcpy(out, s.p, len);
-            } else if (s.fNum) {
-                len = FitNumber(s, room, out);
-                if (!SetCut(ind, s.n, pfCut, pd))
-                    fOk = false;
-            } else {
-                memcpy(out, s.p, room);
-                len = room;
-                if (!SetCut(ind, s.n, pfCut, pd))
-                    fOk = false;
-            }
-            if (t == ORART_CHAR && len < room)
-                memset(out + len, ' ', room - len);
-            else if (t == ORART_STRING && L > 0)
-                out[len] = 0;
-            else if (t == ORART_VARCHAR) {
-                uint16_t n16 = static_cast<uint16_t>(len);
-                memcpy(dst, &n16, 2);
-            }
-            break;
-        }
-        case ORART_INTEGER:
-        case ORART_FLOAT: {
-            double d;
-            int64_t x;
-            bool fInt;
-            if (!NumberOf(v, vt, cd, &d, &x, &fInt)) {
-                *pd = MakeError(vt == SQLITE_TEXT && !cd.fDate ? -1454 : -1460);
-                return false;
-            }
-            if (t == ORART_FLOAT) {
-                if (L == 8) {
-                    memcpy(dst, &d, 8);
-                } else if (L == 4) {
-                    if (std::fabs(d) > 3.4028234663852886e+38) {
-                        *pd = MakeError(-1455);
-                        return false;
-                    }
-                    float f = static_cast<float>(d);
-                    memcpy(dst, &f, 4);
-                } else {
-                    *pd = MakeError(-1460);
-                    return false;
-                }
-                break;
-            }
-            if (!fInt && !TruncatedInteger(d, &x)) {
-                *pd = MakeError(-1455);
-                return false;
-            }
-            int64_t lo, hi;
-            switch (L) {
-            case 1: lo = INT8_MIN; hi = INT8_MAX; break;
-            case 2: lo = INT16_MIN; hi = INT16_MAX; break;
-            case 4: lo = INT32_MIN; hi = INT32_MAX; break;
-            case 8: lo = INT64_MIN; hi = INT64_MAX; break;
-            default:
-                *pd = MakeError(-1460);
-                return false;
-            }
-            if (x < lo || x > hi) {
-                *pd = MakeError(-1455);
-                return false;
-            }
-            if (L == 1) {
-                int8_t y = static_cast<int8_t>(x);
-                memcpy(dst, &y, 1);
-            } else if (L == 2) {
-                int16_t y = static_cast<int16_t>(x);
-                memcpy(dst, &y, 2);
-            } else if (L == 4) {
-                int32_t y = static_cast<int32_t>(x);
-                memcpy(dst, &y, 4);
-            } else {
-                memcpy(dst, &x, 8);
-            }
-            break;
-        }
-        case ORART_NUMBER: {
-            double d;
-            int64_t x;
-            bool fInt;
-            if (!NumberOf(v, vt, cd, &d, &x, &fInt)) {
-                *pd = MakeError(vt == SQLITE_TEXT && !cd.fDate ? -1454 : -1460);
-                return false;
-            }
-            char txt[64];
-            if (fInt)
-                IntText(x, txt);
-            else
-                DoubleTextBuf(d, txt, sizeof txt);
-            unsigned char num[24];
-            int k = EncodeNumber(txt, num);
-            if (k < 0 || k > L) {
-                *pd = MakeError(k < 0 ? -1455 : -1460);
-                return false;
-            }
-            memcpy(dst, num, k);
-            memset(dst + k, 0, L - k);
-            break;
-        }
-        case ORART_DATE: {
-            int part[6];
-            if (vt != SQLITE_TEXT ||
-                !ParseIsoDate(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                              sqlite3_value_bytes(v), part)) {
-                *pd = MakeError(vt == SQLITE_TEXT ? -1861 : -932);
-                return false;
-            }
-            if (L < 7) {
-                *pd = MakeError(-1460);
-                return false;
-            }
-            unsigned char b[7] = {static_cast<unsigned char>(part[0] / 100 + 100),
-                                  static_cast<unsigned char>(part[0] % 100 + 100),
-                                  static_cast<unsigned char>(part[1]), static_cast<unsigned char>(part[2]),
-                                  static_cast<unsigned char>(part[3] + 1), static_cast<unsigned char>(part[4] + 1),
-                                  static_cast<unsigned char>(part[5] + 1)};
-            memcpy(dst, b, 7);
-            break;
-        }
-        case ORART_RAW:
-        case ORART_LONGRAW:
-        case ORART_VARRAW: {
-            const unsigned char* src;
-            size_t len;
-            std::string bytes;
-            if (vt == SQLITE_BLOB) {
-                src = static_cast<const unsigned char*>(sqlite3_value_blob(v));
-                len = static_cast<size_t>(sqlite3_value_bytes(v));
-            } else if (vt == SQLITE_TEXT) {
-                // Text reaches a RAW buffer as hexadecimal digits, as Oracle converts it.
-                const char* h = reinterpret_cast<const char*>(sqlite3_value_text(v));
-                size_t hn = static_cast<size_t>(sqlite3_value_bytes(v));
-                if (hn % 2) {
-                    *pd = MakeError(-1465);
-                    return false;
-                }
-                bytes.resize(hn / 2);
-                for (size_t k = 0; k < hn / 2; ++k)
-                    if (!HexByte(h[2 * k], h[2 * k + 1], reinterpret_cast<unsigned char*>(&bytes[k]))) {
-                        *pd = MakeError(-1465);
-                        return false;
-                    }
-                src = reinterpret_cast<const unsigned char*>(bytes.data());
-                len = bytes.size();
-            } else {
-                *pd = MakeError(-932);
-                return false;
-            }
-            size_t room = static_cast<size_t>(L);
-            char* out = dst;
-            if (t == ORART_VARRAW) {
-                if (L < 2) {
-                    *pd = MakeError(-1460);
-                    return false;
-                }
-                room -= 2;
-                out += 2;
-            }
-            size_t cp = len <= room ? len : room;
-            if (cp)
-                memcpy(out, src, cp);
-            if (len > room && !SetCut(ind, len, pfCut, pd))
-                fOk = false;
-            if (t == ORART_VARRAW) {
-                uint16_t n16 = static_cast<uint16_t>(cp);
-                memcpy(dst, &n16, 2);
-            }
-            break;
-        }
-        default:
-            *pd = MakeError(-1460, "type " + std::to_string(t));
-            return false;
-        }
-        if (!fOk)
+        if (!ConvertColumn(ps, cd, v, vt, t, L, dst, ind, pfCut, pd))
             return false;
     }
     return true;

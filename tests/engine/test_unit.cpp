@@ -863,6 +863,10 @@ TEST_F(SingleThreadUnit, TwentyThreeRowsInBatchesOfTen)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** EXEC SQL FOR :cSelSiz FETCH cur0YY USING DESCRIPTOR sdp; ***"),
               3);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "sccsid=@(#) incl_fet 02/12/12"), 3);
+    // With the trace on every row is served the long way, which traces each one.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("ORASetSelectAppRow") != std::string::npos; }),
+              23);
 }
 
 // A FETCH that fails in mid-result after its rows came: -1 with the Oracle error and

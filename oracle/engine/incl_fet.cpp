@@ -236,9 +236,10 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     if (v.fNoData != 0) return NoData(v);
     if (v.cDa > 0 && v.pORowData == nullptr) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     // A query's next buffered row of a batch: the SQLDA is left alone and nothing is
-    // fetched, so straight to serving it.
-    if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim > 1 && v.iSelPos > 0 &&
-        v.iSelPos < v.cSelData)
+    // fetched, so straight to serving it (the row position first: one test on the
+    // one-row road).
+    if (v.iSelPos > 0 && v.iSelPos < v.cSelData && v.cSelDim > 1 && !fTraceOn && pStmt->kind == CLI_KIND_SELECT &&
+        pOStmt->iRowNum <= 0)
         return Result(ServeRow(pStmt, v));
     // One row a FETCH into buffers the run time can write straight into: the SQLDA is
     // pointed only should the run time decline the row.

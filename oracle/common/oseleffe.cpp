@@ -281,6 +281,20 @@ void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
     for (int16_t i = 0; i < cItem; ++i) TraceEntry(sdp, i, pStep[i].pApp != nullptr ? pStep[i].pApp->fType : 0);
 }
 
+// A plan entry for a number into the bound buffer of pApp: 4- or 2-byte integers and
+// doubles only.
+bool NumberEntry(const CLIDescItem* pApp, orart_into* e)
+{
+    switch (pApp->fType) {
+    case SQL_C_LONG: e->kind = ORART_INTO_LONG; break;
+    case SQL_C_SHORT: e->kind = ORART_INTO_SHORT; break;
+    case SQL_C_DOUBLE: e->kind = ORART_INTO_DOUBLE; break;
+    default: return false;
+    }
+    e->cbWord = pApp->cbOctedLen;
+    return true;
+}
+
 // The run time's plan entry for item i, when its step is one the plan takes: a NUMBER
 // fetched straight into a 4- or 2-byte integer or a double, or text fetched as VARCHAR
 // into the row buffer and delivered whole or cut into a character buffer (what
@@ -302,26 +316,12 @@ bool IntoEntry(const ORowStep& s, orart_into* e, bool fBatch)
         int32_t L = 0;
         int16_t T = 0;
         if (!NumberItem(pApp->fType, &L, &T) || s.L != L || s.T != T || s.V != pApp->rgbValue) return false;
-        switch (pApp->fType) {
-        case SQL_C_LONG: e->kind = ORART_INTO_LONG; break;
-        case SQL_C_SHORT: e->kind = ORART_INTO_SHORT; break;
-        case SQL_C_DOUBLE: e->kind = ORART_INTO_DOUBLE; break;
-        default: return false;
-        }
-        e->cbWord = pApp->cbOctedLen;
-        return true;
+        return NumberEntry(pApp, e);
     }
     if (s.fNumTyped != 0) {
         if (!fBatch || s.fConvert != ORA_CONVERT_TYPED_NUMBER || pRow->pInd == nullptr || pRow->pData == nullptr)
             return false;
-        switch (pApp->fType) {
-        case SQL_C_LONG: e->kind = ORART_INTO_LONG; break;
-        case SQL_C_SHORT: e->kind = ORART_INTO_SHORT; break;
-        case SQL_C_DOUBLE: e->kind = ORART_INTO_DOUBLE; break;
-        default: return false;
-        }
-        e->cbWord = pApp->cbOctedLen;
-        return true;
+        return NumberEntry(pApp, e);
     }
     // The element's length word is 16 bits: never a longer value.
     if (pApp->fType != SQL_C_CHAR || s.fConvert != ORA_CONVERT_PIECES || s.fPlainText == 0 || s.fNumTyped != 0 ||

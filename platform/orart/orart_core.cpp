@@ -363,7 +363,7 @@ void NoteStatement(orart_context* c, const Stmt& st)
         return;
     LastTextSlot& slot = t_lastText;
     if (slot.c == c && slot.cFrees == g_cContextFrees.load(std::memory_order_acquire)) {
-        if (slot.idText == st.idText && !g_fLongWay.load(std::memory_order_relaxed))
+        if (st.idText != 0 && slot.idText == st.idText && !g_fLongWay.load(std::memory_order_relaxed))
             return;
         *slot.pText = st.vcText;
         slot.idText = st.idText;

@@ -89,11 +89,13 @@ SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTyp
 SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                      SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
-    CLI_ENTRY(kMod, "SQLBindCol");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
-    CLI_TRACE_L(kMod, "icol", icol);
-    CLI_TRACE_L(kMod, "fCType", fCType);
-    CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
+    if (fTraceOn) {  // one check of the switch: a loop binds again after every execute
+        CLI_ENTRY(kMod, "SQLBindCol");
+        CLI_TRACE_P(kMod, "hstmt", hstmt);
+        CLI_TRACE_L(kMod, "icol", icol);
+        CLI_TRACE_L(kMod, "fCType", fCType);
+        CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
+    }
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (icol < 1) return Fail(stmt, ERR_COLUMN_NUMBER);

@@ -21,9 +21,11 @@ SQLRETURN SQLFetch(SQLHSTMT hstmt)
 
 SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLSMALLINT fOption)
 {
-    CLI_ENTRY(kMod, "SQLFreeStmt");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
-    CLI_TRACE_L(kMod, "fOption", fOption);
+    if (fTraceOn) {  // one check of the switch: a loop closes its cursor after every fetch
+        CLI_ENTRY(kMod, "SQLFreeStmt");
+        CLI_TRACE_P(kMod, "hstmt", hstmt);
+        CLI_TRACE_L(kMod, "fOption", fOption);
+    }
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (fOption < SQL_CLOSE || fOption > SQL_RESET_PARAMS) return Fail(stmt, ERR_ARGUMENT_VALUE);

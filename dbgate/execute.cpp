@@ -44,8 +44,10 @@ SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
 
 SQLRETURN SQLExecute(SQLHSTMT hstmt)
 {
-    CLI_ENTRY(kMod, "SQLExecute");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    if (fTraceOn) {  // one check of the switch: runs once a row inserted
+        CLI_ENTRY(kMod, "SQLExecute");
+        CLI_TRACE_P(kMod, "hstmt", hstmt);
+    }
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);

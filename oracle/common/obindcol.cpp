@@ -149,10 +149,13 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     ORA_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
-    ORA_TRACE_L(kMod, "iCol", iCol);
-    ORA_TRACE_L(kMod, "fBufType", fBufType);
-    ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
-    ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+    // One test of the trace switch per group of lines: a loop binds again after every execute.
+    if (fTraceOn) {
+        ORA_TRACE_L(kMod, "iCol", iCol);
+        ORA_TRACE_L(kMod, "fBufType", fBufType);
+        ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
+        ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+    }
 
     const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
     if (pImp == nullptr) return SQL_ERROR;
@@ -180,10 +183,12 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     app.cbOctedLen = cbRoom;
     app.cbIndWidth = 4;
     app.cbLenWidth = 4;
-    ORA_TRACE_L(kMod, "fColData", fColData);
-    ORA_TRACE_L(kMod, "iCol", i);
-    ORA_TRACE_L(kMod, "pAppRDsc[iCol].fType", app.fType);
-    ORA_TRACE_L(kMod, "pAppRDsc[iCol].cbOctedLen", app.cbOctedLen);
+    if (fTraceOn) {
+        ORA_TRACE_L(kMod, "fColData", fColData);
+        ORA_TRACE_L(kMod, "iCol", i);
+        ORA_TRACE_L(kMod, "pAppRDsc[iCol].fType", app.fType);
+        ORA_TRACE_L(kMod, "pAppRDsc[iCol].cbOctedLen", app.cbOctedLen);
+    }
     return SQL_SUCCESS;
 }
 

@@ -126,11 +126,14 @@ SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
     ORA_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
-    ORA_TRACE_L(kMod, "fOption", fOption);
-    ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
-    ORA_TRACE_L(kMod, "pStmt->state", pStmt->state);
-    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
-    ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
+    // One test of the trace switch for the lines: a loop closes its cursor after every fetch.
+    if (fTraceOn) {
+        ORA_TRACE_L(kMod, "fOption", fOption);
+        ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
+        ORA_TRACE_L(kMod, "pStmt->state", pStmt->state);
+        ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+        ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
+    }
 
     ORAStmt* pOStmt = pStmt->pORAStmt;
     switch (fOption) {

@@ -252,10 +252,14 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_EXECUTE_DESC : ORA_TXT_EXECUTE);
     if (iCurId == ORA_SLOT_REFUSED) return -1;
     if (iCurId < 0) return 0;
-    struct sqlca ca = *pCa;
     const uint32_t cExeSiz = ExeSize(pStmt);
-    orart_execute(f.pCtx, &ca, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
-    return ORAEndSlotSql(&f, pStmt, &ca, pCa);
+    // The run time clears the area before it writes its outcome: no copy in and out.
+    orart_execute(f.pCtx, pCa, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
+    if (pCa->sqlcode < 0) {
+        ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);
+        return -1;
+    }
+    return 0;
 }
 
 SQLRETURN ORAExecute(CLIStmt* pHead)

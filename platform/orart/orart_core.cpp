@@ -148,6 +148,12 @@ std::shared_ptr<DbFile> DbFileFor(const std::string& path)
 
 std::atomic<bool> g_fLongWay{false};
 
+uint64_t NewTextId()
+{
+    static std::atomic<uint64_t> s_idLast{0};
+    return s_idLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Stmt::~Stmt()
 {
     if (pStmt)
@@ -328,6 +334,7 @@ struct LastTextSlot {
     const orart_context* c = nullptr;
     uint64_t cFrees = 0;
     std::string* pText = nullptr;
+    uint64_t idText = 0;   // the statement text the entry holds (Stmt::idText), 0 for any other
 };
 thread_local LastTextSlot t_lastText;
 
@@ -339,6 +346,7 @@ void NoteStatement(orart_context* c, const char* text)
     uint64_t cFrees = g_cContextFrees.load(std::memory_order_acquire);
     if (slot.c == c && slot.cFrees == cFrees) {
         *slot.pText = text;
+        slot.idText = 0;
         return;
     }
     std::lock_guard<std::mutex> lk(c->mx);
@@ -347,17 +355,23 @@ void NoteStatement(orart_context* c, const char* text)
     slot = LastTextSlot{c, cFrees, &entry};
 }
 
-// The same for a statement's own text: copied with its known length.
-void NoteStatement(orart_context* c, const std::string& text)
+// The same for a statement's own text: copied with its known length, and not at all
+// when the entry holds this very text already (a prepared statement run again).
+void NoteStatement(orart_context* c, const Stmt& st)
 {
     if (!c)
         return;
     LastTextSlot& slot = t_lastText;
     if (slot.c == c && slot.cFrees == g_cContextFrees.load(std::memory_order_acquire)) {
-        *slot.pText = text;
+        if (st.idText != 0 && slot.idText == st.idText && !g_fLongWay.load(std::memory_order_relaxed))
+            return;
+        *slot.pText = st.vcText;
+        slot.idText = st.idText;
         return;
     }
-    NoteStatement(c, text.c_str());
+    NoteStatement(c, st.vcText.c_str());
+    if (slot.c == c)
+        slot.idText = st.idText;
 }
 
 std::string KeyOf(const char* atName)
@@ -1233,7 +1247,7 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (!pst)
         return;
     Session* ps = f.ps.get();
-    NoteStatement(f.c, pst->vcText);   // its known length: no strlen per row
+    NoteStatement(f.c, *pst);   // its known length: no strlen per row
     if (forCount == 0)
         forCount = 1;
     if (pst->kind == StmtKind::Plsql || pst->kind == StmtKind::Ddl)
@@ -1257,7 +1271,7 @@ static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot,
     if (!pst)
         return;
     Session* ps = f.ps.get();
-    NoteStatement(f.c, pst->vcText);
+    NoteStatement(f.c, *pst);
     Diag d;
     pst->fOpen = false;
     pst->fRowReady = pst->fDone = false;

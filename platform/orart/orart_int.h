@@ -87,6 +87,7 @@ struct BindCopies {
 struct Stmt {
     StmtKind kind = StmtKind::Dml;
     std::string vcText;             // as the caller gave it
+    uint64_t idText = 0;            // this text's number: no other statement text ever has it
     std::string vcSql;              // as SQLite runs it
     sqlite3_stmt* pStmt = nullptr;
     int cBind = 0;                  // bind items the statement takes
@@ -276,5 +277,7 @@ bool ExecInternal(Session* ps, const char* sql, Diag* pd);
 // Test switch: the per-call shortcuts (a thread's remembered session, the quick column
 // deliveries of a fetch) are passed by and every call takes the long way.
 extern std::atomic<bool> g_fLongWay;
+// A number for a statement's text that no earlier text had (BuildStmt).
+uint64_t NewTextId();
 
 }  // namespace orart

@@ -1007,6 +1007,7 @@ bool OwnParamsOnly(sqlite3_stmt* p, int cMade)
 bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
 {
     pst->vcText = text;
+    pst->idText = NewTextId();
     std::vector<Tok> t = Tokenize(text);
     Diag d;
     StmtKind kind = Classify(t, &d);

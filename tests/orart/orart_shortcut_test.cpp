@@ -522,4 +522,83 @@ TEST_F(OraShortcut, ThreadsMeetSessionsComingAndGoing)
     Release();
 }
 
+// A statement run again does not copy its text into the thread's last-statement entry when
+// that entry holds it already. Any other note in between (a prepare, COMMIT, a statement
+// text, another statement, the other context) must make the next run write it again.
+TEST_F(OraShortcut, LastStatementTextAsTheLongWay)
+{
+    auto script = [&](bool fLong) {
+        orart::g_fLongWay = fLong;
+        std::string out;
+        sql_context c2 = nullptr;
+        orart_context_allocate(&ca, &c2);
+        Connect();
+        Connect(c2);
+        Ok("create table lt (k number(3))");
+        auto text = [&](sql_context ctx) {
+            char buf[256];
+            size_t cb = sizeof buf, fc = 0;
+            out += orart_sqlglst(ctx, buf, &cb, &fc) != 0 ? std::string("<none>") : std::string(buf, cb);
+            out += " | ";
+        };
+        auto prepare = [&](sql_context ctx, int slot, const char* sql) {
+            orart_prepare(ctx, &ca, nullptr, slot, sql);
+            out += std::to_string(ca.sqlcode) + " ";
+        };
+        auto exec = [&](sql_context ctx, int slot) {
+            orart_execute(ctx, &ca, nullptr, slot, 1, nullptr);
+            out += std::to_string(ca.sqlcode) + " ";
+            text(ctx);
+        };
+        auto open = [&](sql_context ctx, int slot) {
+            orart_open(ctx, &ca, nullptr, slot, nullptr);
+            out += std::to_string(ca.sqlcode) + " ";
+            text(ctx);
+        };
+        prepare(nullptr, 1, "insert into lt values (1)");
+        prepare(nullptr, 2, "select k from lt");
+        exec(nullptr, 1);
+        exec(nullptr, 1);
+        orart_commit(nullptr, &ca, nullptr, 0);
+        text(nullptr);
+        exec(nullptr, 1);
+        open(nullptr, 2);
+        exec(nullptr, 1);
+        open(nullptr, 2);
+        open(nullptr, 2);
+        prepare(nullptr, 3, "select k from lt where k = 1");
+        text(nullptr);
+        exec(nullptr, 1);
+        orart_execute_immediate(nullptr, &ca, nullptr, "create table lt2 (k number(3))");
+        text(nullptr);
+        exec(nullptr, 1);
+        exec(nullptr, 7);   // no statement in the slot: refused before any note
+        exec(nullptr, 1);
+        prepare(c2, 1, "select k from lt where k = 2");
+        open(c2, 1);
+        exec(nullptr, 1);
+        open(c2, 1);
+        prepare(nullptr, 1, "insert into lt values (2)");
+        exec(nullptr, 1);
+        prepare(nullptr, 1, "insert into lt values (1)");   // back to a text seen before
+        exec(nullptr, 1);
+        exec(nullptr, 1);
+        orart_commit(nullptr, &ca, nullptr, 0);
+        text(nullptr);
+        open(nullptr, 2);
+        orart_close(nullptr, &ca, nullptr, 2);
+        orart_close(c2, &ca, nullptr, 1);
+        Ok("drop table lt2");
+        Ok("drop table lt");
+        Release(c2);
+        Release();
+        orart_context_free(&ca, &c2);
+        return out;
+    };
+    const std::string fast = script(false);
+    const std::string slow = script(true);
+    EXPECT_EQ(fast, slow);
+    EXPECT_NE(fast.find("COMMIT | 0 insert into lt values (1) | "), std::string::npos) << fast;
+}
+
 }  // namespace

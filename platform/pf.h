@@ -3,6 +3,7 @@
 // library carries its own copy and none binds to another's.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -141,13 +142,81 @@ uint32_t ProcessId();
 uint32_t ThreadId();
 void LocalTime(struct tm* out);
 
-// ---- critical sections ----------------------------------------------------------
-// Recursive, as the critical sections the callers were written for.
-struct CriticalSection {
-    std::recursive_mutex m;
+// ---- locks ------------------------------------------------------------------------
+// A lock of one word. Every database-library and run-time call takes one, nearly always
+// free (a connection or a session is driven by one thread at a time), so taking it is a
+// single compare-exchange inline and letting it go a single exchange; std::mutex pays a
+// call into the threads library and its checks each way. A waiter sleeps in the kernel
+// on the word (futex), and only a holder that saw a waiter pays the wake. Not recursive;
+// std::lock_guard and std::unique_lock take it.
+class LeanMutex {
+public:
+    constexpr LeanMutex() = default;
+    LeanMutex(const LeanMutex&) = delete;
+    LeanMutex& operator=(const LeanMutex&) = delete;
+
+    void lock()
+    {
+        int seen = kFree;
+        if (!state_.compare_exchange_strong(seen, kLocked, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+            LockSlow(seen);
+    }
+    bool try_lock()
+    {
+        int seen = kFree;
+        return state_.compare_exchange_strong(seen, kLocked, std::memory_order_acquire,
+                                              std::memory_order_relaxed);
+    }
+    void unlock()
+    {
+        if (state_.exchange(kFree, std::memory_order_release) == kLockedWaiters)
+            WakeOne();
+    }
+
+private:
+    enum : int {
+        kFree = 0,
+        kLocked = 1,           // held, nobody asleep on it
+        kLockedWaiters = 2,    // held, and a thread may sleep on it: the unlock wakes one
+    };
+    void LockSlow(int seen);   // out of line: contention only
+    void WakeOne();
+    std::atomic<int> state_{kFree};
 };
-inline void EnterCriticalSection(CriticalSection* cs) { cs->m.lock(); }
-inline void LeaveCriticalSection(CriticalSection* cs) { cs->m.unlock(); }
+
+// The calling thread's token: the thread pointer (one register read), unique among
+// running threads.
+inline const void* ThreadToken() { return __builtin_thread_pointer(); }
+
+// ---- critical sections ----------------------------------------------------------
+// Recursive, as the critical sections the callers were written for: a LeanMutex, its
+// holder's token and the depth. Only the holder can find its own token in owner, so
+// the owner test needs no ordering. Leaving one not held does nothing, as
+// pthread's recursive mutex refuses such an unlock.
+struct CriticalSection {
+    LeanMutex m;
+    std::atomic<const void*> owner{nullptr};
+    uint32_t depth = 0;   // read and written by the holder only
+};
+inline void EnterCriticalSection(CriticalSection* cs)
+{
+    const void* me = ThreadToken();
+    if (cs->owner.load(std::memory_order_relaxed) == me) {
+        ++cs->depth;
+        return;
+    }
+    cs->m.lock();
+    cs->owner.store(me, std::memory_order_relaxed);
+    cs->depth = 1;
+}
+inline void LeaveCriticalSection(CriticalSection* cs)
+{
+    if (cs->owner.load(std::memory_order_relaxed) != ThreadToken() || --cs->depth != 0)
+        return;
+    cs->owner.store(nullptr, std::memory_order_relaxed);
+    cs->m.unlock();
+}
 class Lock {
 public:
     explicit Lock(CriticalSection* cs) : cs_(cs) { EnterCriticalSection(cs_); }

@@ -453,7 +453,7 @@ orart_context* TextContextOf(sql_context ctx)
 struct Frame {
     orart_context* c = nullptr;
     std::shared_ptr<Session> ps;
-    std::unique_lock<std::mutex> lk;
+    std::unique_lock<pf::LeanMutex> lk;
     Diag d;
 };
 
@@ -482,7 +482,7 @@ bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
             f->ps = FindSession(f->c, atName);
     }
     if (f->ps) {
-        f->lk = std::unique_lock<std::mutex>(f->ps->mx);
+        f->lk = std::unique_lock<pf::LeanMutex>(f->ps->mx);
         if (!f->ps->fClosed)
             return true;
         f->lk.unlock();
@@ -1073,7 +1073,7 @@ void orart_context_free(sqlca* ca, sql_context* pctx)
         g_cSessionChanges.fetch_add(1, std::memory_order_release);
     }
     for (auto& kv : sessions) {
-        std::lock_guard<std::mutex> lk(kv.second->mx);
+        std::lock_guard<pf::LeanMutex> lk(kv.second->mx);
         Diag d;
         EndTxn(kv.second.get(), false, &d);
         CloseSession(kv.second.get());
@@ -1590,7 +1590,7 @@ void orart_check_login(sql_context ctx, sqlca* ca, const char* atName, const cha
     Diag d;
     bool fOk = false;
     if (ps) {
-        std::lock_guard<std::mutex> lk(ps->mx);
+        std::lock_guard<pf::LeanMutex> lk(ps->mx);
         std::string account;
         // The account must be the session's own; the password is checked against
         // the session's database, through its connection.

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include "pf.h"
+
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -140,7 +142,7 @@ const int kNoFoundSlot = INT_MIN;
 
 struct Session {
     const orart_context* pOwner = nullptr;  // the context the session belongs to
-    std::mutex mx;
+    pf::LeanMutex mx;           // taken by every statement call: a lean lock
     sqlite3* db = nullptr;      // pHandle->db while connected
     DbHandle* pHandle = nullptr;
     int cIdleKeep = 0;          // idle handles kept per file after a disconnect (0: none)

@@ -517,14 +517,12 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
     return rc;
 }
 
-const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt)
+const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt, const DbcInfo* pODbc)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return nullptr;
+    // CLI_VARCHAR trims the blanks of text: FinishText's own way.
+    if ((pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return nullptr;
     const ORowSteps* k = RowSteps(pStmt);
     if (k == nullptr || k->fInto == 0 || k->fLongWay != 0) return nullptr;
-    // CLI_VARCHAR trims the blanks of text: FinishText's own way.
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
-    if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return nullptr;
     // The buffers the plan writes are still the bound ones.
     const int16_t cItem = k->cItem;
     const ORowStep* pStep = k->aStep;

@@ -91,10 +91,13 @@ inline const char* ORAAtName(const OraFrame* pFrame)
 }
 // True when a statement in slot iCurId of this build exists: the slots outside the
 // declared range run nothing and answer success.
+inline bool ORASlotDeclaredIn(const OraProfile* p, int16_t iCurId)
+{
+    return iCurId >= 0 && (iCurId < p->cCurSlots || iCurId < p->cTrnSlots);
+}
 inline bool ORASlotDeclared(int16_t iCurId)
 {
-    const OraProfile* p = ORAGetProfile();
-    return iCurId >= 0 && (iCurId < p->cCurSlots || iCurId < p->cTrnSlots);
+    return ORASlotDeclaredIn(ORAGetProfile(), iCurId);
 }
 // Gives the statement's cursor slot back where the engine took it from.
 inline void ORAGiveSlotBack(CLIStmtRec* pStmt)

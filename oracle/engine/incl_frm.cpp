@@ -69,12 +69,13 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
 
 int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
+    // One call for the profile, its slots and its engine: every statement passes here.
     const OraProfile* pProfile = ORAGetProfile();
     const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
     const int16_t iCurId = fConSlots ? ORAGetCurId(pStmt) : -1;
     if (fTraceOn) ORATraceSlotSql(f, iLine, iCurId);
-    if (!fConSlots || !ORASlotDeclared(iCurId)) return -1;
-    const auto pfnStmtContext = ORAGetEngine()->pfnStmtContext;
+    if (!fConSlots || !ORASlotDeclaredIn(pProfile, iCurId)) return -1;
+    const auto pfnStmtContext = pProfile->pEngine->pfnStmtContext;
     return pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
 }
 

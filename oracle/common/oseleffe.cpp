@@ -413,6 +413,13 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
     PutWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
 }
 
+// A planned text item cut at its room: out of line, so the row's loop stays short.
+[[gnu::cold, gnu::noinline]] void RaiseCut(CLIStmtRec* pStmt, ORowData* pRow, int32_t room, int16_t b, int* pRc)
+{
+    pRow->iDataPos = room;
+    Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, pRc);
+}
+
 }  // namespace
 
 extern "C" {
@@ -555,10 +562,7 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
         // What the FETCH into the row buffer (its one row) and the delivery from it leave there.
         pRow->fNumTyped = 0;
         pRow->pInd[0] = fNull;
-        if (got > pInto[b].room) {
-            pRow->iDataPos = pInto[b].room;
-            Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
-        }
+        if (got > pInto[b].room) RaiseCut(pStmt, pRow, pInto[b].room, b, &rc);
     }
     return rc;
 }

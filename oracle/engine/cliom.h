@@ -82,6 +82,8 @@ typedef struct OraFrame {
 // (nothing traced when the build has none for it), then runs the engine's context
 // step; without fContext the frame has no context (the default one).
 void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId, bool fContext = true);
+// ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
+int16_t ORAEnterSlot(OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine);
 // The head lines of a statement group: identification text, connection id and name.
 void ORATraceHead(const OraFrame* pFrame, OraTextId iSccsId);
 // The AT name handed to the run time: none for the default connection.

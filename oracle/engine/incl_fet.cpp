@@ -172,8 +172,7 @@ SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowStep
 {
     struct sqlca ca;
     OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
-    const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_FETCH);
+    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH);
     int32_t aOut[ORART_INTO_MAX];
     int got = ORART_INTO_DECLINED;
     // The run time clears the sqlca itself on every answer.

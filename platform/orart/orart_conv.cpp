@@ -1279,11 +1279,8 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
         const orart_into& e = plan[i];
         const Cell& c = cell[i];
         char* dst = static_cast<char*>(e.pValue);
-        // the length word, or -1; a number's buffer of a NULL gets zeros (cleared before the FETCH)
-        int32_t word = c.n < 0 ? -1 : e.cbWord;
-        switch (e.kind) {
-        case ORART_INTO_TEXT:
-            word = c.n;
+        int32_t word = c.n;   // what the length word gets: a text's length, or -1 for NULL
+        if (e.kind == ORART_INTO_TEXT) {
             if (c.n >= 0) {
                 const size_t cp = std::min(static_cast<size_t>(c.n), static_cast<size_t>(e.room));
                 std::memcpy(dst, c.p, cp);
@@ -1294,20 +1291,19 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
             } else if (e.room > 0) {
                 dst[0] = 0;   // text gets an empty value
             }
-            break;
-        case ORART_INTO_LONG: {
-            const int32_t y = static_cast<int32_t>(c.x);
-            std::memcpy(dst, &y, 4);
-            break;
-        }
-        case ORART_INTO_SHORT: {
-            const int16_t y = static_cast<int16_t>(c.x);
-            std::memcpy(dst, &y, 2);
-            break;
-        }
-        default:
-            std::memcpy(dst, &c.x, 8);
-            break;
+        } else {
+            // a number's buffer of a NULL gets zeros (it was cleared before the FETCH)
+            if (e.kind == ORART_INTO_LONG) {
+                const int32_t y = static_cast<int32_t>(c.x);
+                std::memcpy(dst, &y, 4);
+            } else if (e.kind == ORART_INTO_SHORT) {
+                const int16_t y = static_cast<int16_t>(c.x);
+                std::memcpy(dst, &y, 2);
+            } else {
+                std::memcpy(dst, &c.x, 8);
+            }
+            if (c.n == 0)
+                word = e.cbWord;
         }
         if (e.pLenInd)
             *e.pLenInd = word;

@@ -80,7 +80,8 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt);
 // The kept steps of a query whose rows the run time writes straight into the bound
 // buffers (their plan, aInto), or null: a row set, a batch of more than one row, an item
 // unbound or bound as the plan does not take, CLI_VARCHAR set, a binding moved since.
-const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt);
+// pODbc: the statement's connection record, never null (the caller checked it).
+const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt, const DbcInfo* pODbc);
 // ORASetSelectAppRow for a row orart_fetch_into delivered by the plan of k (out: its
 // answer per item): the element states and the rows to raise, as the long way leaves them.
 // The first cMark items are also given the served-row mark of a bound column.

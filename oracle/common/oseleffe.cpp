@@ -454,6 +454,13 @@ inline bool PlannedNumber(const ORowData* pRow, int32_t iRow, int32_t kind, doub
     }
 }
 
+// A planned text item cut at its room: out of line, so the row's loop stays short.
+[[gnu::cold, gnu::noinline]] void RaiseCut(CLIStmtRec* pStmt, ORowData* pRow, int32_t room, int16_t b, int* pRc)
+{
+    pRow->iDataPos = room;
+    Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, pRc);
+}
+
 }  // namespace
 
 extern "C" {
@@ -558,24 +565,16 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
     return rc;
 }
 
-const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt)
+const ORowSteps* ORAPlannedSteps(CLIStmtRec* pStmt, const DbcInfo* pODbc)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return nullptr;
-    const ORowSteps* k = RowSteps(pStmt);
-    if (k == nullptr || k->fInto == 0 || k->fLongWay != 0) return nullptr;
     // CLI_VARCHAR trims the blanks of text: FinishText's own way.
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
-    if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return nullptr;
-    // The buffers the plan writes are still the bound ones.
-    const int16_t cItem = k->cItem;
-    const ORowStep* pStep = k->aStep;
-    const orart_into* pInto = k->aInto;
-    for (int16_t i = 0; i < cItem; ++i) {
-        const CLIDescItem* pApp = pStep[i].pApp;
-        if (pApp->rgbValue != pInto[i].pValue || pApp->pcbValue != pInto[i].pLenInd || pApp->fType != pStep[i].fAppType)
-            return nullptr;
-    }
-    return k;
+    if ((pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return nullptr;
+    const ORowSteps* k = RowSteps(pStmt);
+    // The plan's buffers are still the bound ones without a look at each element: every
+    // change of a bound element drops the steps (SQLBindCol unless bound the same again,
+    // SQL_UNBIND), SQLGetData only lends an unbound element for its call, and a moved
+    // element array fails RowSteps' own check.
+    return k != nullptr && k->fInto != 0 && k->fLongWay == 0 ? k : nullptr;
 }
 
 int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t* out, int16_t cMark)
@@ -590,7 +589,7 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
         CLIDescItem* pApp = pStep[b].pApp;  // the column's own element (the steps were made from appRow)
         const int32_t got = out[b];
         const int16_t fNull = got < 0 ? int16_t{-1} : int16_t{0};
-        // Bound: ORAPlannedSteps found the plan's (never null) buffer still bound.
+        // Bound: the plan's buffer (never null) is the element's while the steps stand.
         if (b < cMark) pApp->cbColName = 0;
         pRow->iDataPos = 0;
         pApp->fNullAble = fNull;
@@ -598,10 +597,7 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
         // What the FETCH into the row buffer (its one row) and the delivery from it leave there.
         pRow->fNumTyped = 0;
         pRow->pInd[0] = fNull;
-        if (got > pInto[b].room) {
-            pRow->iDataPos = pInto[b].room;
-            Raise(pStmt, cli::ERR_TRUNCATED, b + 1, 1, &rc);
-        }
+        if (got > pInto[b].room) RaiseCut(pStmt, pRow, pInto[b].room, b, &rc);
     }
     return rc;
 }

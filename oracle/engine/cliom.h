@@ -82,6 +82,8 @@ typedef struct OraFrame {
 // (nothing traced when the build has none for it), then runs the engine's context
 // step; without fContext the frame has no context (the default one).
 void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId, bool fContext = true);
+// ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
+int16_t ORAEnterSlot(OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine);
 // The head lines of a statement group: identification text, connection id and name.
 void ORATraceHead(const OraFrame* pFrame, OraTextId iSccsId);
 // The AT name handed to the run time: none for the default connection.
@@ -91,10 +93,13 @@ inline const char* ORAAtName(const OraFrame* pFrame)
 }
 // True when a statement in slot iCurId of this build exists: the slots outside the
 // declared range run nothing and answer success.
+inline bool ORASlotDeclaredIn(const OraProfile* p, int16_t iCurId)
+{
+    return iCurId >= 0 && (iCurId < p->cCurSlots || iCurId < p->cTrnSlots);
+}
 inline bool ORASlotDeclared(int16_t iCurId)
 {
-    const OraProfile* p = ORAGetProfile();
-    return iCurId >= 0 && (iCurId < p->cCurSlots || iCurId < p->cTrnSlots);
+    return ORASlotDeclaredIn(ORAGetProfile(), iCurId);
 }
 // Gives the statement's cursor slot back where the engine took it from.
 inline void ORAGiveSlotBack(CLIStmtRec* pStmt)

@@ -181,14 +181,15 @@ SQLRETURN AfterFetch(CLIStmtRec* pStmt, ORowBuf& v, const struct sqlca& ca, Fetc
 SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowSteps* pPlan)
 {
     struct sqlca ca;
-    ORAClearCa(&ca);
     OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
-    const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_FETCH);
+    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH);
     int32_t aOut[ORART_INTO_MAX];
     int got = ORART_INTO_DECLINED;
+    // The run time clears the sqlca itself on every answer.
     if (iCurId >= 0)
         got = orart_fetch_into(f.pCtx, &ca, ORAAtName(&f), iCurId, pPlan->aInto, pPlan->cItem, v.cFetTotal, aOut);
+    else
+        ORAClearCa(&ca);
     if (got != ORART_INTO_DELIVERED) {
         // Nothing was written: what the long way does before its FETCH, then its FETCH.
         ORASetSelectRowDA(pStmt, sdp);
@@ -246,7 +247,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim <= 1 && v.iSelPos == 0 &&
         v.cSelData == 0) {
         v.cSelDim = 1;
-        if (const ORowSteps* pPlan = ORAPlannedSteps(pStmt); pPlan != nullptr)
+        if (const ORowSteps* pPlan = ORAPlannedSteps(pStmt, pOraDbc); pPlan != nullptr)
             return FetchPlanned(pStmt, v, pOraDbc->sdp, pPlan);
     }
     SQLDA* sdp = pOraDbc->sdp;

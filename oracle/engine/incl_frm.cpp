@@ -32,11 +32,8 @@ void EndPoolsAtExit()
     g_fExiting = true;
 }
 
-}  // namespace
-
-extern "C" {
-
-void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
+// ORAEnterFrame with the engine at hand.
+inline void EnterFrameWith(const OraEngine* pEngine, OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
     f->pDbc = pDbc;
     f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
@@ -44,7 +41,28 @@ void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
     f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
     // Checked here as well: every statement passes, and the trace is nearly always off.
     if (fTraceOn) ORATraceHead(f, iSccsId);
-    f->pCtx = fContext ? ORAGetEngine()->pfnContext(pDbc) : nullptr;
+    f->pCtx = fContext ? pEngine->pfnContext(pDbc) : nullptr;
+}
+
+// ORASelectSlot with the profile at hand: one look for the range, the declared slots
+// and the engine.
+inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
+{
+    const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
+    const int16_t iCurId = fConSlots ? ORAGetCurId(pStmt) : -1;
+    if (fTraceOn) ORATraceSlotSql(f, iLine, iCurId);
+    if (!fConSlots || !ORASlotDeclaredIn(pProfile, iCurId)) return -1;
+    const auto pfnStmtContext = pProfile->pEngine->pfnStmtContext;
+    return pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
+{
+    EnterFrameWith(ORAGetEngine(), f, pDbc, iSccsId, fContext);
 }
 
 void ORATraceHead(const OraFrame* f, OraTextId iSccsId)
@@ -69,13 +87,15 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
 
 int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
+    return SelectSlotWith(ORAGetProfile(), f, pStmt, iLine);
+}
+
+int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
+{
+    // One call and one look at the profile for both: a row fetched one at a time passes here.
     const OraProfile* pProfile = ORAGetProfile();
-    const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
-    const int16_t iCurId = fConSlots ? ORAGetCurId(pStmt) : -1;
-    if (fTraceOn) ORATraceSlotSql(f, iLine, iCurId);
-    if (!fConSlots || !ORASlotDeclared(iCurId)) return -1;
-    const auto pfnStmtContext = ORAGetEngine()->pfnStmtContext;
-    return pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
+    EnterFrameWith(pProfile->pEngine, f, pStmt->parent, iSccsId, true);
+    return SelectSlotWith(pProfile, f, pStmt, iLine);
 }
 
 void ORAWatchProcessExit()

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace orart {
 
@@ -1210,122 +1211,119 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
     // Everything that could send the row the long way is settled before a byte is
     // written: a declined row leaves the buffers as they were.
     struct Cell {
-        sqlite3_value* v;
-        int vt;
-        int64_t x;       // numbers: the integer, or the double's bits
-        const char* p;   // text
-        size_t n;
-        size_t iMade;    // text made for the row (a date, a padded CHAR value): its place in made
+        const char* p;   // text; null while a text made for the row is at x in made
+        int64_t x;       // numbers: the integer, or the double's bits; 0 for NULL
+        int32_t n;       // text: its length; numbers: 0; -1: NULL
     };
-    constexpr size_t kNotMade = SIZE_MAX;
     if (cItem <= 0 || cItem > ORART_INTO_MAX || g_fLongWay.load(std::memory_order_relaxed))
         return false;
     Cell cell[ORART_INTO_MAX];
-    std::string made;   // the texts made for this row, one after another
+    std::optional<std::string> made;   // texts made for the row: only rows that have one pay for it
     sqlite3_stmt* st = pst->pStmt;
     const ColDesc* const cols = pst->vCols.data();
     for (int i = 0; i < cItem; ++i) {
         const orart_into& e = plan[i];
         Cell& c = cell[i];
-        c.v = sqlite3_column_value(st, i);
-        c.vt = sqlite3_value_type(c.v);
-        c.iMade = kNotMade;
-        if (c.vt == SQLITE_NULL) {
+        sqlite3_value* v = sqlite3_column_value(st, i);
+        const int vt = sqlite3_value_type(v);
+        c.x = 0;
+        c.n = 0;
+        if (vt == SQLITE_NULL) {
             if (e.kind != ORART_INTO_TEXT && !e.pLenInd)
                 return false;   // ORA-01405
+            c.n = -1;
             continue;
         }
-        if (e.kind == ORART_INTO_TEXT) {
-            if (c.vt != SQLITE_TEXT)
+        switch (e.kind) {
+        case ORART_INTO_TEXT: {
+            if (vt != SQLITE_TEXT)
                 return false;
-            const ColDesc& cd = cols[i];
-            c.p = reinterpret_cast<const char*>(sqlite3_value_text(c.v));
-            c.n = static_cast<size_t>(sqlite3_value_bytes(c.v));
+            c.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
             // only a text TextOf would change is made
-            if (!TextAsStored(ps, cd, c.n)) {
+            if (!TextAsStored(ps, cols[i], n)) {
                 Src s;
                 std::string big;
-                TextOf(ps, c.v, cd, c.vt, nullptr, 0, &big, &s);
-                c.n = s.n;
+                TextOf(ps, v, cols[i], vt, nullptr, 0, &big, &s);
+                n = s.n;
+                c.p = s.p;
                 if (s.p == big.data()) {
-                    c.iMade = made.size();
-                    made.append(big);
-                } else {
-                    c.p = s.p;
+                    if (!made)
+                        made.emplace();
+                    c.p = nullptr;
+                    c.x = static_cast<int64_t>(made->size());
+                    made->append(big);
                 }
             }
-            if (c.n > static_cast<size_t>(e.cbItem))
+            if (n > static_cast<size_t>(e.cbItem))
                 return false;   // the item would cut it
+            c.n = static_cast<int32_t>(n);
             continue;
         }
-        double d;
-        if (c.vt == SQLITE_INTEGER) {
-            c.x = sqlite3_value_int64(c.v);
-            d = static_cast<double>(c.x);
-        } else if (c.vt == SQLITE_FLOAT) {
-            d = sqlite3_value_double(c.v);
-        } else {
-            return false;
-        }
-        if (e.kind == ORART_INTO_DOUBLE) {
+        case ORART_INTO_DOUBLE: {
+            double d;
+            if (vt == SQLITE_INTEGER)
+                d = static_cast<double>(sqlite3_value_int64(v));
+            else if (vt == SQLITE_FLOAT)
+                d = sqlite3_value_double(v);
+            else
+                return false;
             std::memcpy(&c.x, &d, 8);
             continue;
         }
-        if (c.vt == SQLITE_FLOAT && !TruncatedInteger(d, &c.x))
-            return false;   // ORA-01455
-        const bool fShort = e.kind == ORART_INTO_SHORT;
-        if (c.x < (fShort ? INT16_MIN : INT32_MIN) || c.x > (fShort ? INT16_MAX : INT32_MAX))
-            return false;   // ORA-01455
+        case ORART_INTO_LONG:
+        case ORART_INTO_SHORT: {
+            if (vt == SQLITE_INTEGER)
+                c.x = sqlite3_value_int64(v);
+            else if (vt != SQLITE_FLOAT || !TruncatedInteger(sqlite3_value_double(v), &c.x))
+                return false;   // ORA-01455, or not a number
+            const bool fShort = e.kind == ORART_INTO_SHORT;
+            if (c.x < (fShort ? INT16_MIN : INT32_MIN) || c.x > (fShort ? INT16_MAX : INT32_MAX))
+                return false;   // ORA-01455
+            continue;
+        }
+        default:
+            return false;   // a kind the plan does not know
+        }
+    }
+    if (made) {
+        for (int i = 0; i < cItem; ++i)
+            if (cell[i].n >= 0 && plan[i].kind == ORART_INTO_TEXT && !cell[i].p)
+                cell[i].p = made->data() + cell[i].x;
     }
     for (int i = 0; i < cItem; ++i) {
         const orart_into& e = plan[i];
         const Cell& c = cell[i];
         char* dst = static_cast<char*>(e.pValue);
-        if (c.vt == SQLITE_NULL) {
-            // a number's buffer was cleared before the FETCH; text gets an empty value
-            if (e.kind == ORART_INTO_TEXT) {
-                if (e.room > 0)
-                    dst[0] = 0;
+        int32_t word = c.n;   // what the length word gets: a text's length, or -1 for NULL
+        if (e.kind == ORART_INTO_TEXT) {
+            if (c.n >= 0) {
+                const size_t cp = std::min(static_cast<size_t>(c.n), static_cast<size_t>(e.room));
+                std::memcpy(dst, c.p, cp);
+                dst[cp] = 0;
+                // with a length word the terminator also stands at the end of the room
+                if (e.pLenInd)
+                    dst[e.room] = 0;
+            } else if (e.room > 0) {
+                dst[0] = 0;   // text gets an empty value
+            }
+        } else {
+            // a number's buffer of a NULL gets zeros (it was cleared before the FETCH)
+            if (e.kind == ORART_INTO_LONG) {
+                const int32_t y = static_cast<int32_t>(c.x);
+                std::memcpy(dst, &y, 4);
+            } else if (e.kind == ORART_INTO_SHORT) {
+                const int16_t y = static_cast<int16_t>(c.x);
+                std::memcpy(dst, &y, 2);
             } else {
-                const uint64_t zero = 0;
-                std::memcpy(dst, &zero, e.kind == ORART_INTO_SHORT ? 2 : e.kind == ORART_INTO_LONG ? 4 : 8);
+                std::memcpy(dst, &c.x, 8);
             }
-            if (e.pLenInd)
-                *e.pLenInd = -1;
-            out[i] = -1;
-            continue;
-        }
-        switch (e.kind) {
-        case ORART_INTO_TEXT: {
-            const char* p = c.iMade != kNotMade ? made.data() + c.iMade : c.p;
-            const size_t cp = std::min(c.n, static_cast<size_t>(e.room));
-            std::memcpy(dst, p, cp);
-            dst[cp] = 0;
-            // with a length word the terminator also stands at the end of the room
-            if (e.pLenInd) {
-                dst[e.room] = 0;
-                *e.pLenInd = static_cast<int32_t>(c.n);
-            }
-            out[i] = static_cast<int32_t>(c.n);
-            continue;
-        }
-        case ORART_INTO_LONG: {
-            const int32_t y = static_cast<int32_t>(c.x);
-            std::memcpy(dst, &y, 4);
-            break;
-        }
-        case ORART_INTO_SHORT: {
-            const int16_t y = static_cast<int16_t>(c.x);
-            std::memcpy(dst, &y, 2);
-            break;
-        }
-        default:
-            std::memcpy(dst, &c.x, 8);
-            break;
+            if (c.n == 0)
+                word = e.cbWord;
         }
         if (e.pLenInd)
-            *e.pLenInd = e.cbWord;
-        out[i] = 0;
+            *e.pLenInd = word;
+        out[i] = c.n;
     }
     return true;
 }

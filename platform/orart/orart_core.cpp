@@ -454,7 +454,6 @@ struct Frame {
     orart_context* c = nullptr;
     std::shared_ptr<Session> ps;
     std::unique_lock<pf::LeanMutex> lk;
-    Diag d;
 };
 
 bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
@@ -466,8 +465,7 @@ bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
     EntryMemos& memos = *pMemos;
     f->c = ContextIn(memos.lastContext, ctx);
     if (!f->c) {
-        f->d = MakeError(-2134);
-        Report(nullptr, ca, f->d);
+        Report(nullptr, ca, MakeError(-2134));
         return false;
     }
     // In the default context a transaction's session comes first.
@@ -488,8 +486,7 @@ bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
         f->lk.unlock();
         f->ps.reset();
     }
-    f->d = MakeError(-1012);
-    Report(f->c, ca, f->d);
+    Report(f->c, ca, MakeError(-1012));
     return false;
 }
 
@@ -1390,20 +1387,28 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
     pst->fDescHanded = true;
 }
 
-// The next row of an open query made ready (fRowReady); false at the end of its rows,
-// with *pd set when SQLite failed on the way there.
-static inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
+// The next row of an open query made ready (fRowReady): SQLITE_ROW, else the answer
+// of the step that found none (SQLITE_DONE at the end of its rows).
+static inline int StepToRow(Stmt* pst)
 {
     if (pst->fRowReady)
-        return true;
+        return SQLITE_ROW;
     if (pst->fDone)
-        return false;
+        return SQLITE_DONE;
     int rc = sqlite3_step(pst->pStmt);
-    if (rc == SQLITE_ROW) {
+    if (rc == SQLITE_ROW)
         pst->fRowReady = true;
+    else
+        pst->fDone = true;
+    return rc;
+}
+
+// StepToRow as true or false, with *pd set when SQLite failed on the way.
+static inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
+{
+    int rc = StepToRow(pst);
+    if (rc == SQLITE_ROW)
         return true;
-    }
-    pst->fDone = true;
     if (rc != SQLITE_DONE)
         *pd = SqliteError(ps, rc, pst);
     return false;
@@ -1488,8 +1493,12 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
         pst->cRows < cSeen)
         return ORART_INTO_DECLINED;
     Session* ps = f.ps.get();
-    if (Diag d; !ReadyRow(ps, pst, &d)) {
+    // the Diag only off the row's way: its text would be made and freed on every row
+    if (int rc = StepToRow(pst); rc != SQLITE_ROW) {
         // the end, or the error, as orart_fetch reports it
+        Diag d;
+        if (rc != SQLITE_DONE)
+            d = SqliteError(ps, rc, pst);
         if (d.iCode >= 0) {
             d = Diag();
             d.iCode = 1403;

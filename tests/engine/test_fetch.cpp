@@ -843,7 +843,7 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
     const char* kTcQuery = "select code, n, made, amt, fl from tc order by n";
     result("d", d, SQLExecDirect(d, Sql(kTcQuery), SQL_NTS));
     char code[12], made[24];
-    int32_t nD = 0x5a5a5a5a;
+    int32_t nD = 0x5a5a5a5a, nD2 = 0x5a5a5a5a;
     double amtD = -1.5;
     int32_t amtDLong = 0x5a5a5a5a;
     int16_t amtDShort = 0x5a5a;
@@ -947,6 +947,8 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
             break;
         case 8: dateFormat("DD-MON-RR"); break;  // a fresh session's format
         case 9: bind(d, 5, SQL_C_DOUBLE, &fl, 8, nullptr); break;  // NULL without an indicator: ORA-01405
+        case 10: bind(d, 2, SQL_C_LONG, &nD2, 4, &lD[1]); break;  // only the buffer moves
+        case 12: bind(d, 2, SQL_C_LONG, &nD2, 4, &lD[1]); break;  // the same binding again
         case 11:
             bind(d, 3, SQL_C_CHAR, made, sizeof made, nullptr);
             bind(d, 4, SQL_C_SHORT, &amtDShort, 2, &lD[3]);  // 40000 does not fit: ORA-01455
@@ -966,9 +968,9 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
             result("d getdata", d, SQLGetData(d, 3, SQL_C_CHAR, buf, sizeof buf, &got));
             line("  " + Hex(buf, sizeof buf) + " " + std::to_string(got));
         }
-        line("  " + Hex(code, sizeof code) + " " + Hex(&nD, 4) + " " + Hex(made, sizeof made) + " " + Hex(&amtD, 8) +
-             " " + Hex(&amtDLong, 4) + " " + Hex(&amtDShort, 2) + " " + Hex(&flLong, 4) + " " + Hex(&fl, 8) + " " +
-             Hex(lD, sizeof lD));
+        line("  " + Hex(code, sizeof code) + " " + Hex(&nD, 4) + " " + Hex(&nD2, 4) + " " + Hex(made, sizeof made) +
+             " " + Hex(&amtD, 8) + " " + Hex(&amtDLong, 4) + " " + Hex(&amtDShort, 2) + " " + Hex(&flLong, 4) + " " +
+             Hex(&fl, 8) + " " + Hex(lD, sizeof lD));
     }
     dateFormat("YYYY-MM-DD HH24:MI:SS");
     EXPECT_EQ(SQLFreeStmt(d, SQL_DROP), SQL_SUCCESS);
@@ -1026,7 +1028,7 @@ TEST_P(EngineFetch, KeptStepsServeAsTheLongWay)
             EXPECT_GT(kept.into.size(), 12u) << "rows were written straight into the bound buffers";
             // Rows the run time declined (numbers out of range, a NULL number without an
             // indicator) went the long way under a plan.
-            for (const char* what : {"d 4", "d 10", "d 11", "a 1", "b 1", "d 2", "d 6"})
+            for (const char* what : {"d 4", "d 10", "d 11", "d 12", "a 1", "b 1", "d 2", "d 6"})
                 EXPECT_NE(std::find(kept.into.begin(), kept.into.end(), what), kept.into.end()) << what;
         }
         // The script reached what it means to show: cut names and dates, NULL rows, the

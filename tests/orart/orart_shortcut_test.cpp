@@ -304,10 +304,11 @@ protected:
         return r + "\n";
     }
 
-    // Fetches every row of kQuery by the plan (fInto) or by FETCH into items, noting each.
-    void Script(const std::vector<IntoCol>& plan, bool fInto, int* pcDelivered, int* pcDeclined)
+    // Fetches every row of sql by the plan (fInto) or by FETCH into items, noting each.
+    void Script(const std::vector<IntoCol>& plan, bool fInto, int* pcDelivered, int* pcDeclined,
+                const char* sql = kQuery)
     {
-        Open(nullptr, 0, kQuery);
+        Open(nullptr, 0, sql);
         const size_t n = plan.size();
         for (int k = 0; k < 8; ++k) {
             std::vector<std::string> text(n);
@@ -435,6 +436,28 @@ TEST_F(OraFetchInto, DeliversAsTheLongWay)
     for (const char* seen : {"ORA-01405", "ORA-01455", "ORA-01403", " WW...... ", "14:fourteen chars", "6:ab    ",
                              "03-FEB-01", "2001-02-03 04:05:06"})
         EXPECT_NE(into.find(seen), std::string::npos) << seen;
+}
+
+// SQLite failing on the way to a row (abs() of the smallest integer overflows on the third
+// row): the plan answers the error as FETCH does, and the rows before it stand.
+TEST_F(OraFetchInto, AnErrorOnTheWayToARowAnswersAsFetch)
+{
+    Connect();
+    Ok("create table t (k number(3))");
+    for (int k = 1; k <= 4; ++k) Ok(("insert into t values (" + std::to_string(k) + ")").c_str());
+    const char* sql = "select k, abs(case when k = 3 then -9223372036854775807 - 1 else k end) from t";
+    const std::vector<IntoCol> plan = {{ORART_INTO_LONG, 0, 0, true}, {ORART_INTO_DOUBLE, 0, 0, true}};
+    int cDelivered = 0, cIgnored = 0;
+    log.clear();
+    Script(plan, true, &cDelivered, &cIgnored, sql);
+    const std::string into = log;
+    log.clear();
+    Script(plan, false, &cIgnored, &cIgnored, sql);
+    Ok("drop table t");
+    Release();
+    EXPECT_EQ(into, log);
+    EXPECT_EQ(cDelivered, 2) << into;
+    EXPECT_NE(into.find("overflow"), std::string::npos) << into;
 }
 
 TEST_F(OraShortcut, EntryReachesTheSessionsOfTheLongWay)

@@ -215,18 +215,14 @@ int PiecesIntoChar(ORowData* pRow, char* pValue, CLIDescItem* pApp)
     return rc;
 }
 
-// A number read from text into an integer buffer of the range lo..hi; 0 and -1 outside.
+// A number read from text into an integer buffer of type T; 0 and -1 outside its range.
 template <typename T>
-int NumberIntoInteger(double d, const ORowData* pRow, void* out, double lo, double hi)
+int NumberIntoInteger(double d, const ORowData* pRow, void* out)
 {
-    if (!(d >= lo && d <= hi)) {
-        Store<T>(out, 0);
-        return -1;
-    }
-    // d is inside lo..hi: the conversion truncates as trunc does, without a call
-    const auto t = static_cast<double>(static_cast<int64_t>(d));
-    Store<T>(out, static_cast<T>(t));
-    return pRow->fChkFrac != 0 && t != d ? 1 : 0;
+    const int rc = ORAIntegerFit<T>(d, pRow->fChkFrac);
+    // Inside the range the conversion truncates as trunc does, without a call.
+    Store<T>(out, rc < 0 ? T{0} : static_cast<T>(static_cast<int64_t>(d)));
+    return rc;
 }
 
 // A number read from a NUMBER item into a numeric buffer.
@@ -236,10 +232,10 @@ int NumberIntoBuffer(double d, const ORowData* pRow, CLIDescItem* pApp)
     int rc = 0;
     switch (pApp->fType) {
     case SQL_C_LONG:
-        rc = NumberIntoInteger<int32_t>(d, pRow, out, -2147483648.0, 2147483647.0);
+        rc = NumberIntoInteger<int32_t>(d, pRow, out);
         break;
     case SQL_C_SHORT:
-        rc = NumberIntoInteger<int16_t>(d, pRow, out, -32768.0, 32767.0);
+        rc = NumberIntoInteger<int16_t>(d, pRow, out);
         break;
     case SQL_C_FLOAT:
         if (std::fabs(d) > kFloatMax) return -1;
@@ -457,7 +453,29 @@ int FloatIntoBuffer(const ORowData* pRow, const char* pValue, CLIDescItem* pApp)
     return rc;
 }
 
-void ClearForNull(CLIDescItem* pApp)
+// Removes what ORAGetData put into the column's element for the call.
+void ClearCallBinding(CLIDescItem* pApp)
+{
+    pApp->fType = 0;
+    pApp->rgbValue = nullptr;
+    pApp->pcbValue = nullptr;
+    pApp->pIndicator = nullptr;
+    pApp->cbOctedLen = 0;
+    pApp->cbIndWidth = 0;
+    pApp->cbLenWidth = 0;
+}
+
+int16_t InUse(const CLIDesc& d)
+{
+    if (d.pDescItem == nullptr || d.cDesc <= 0) return 0;
+    return d.cDesc < d.cDescMax ? d.cDesc : d.cDescMax;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ORAClearForNull(CLIDescItem* pApp)
 {
     void* out = pApp->rgbValue;
     switch (pApp->fType) {
@@ -481,27 +499,6 @@ void ClearForNull(CLIDescItem* pApp)
     }
 }
 
-// Removes what ORAGetData put into the column's element for the call.
-void ClearCallBinding(CLIDescItem* pApp)
-{
-    pApp->fType = 0;
-    pApp->rgbValue = nullptr;
-    pApp->pcbValue = nullptr;
-    pApp->pIndicator = nullptr;
-    pApp->cbOctedLen = 0;
-    pApp->cbIndWidth = 0;
-    pApp->cbLenWidth = 0;
-}
-
-int16_t InUse(const CLIDesc& d)
-{
-    if (d.pDescItem == nullptr || d.cDesc <= 0) return 0;
-    return d.cDesc < d.cDescMax ? d.cDesc : d.cDescMax;
-}
-
-}  // namespace
-
-extern "C" {
 
 bool ORATypedNumberAsIs(double* pd, int32_t cbLen)
 {
@@ -560,7 +557,7 @@ int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
     if (iRow < 0 || iRow >= (v.cSelDim > 1 ? v.cSelDim : 1)) return -1;
 
     if (pRow->pInd != nullptr && pRow->pInd[iRow] == -1) {
-        ClearForNull(pApp);
+        ORAClearForNull(pApp);
         PutLength(pApp, SQL_NULL_DATA);
         return 0;
     }
@@ -614,7 +611,7 @@ uint8_t ORAConvertKind(const ORowData* pRow, uint8_t fNumTyped, int16_t fAppType
 int ORAConvertKnown(uint8_t fKind, ORowData* pRow, int32_t iRow, CLIDescItem* pApp)
 {
     if (pRow->pInd != nullptr && pRow->pInd[iRow] == -1) {
-        ClearForNull(pApp);
+        ORAClearForNull(pApp);
         PutLength(pApp, SQL_NULL_DATA);
         return 0;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "orastmt.h"
 
@@ -60,6 +61,9 @@ uint8_t ORAConvertKind(const ORowData* pRow, uint8_t fNumTyped, int16_t fAppType
 // words and answer.
 int ORAConvertKnown(uint8_t fKind, ORowData* pRow, int32_t iRow, CLIDescItem* pApp);
 
+// A NULL's bytes in a bound buffer: text emptied, numbers 0.
+void ORAClearForNull(CLIDescItem* pApp);
+
 // The value a numeric buffer gets from *pd, a NUMBER item's value fetched as a double
 // into an element of text width cbLen: *pd made 0 for zero, NaN and infinity. False when
 // the value is instead read back from its text, which the width shortens.
@@ -99,3 +103,15 @@ __attribute__((visibility("hidden"))) int ORAGetTablesData(CLIStmtRec* pStmt, in
 __attribute__((visibility("hidden"))) int ORAGetColumnsData(CLIStmtRec* pStmt, int16_t iCol);
 
 }  // extern "C"
+
+// What a number delivered into an integer buffer of type T answers: -1 outside T's
+// range, 1 whole part only where the element reports fractions (fChkFrac), 0 taken as
+// it is.
+template <typename T>
+inline int ORAIntegerFit(double d, int32_t fChkFrac)
+{
+    constexpr double lo = std::numeric_limits<T>::min();
+    constexpr double hi = std::numeric_limits<T>::max();
+    if (!(d >= lo && d <= hi)) return -1;
+    return fChkFrac != 0 && static_cast<double>(static_cast<int64_t>(d)) != d ? 1 : 0;
+}

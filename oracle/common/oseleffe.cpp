@@ -432,13 +432,6 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
     PutWord(pApp->pcbValue, pApp->cbLenWidth, cbLen);
 }
 
-// Whether the long way delivers d into an integer buffer of the range lo..hi without a
-// row (NumberIntoInteger: inside the range, and whole when the element checks fractions).
-inline bool IntegerTakes(double d, double lo, double hi, int32_t fChkFrac)
-{
-    return d >= lo && d <= hi && (fChkFrac == 0 || static_cast<double>(static_cast<int64_t>(d)) == d);
-}
-
 // The value of row iRow of a typed NUMBER element, as the long way would deliver it into
 // a buffer of plan kind (false: the long way would read it back from its text or raise
 // a row).
@@ -448,8 +441,8 @@ inline bool PlannedNumber(const ORowData* pRow, int32_t iRow, int32_t kind, doub
                 sizeof(double));
     if (!ORATypedNumberAsIs(pd, pRow->cbLen)) return false;
     switch (kind) {
-    case ORART_INTO_LONG: return IntegerTakes(*pd, -2147483648.0, 2147483647.0, pRow->fChkFrac);
-    case ORART_INTO_SHORT: return IntegerTakes(*pd, -32768.0, 32767.0, pRow->fChkFrac);
+    case ORART_INTO_LONG: return ORAIntegerFit<int32_t>(*pd, pRow->fChkFrac) == 0;
+    case ORART_INTO_SHORT: return ORAIntegerFit<int16_t>(*pd, pRow->fChkFrac) == 0;
     default: return true;
     }
 }
@@ -650,14 +643,7 @@ int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
         pApp->fNullAble = ind;
         if (ind == -1) {
             // ORAConvertKnown's NULL: the buffer cleared, the length word -1.
-            switch (kind) {
-            case ORART_INTO_TEXT:
-                if (pApp->cbOctedLen > 0) out[0] = '\0';
-                break;
-            case ORART_INTO_SHORT: std::memset(out, 0, sizeof(int16_t)); break;
-            case ORART_INTO_LONG: std::memset(out, 0, sizeof(int32_t)); break;
-            default: std::memset(out, 0, sizeof(double)); break;
-            }
+            ORAClearForNull(pApp);
             if (pWord != nullptr) PutWord(pWord, 4, SQL_NULL_DATA);
             continue;
         }
@@ -675,7 +661,9 @@ int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
             if (pWord != nullptr) PutWord(pWord, 4, pApp->cbOctedLen);
             continue;
         }
-        // PiecesIntoChar from the start of the value, then FinishText of plain text.
+        // PiecesIntoChar from the start of the value, then FinishText of plain text, written
+        // out for the one case they meet here (a call to the general pair costs about 85 a
+        // row); BatchRowsServeAsTheLongWay compares the two byte for byte.
         char* pValue = static_cast<char*>(pRow->pData) + static_cast<ptrdiff_t>(iRow) * pRow->cbLen;
         uint16_t cbLeft16 = 0;
         std::memcpy(&cbLeft16, pValue, sizeof cbLeft16);

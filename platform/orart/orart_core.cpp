@@ -237,18 +237,29 @@ struct LastContext {
     uint64_t cFrees = 0;
 };
 // The calling thread's memo in a context, kept while no context was freed (as
-// t_lastText); null until the thread's first lookup there.
+// the statement texts); null until the thread's first lookup there.
 struct LastMemoSlot {
     const orart_context* c = nullptr;
     uint64_t cFrees = 0;
     SessionMemo* pMemo = nullptr;
 };
-// Both in one thread-local block: Enter reaches them with one look-up of the block.
+// The calling thread's entry in a context's statement texts, kept while no context was
+// freed: every statement call notes its text. Only this thread reads or writes its entry,
+// and map nodes never move, so writing it needs no lock once found.
+struct LastTextSlot {
+    const orart_context* c = nullptr;
+    uint64_t cFrees = 0;
+    std::string* pText = nullptr;
+    uint64_t idText = 0;   // the statement text the entry holds (Stmt::idText), 0 for any other
+};
+// All in one small thread-local block of the initial-exec model: reached at a fixed
+// offset from the thread pointer, without a call into the dynamic loader per look-up.
 struct EntryMemos {
     LastContext lastContext;
     LastMemoSlot lastMemo;
+    LastTextSlot lastText;
 };
-thread_local EntryMemos t_entry;
+[[gnu::tls_model("initial-exec")]] thread_local EntryMemos t_entry;
 
 // Bumped (under the context's lock, after the change) whenever any context's sessions
 // map changes: a memo made under that lock at count n stands for the map while the
@@ -311,6 +322,37 @@ void SetCaError(sqlca* ca, const Diag& d)
     ca->sqlerrm.sqlerrml = static_cast<uint16_t>(n);
 }
 
+// The end of a query's rows in a sqlca that Enter cleared: the message area as
+// SetCaError leaves it for ORA-01403, made once and copied whole (the end of every query).
+struct NoDataArea {
+    uint16_t cb = 0;
+    char text[sizeof(sqlca::sqlerrm.sqlerrmc)] = {};
+};
+const NoDataArea& NoData()
+{
+    static const NoDataArea k = [] {
+        NoDataArea a;
+        sqlca ca{};
+        SetCaError(&ca, MakeError(-1403));
+        a.cb = ca.sqlerrm.sqlerrml;
+        memcpy(a.text, ca.sqlerrm.sqlerrmc, sizeof a.text);
+        return a;
+    }();
+    return k;
+}
+void ReportNoData(sqlca* ca)
+{
+    if (g_fLongWay.load(std::memory_order_relaxed)) {
+        SetCaError(ca, MakeError(-1403));
+        ca->sqlcode = 1403;
+        return;
+    }
+    const NoDataArea& k = NoData();
+    ca->sqlcode = 1403;
+    ca->sqlerrm.sqlerrml = k.cb;
+    memcpy(ca->sqlerrm.sqlerrmc, k.text, sizeof k.text);
+}
+
 // Records the outcome of a statement in the sqlca and, for errors, in the context.
 void Report(orart_context* c, sqlca* ca, const Diag& d)
 {
@@ -321,28 +363,15 @@ void Report(orart_context* c, sqlca* ca, const Diag& d)
             c->lastError[std::this_thread::get_id()] = d;
         }
     } else if (d.iCode == 1403) {
-        static const Diag kNoData = MakeError(-1403);   // the end of every query: built once
-        SetCaError(ca, kNoData);
-        ca->sqlcode = 1403;
+        ReportNoData(ca);
     }
 }
-
-// The calling thread's entry in a context's statement texts, kept while no context was
-// freed: every statement call notes its text. Only this thread reads or writes its entry,
-// and map nodes never move, so writing it needs no lock once found.
-struct LastTextSlot {
-    const orart_context* c = nullptr;
-    uint64_t cFrees = 0;
-    std::string* pText = nullptr;
-    uint64_t idText = 0;   // the statement text the entry holds (Stmt::idText), 0 for any other
-};
-thread_local LastTextSlot t_lastText;
 
 void NoteStatement(orart_context* c, const char* text)
 {
     if (!c || !text)
         return;
-    LastTextSlot& slot = t_lastText;
+    LastTextSlot& slot = t_entry.lastText;
     uint64_t cFrees = g_cContextFrees.load(std::memory_order_acquire);
     if (slot.c == c && slot.cFrees == cFrees) {
         *slot.pText = text;
@@ -357,14 +386,10 @@ void NoteStatement(orart_context* c, const char* text)
 
 // The same for a statement's own text: copied with its known length, and not at all
 // when the entry holds this very text already (a prepared statement run again).
-void NoteStatement(orart_context* c, const Stmt& st)
+[[gnu::noinline]] void NoteStatementText(orart_context* c, const Stmt& st)
 {
-    if (!c)
-        return;
-    LastTextSlot& slot = t_lastText;
+    LastTextSlot& slot = t_entry.lastText;
     if (slot.c == c && slot.cFrees == g_cContextFrees.load(std::memory_order_acquire)) {
-        if (st.idText != 0 && slot.idText == st.idText && !g_fLongWay.load(std::memory_order_relaxed))
-            return;
         *slot.pText = st.vcText;
         slot.idText = st.idText;
         return;
@@ -372,6 +397,16 @@ void NoteStatement(orart_context* c, const Stmt& st)
     NoteStatement(c, st.vcText.c_str());
     if (slot.c == c)
         slot.idText = st.idText;
+}
+inline void NoteStatement(orart_context* c, const Stmt& st)
+{
+    if (!c)
+        return;
+    const LastTextSlot& slot = t_entry.lastText;
+    if (slot.c == c && slot.cFrees == g_cContextFrees.load(std::memory_order_acquire) && st.idText != 0 &&
+        slot.idText == st.idText && !g_fLongWay.load(std::memory_order_relaxed))
+        return;
+    NoteStatementText(c, st);   // the copy kept off the way of a statement run again
 }
 
 std::string KeyOf(const char* atName)
@@ -400,13 +435,9 @@ bool SameName(const SessionMemo* m, const char* name)
 // The session at atName from the calling thread's memo when nothing changed since it
 // was made, else looked up in the map and remembered. The memo's reference keeps the
 // answer alive until this thread's next lookup in the context.
-Session* MemoSession(LastMemoSlot& slot, orart_context* c, const char* atName)
+[[gnu::noinline]] Session* MemoSessionAgain(LastMemoSlot& slot, orart_context* c, const char* name, SessionMemo* m,
+                                            uint64_t cFrees)
 {
-    const char* name = atName ? atName : "";
-    uint64_t cFrees = g_cContextFrees.load(std::memory_order_acquire);
-    SessionMemo* m = slot.c == c && slot.cFrees == cFrees ? slot.pMemo : nullptr;
-    if (m && m->cChanges == g_cSessionChanges.load(std::memory_order_acquire) && SameName(m, name))
-        return m->ps.get();
     std::lock_guard<std::mutex> lk(c->mx);
     auto it = c->sessions.find(name);
     std::shared_ptr<Session> ps = it == c->sessions.end() ? nullptr : it->second;
@@ -421,6 +452,15 @@ Session* MemoSession(LastMemoSlot& slot, orart_context* c, const char* atName)
     m->szName[m->cbName] = 0;
     m->ps = std::move(ps);
     return m->ps.get();
+}
+inline Session* MemoSession(LastMemoSlot& slot, orart_context* c, const char* atName)
+{
+    const char* name = atName ? atName : "";
+    uint64_t cFrees = g_cContextFrees.load(std::memory_order_acquire);
+    SessionMemo* m = slot.c == c && slot.cFrees == cFrees ? slot.pMemo : nullptr;
+    if (m && m->cChanges == g_cSessionChanges.load(std::memory_order_acquire) && SameName(m, name))
+        return m->ps.get();
+    return MemoSessionAgain(slot, c, name, m, cFrees);   // the lock and the map kept off the way
 }
 
 // The transaction manager's answer to "which context holds the calling thread's
@@ -449,45 +489,84 @@ orart_context* TextContextOf(sql_context ctx)
     return c != nullptr && c->fService.load() ? DefaultContext() : c;
 }
 
-// Everything a statement call needs: context, session (locked), or the error.
+// Everything a statement call needs: context, session (locked), or the error. The
+// session is borrowed from the thread's memo, whose reference keeps it alive; the long
+// way holds a reference of its own.
 struct Frame {
     orart_context* c = nullptr;
-    std::shared_ptr<Session> ps;
-    std::unique_lock<pf::LeanMutex> lk;
+    Session* ps = nullptr;
+    bool fLocked = false;           // ps->mx held by this frame
+    std::shared_ptr<Session> hold;  // the long way's reference
+    Frame() = default;
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    void Unlock()
+    {
+        if (fLocked)
+            ps->mx.unlock();
+        fLocked = false;
+    }
+    ~Frame() { Unlock(); }
 };
 
-bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
+// How Enter goes on out of line.
+enum class EnterRest {
+    NoContext,      // the handle is not a live context
+    LookUp,         // find the session the long way (a transaction's first, or the test switch)
+    LookUpTxn,      // the same, the calling thread's transaction's session first
+    NoSession       // the memo found none, or a closed one (still locked)
+};
+
+// Enter's answers other than a session found by the memo: kept out of line so that the
+// common call sets up no frame for them.
+[[gnu::noinline]] bool EnterAgain(Frame* f, sqlca* ca, const char* atName, EnterRest rest)
 {
-    ClearCa(ca);
-    EntryMemos* pMemos = &t_entry;
-    // Held in a register: the compiler would look the thread's block up again for each use.
-    asm("" : "+r"(pMemos));
-    EntryMemos& memos = *pMemos;
-    f->c = ContextIn(memos.lastContext, ctx);
-    if (!f->c) {
+    if (rest == EnterRest::NoContext) {
         Report(nullptr, ca, MakeError(-2134));
         return false;
     }
-    // In the default context a transaction's session comes first.
-    bool fTxnFirst = f->c->fDefault && g_pfnThreadTxn.load() != nullptr;
-    if (!fTxnFirst && !g_fLongWay.load(std::memory_order_relaxed)) {
-        // borrowed from the thread's memo: no reference count of the frame's own
-        f->ps = std::shared_ptr<Session>(std::shared_ptr<Session>(), MemoSession(memos.lastMemo, f->c, atName));
-    } else {
-        if (fTxnFirst)
-            f->ps = FindTxnSession(atName);
-        if (!f->ps)
-            f->ps = FindSession(f->c, atName);
+    if (rest != EnterRest::NoSession) {
+        if (rest == EnterRest::LookUpTxn)
+            f->hold = FindTxnSession(atName);
+        if (!f->hold)
+            f->hold = FindSession(f->c, atName);
+        f->ps = f->hold.get();
+        if (f->ps) {
+            f->ps->mx.lock();
+            f->fLocked = true;
+            if (!f->ps->fClosed)
+                return true;
+        }
     }
-    if (f->ps) {
-        f->lk = std::unique_lock<pf::LeanMutex>(f->ps->mx);
-        if (!f->ps->fClosed)
-            return true;
-        f->lk.unlock();
-        f->ps.reset();
-    }
+    f->Unlock();
+    f->ps = nullptr;
+    f->hold.reset();
     Report(f->c, ca, MakeError(-1012));
     return false;
+}
+
+// The sqlca cleared, the context checked and the session found and locked, or the error
+// reported. Inline where every call pays it; the rest in EnterAgain.
+inline bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
+{
+    ClearCa(ca);
+    EntryMemos& memos = t_entry;
+    f->c = ContextIn(memos.lastContext, ctx);
+    if (!f->c)
+        return EnterAgain(f, ca, atName, EnterRest::NoContext);
+    // In the default context a transaction's session comes first.
+    if (f->c->fDefault && g_pfnThreadTxn.load() != nullptr)
+        return EnterAgain(f, ca, atName, EnterRest::LookUpTxn);
+    if (g_fLongWay.load(std::memory_order_relaxed))
+        return EnterAgain(f, ca, atName, EnterRest::LookUp);
+    f->ps = MemoSession(memos.lastMemo, f->c, atName);
+    if (!f->ps)
+        return EnterAgain(f, ca, atName, EnterRest::NoSession);
+    f->ps->mx.lock();
+    f->fLocked = true;
+    if (f->ps->fClosed)
+        return EnterAgain(f, ca, atName, EnterRest::NoSession);
+    return true;
 }
 
 void ReleaseWriter(Session* ps)
@@ -609,11 +688,11 @@ void CloseSession(Session* ps)
     ps->fClosed = true;
 }
 
-void DropSession(orart_context* c, const std::shared_ptr<Session>& ps)
+void DropSession(orart_context* c, const Session* ps)
 {
     std::lock_guard<std::mutex> lk(c->mx);
     auto it = c->sessions.find(UpperAscii(ps->vcName));
-    if (it != c->sessions.end() && it->second == ps) {
+    if (it != c->sessions.end() && it->second.get() == ps) {
         c->sessions.erase(it);
         g_cSessionChanges.fetch_add(1, std::memory_order_release);
     }
@@ -658,16 +737,20 @@ std::unique_ptr<Stmt> Unpark(Session* ps, const char* sql)
     return st;
 }
 
-Stmt* FindStmt(Session* ps, int slot)
+[[gnu::noinline]] Stmt* FindStmtInMap(Session* ps, int slot)
 {
-    if (slot == ps->iFoundSlot && !g_fLongWay.load(std::memory_order_relaxed))
-        return ps->pFoundStmt;
     auto it = ps->stmts.find(slot);
     if (it == ps->stmts.end() || !it->second)
         return nullptr;
     ps->iFoundSlot = slot;
     ps->pFoundStmt = it->second.get();
     return ps->pFoundStmt;
+}
+inline Stmt* FindStmt(Session* ps, int slot)
+{
+    if (slot == ps->iFoundSlot && !g_fLongWay.load(std::memory_order_relaxed))
+        return ps->pFoundStmt;
+    return FindStmtInMap(ps, slot);   // the map's search kept off the way of a loop
 }
 
 // Every bind variable of the statement has its item in the descriptor.
@@ -690,13 +773,17 @@ bool EnterText(Frame* f, sql_context ctx, sqlca* ca, const char* atName, const c
 }
 
 // Enter for a call on a statement slot; an empty slot is reported as iEmpty.
-Stmt* EnterStmt(Frame* f, sql_context ctx, sqlca* ca, const char* atName, int slot, int32_t iEmpty)
+[[gnu::noinline]] void ReportCode(orart_context* c, sqlca* ca, int32_t iCode)
+{
+    Report(c, ca, MakeError(iCode));
+}
+inline Stmt* EnterStmt(Frame* f, sql_context ctx, sqlca* ca, const char* atName, int slot, int32_t iEmpty)
 {
     if (!Enter(f, ctx, ca, atName))
         return nullptr;
-    Stmt* pst = FindStmt(f->ps.get(), slot);
+    Stmt* pst = FindStmt(f->ps, slot);
     if (!pst)
-        Report(f->c, ca, MakeError(iEmpty));
+        ReportCode(f->c, ca, iEmpty);   // its text made out of line
     return pst;
 }
 
@@ -1189,7 +1276,7 @@ void orart_execute_immediate(sql_context ctx, sqlca* ca, const char* atName, con
     Frame f;
     if (!EnterText(&f, ctx, ca, atName, sql))
         return;
-    Session* ps = f.ps.get();
+    Session* ps = f.ps;
     Stmt st;
     Diag d;
     int32_t cRows = 0;
@@ -1212,7 +1299,7 @@ void orart_prepare(sql_context ctx, sqlca* ca, const char* atName, int slot, con
     Frame f;
     if (!EnterText(&f, ctx, ca, atName, sql))
         return;
-    Session* ps = f.ps.get();
+    Session* ps = f.ps;
     ForgetFoundStmt(ps);
     std::unique_ptr<Stmt>& held = ps->stmts[slot];
     if (held && held->vcText == sql && Reusable(held.get())) {
@@ -1243,7 +1330,7 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
     if (!pst)
         return;
-    Session* ps = f.ps.get();
+    Session* ps = f.ps;
     NoteStatement(f.c, *pst);   // its known length: no strlen per row
     if (forCount == 0)
         forCount = 1;
@@ -1267,7 +1354,7 @@ static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot,
     Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
     if (!pst)
         return;
-    Session* ps = f.ps.get();
+    Session* ps = f.ps;
     NoteStatement(f.c, *pst);
     Diag d;
     pst->fOpen = false;
@@ -1351,7 +1438,7 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
     Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
     if (!pst)
         return;
-    Session* ps = f.ps.get();
+    Session* ps = f.ps;
     if (!sel) {
         Report(f.c, ca, MakeError(-2108));
         return;
@@ -1427,7 +1514,7 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
         Report(f.c, ca, MakeError(-1001));
         return;
     }
-    Session* ps = f.ps.get();
+    Session* ps = f.ps;
     if (!sel || (sel->N > 0 && (!sel->V || !sel->L || !sel->T))) {
         Report(f.c, ca, MakeError(-2108));
         return;
@@ -1447,11 +1534,11 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
     // The items' set-up once for all rows of the FETCH.
     constexpr int kItemsOnStack = 32;
     FetchItem aItem[kItemsOnStack];
-    std::vector<FetchItem> vItem;
+    std::unique_ptr<FetchItem[]> bigItems;   // lighter than a vector to make and drop
     FetchItem* items = aItem;
     if (sel->N > kItemsOnStack) {
-        vItem.resize(static_cast<size_t>(sel->N));
-        items = vItem.data();
+        bigItems = std::make_unique<FetchItem[]>(static_cast<size_t>(sel->N));
+        items = bigItems.get();
     }
     FetchItems(sel, items);
     uint32_t j = 0;
@@ -1472,11 +1559,8 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
         Report(f.c, ca, d);
         return;
     }
-    if (j < forCount) {
-        Diag nd;
-        nd.iCode = 1403;
-        Report(f.c, ca, nd);
-    }
+    if (j < forCount)
+        ReportNoData(ca);
 }
 
 int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, const orart_into* plan, int cItem,
@@ -1488,23 +1572,22 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
     if (!Enter(&f, ctx, ca, atName))
         return ORART_INTO_DONE;
     // Whatever orart_fetch would refuse, or count differently, it answers itself.
-    Stmt* pst = FindStmt(f.ps.get(), slot);
+    Stmt* pst = FindStmt(f.ps, slot);
     if (!pst || !pst->fOpen || pst->kind != StmtKind::Query || cItem > static_cast<int>(pst->vCols.size()) ||
         pst->cRows < cSeen)
         return ORART_INTO_DECLINED;
-    Session* ps = f.ps.get();
+    Session* ps = f.ps;
     // the Diag only off the row's way: its text would be made and freed on every row
     if (int rc = StepToRow(pst); rc != SQLITE_ROW) {
         // the end, or the error, as orart_fetch reports it
         Diag d;
         if (rc != SQLITE_DONE)
             d = SqliteError(ps, rc, pst);
-        if (d.iCode >= 0) {
-            d = Diag();
-            d.iCode = 1403;
-        }
         ca->sqlerrd[2] = pst->cRows;
-        Report(f.c, ca, d);
+        if (d.iCode < 0)
+            Report(f.c, ca, d);
+        else
+            ReportNoData(ca);
         return ORART_INTO_DONE;
     }
     if (!FetchInto(ps, pst, plan, cItem, out))
@@ -1522,7 +1605,7 @@ void orart_close(sql_context ctx, sqlca* ca, const char* atName, int slot)
     Frame f;
     if (!Enter(&f, ctx, ca, atName))
         return;
-    Stmt* pst = FindStmt(f.ps.get(), slot);
+    Stmt* pst = FindStmt(f.ps, slot);
     if (!pst)
         return;
     if (pst->pStmt)
@@ -1539,7 +1622,7 @@ static void EndWork(sql_context ctx, sqlca* ca, const char* atName, int release,
     if (!Enter(&f, ctx, ca, atName))
         return;
     NoteStatement(f.c, fCommit ? "COMMIT" : "ROLLBACK");
-    Session* ps = f.ps.get();
+    Session* ps = f.ps;
     Diag d;
     // The manager ends its sessions through its own context; anyone else is refused.
     if (ps->pOwner != f.c && InGlobalTxn(ps)) {
@@ -1551,7 +1634,7 @@ static void EndWork(sql_context ctx, sqlca* ca, const char* atName, int release,
         if (!fOk)
             EndTxn(ps, false, &d);   // a failed COMMIT RELEASE rolls back what is left
         CloseSession(ps);
-        f.lk.unlock();
+        f.Unlock();
         DropSession(f.c, f.ps);
     }
     if (!fOk)

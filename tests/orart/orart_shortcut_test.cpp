@@ -32,13 +32,25 @@ protected:
         OraTest::TearDown();
     }
 
-    // The sqlca after a call: code, message, warnings, rows.
+    // The sqlca after a call: code, message, warnings, rows, then every byte of it; it is
+    // then filled with a pattern but for the code the scripts read, so bytes the next call
+    // leaves unwritten show.
     void Note(const std::string& what)
     {
         char w[9] = {};
         for (int i = 0; i < 8; ++i) w[i] = ca.sqlwarn[i] ? ca.sqlwarn[i] : '.';
         log += what + ": " + std::to_string(ca.sqlcode) + " [" + Msg(ca) + "] " + w + " " +
-               std::to_string(ca.sqlerrd[2]) + "\n";
+               std::to_string(ca.sqlerrd[2]) + "\n  ca:";
+        const auto* b = reinterpret_cast<const unsigned char*>(&ca);
+        char hex[4];
+        for (size_t i = 0; i < sizeof ca; ++i) {
+            snprintf(hex, sizeof hex, "%02x", b[i]);
+            log += hex;
+        }
+        log += "\n";
+        const int32_t code = ca.sqlcode;
+        memset(&ca, 0x5A, sizeof ca);
+        ca.sqlcode = code;
     }
     // Every byte of every buffer and indicator of the descriptor.
     void NoteBuffers(const Desc& d)

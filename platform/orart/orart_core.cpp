@@ -324,33 +324,27 @@ void SetCaError(sqlca* ca, const Diag& d)
 
 // The end of a query's rows in a sqlca that Enter cleared: the message area as
 // SetCaError leaves it for ORA-01403, made once and copied whole (the end of every query).
-struct NoDataArea {
-    uint16_t cb = 0;
-    char text[sizeof(sqlca::sqlerrm.sqlerrmc)] = {};
-};
-const NoDataArea& NoData()
+using MessageArea = decltype(sqlca::sqlerrm);
+[[gnu::noinline]] MessageArea MakeNoDataArea()
 {
-    static const NoDataArea k = [] {
-        NoDataArea a;
-        sqlca ca{};
-        SetCaError(&ca, MakeError(-1403));
-        a.cb = ca.sqlerrm.sqlerrml;
-        memcpy(a.text, ca.sqlerrm.sqlerrmc, sizeof a.text);
-        return a;
-    }();
-    return k;
+    sqlca ca{};
+    SetCaError(&ca, MakeError(-1403));
+    return ca.sqlerrm;
 }
-void ReportNoData(sqlca* ca)
+[[gnu::noinline]] void ReportNoDataLongWay(sqlca* ca)
+{
+    SetCaError(ca, MakeError(-1403));
+    ca->sqlcode = 1403;
+}
+inline void ReportNoData(sqlca* ca)
 {
     if (g_fLongWay.load(std::memory_order_relaxed)) {
-        SetCaError(ca, MakeError(-1403));
-        ca->sqlcode = 1403;
+        ReportNoDataLongWay(ca);
         return;
     }
-    const NoDataArea& k = NoData();
+    static const MessageArea kNoData = MakeNoDataArea();
     ca->sqlcode = 1403;
-    ca->sqlerrm.sqlerrml = k.cb;
-    memcpy(ca->sqlerrm.sqlerrmc, k.text, sizeof k.text);
+    ca->sqlerrm = kNoData;   // length and text in one copy
 }
 
 // Records the outcome of a statement in the sqlca and, for errors, in the context.
@@ -547,7 +541,7 @@ enum class EnterRest {
 
 // The sqlca cleared, the context checked and the session found and locked, or the error
 // reported. Inline where every call pays it; the rest in EnterAgain.
-inline bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
+[[gnu::always_inline]] inline bool EnterInline(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
 {
     ClearCa(ca);
     EntryMemos& memos = t_entry;
@@ -567,6 +561,12 @@ inline bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
     if (f->ps->fClosed)
         return EnterAgain(f, ca, atName, EnterRest::NoSession);
     return true;
+}
+
+// Enter where a call is not made once a row: one copy of it.
+bool Enter(Frame* f, sql_context ctx, sqlca* ca, const char* atName)
+{
+    return EnterInline(f, ctx, ca, atName);
 }
 
 void ReleaseWriter(Session* ps)
@@ -1569,7 +1569,7 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
     if (!ca || !plan || !out)
         return ORART_INTO_DECLINED;
     Frame f;
-    if (!Enter(&f, ctx, ca, atName))
+    if (!EnterInline(&f, ctx, ca, atName))   // in place: a call made once a row
         return ORART_INTO_DONE;
     // Whatever orart_fetch would refuse, or count differently, it answers itself.
     Stmt* pst = FindStmt(f.ps, slot);

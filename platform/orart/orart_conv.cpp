@@ -1206,6 +1206,26 @@ uint8_t QuickKind(int16_t t, int32_t L)
 
 }  // namespace
 
+// The text TextOf makes of a value FetchInto cannot take as stored: its length, and where
+// it is (*pp), or, for a text made for the row, its offset in *pMade (*pp null, *px).
+// Out of line: most rows make none, and its locals would weigh on every row.
+[[gnu::noinline]] static size_t MadeText(Session* ps, sqlite3_value* v, int vt, const ColDesc& cd,
+                                         std::optional<std::string>* pMade, const char** pp, int64_t* px)
+{
+    Src s;
+    std::string big;
+    TextOf(ps, v, cd, vt, nullptr, 0, &big, &s);
+    *pp = s.p;
+    if (s.p == big.data()) {
+        if (!*pMade)
+            pMade->emplace();
+        *pp = nullptr;
+        *px = static_cast<int64_t>((*pMade)->size());
+        (*pMade)->append(big);
+    }
+    return s.n;
+}
+
 bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out)
 {
     // Everything that could send the row the long way is settled before a byte is
@@ -1241,20 +1261,8 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
             c.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
             // only a text TextOf would change is made
-            if (!TextAsStored(ps, cols[i], n)) {
-                Src s;
-                std::string big;
-                TextOf(ps, v, cols[i], vt, nullptr, 0, &big, &s);
-                n = s.n;
-                c.p = s.p;
-                if (s.p == big.data()) {
-                    if (!made)
-                        made.emplace();
-                    c.p = nullptr;
-                    c.x = static_cast<int64_t>(made->size());
-                    made->append(big);
-                }
-            }
+            if (!TextAsStored(ps, cols[i], n))
+                n = MadeText(ps, v, vt, cols[i], &made, &c.p, &c.x);
             if (n > static_cast<size_t>(e.cbItem))
                 return false;   // the item would cut it
             c.n = static_cast<int32_t>(n);

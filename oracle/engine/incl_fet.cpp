@@ -132,8 +132,10 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
 FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
 {
     OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
-    return FetchIn(f, ORASelectSlot(&f, pStmt, ORA_TXT_FETCH), pStmt, sdp, cSelSiz, pCa);
+    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH);
+    // The run time clears the sqlca itself on every answer: cleared here only without its call.
+    if (iCurId < 0) ORAClearCa(pCa);
+    return FetchIn(f, iCurId, pStmt, sdp, cSelSiz, pCa);
 }
 
 // What a call does once its FETCH ran (run; its sqlca ca): the row counts, the end, and
@@ -281,7 +283,6 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, cItem);
-    ORAClearCa(&ca);  // only a call that fetches uses it
     return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca), cSelSiz, fRowSet);
 }
 

@@ -83,8 +83,9 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
     }
 }
 
-// Delivers the buffered row at iSelPos and moves on to the next one.
-int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
+// Delivers the buffered row at iSelPos and moves on to the next one. Inline: each row of
+// a batch passes here.
+[[gnu::always_inline]] inline int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 {
     const int16_t cMark = MarkCount(pStmt);
     // A row of a batch goes by the kept plan when the plan takes it (marks included).

@@ -254,7 +254,10 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
             return FetchPlanned(pStmt, v, pOraDbc->sdp, pPlan);
     }
     SQLDA* sdp = pOraDbc->sdp;
-    const int16_t cItem = std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);
+    // The items a catalogue result points the SQLDA at and clears (a query's are the steps').
+    const auto CatalogueItems = [&] {
+        return std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);
+    };
     // Row sets are a query's: a catalogue result is served from its row buffer, whose
     // rows are all a FETCH may bring.
     const bool fRowSet = pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum > 0;
@@ -263,7 +266,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     if (pStmt->kind == CLI_KIND_SELECT) {
         ORASetSelectRowDA(pStmt, sdp);
     } else if (v.cSelData < 1 || v.iSelPos < v.cSelData) {
-        PointAtRowBuffer(v, sdp, cItem);
+        PointAtRowBuffer(v, sdp, CatalogueItems());
     }
     if (fTraceOn) {
         ORA_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
@@ -283,7 +286,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
 
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
-    if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, cItem);
+    if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, CatalogueItems());
     return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca), cSelSiz, fRowSet);
 }
 

@@ -36,6 +36,7 @@ void EndPoolsAtExit()
 // call (it never changes; ORAGetProfile answers the same constant every time).
 std::atomic<const OraProfile*> g_pProfile{nullptr};
 
+// Looks the profile up and keeps it.
 const OraProfile* Profile()
 {
     const OraProfile* p = ORAGetProfile();
@@ -82,6 +83,8 @@ inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLI
     return fPlain || pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
 }
 
+// The frames' road with the trace or an engine's own context steps: out of line, so the
+// common road holds no registers for the calls.
 [[gnu::noinline]] void EnterFrameAnyWay(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
     EnterFrameWith<false>(Profile()->pEngine, f, pDbc, iSccsId, fContext);

@@ -172,7 +172,7 @@ void ORAResetCurId(CLIStmtRec* pStmt)
 
 int16_t ORAGetCurId(CLIStmtRec* pStmt)
 {
-    return pStmt != nullptr && pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->iCurId : -1;
+    return ORACurIdOf(pStmt);
 }
 
 int16_t ORACntHostParam(const char* vcSqlStr, int32_t cbSqlStr)

@@ -104,6 +104,18 @@ __attribute__((visibility("hidden"))) int ORAGetColumnsData(CLIStmtRec* pStmt, i
 
 }  // extern "C"
 
+// ORATypedNumberAsIs answered inline for the common value of an integer column: a whole
+// number of at most nine digits, not 0, whose text (at most 10 characters) fits every
+// width from 10 to 22, from 39 up, and 0 or less; anything else takes the call.
+inline bool ORATypedNumberAsIsQuick(double* pd, int32_t cbLen)
+{
+    const double d = *pd;
+    if (d > -1e9 && d < 1e9 && d != 0 && static_cast<double>(static_cast<int32_t>(d)) == d &&
+        ((cbLen >= 10 && cbLen <= 22) || cbLen >= 39 || cbLen <= 0))
+        return true;
+    return ORATypedNumberAsIs(pd, cbLen);
+}
+
 // What a number delivered into an integer buffer of type T answers: -1 outside T's
 // range, 1 whole part only where the element reports fractions (fChkFrac), 0 taken as
 // it is.

@@ -68,6 +68,9 @@ int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew);
 void ORAResetDbcId(CLIDbc* pDbc);
 int ORAGetDbcId(CLIDbc* pDbc);  // -1 without a record
 struct orart_context* ORAGetContext(CLIDbc* pDbc);
+// The same two answers from the record at hand (null: none), for callers that hold it.
+inline int ORADbcIdOf(const DbcInfo* pRec) { return pRec != nullptr ? pRec->iConId : -1; }
+inline struct orart_context* ORAContextOf(const DbcInfo* pRec) { return pRec != nullptr ? pRec->context : nullptr; }
 void ORASetContext(CLIDbc* pDbc, struct orart_context* context);
 
 // ---- driver configuration, cursor ids and host parameters ---------------------------
@@ -81,6 +84,10 @@ void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType, pf::FileSnapshot* pFil
 // The statement's cursor slot, taken when it has none; -1 when every slot is in use.
 int16_t ORASetCurId(CLIStmtRec* pStmt);
 int16_t ORAGetCurId(CLIStmtRec* pStmt);
+inline int16_t ORACurIdOf(const CLIStmtRec* pStmt)  // ORAGetCurId, inline
+{
+    return pStmt != nullptr && pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->iCurId : int16_t{-1};
+}
 // Parameter markers outside quotes; a count past 32767 answers negative.
 int16_t ORACntHostParam(const char* vcSqlStr, int32_t cbSqlStr);
 // Copies the text with the n-th marker as ":" 'A'+n/1000, n%1000. The output needs

@@ -357,14 +357,12 @@ void ORAResetDbcId(CLIDbc* pDbc)
 
 int ORAGetDbcId(CLIDbc* pDbc)
 {
-    DbcInfo* pRec = RecordOf(pDbc);
-    return pRec != nullptr ? pRec->iConId : -1;
+    return ORADbcIdOf(RecordOf(pDbc));
 }
 
 struct orart_context* ORAGetContext(CLIDbc* pDbc)
 {
-    DbcInfo* pRec = RecordOf(pDbc);
-    return pRec != nullptr ? pRec->context : nullptr;
+    return ORAContextOf(RecordOf(pDbc));
 }
 
 void ORASetContext(CLIDbc* pDbc, struct orart_context* context)

@@ -439,7 +439,7 @@ inline bool PlannedNumber(const ORowData* pRow, int32_t iRow, int32_t kind, doub
 {
     std::memcpy(pd, static_cast<const char*>(pRow->pData) + static_cast<size_t>(iRow) * sizeof(double),
                 sizeof(double));
-    if (!ORATypedNumberAsIs(pd, pRow->cbLen)) return false;
+    if (!ORATypedNumberAsIsQuick(pd, pRow->cbLen)) return false;
     switch (kind) {
     case ORART_INTO_LONG: return ORAIntegerFit<int32_t>(*pd, pRow->fChkFrac) == 0;
     case ORART_INTO_SHORT: return ORAIntegerFit<int16_t>(*pd, pRow->fChkFrac) == 0;

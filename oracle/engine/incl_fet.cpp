@@ -83,8 +83,9 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
     }
 }
 
-// Delivers the buffered row at iSelPos and moves on to the next one.
-int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
+// Delivers the buffered row at iSelPos and moves on to the next one. Inline: each row of
+// a batch passes here.
+[[gnu::always_inline]] inline int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
 {
     const int16_t cMark = MarkCount(pStmt);
     // A row of a batch goes by the kept plan when the plan takes it (marks included).
@@ -132,8 +133,10 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
 FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
 {
     OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_FETCH);
-    return FetchIn(f, ORASelectSlot(&f, pStmt, ORA_TXT_FETCH), pStmt, sdp, cSelSiz, pCa);
+    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH);
+    // The run time clears the sqlca itself on every answer: cleared here only without its call.
+    if (iCurId < 0) ORAClearCa(pCa);
+    return FetchIn(f, iCurId, pStmt, sdp, cSelSiz, pCa);
 }
 
 // What a call does once its FETCH ran (run; its sqlca ca): the row counts, the end, and
@@ -251,7 +254,10 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
             return FetchPlanned(pStmt, v, pOraDbc->sdp, pPlan);
     }
     SQLDA* sdp = pOraDbc->sdp;
-    const int16_t cItem = std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);
+    // The items a catalogue result points the SQLDA at and clears (a query's are the steps').
+    const auto CatalogueItems = [&] {
+        return std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);
+    };
     // Row sets are a query's: a catalogue result is served from its row buffer, whose
     // rows are all a FETCH may bring.
     const bool fRowSet = pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum > 0;
@@ -260,7 +266,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     if (pStmt->kind == CLI_KIND_SELECT) {
         ORASetSelectRowDA(pStmt, sdp);
     } else if (v.cSelData < 1 || v.iSelPos < v.cSelData) {
-        PointAtRowBuffer(v, sdp, cItem);
+        PointAtRowBuffer(v, sdp, CatalogueItems());
     }
     if (fTraceOn) {
         ORA_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
@@ -280,8 +286,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
 
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
-    if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, cItem);
-    ORAClearCa(&ca);  // only a call that fetches uses it
+    if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, CatalogueItems());
     return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca), cSelSiz, fRowSet);
 }
 

@@ -366,6 +366,58 @@ TEST_F(EngineUnit, ThreadSupportIsSwitchedOnOnce)
     EXPECT_NE(ORAGetContext(pA), ORAGetContext(pB));
 }
 
+// The statement frame's road without a call (trace off) answers what the engine's own
+// steps answer: its context step (run on the record as it was), the connection id and
+// name, the slot; the trace on takes the long way. A record context the step would
+// replace shows a frame that read the record instead.
+TEST_F(EngineUnit, FrameAnswersAsTheEngineSteps)
+{
+    conn::Entry a{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, a), SQL_SUCCESS) << Show(p);
+    CLIStmtRec* pStmt = Prepared(p, "select 1 from dual");
+    auto* pRec = static_cast<DbcInfo*>(p->dbcinfo);
+    orart_context* const kept = pRec->context;
+    static char stand;
+    auto* const planted = reinterpret_cast<orart_context*>(&stand);
+    const bool fTraceWas = fTraceOn;
+    for (const bool fTrace : {false, true}) {
+        SCOPED_TRACE(fTrace ? "trace on" : "trace off");
+        fTraceOn = fTrace;
+        for (orart_context* const held : {kept, planted}) {
+            pRec->context = held;
+            sql_context want = ORAGetEngine()->pfnContext(p);
+            orart_context* const wantHeld = pRec->context;
+            pRec->context = held;
+            OraFrame f{};
+            ORAEnterFrame(&f, p, ORA_TXT_SCC_FETCH);
+            EXPECT_EQ(f.pCtx, want);
+            EXPECT_EQ(pRec->context, wantHeld);
+            EXPECT_EQ(f.pDbc, p);
+            EXPECT_EQ(f.pOraDbc, pRec);
+            EXPECT_EQ(f.a_sbiDbId, ORAGetDbcId(p));
+            EXPECT_EQ(f.a_sb1PDbName, pRec->dbname);
+            const int16_t iSlot = ORASelectSlot(&f, pStmt, ORA_TXT_FETCH);
+            EXPECT_EQ(iSlot, ORASlotDeclared(ORAGetCurId(pStmt)) ? ORAGetCurId(pStmt) : int16_t{-1});
+            pRec->context = held;
+            OraFrame g{};
+            EXPECT_EQ(ORAEnterSlot(&g, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH), iSlot);
+            EXPECT_EQ(std::memcmp(&f, &g, sizeof f), 0);
+            EXPECT_EQ(pRec->context, wantHeld);
+        }
+        // No record: no id, name or context from it.
+        OraFrame f{};
+        CLIDbc* pNone = NewDbc();
+        ORAEnterFrame(&f, pNone, ORA_TXT_SCC_FETCH, false);
+        EXPECT_EQ(f.a_sbiDbId, -1);
+        EXPECT_EQ(f.a_sb1PDbName, nullptr);
+        EXPECT_EQ(f.pCtx, nullptr);
+    }
+    fTraceOn = fTraceWas;
+    pRec->context = kept;
+    EXPECT_EQ(ORAFreeStmt(pStmt, SQL_DROP), SQL_SUCCESS);
+}
+
 TEST_F(EngineUnit, FailedSessionStatementRollsBackUnlessXA)
 {
     if (!MultiThread()) GTEST_SKIP() << "no XA entries in this build";

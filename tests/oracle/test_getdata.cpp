@@ -424,6 +424,25 @@ TEST(DoubleToInteger, RangesAndFractions)
     }
 }
 
+// The inline answer for whole numbers must be the call's, value and answer, at every
+// width around the ones it takes and the digits around its limit.
+TEST(TypedNumberAsIs, QuickAnswerIsTheCalls)
+{
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 7.0, 99.0, -100.0, 12345.0, 99999999.0, 999999999.0,
+                             -999999999.0, 1e9, -1e9, 1234567890.0, 2147483647.0, -2147483648.0, 3e9, 1e15,
+                             0.5, -0.5, 1.0 / 3, 2.0 / 3 * 1e8, 999999999.5, 1e-7, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    const int32_t widths[] = {-1, 0, 1, 2, 3, 5, 8, 9, 10, 11, 12, 21, 22, 23, 30, 38, 39, 40, 44};
+    for (const double v : values) {
+        for (const int32_t w : widths) {
+            double quick = v, call = v;
+            const bool fQuick = ORATypedNumberAsIsQuick(&quick, w);
+            const bool fCall = ORATypedNumberAsIs(&call, w);
+            EXPECT_EQ(fQuick, fCall) << v << " in width " << w;
+            EXPECT_EQ(std::memcmp(&quick, &call, sizeof quick), 0) << v << " in width " << w;
+        }
+    }
+}
+
 TEST(SetNullData, WritesByIndicatorWidthOnlyWithBufferAndIndicator)
 {
     char buf[4];

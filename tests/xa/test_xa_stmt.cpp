@@ -309,8 +309,10 @@ TEST_P(XaStmt, StatementOfAnEndedTransactionRunsNothing)
     EXPECT_EQ(SQLExecute(ins), SQL_ERROR);
     EXPECT_EQ(RowOf(ins).state, "HY010") << Show(ins);
     EXPECT_NE(RowOf(ins).message.find("Error in the order of function calling."), std::string::npos);
+    const int32_t cFetched = Rec(q)->pORAStmt->vRow.cFetTotal;
     EXPECT_EQ(SQLFetch(q), SQL_ERROR);
     EXPECT_EQ(RowOf(q).state, "HY010") << Show(q);
+    EXPECT_EQ(Rec(q)->pORAStmt->vRow.cFetTotal, cFetched) << "a refused FETCH counts no rows";
     EXPECT_EQ(SQLFreeStmt(q, SQL_CLOSE), SQL_SUCCESS) << Show(q);
     ASSERT_EQ(xatm_commit(), XATM_OK);
     EXPECT_EQ(Count(), "3") << "nothing deleted, nothing inserted";

@@ -165,8 +165,11 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE)
         return cli::Fail(pStmt, row);
     // The same binding again (a loop binding after every execute) keeps what the fetch
-    // and the execute worked out; any other drops it.
-    if (!SameBinding(pStmt->appRow, iCol, fType, rgbValue, cbRoom, pcbValue)) ORADropRowSteps(pStmt->pORAStmt);
+    // and the execute worked out, and the element already holds it; any other drops it.
+    const bool fSame = SameBinding(pStmt->appRow, iCol, fType, rgbValue, cbRoom, pcbValue);
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (fSame && !fTraceOn && (pOStmt == nullptr || pOStmt->fExecLongWay == 0)) return SQL_SUCCESS;
+    if (!fSame) ORADropRowSteps(pStmt->pORAStmt);
     // appRow is sized with impRow; should that sizing have failed, make the room here
     // rather than write past the set.
     if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0)

@@ -80,14 +80,18 @@ void TraceItem(int16_t i, const CLIDescItem& app, const CLIDescItem& imp)
     ORA_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
 }
 
+// Bytes one row takes in a row-buffer element.
+size_t RowBytes(int16_t t, int16_t fBuffType, int32_t cbLen)
+{
+    // A NUMBER's text element may also hold the batch as doubles (bound as a number).
+    if (t == kNumber && fBuffType == kVarchar2) return static_cast<size_t>(std::max<int32_t>(cbLen, sizeof(double)));
+    return static_cast<size_t>(std::max<int32_t>(cbLen, 0));
+}
+
 // Bytes of a row-buffer element's data for cSelDim rows.
 size_t RowDataBytes(int16_t t, int16_t fBuffType, int32_t cbLen, int16_t cSelDim)
 {
-    const size_t cRows = static_cast<size_t>(cSelDim);
-    size_t cbData = static_cast<size_t>(std::max<int32_t>(cbLen, 0)) * cRows;
-    // A NUMBER's text element may also hold the batch as doubles (bound as a number).
-    if (t == kNumber && fBuffType == kVarchar2)
-        cbData = static_cast<size_t>(std::max<int32_t>(cbLen, sizeof(double))) * cRows;
+    size_t cbData = RowBytes(t, fBuffType, cbLen) * static_cast<size_t>(cSelDim);
     if (fBuffType == kVarchar2 || fBuffType == kChar) cbData += 1;
     return cbData;
 }
@@ -594,6 +598,95 @@ static bool SameItem(const SQLDA* sdp, int16_t i, const ORowShapeItem& it, const
            (cbName == 0 || std::memcmp(imp.vcColName, sdp->S[i], static_cast<size_t>(cbName)) == 0);
 }
 
+// The four pieces below are written into both the long way and the one pass, where
+// calls to them cost about a fifth of the pass.
+// The kept list can be written into sdp as DESCRIBE writes it: the same select
+// descriptor, room for the items, and each name's room as when it was described.
+[[gnu::always_inline]] static inline bool KeptListFits(const ORowShape& k, const SQLDA* sdp)
+{
+    if (k.pSdp != sdp || k.cItem > sdp->N || sdp->T == nullptr || sdp->L == nullptr || sdp->S == nullptr ||
+        sdp->M == nullptr || sdp->C == nullptr)
+        return false;
+    for (int16_t i = 0; i < k.cItem; ++i)
+        if (sdp->S[i] == nullptr || sdp->M[i] != k.aItem[i].cbNameRoom) return false;
+    return true;
+}
+
+// What the run time's DESCRIBE writes: the count, then each item's length, type, name
+// and name length.
+[[gnu::always_inline]] static inline void WriteKeptList(const ORowShape& k, SQLDA* sdp)
+{
+    sdp->F = k.cItem;
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        const ORowShapeItem& it = k.aItem[i];
+        sdp->L[i] = it.cbDescribed;
+        sdp->T[i] = it.tDescribed;
+        if (it.cbName > 0) std::memcpy(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
+        sdp->C[i] = it.cbName;
+    }
+}
+
+// The kept row buffer and impRow were made of what sdp now holds: the same items (fKept:
+// just written from the kept list, so those already), names, buffers and settings.
+[[gnu::always_inline]] static inline bool ShapeStands(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, const SQLDA* sdp, bool fKept)
+{
+    const ORowShape& k = pOStmt->vShape;
+    const ORowBuf& v = pOStmt->vRow;
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    const CLIDesc& impRow = pStmt->impRow;
+    const CLIDesc& appRow = pStmt->appRow;
+    if (pODbc == nullptr || k.cItem != sdp->F || k.cDimMax != pODbc->cDimMax ||
+        k.fNumberDouble != ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0) || v.pORowData != k.pRowData ||
+        v.cDa != k.cItem || v.cDaMax < k.cItem || impRow.pDescItem != k.pImpItems || impRow.cDesc != k.cItem ||
+        impRow.cDescMax < k.cItem || appRow.pDescItem == nullptr || appRow.cDesc != k.cItem ||
+        appRow.cDescMax < k.cItem)
+        return false;
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        const ORowShapeItem& it = k.aItem[i];
+        if (!fKept && !SameItem(sdp, i, it, impRow.pDescItem[i])) return false;
+        const ORowData& r = v.pORowData[i];
+        if (r.fFree != 0 || r.pData != it.pData || r.pInd != it.pInd || r.cbLen != it.cbLen ||
+            r.fBuffType != it.fBuffType || r.fOraType != it.tItem)
+            return false;
+    }
+    return true;
+}
+
+// What the long way would leave: items typed, impRow filled, buffers as new, and the
+// counters of a cursor just opened.
+[[gnu::always_inline]] static inline void RenewShape(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp)
+{
+    const ORowShape& k = pOStmt->vShape;
+    ORowBuf& v = pOStmt->vRow;
+    // Only the rows the FETCHes since the buffers were last cleared can have written are
+    // not zero: the rows they counted, and the one a failing FETCH stopped in (each FETCH
+    // of a batch starts at the first row). The whole buffer goes for a long select list
+    // row (SelectSize 100: some 1.5 KB for a row or two).
+    const int64_t cUsed = pOStmt->fExecLongWay != 0 ? k.cSelDim
+                                                    : std::min<int64_t>(k.cSelDim, std::max(v.cFetTotal, 0) + int64_t{1});
+    const bool fWhole = cUsed >= k.cSelDim;
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        const ORowShapeItem& it = k.aItem[i];
+        sdp->T[i] = it.tItem;
+        CopyDescribed(&pStmt->impRow.pDescItem[i], it.imp);
+        ORowData& r = v.pORowData[i];
+        // The tail past the rows (a text element's extra byte) goes with them.
+        const size_t cbUsed = fWhole ? it.cbData
+                                     : static_cast<size_t>(cUsed) * it.cbRow +
+                                           (it.cbData - it.cbRow * static_cast<size_t>(k.cSelDim));
+        std::memset(r.pData, 0, cbUsed);
+        std::memset(r.pInd, 0, static_cast<size_t>(cUsed) * sizeof(int16_t));
+        r.iDataPos = 0;
+        r.fChkFrac = 0;
+        r.fNumTyped = 0;
+    }
+    v.cSelDim = k.cSelDim;
+    v.cSelData = 0;
+    v.iSelPos = 0;
+    v.fNoData = 0;
+    v.cFetTotal = 0;
+}
+
 void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
@@ -643,6 +736,7 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
         it.cbLen = r.cbLen;
         it.fBuffType = r.fBuffType;
         it.cbData = RowDataBytes(r.fOraType, r.fBuffType, r.cbLen, v.cSelDim);
+        it.cbRow = RowBytes(r.fOraType, r.fBuffType, r.cbLen);
         CopyDescribed(&it.imp, imp);
     }
     k.fNumberDouble = (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
@@ -663,68 +757,33 @@ int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     if (ORAAsksDescribed(pStmt) == 0 || pStmt->kind != CLI_KIND_SELECT) return 0;
     const ORowShape& k = pStmt->pORAStmt->vShape;
-    if (k.pSdp != sdp || k.cItem > sdp->N || sdp->T == nullptr || sdp->L == nullptr || sdp->S == nullptr ||
-        sdp->M == nullptr || sdp->C == nullptr)
-        return 0;
-    for (int16_t i = 0; i < k.cItem; ++i)
-        if (sdp->S[i] == nullptr || sdp->M[i] != k.aItem[i].cbNameRoom) return 0;
-    // What the run time's DESCRIBE writes: the count, then each item's length, type,
-    // name and name length.
-    sdp->F = k.cItem;
-    for (int16_t i = 0; i < k.cItem; ++i) {
-        const ORowShapeItem& it = k.aItem[i];
-        sdp->L[i] = it.cbDescribed;
-        sdp->T[i] = it.tDescribed;
-        if (it.cbName > 0) std::memcpy(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
-        sdp->C[i] = it.cbName;
-    }
+    if (!KeptListFits(k, sdp)) return 0;
+    WriteKeptList(k, sdp);
     return 1;
 }
 
 int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || !KeepsShape(pStmt, sdp)) return 0;
-    const ORowShape& k = pOStmt->vShape;
-    ORowBuf& v = pOStmt->vRow;
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
-    const CLIDesc& impRow = pStmt->impRow;
-    const CLIDesc& appRow = pStmt->appRow;
-    if (pODbc == nullptr || k.cItem != sdp->F || k.cDimMax != pODbc->cDimMax ||
-        k.fNumberDouble != ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0) || v.pORowData != k.pRowData ||
-        v.cDa != k.cItem || v.cDaMax < k.cItem || impRow.pDescItem != k.pImpItems || impRow.cDesc != k.cItem ||
-        impRow.cDescMax < k.cItem || appRow.pDescItem == nullptr || appRow.cDesc != k.cItem ||
-        appRow.cDescMax < k.cItem)
+    if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || !KeepsShape(pStmt, sdp) ||
+        !ShapeStands(pStmt, pOStmt, sdp, fKept != 0))
         return 0;
-    // The same items, names and buffers as when they were made, or the long way. Items
-    // just written from the kept list are those already.
-    for (int16_t i = 0; i < k.cItem; ++i) {
-        const ORowShapeItem& it = k.aItem[i];
-        if (fKept == 0 && !SameItem(sdp, i, it, impRow.pDescItem[i])) return 0;
-        const ORowData& r = v.pORowData[i];
-        if (r.fFree != 0 || r.pData != it.pData || r.pInd != it.pInd || r.cbLen != it.cbLen ||
-            r.fBuffType != it.fBuffType || r.fOraType != it.tItem)
-            return 0;
-    }
-    // What the long way would leave: items typed, impRow filled, buffers as new, and
-    // the counters of a cursor just opened.
-    for (int16_t i = 0; i < k.cItem; ++i) {
-        const ORowShapeItem& it = k.aItem[i];
-        sdp->T[i] = it.tItem;
-        CopyDescribed(&impRow.pDescItem[i], it.imp);
-        ORowData& r = v.pORowData[i];
-        std::memset(r.pData, 0, it.cbData);
-        std::memset(r.pInd, 0, static_cast<size_t>(k.cSelDim) * sizeof(int16_t));
-        r.iDataPos = 0;
-        r.fChkFrac = 0;
-        r.fNumTyped = 0;
-    }
-    v.cSelDim = k.cSelDim;
-    v.cSelData = 0;
-    v.iSelPos = 0;
-    v.fNoData = 0;
-    v.cFetTotal = 0;
+    RenewShape(pStmt, pOStmt, sdp);
     return 1;
+}
+
+int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    // ORADescribeKept's and ORAReuseRowDesc's tests of the switches and the statement, once.
+    if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || pOStmt->fDescribeEach != 0 || fTraceOn ||
+        pStmt->kind != CLI_KIND_SELECT || !KeptListFits(pOStmt->vShape, sdp))
+        return ORA_KEPT_NONE;
+    WriteKeptList(pOStmt->vShape, sdp);
+    sdp->N = sdp->F;
+    if (!ShapeStands(pStmt, pOStmt, sdp, true)) return ORA_KEPT_DESCRIBED;
+    RenewShape(pStmt, pOStmt, sdp);
+    return ORA_KEPT_REUSED;
 }
 
 int32_t ORAReadWord(const void* p, uint8_t cbWidth, int32_t j)

@@ -96,6 +96,7 @@ typedef struct ORowShapeItem {
     int32_t cbLen;
     int16_t fBuffType;
     size_t cbData;        // bytes of pData, zeroed as a new buffer is
+    size_t cbRow;         // bytes of pData one row of a batch takes (cbData: cSelDim of them and a tail)
     CLIDescItem imp;      // impRow element as filled (its described fields)
     int16_t cbName;       // sdp->C as described; the name is at ORowShape::vcNames + iName
     int16_t cbNameRoom;   // sdp->M the name was described into
@@ -143,6 +144,11 @@ typedef struct ORAStmt {
     uint64_t uOpenStamp;             // the run time's session stamp read before the open of the
                                      // last execute that succeeded whole; 0: none
     const void* pOpenCtx;            // the context that open ran in
+    uint8_t fExecLongWay;            // tests: an execute again clears the whole row buffer and makes
+                                     // its kept select list and cursor name the long way (kept across drops)
+    int16_t iCurNameId;              // the slot vcCurNameMade was made for
+    uint8_t cbCurNameMade;           // its bytes with the terminator; 0: none made
+    char vcCurNameMade[sizeof(CLIStmt::vcCurName)];  // the default cursor name last made
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.

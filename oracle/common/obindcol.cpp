@@ -21,7 +21,7 @@ bool HasResult(const CLIStmtRec* pStmt)
 }
 
 // Column iCol (from 1) of impRow, or null with the row raised.
-const CLIDescItem* DescribedColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol)
+inline const CLIDescItem* DescribedColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol)
 {
     if (iCol < 1) {
         CLISetErrorMsg(pStmt, cli::ERR_COLUMN_NUMBER, nullptr);

@@ -124,6 +124,17 @@ typedef struct ORowShape {
     char vcNames[ORA_SHAPE_NAMES];   // the described names, one after another
 } ORowShape;
 
+// What ORAColBindType answered last for a column: a loop binds the same column the same
+// way after every execute.
+typedef struct OBindMemo {
+    int16_t fColData;   // the column's SQL type, the buffer type and length asked
+    int16_t fBufType;
+    int32_t cbValueMax;
+    int16_t fType;      // the answer
+    int32_t cbRoom;
+    uint8_t fValid;
+} OBindMemo;
+
 // The Oracle part of a statement.
 typedef struct ORAStmt {
     int16_t iCurId;                  // cursor slot of the connection, -1 none
@@ -149,6 +160,7 @@ typedef struct ORAStmt {
     int16_t iCurNameId;              // the slot vcCurNameMade was made for
     uint8_t cbCurNameMade;           // its bytes with the terminator; 0: none made
     char vcCurNameMade[sizeof(CLIStmt::vcCurName)];  // the default cursor name last made
+    OBindMemo aBindMemo[ORA_ROW_STEPS];  // per column (from 1); a column past them asks every time
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.

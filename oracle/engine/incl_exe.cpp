@@ -210,8 +210,7 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 // Statements with a result set (kinds 2, 3 and 4).
 SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
-    struct sqlca ca;
-    ORAClearCa(&ca);
+    struct sqlca ca;  // ORAOpenCur clears it: every execute of a query passes here
     // A statement that keeps its select list asks at OPEN whether DESCRIBE would give the
     // same answer: then the kept one stands in for DESCRIBE.
     int fSame = 0;

@@ -22,7 +22,10 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfS
         iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_OPEN, iLine);  // one call: every execute of a query
     }
     if (iCurId == ORA_SLOT_REFUSED) return -1;
-    if (iCurId < 0) return 0;
+    if (iCurId < 0) {
+        ORAClearCa(pCa);
+        return 0;
+    }
     // Read before the open, so that a CLOSE finding it unchanged knows the session stood
     // from this open on (ORACloseEnded). Engines with a statement-context step never skip.
     const uint64_t uStamp =

@@ -1785,8 +1785,8 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         line(t);
         return rc;
     };
-    auto make = [&](const char* nameType) {
-        Exec(c, std::string("create table tagain (id number(10), name ") + nameType + ", amount number(10,2))");
+    auto make = [&](const char* nameType, const char* amountType = "number(10,2)") {
+        Exec(c, std::string("create table tagain (id number(10), name ") + nameType + ", amount " + amountType + ")");
         for (int i = 1; i <= 6; ++i)
             Exec(c, "insert into tagain values (" + std::to_string(i) + ", 'row number " + std::to_string(i) + "', " +
                         (i % 3 == 0 ? std::string("null") : std::to_string(i) + ".5") + ")");
@@ -1873,6 +1873,8 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         {"the table made again", 1, "6", 3},
         {"the execute fails", 1, "6", 2},
         {"the table back", 2, "4", 4},
+        {"a bound column of another type", 1, "3", 4},
+        {"the first types again", 2, "4", 4},
         {"executed again while open", 1, "6", 1},
         {"the end", 1, "6", 8},
     };
@@ -1915,6 +1917,10 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         }
         if (what == "the execute fails") Exec(c, "drop table tagain");
         if (what == "the table back") make("varchar2(20)");
+        if (what == "a bound column of another type" || what == "the first types again") {
+            Exec(c, "drop table tagain");
+            make("varchar2(20)", what == "the first types again" ? "number(10,2)" : "varchar2(9)");
+        }
         const SQLRETURN rcExec = execute(a);
         // The loop binds again after every execute, as an application does.
         if (what == "bindings changed") {
@@ -1963,6 +1969,7 @@ TEST_P(EngineFetch, QueryExecutedAgainAnswersAsTheLongWay)
         EXPECT_NE(all.find("MYCURSOR"), std::string::npos) << all;
         EXPECT_NE(all.find("SQLCUR"), std::string::npos) << all;
         EXPECT_NE(all.find("getdata 3"), std::string::npos) << all;
+        EXPECT_NE(all.find("bind 3 rc -1 07006"), std::string::npos) << all;  // a double for a text column
     }
 }
 

@@ -279,8 +279,10 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
 
 int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
 {
-    ORA_CALLED(kMod, "ORASetParamDA");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (fTraceOn) {  // one test of the switch: every execute passes here
+        ORA_CALLED(kMod, "ORASetParamDA");
+        ORA_TRACE_P(kMod, "pStmt", pStmt);
+    }
     const ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
         // A negative set size would read as some four thousand million rows.
@@ -819,12 +821,6 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
     k.pRowData = v.pORowData;
     k.pImpItems = pStmt->impRow.pDescItem;
     k.fValid = 1;
-}
-
-int ORAAsksDescribed(const CLIStmtRec* pStmt)
-{
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
-    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
 }
 
 int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "clilog.h"
 #include "oracli.h"
 
 extern "C" {
@@ -58,7 +59,12 @@ int ORASetRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // ORAReuseRowDesc is told so (fKept) and does not look at the items again.
 void ORANoteRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
-int ORAAsksDescribed(const CLIStmtRec* pStmt);
+// Inline: every execute of a query asks.
+inline int ORAAsksDescribed(const CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
+}
 int ORADescribeKept(CLIStmtRec* pStmt, struct SQLDA* sdp);
 int ORAReuseRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp, int fKept);
 // Both of those in one pass once OPEN said the select list is the one last described:

@@ -132,7 +132,7 @@ void DefaultCurName(char* pBuf, size_t cbBuf, int iId)
 // execute after every SQL_CLOSE, which clears the name), else made afresh.
 void PutDefaultCurName(CLIStmtRec* pStmt, ORAStmt* pOStmt)
 {
-    const int iId = ORAGetCurId(pStmt);
+    const int iId = pOStmt->iCurId;  // ORAGetCurId, the statement's part at hand
     if (pOStmt->cbCurNameMade != 0 && pOStmt->iCurNameId == iId && pOStmt->fExecLongWay == 0) {
         std::memcpy(pStmt->vcCurName, pOStmt->vcCurNameMade, pOStmt->cbCurNameMade);
         return;

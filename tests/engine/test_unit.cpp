@@ -955,8 +955,16 @@ TEST_F(EngineUnit, QueryExecutedAgainTracesAsTheLongWay)
         SQLINTEGER cbLo = 0, cbN = 0, cbT = 0;
         EXPECT_EQ(ORABindParam(q, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &lo, &cbLo), SQL_SUCCESS);
         const size_t iTrace = Trace().size();
+        CLIStmtRec* other = nullptr;
         for (int32_t from : {1, 5, 2, 9, 3}) {
             lo = from;
+            if (from == 9) {
+                // The statement moves to another slot (its old one taken by another
+                // statement) and is prepared there again: its default name is the new slot's.
+                ORAResetCurId(q);
+                other = Prepared(p, "select n from ea");
+                EXPECT_EQ(ORAPrepare(q, Sql("select n, t from ea where n >= ?"), SQL_NTS), SQL_SUCCESS) << Show(q);
+            }
             out.push_back(CycleState(q, ORAExecute(q), "execute"));
             out.push_back(CycleState(q, ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), "bind"));
             // The third cycle binds the text shorter: its values are cut.
@@ -970,12 +978,14 @@ TEST_F(EngineUnit, QueryExecutedAgainTracesAsTheLongWay)
                 if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
             }
             out.push_back(CycleState(q, ORAFreeStmt(q, SQL_CLOSE), "close"));
+            q->vcCurName[0] = '\0';  // as the library's SQLFreeStmt leaves it after a close
         }
         // A pointer is traced as a long number: left out.
         static const std::regex kPointer(".*=[0-9]{9,}L");
         for (const std::string& l : TraceFrom(iTrace))
             if (!std::regex_match(l, kPointer)) out.push_back(l);
         EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_SUCCESS);
+        EXPECT_EQ(ORAFreeStmt(other, SQL_DROP), SQL_SUCCESS);
         fTraceOn = fTraceWas;
         return out;
     };

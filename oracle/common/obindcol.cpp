@@ -21,7 +21,7 @@ bool HasResult(const CLIStmtRec* pStmt)
 }
 
 // Column iCol (from 1) of impRow, or null with the row raised.
-const CLIDescItem* DescribedColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol)
+inline const CLIDescItem* DescribedColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol)
 {
     if (iCol < 1) {
         CLISetErrorMsg(pStmt, cli::ERR_COLUMN_NUMBER, nullptr);
@@ -162,11 +162,25 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     const int16_t fColData = ORAColSqlType(pImp);
     int16_t fType = 0;
     int32_t cbRoom = 0;
-    if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE)
+    // ORAColBindType depends on its arguments alone: the answer for the same ones is kept.
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    OBindMemo* pMemo = pOStmt != nullptr && iCol <= ORA_ROW_STEPS && pOStmt->fExecLongWay == 0
+                           ? &pOStmt->aBindMemo[iCol - 1]
+                           : nullptr;
+    if (pMemo != nullptr && pMemo->fValid != 0 && pMemo->fColData == fColData && pMemo->fBufType == fBufType &&
+        pMemo->cbValueMax == cbValueMax) {
+        fType = pMemo->fType;
+        cbRoom = pMemo->cbRoom;
+    } else if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE) {
         return cli::Fail(pStmt, row);
+    } else if (pMemo != nullptr) {
+        *pMemo = OBindMemo{fColData, fBufType, cbValueMax, fType, cbRoom, 1};
+    }
     // The same binding again (a loop binding after every execute) keeps what the fetch
-    // and the execute worked out; any other drops it.
-    if (!SameBinding(pStmt->appRow, iCol, fType, rgbValue, cbRoom, pcbValue)) ORADropRowSteps(pStmt->pORAStmt);
+    // and the execute worked out, and the element already holds it; any other drops it.
+    const bool fSame = SameBinding(pStmt->appRow, iCol, fType, rgbValue, cbRoom, pcbValue);
+    if (fSame && !fTraceOn && (pOStmt == nullptr || pOStmt->fExecLongWay == 0)) return SQL_SUCCESS;
+    if (!fSame) ORADropRowSteps(pStmt->pORAStmt);
     // appRow is sized with impRow; should that sizing have failed, make the room here
     // rather than write past the set.
     if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0)

@@ -44,7 +44,7 @@ void SetRowWithNumber(CLIStmtRec* pStmt, int32_t row, long n)
 // Common start of both bind fillers: the parameter count, checked against the items
 // that bdp was allocated with (cPrmMax of the connection), and an impParam element
 // for every parameter. The count, or -1 with the row raised.
-int16_t BindCount(CLIStmtRec* pStmt, SQLDA* bdp)
+[[gnu::always_inline]] inline int16_t BindCount(CLIStmtRec* pStmt, SQLDA* bdp)
 {
     const int16_t cPar = std::max<int16_t>(pStmt->appParam.cDesc, 0);
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
@@ -80,14 +80,18 @@ void TraceItem(int16_t i, const CLIDescItem& app, const CLIDescItem& imp)
     ORA_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
 }
 
+// Bytes one row takes in a row-buffer element.
+size_t RowBytes(int16_t t, int16_t fBuffType, int32_t cbLen)
+{
+    // A NUMBER's text element may also hold the batch as doubles (bound as a number).
+    if (t == kNumber && fBuffType == kVarchar2) return static_cast<size_t>(std::max<int32_t>(cbLen, sizeof(double)));
+    return static_cast<size_t>(std::max<int32_t>(cbLen, 0));
+}
+
 // Bytes of a row-buffer element's data for cSelDim rows.
 size_t RowDataBytes(int16_t t, int16_t fBuffType, int32_t cbLen, int16_t cSelDim)
 {
-    const size_t cRows = static_cast<size_t>(cSelDim);
-    size_t cbData = static_cast<size_t>(std::max<int32_t>(cbLen, 0)) * cRows;
-    // A NUMBER's text element may also hold the batch as doubles (bound as a number).
-    if (t == kNumber && fBuffType == kVarchar2)
-        cbData = static_cast<size_t>(std::max<int32_t>(cbLen, sizeof(double))) * cRows;
+    size_t cbData = RowBytes(t, fBuffType, cbLen) * static_cast<size_t>(cSelDim);
     if (fBuffType == kVarchar2 || fBuffType == kChar) cbData += 1;
     return cbData;
 }
@@ -275,8 +279,10 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
 
 int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
 {
-    ORA_CALLED(kMod, "ORASetParamDA");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (fTraceOn) {  // one test of the switch: every execute passes here
+        ORA_CALLED(kMod, "ORASetParamDA");
+        ORA_TRACE_P(kMod, "pStmt", pStmt);
+    }
     const ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
         // A negative set size would read as some four thousand million rows.
@@ -594,6 +600,169 @@ static bool SameItem(const SQLDA* sdp, int16_t i, const ORowShapeItem& it, const
            (cbName == 0 || std::memcmp(imp.vcColName, sdp->S[i], static_cast<size_t>(cbName)) == 0);
 }
 
+// The pieces below are written into both the long way (ORADescribeKept,
+// ORAReuseRowDesc) and the one pass (ORAReuseKept), where calls cost about a fifth of it.
+#define ORA_PIECE [[gnu::always_inline]] static inline
+
+// memcpy, written out for the few bytes of a name or a row (a call costs more).
+ORA_PIECE void CopyBytes(void* to, const void* from, size_t cb)
+{
+    auto* d = static_cast<char*>(to);
+    const auto* s = static_cast<const char*>(from);
+    if (cb >= 16 && cb <= 32) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + cb - 16, s + cb - 16, 16);
+    } else if (cb >= 8 && cb < 16) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + cb - 8, s + cb - 8, 8);
+    } else if (cb >= 4 && cb < 8) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + cb - 4, s + cb - 4, 4);
+    } else if (cb >= 1 && cb < 4) {
+        d[0] = s[0];
+        d[cb / 2] = s[cb / 2];
+        d[cb - 1] = s[cb - 1];
+    } else if (cb > 32) {
+        std::memcpy(d, s, cb);
+    }
+}
+
+ORA_PIECE void ZeroBytes(void* p, size_t cb)
+{
+    static constexpr char kZero[32] = {};
+    if (cb <= sizeof kZero)
+        CopyBytes(p, kZero, cb);
+    else
+        std::memset(p, 0, cb);
+}
+
+// The kept list can be written into sdp as DESCRIBE writes it: the same select
+// descriptor, room for the items, and each name's room as when it was described.
+ORA_PIECE bool ListRoom(const ORowShape& k, const SQLDA* sdp)
+{
+    return k.pSdp == sdp && k.cItem <= sdp->N && sdp->T != nullptr && sdp->L != nullptr && sdp->S != nullptr &&
+           sdp->M != nullptr && sdp->C != nullptr;
+}
+
+ORA_PIECE bool NameRoom(const ORowShape& k, const SQLDA* sdp, int16_t i)
+{
+    return sdp->S[i] != nullptr && sdp->M[i] == k.aItem[i].cbNameRoom;
+}
+
+ORA_PIECE bool KeptListFits(const ORowShape& k, const SQLDA* sdp)
+{
+    if (!ListRoom(k, sdp)) return false;
+    for (int16_t i = 0; i < k.cItem; ++i)
+        if (!NameRoom(k, sdp, i)) return false;
+    return true;
+}
+
+// What the run time's DESCRIBE writes of an item: its length, type, name and name length.
+ORA_PIECE void WriteKeptItem(const ORowShape& k, SQLDA* sdp, int16_t i)
+{
+    const ORowShapeItem& it = k.aItem[i];
+    sdp->L[i] = it.cbDescribed;
+    sdp->T[i] = it.tDescribed;
+    if (it.cbName > 0) CopyBytes(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
+    sdp->C[i] = it.cbName;
+}
+
+// The count, then each item.
+ORA_PIECE void WriteKeptList(const ORowShape& k, SQLDA* sdp)
+{
+    sdp->F = k.cItem;
+    for (int16_t i = 0; i < k.cItem; ++i) WriteKeptItem(k, sdp, i);
+}
+
+// The kept row buffer and impRow were made for cItem items on these settings and still
+// stand as made.
+ORA_PIECE bool ShapeHead(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, int32_t cItem)
+{
+    const ORowShape& k = pOStmt->vShape;
+    const ORowBuf& v = pOStmt->vRow;
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    const CLIDesc& impRow = pStmt->impRow;
+    const CLIDesc& appRow = pStmt->appRow;
+    return pODbc != nullptr && k.cItem == cItem && k.cDimMax == pODbc->cDimMax &&
+           k.fNumberDouble == ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0) && v.pORowData == k.pRowData &&
+           v.cDa == k.cItem && v.cDaMax >= k.cItem && impRow.pDescItem == k.pImpItems && impRow.cDesc == k.cItem &&
+           impRow.cDescMax >= k.cItem && appRow.pDescItem != nullptr && appRow.cDesc == k.cItem &&
+           appRow.cDescMax >= k.cItem;
+}
+
+// Item i's row-buffer element is the one made.
+ORA_PIECE bool ItemBuffers(const ORAStmt* pOStmt, int16_t i)
+{
+    const ORowShapeItem& it = pOStmt->vShape.aItem[i];
+    const ORowData& r = pOStmt->vRow.pORowData[i];
+    return r.fFree == 0 && r.pData == it.pData && r.pInd == it.pInd && r.cbLen == it.cbLen &&
+           r.fBuffType == it.fBuffType && r.fOraType == it.tItem;
+}
+
+// The same items (fKept: just written from the kept list, so those already), names,
+// buffers and settings as what sdp now holds.
+ORA_PIECE bool ShapeStands(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, const SQLDA* sdp, bool fKept)
+{
+    if (!ShapeHead(pStmt, pOStmt, sdp->F)) return false;
+    const ORowShape& k = pOStmt->vShape;
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        if (!fKept && !SameItem(sdp, i, k.aItem[i], pStmt->impRow.pDescItem[i])) return false;
+        if (!ItemBuffers(pOStmt, i)) return false;
+    }
+    return true;
+}
+
+// Rows of the buffer to clear. Only the rows the FETCHes since the buffers were last
+// cleared can have written are not zero: the rows they counted, and the one a failing
+// FETCH stopped in (each FETCH of a batch starts at the first row). Clearing the whole
+// buffer cost some 1.5 KB of stores (SelectSize 100) for a row or two.
+ORA_PIECE int64_t UsedRows(const ORAStmt* pOStmt)
+{
+    const int16_t cSelDim = pOStmt->vShape.cSelDim;
+    if (pOStmt->fExecLongWay != 0) return cSelDim;
+    return std::min<int64_t>(cSelDim, std::max(pOStmt->vRow.cFetTotal, 0) + int64_t{1});
+}
+
+// What the long way leaves of item i: typed, impRow filled, its buffers as new (cUsed
+// rows of them cleared).
+ORA_PIECE void RenewItem(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp, int16_t i, int64_t cUsed)
+{
+    const ORowShape& k = pOStmt->vShape;
+    const ORowShapeItem& it = k.aItem[i];
+    sdp->T[i] = it.tItem;
+    CopyDescribed(&pStmt->impRow.pDescItem[i], it.imp);
+    ORowData& r = pOStmt->vRow.pORowData[i];
+    // The tail past the rows (a text element's extra byte) goes with them.
+    const size_t cbUsed = cUsed >= k.cSelDim ? it.cbData
+                                             : static_cast<size_t>(cUsed) * it.cbRow +
+                                                   (it.cbData - it.cbRow * static_cast<size_t>(k.cSelDim));
+    ZeroBytes(r.pData, cbUsed);
+    ZeroBytes(r.pInd, static_cast<size_t>(cUsed) * sizeof(int16_t));
+    r.iDataPos = 0;
+    r.fChkFrac = 0;
+    r.fNumTyped = 0;
+}
+
+// The counters of a cursor just opened.
+ORA_PIECE void RenewCounters(ORAStmt* pOStmt)
+{
+    ORowBuf& v = pOStmt->vRow;
+    v.cSelDim = pOStmt->vShape.cSelDim;
+    v.cSelData = 0;
+    v.iSelPos = 0;
+    v.fNoData = 0;
+    v.cFetTotal = 0;
+}
+
+ORA_PIECE void RenewShape(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp)
+{
+    const int64_t cUsed = UsedRows(pOStmt);
+    for (int16_t i = 0; i < pOStmt->vShape.cItem; ++i) RenewItem(pStmt, pOStmt, sdp, i, cUsed);
+    RenewCounters(pOStmt);
+}
+
+#undef ORA_PIECE
+
 void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
@@ -643,6 +812,7 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
         it.cbLen = r.cbLen;
         it.fBuffType = r.fBuffType;
         it.cbData = RowDataBytes(r.fOraType, r.fBuffType, r.cbLen, v.cSelDim);
+        it.cbRow = RowBytes(r.fOraType, r.fBuffType, r.cbLen);
         CopyDescribed(&it.imp, imp);
     }
     k.fNumberDouble = (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
@@ -653,78 +823,55 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
     k.fValid = 1;
 }
 
-int ORAAsksDescribed(const CLIStmtRec* pStmt)
-{
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
-    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
-}
-
 int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     if (ORAAsksDescribed(pStmt) == 0 || pStmt->kind != CLI_KIND_SELECT) return 0;
     const ORowShape& k = pStmt->pORAStmt->vShape;
-    if (k.pSdp != sdp || k.cItem > sdp->N || sdp->T == nullptr || sdp->L == nullptr || sdp->S == nullptr ||
-        sdp->M == nullptr || sdp->C == nullptr)
-        return 0;
-    for (int16_t i = 0; i < k.cItem; ++i)
-        if (sdp->S[i] == nullptr || sdp->M[i] != k.aItem[i].cbNameRoom) return 0;
-    // What the run time's DESCRIBE writes: the count, then each item's length, type,
-    // name and name length.
-    sdp->F = k.cItem;
-    for (int16_t i = 0; i < k.cItem; ++i) {
-        const ORowShapeItem& it = k.aItem[i];
-        sdp->L[i] = it.cbDescribed;
-        sdp->T[i] = it.tDescribed;
-        if (it.cbName > 0) std::memcpy(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
-        sdp->C[i] = it.cbName;
-    }
+    if (!KeptListFits(k, sdp)) return 0;
+    WriteKeptList(k, sdp);
     return 1;
 }
 
 int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || !KeepsShape(pStmt, sdp)) return 0;
-    const ORowShape& k = pOStmt->vShape;
-    ORowBuf& v = pOStmt->vRow;
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
-    const CLIDesc& impRow = pStmt->impRow;
-    const CLIDesc& appRow = pStmt->appRow;
-    if (pODbc == nullptr || k.cItem != sdp->F || k.cDimMax != pODbc->cDimMax ||
-        k.fNumberDouble != ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0) || v.pORowData != k.pRowData ||
-        v.cDa != k.cItem || v.cDaMax < k.cItem || impRow.pDescItem != k.pImpItems || impRow.cDesc != k.cItem ||
-        impRow.cDescMax < k.cItem || appRow.pDescItem == nullptr || appRow.cDesc != k.cItem ||
-        appRow.cDescMax < k.cItem)
+    if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || !KeepsShape(pStmt, sdp) ||
+        !ShapeStands(pStmt, pOStmt, sdp, fKept != 0))
         return 0;
-    // The same items, names and buffers as when they were made, or the long way. Items
-    // just written from the kept list are those already.
-    for (int16_t i = 0; i < k.cItem; ++i) {
-        const ORowShapeItem& it = k.aItem[i];
-        if (fKept == 0 && !SameItem(sdp, i, it, impRow.pDescItem[i])) return 0;
-        const ORowData& r = v.pORowData[i];
-        if (r.fFree != 0 || r.pData != it.pData || r.pInd != it.pInd || r.cbLen != it.cbLen ||
-            r.fBuffType != it.fBuffType || r.fOraType != it.tItem)
-            return 0;
-    }
-    // What the long way would leave: items typed, impRow filled, buffers as new, and
-    // the counters of a cursor just opened.
-    for (int16_t i = 0; i < k.cItem; ++i) {
-        const ORowShapeItem& it = k.aItem[i];
-        sdp->T[i] = it.tItem;
-        CopyDescribed(&impRow.pDescItem[i], it.imp);
-        ORowData& r = v.pORowData[i];
-        std::memset(r.pData, 0, it.cbData);
-        std::memset(r.pInd, 0, static_cast<size_t>(k.cSelDim) * sizeof(int16_t));
-        r.iDataPos = 0;
-        r.fChkFrac = 0;
-        r.fNumTyped = 0;
-    }
-    v.cSelDim = k.cSelDim;
-    v.cSelData = 0;
-    v.iSelPos = 0;
-    v.fNoData = 0;
-    v.cFetTotal = 0;
+    RenewShape(pStmt, pOStmt, sdp);
     return 1;
+}
+
+int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    // ORADescribeKept's and ORAReuseRowDesc's tests of the switches and the statement, once.
+    if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || pOStmt->fDescribeEach != 0 || fTraceOn ||
+        pStmt->kind != CLI_KIND_SELECT || !ListRoom(pOStmt->vShape, sdp))
+        return ORA_KEPT_NONE;
+    const ORowShape& k = pOStmt->vShape;
+    // Both sets of tests in one pass over the items; the list about to be written holds
+    // k.cItem items.
+    bool fStands = ShapeHead(pStmt, pOStmt, k.cItem);
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        if (!NameRoom(k, sdp, i)) return ORA_KEPT_NONE;
+        fStands = fStands && ItemBuffers(pOStmt, i);
+    }
+    if (!fStands) {
+        WriteKeptList(k, sdp);
+        sdp->N = sdp->F;
+        return ORA_KEPT_DESCRIBED;
+    }
+    // Both sets of writes in one pass as well.
+    sdp->F = k.cItem;
+    sdp->N = k.cItem;
+    const int64_t cUsed = UsedRows(pOStmt);
+    for (int16_t i = 0; i < k.cItem; ++i) {
+        WriteKeptItem(k, sdp, i);
+        RenewItem(pStmt, pOStmt, sdp, i, cUsed);
+    }
+    RenewCounters(pOStmt);
+    return ORA_KEPT_REUSED;
 }
 
 int32_t ORAReadWord(const void* p, uint8_t cbWidth, int32_t j)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "clilog.h"
 #include "oracli.h"
 
 extern "C" {
@@ -58,9 +59,22 @@ int ORASetRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // ORAReuseRowDesc is told so (fKept) and does not look at the items again.
 void ORANoteRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
-int ORAAsksDescribed(const CLIStmtRec* pStmt);
+// Inline: every execute of a query asks.
+inline int ORAAsksDescribed(const CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
+}
 int ORADescribeKept(CLIStmtRec* pStmt, struct SQLDA* sdp);
 int ORAReuseRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp, int fKept);
+// Both of those in one pass once OPEN said the select list is the one last described:
+// ORA_KEPT_NONE (sdp untouched: describe the long way), ORA_KEPT_DESCRIBED (sdp filled
+// as DESCRIBE would, N := F; the row buffer and impRow are made the long way) or
+// ORA_KEPT_REUSED (left as ORAReuseRowDesc leaves them).
+constexpr int ORA_KEPT_NONE = 0;
+constexpr int ORA_KEPT_DESCRIBED = 1;
+constexpr int ORA_KEPT_REUSED = 2;
+int ORAReuseKept(CLIStmtRec* pStmt, struct SQLDA* sdp);
 
 // ---- row buffer and fetch serving (oseleffe.cpp) ------------------------------------------
 // A query's rows reach the bound columns as row sets (ORAStmt::iRowNum above 0: Oracle

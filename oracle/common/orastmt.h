@@ -96,6 +96,7 @@ typedef struct ORowShapeItem {
     int32_t cbLen;
     int16_t fBuffType;
     size_t cbData;        // bytes of pData, zeroed as a new buffer is
+    size_t cbRow;         // bytes of pData one row of a batch takes (cbData: cSelDim of them and a tail)
     CLIDescItem imp;      // impRow element as filled (its described fields)
     int16_t cbName;       // sdp->C as described; the name is at ORowShape::vcNames + iName
     int16_t cbNameRoom;   // sdp->M the name was described into
@@ -123,6 +124,17 @@ typedef struct ORowShape {
     char vcNames[ORA_SHAPE_NAMES];   // the described names, one after another
 } ORowShape;
 
+// What ORAColBindType answered last for a column: a loop binds the same column the same
+// way after every execute.
+typedef struct OBindMemo {
+    int16_t fColData;   // the column's SQL type, the buffer type and length asked
+    int16_t fBufType;
+    int32_t cbValueMax;
+    int16_t fType;      // the answer
+    int32_t cbRoom;
+    uint8_t fValid;
+} OBindMemo;
+
 // The Oracle part of a statement.
 typedef struct ORAStmt {
     int16_t iCurId;                  // cursor slot of the connection, -1 none
@@ -143,6 +155,12 @@ typedef struct ORAStmt {
     uint64_t uOpenStamp;             // the run time's session stamp read before the open of the
                                      // last execute that succeeded whole; 0: none
     const void* pOpenCtx;            // the context that open ran in
+    uint8_t fExecLongWay;            // tests: an execute again clears the whole row buffer and makes
+                                     // its kept select list and cursor name the long way (kept across drops)
+    int16_t iCurNameId;              // the slot vcCurNameMade was made for
+    uint8_t cbCurNameMade;           // its bytes with the terminator; 0: none made
+    char vcCurNameMade[sizeof(CLIStmt::vcCurName)];  // the default cursor name last made
+    OBindMemo aBindMemo[ORA_ROW_STEPS];  // per column (from 1); a column past them asks every time
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.

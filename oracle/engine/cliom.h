@@ -147,7 +147,8 @@ bool ORAProcessExiting();
 // sqlerrd[2] and sqlwarn[5]; a negative sqlcode is already on the statement. 0 or -1.
 int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa);
 // pfSame, when given, learns whether the select list is the one last described (0 when
-// the open failed or ran nothing).
+// the open failed or ran nothing). *pCa starts clear whatever the caller left in it:
+// the run time clears it before it writes, a statement without a slot finds it cleared.
 int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfSame = nullptr);
 int ORADescribeCur(CLIStmtRec* pStmt, struct SQLDA* sdp, struct sqlca* pCa);
 

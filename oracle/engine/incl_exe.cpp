@@ -128,6 +128,33 @@ void DefaultCurName(char* pBuf, size_t cbBuf, int iId)
     pBuf[n] = '\0';
 }
 
+// The default name into vcCurName: the one made last when the slot is the same (an
+// execute after every SQL_CLOSE, which clears the name), else made afresh.
+void PutDefaultCurName(CLIStmtRec* pStmt, ORAStmt* pOStmt)
+{
+    const int iId = pOStmt->iCurId;  // ORAGetCurId, the statement's part at hand
+    if (pOStmt->cbCurNameMade != 0 && pOStmt->iCurNameId == iId && pOStmt->fExecLongWay == 0) {
+        std::memcpy(pStmt->vcCurName, pOStmt->vcCurNameMade, pOStmt->cbCurNameMade);
+        return;
+    }
+    DefaultCurName(pStmt->vcCurName, sizeof pStmt->vcCurName, iId);
+    static_assert(sizeof pOStmt->vcCurNameMade == sizeof pStmt->vcCurName);
+    const size_t cb = std::strlen(pStmt->vcCurName) + 1;
+    std::memcpy(pOStmt->vcCurNameMade, pStmt->vcCurName, cb);
+    pOStmt->cbCurNameMade = static_cast<uint8_t>(cb);
+    pOStmt->iCurNameId = static_cast<int16_t>(iId);
+}
+
+// What an execute of a query that succeeded whole leaves: the row buffer's end marks are
+// this open's from then on.
+SQLRETURN Executed(CLIStmtRec* pStmt, uint64_t uStamp)
+{
+    pStmt->state = CLI_STMT_EXECUTED;
+    pStmt->pORAStmt->vRow.iFetPos = -1;
+    pStmt->pORAStmt->uOpenStamp = uStamp;
+    return SQL_SUCCESS;
+}
+
 // Statements without a result set (kinds 1 and 5).
 SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
@@ -183,8 +210,7 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 // Statements with a result set (kinds 2, 3 and 4).
 SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
-    struct sqlca ca;
-    ORAClearCa(&ca);
+    struct sqlca ca;  // ORAOpenCur clears it: every execute of a query passes here
     // A statement that keeps its select list asks at OPEN whether DESCRIBE would give the
     // same answer: then the kept one stands in for DESCRIBE.
     int fSame = 0;
@@ -197,18 +223,29 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     pOStmt->uOpenStamp = 0;
     pStmt->sqlca.count = 0;
     pStmt->curstate = CLI_CUR_OPEN;
-    if (pStmt->vcCurName[0] == '\0') DefaultCurName(pStmt->vcCurName, sizeof pStmt->vcCurName, ORAGetCurId(pStmt));
+    if (pStmt->vcCurName[0] == '\0') PutDefaultCurName(pStmt, pOStmt);
 
     SQLDA* sdp = pOraDbc->sdp;
     sdp->N = pOraDbc->cPrmMax;
     ORA_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
     ORA_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
-    if (fSame != 0 && ORADescribeKept(pStmt, sdp) != 0)
+    if (fSame != 0 && pOStmt->fExecLongWay == 0) {
+        // The kept list and the row buffer made of it in one pass (trace off: no lines between).
+        const int kept = ORAReuseKept(pStmt, sdp);
+        if (kept != ORA_KEPT_NONE) pOStmt->fDescribeKept = 1;
+        if (kept == ORA_KEPT_REUSED) return Executed(pStmt, uStamp);
+    } else if (fSame != 0 && ORADescribeKept(pStmt, sdp) != 0) {
         pOStmt->fDescribeKept = 1;
-    else if (ORADescribeCur(pStmt, sdp, &ca) != 0)
+    }
+    // The cursor is open but its row buffer not made: the next execute makes it the long
+    // way (the buffer's count of rows written since it was cleared no longer holds).
+    if (pOStmt->fDescribeKept == 0 && ORADescribeCur(pStmt, sdp, &ca) != 0) {
+        ORADropRowSteps(pOStmt);
         return SQL_ERROR;
+    }
     ORA_TRACE_L(ORAEngMod(), "sdp->F", sdp->F);
     if (sdp->F < 0) {
+        ORADropRowSteps(pOStmt);
         char arg[16];
         std::snprintf(arg, sizeof arg, "%d", static_cast<int>(pOraDbc->cPrmMax));
         return cli::Fail(pStmt, cli::ERR_TOO_MANY_ITEMS, arg);
@@ -216,12 +253,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     sdp->N = sdp->F;
     const auto cItem = static_cast<int16_t>(sdp->F);
     // The same query described the same: its row buffer and impRow are made already.
-    if (ORAReuseRowDesc(pStmt, sdp, pOStmt->fDescribeKept) != 0) {
-        pStmt->state = CLI_STMT_EXECUTED;
-        pOStmt->vRow.iFetPos = -1;
-        pOStmt->uOpenStamp = uStamp;
-        return SQL_SUCCESS;
-    }
+    if (ORAReuseRowDesc(pStmt, sdp, pOStmt->fDescribeKept) != 0) return Executed(pStmt, uStamp);
     ORANoteRowDesc(pStmt, sdp);
     if (pStmt->kind == CLI_KIND_SELECT) {
         if (ORASetDescSiz(cItem, &pStmt->impRow, pStmt) != 0) return SQL_ERROR;
@@ -233,10 +265,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     if (pStmt->kind == CLI_KIND_COLUMNS) pStmt->pORAStmt->vRow.cSelDim = 1;
     if (ORASetRowDesc(pStmt, sdp) != 0) return SQL_ERROR;
     ORAKeepRowDesc(pStmt, sdp);
-    pStmt->state = CLI_STMT_EXECUTED;
-    pStmt->pORAStmt->vRow.iFetPos = -1;
-    pOStmt->uOpenStamp = uStamp;
-    return SQL_SUCCESS;
+    return Executed(pStmt, uStamp);
 }
 
 }  // namespace

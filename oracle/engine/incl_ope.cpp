@@ -11,12 +11,21 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfS
     ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pOStmt != nullptr) pOStmt->uOpenStamp = 0;
     OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_OPEN);
-    ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const bool fDesc = pStmt->appParam.cDesc != 0;
-    const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_OPEN_DESC : ORA_TXT_OPEN);
+    const OraTextId iLine = fDesc ? ORA_TXT_OPEN_DESC : ORA_TXT_OPEN;
+    int16_t iCurId;
+    if (fTraceOn) {  // the parameter count's line goes between the frame's and the slot's
+        ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_OPEN);
+        ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+        iCurId = ORASelectSlot(&f, pStmt, iLine);
+    } else {
+        iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_OPEN, iLine);  // one call: every execute of a query
+    }
     if (iCurId == ORA_SLOT_REFUSED) return -1;
-    if (iCurId < 0) return 0;
+    if (iCurId < 0) {
+        ORAClearCa(pCa);
+        return 0;
+    }
     // Read before the open, so that a CLOSE finding it unchanged knows the session stood
     // from this open on (ORACloseEnded). Engines with a statement-context step never skip.
     const uint64_t uStamp =

@@ -1725,6 +1725,254 @@ TEST_P(EngineFetch, CloseOfAnEndedCursorAnswersAsTheLongWay)
     }
 }
 
+// ---- a query executed again against the long way ------------------------------------------
+// An execute of the same prepared query clears only the rows of the kept row buffer that
+// the FETCHes since it was cleared could have written, takes the kept select list and
+// the kept row buffer in one pass, puts the default cursor name made before back, and a
+// column bound again exactly as before is left as it is. A script of such cycles with
+// changes between them runs both ways (ORAStmt::fExecLongWay); the transcripts, with the
+// whole row buffer, the connection's select descriptor and impRow after every execute,
+// must be the same byte for byte.
+
+struct AgainRun {
+    std::vector<std::string> lines;
+    int cReused = 0;  // executes that took the kept select list and row buffer
+};
+
+// The row buffer whole (every row of every element and its indicators), its counters,
+// impRow's described fields and what the select descriptor holds of the items.
+std::string BufferOf(SQLHSTMT h)
+{
+    const CLIStmtRec* r = Rec(h);
+    const ORowBuf& v = r->pORAStmt->vRow;
+    std::string t = "  rows " + std::to_string(v.cSelDim) + " " + std::to_string(v.cSelData) + " " +
+                    std::to_string(v.iSelPos) + " " + std::to_string(v.cFetTotal) + " " + std::to_string(v.fNoData);
+    for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa; ++i) {
+        const ORowData& e = v.pORowData[i];
+        if (e.fFree != 0 || e.pData == nullptr) {
+            t += " [free]";
+            continue;
+        }
+        size_t cbRow = static_cast<size_t>(std::max(e.cbLen, 0));
+        if (e.fOraType == ORART_NUMBER && e.fBuffType == ORART_VARCHAR2) cbRow = std::max<size_t>(cbRow, 8);
+        const size_t cbTail = e.fBuffType == ORART_VARCHAR2 || e.fBuffType == ORART_CHAR ? 1 : 0;
+        t += " [" + std::to_string(e.iDataPos) + " " + std::to_string(e.fChkFrac) + " " + std::to_string(e.fNumTyped) +
+             " " + Hex(e.pData, cbRow * static_cast<size_t>(v.cSelDim) + cbTail) + " " +
+             Hex(e.pInd, static_cast<size_t>(v.cSelDim) * sizeof(int16_t)) + "]";
+    }
+    for (int16_t i = 0; r->impRow.pDescItem != nullptr && i < r->impRow.cDesc; ++i) {
+        const CLIDescItem& d = r->impRow.pDescItem[i];
+        t += " {" + std::to_string(d.fType) + " " + std::to_string(d.cbLen) + " " + std::to_string(d.cbOctedLen) + " " +
+             std::to_string(d.cbPrec) + " " + std::to_string(d.cbScale) + " " + std::to_string(d.fDateType) + " " +
+             std::to_string(d.fNullAble) + " " + (d.vcColName != nullptr ? d.vcColName : "-") + "}";
+    }
+    const SQLDA* sdp = static_cast<const DbcInfo*>(r->parent->dbcinfo)->sdp;
+    t += " sdp " + std::to_string(sdp->N) + " " + std::to_string(sdp->F);
+    for (int32_t i = 0; i < sdp->F && i < sdp->N; ++i)
+        t += " <" + std::to_string(sdp->L[i]) + " " + std::to_string(sdp->T[i]) + " " + std::to_string(sdp->C[i]) + " " +
+             std::string(sdp->S[i], static_cast<size_t>(std::clamp<int16_t>(sdp->C[i], 0, sdp->M[i]))) + ">";
+    return t;
+}
+
+AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
+{
+    AgainRun run;
+    SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc), c = s.Stmt(hdbc);
+    auto line = [&](const std::string& t) { run.lines.push_back(t); };
+    auto result = [&](const std::string& what, SQLHSTMT h, SQLRETURN rc) {
+        std::string t = what + " rc " + std::to_string(rc);
+        if (rc != SQL_SUCCESS) t += " " + Show(h);
+        line(t);
+        return rc;
+    };
+    auto make = [&](const char* nameType, const char* amountType = "number(10,2)") {
+        Exec(c, std::string("create table tagain (id number(10), name ") + nameType + ", amount " + amountType + ")");
+        for (int i = 1; i <= 6; ++i)
+            Exec(c, "insert into tagain values (" + std::to_string(i) + ", 'row number " + std::to_string(i) + "', " +
+                        (i % 3 == 0 ? std::string("null") : std::to_string(i) + ".5") + ")");
+        Exec(c, "begin commit; end;");
+    };
+    make("varchar2(20)");
+    // The step to the row whose id is the third parameter fails (the rows come in the
+    // order they were inserted; an ORDER BY would make SQLite read them all at OPEN).
+    const char* kQuery =
+        "select id, name, amount from tagain "
+        "where id >= ? and id <= ? and abs(case when id = ? then -9223372036854775807 - 1 else 0 end) >= 0";
+    auto prepare = [&] { result("prepare", a, SQLPrepare(a, Sql(kQuery), SQL_NTS)); };
+    prepare();
+    int32_t errId = 0, lo = 1;
+    double loDouble = 1;
+    char hi[8] = "6";
+    SQLINTEGER errInd = 0, loInd = 0, hiLen = SQL_NTS;
+    result("param 1", a, SQLBindParam(a, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, &lo, &loInd));
+    result("param 2", a, SQLBindParam(a, 2, SQL_C_CHAR, SQL_VARCHAR, 7, 0, hi, &hiLen));
+    result("param 3", a, SQLBindParam(a, 3, SQL_C_LONG, SQL_INTEGER, 10, 0, &errId, &errInd));
+    int32_t id = 0;
+    double dbl = 0, amt = 0;
+    char name[21], shortName[5];
+    SQLINTEGER l[3] = {7, 7, 7};
+    auto show = [&] {
+        line("  " + Hex(&id, 4) + " " + Hex(&dbl, 8) + " " + Hex(&amt, 8) + " " + Hex(name, sizeof name) + " " +
+             Hex(shortName, sizeof shortName) + " " + Hex(l, sizeof l) + StateOf(a));
+    };
+    auto bindAll = [&] {
+        result("bind 1", a, SQLBindCol(a, 1, SQL_C_LONG, &id, 4, &l[0]));
+        result("bind 2", a, SQLBindCol(a, 2, SQL_C_CHAR, name, sizeof name, &l[1]));
+        result("bind 3", a, SQLBindCol(a, 3, SQL_C_DOUBLE, &amt, 8, &l[2]));
+    };
+    auto execute = [&](SQLHSTMT h) {
+        for (SQLHSTMT x : {a, b}) Rec(x)->pORAStmt->fExecLongWay = fLong ? 1 : 0;
+        const SQLRETURN rc = result("execute", h, SQLExecute(h));
+        char cur[40] = {};
+        SQLSMALLINT cbCur = 0;
+        result("cursor name", h, SQLGetCursorName(h, reinterpret_cast<SQLCHAR*>(cur), sizeof cur, &cbCur));
+        line("  " + std::string(cur) + " " + std::to_string(cbCur));
+        if (rc != SQL_ERROR) {
+            line(BufferOf(h));
+            if (h == a && Rec(a)->pORAStmt->fDescribeKept != 0) ++run.cReused;
+        }
+        return rc;
+    };
+    auto fetch = [&](int n) {
+        for (int r = 0; r < n; ++r) {
+            const SQLRETURN rc = result("fetch", a, SQLFetch(a));
+            if (rc == SQL_ERROR || rc == SQL_NO_DATA_FOUND) break;
+            show();
+            // Unbound columns through SQLGetData (bound ones are refused).
+            for (SQLSMALLINT i = 1; i <= 3; ++i) {
+                char buf[24];
+                std::memset(buf, 'Y', sizeof buf);
+                SQLINTEGER got = 7;
+                if (SQLGetData(a, i, SQL_C_CHAR, buf, sizeof buf, &got) == SQL_SUCCESS)
+                    line("  getdata " + std::to_string(i) + " " + Hex(buf, sizeof buf) + " " + std::to_string(got));
+            }
+        }
+    };
+    auto close = [&](SQLHSTMT h) { result("close", h, SQLFreeStmt(h, SQL_CLOSE)); };
+    struct Case {
+        const char* what;
+        int32_t lo;
+        const char* hi;
+        int cFetch;
+    };
+    const Case cases[] = {
+        {"every row", 1, "6", 8},
+        {"one row", 3, "3", 2},
+        {"two of five rows", 1, "5", 2},
+        {"the last row", 6, "6", 2},
+        {"NULL parameter", 1, nullptr, 2},
+        {"a parameter text cut by its length", 2, "45", 4},
+        {"a parameter of another type", 2, "3", 3},
+        {"bindings changed", 1, "4", 5},
+        {"bound the same again", 1, "4", 5},
+        {"another statement between", 2, "6", 2},
+        {"a FETCH fails in mid batch", 1, "6", 6},
+        {"after the failed FETCH", 5, "5", 2},
+        {"a cursor name set", 1, "2", 3},
+        {"prepared again", 1, "3", 4},
+        {"the table made again", 1, "6", 3},
+        {"the execute fails", 1, "6", 2},
+        {"the table back", 2, "4", 4},
+        {"a bound column of another type", 1, "3", 4},
+        {"the first types again", 2, "4", 4},
+        {"executed again while open", 1, "6", 1},
+        {"the end", 1, "6", 8},
+    };
+    for (const Case& k : cases) {
+        const std::string what = k.what;
+        line("-- " + what);
+        std::memset(name, 'Z', sizeof name);
+        std::memset(shortName, 'Z', sizeof shortName);
+        id = 0x5a5a5a5a;
+        dbl = amt = -2.5;
+        errId = 0;
+        lo = k.lo;
+        loDouble = k.lo;
+        hiLen = SQL_NTS;
+        if (k.hi == nullptr) {
+            hiLen = SQL_NULL_DATA;
+        } else {
+            std::snprintf(hi, sizeof hi, "%s", k.hi);
+        }
+        if (what == "a parameter text cut by its length") hiLen = 1;
+        if (what == "a parameter of another type")
+            result("param 1", a, SQLBindParam(a, 1, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &loDouble, &loInd));
+        if (what == "bindings changed") {
+            result("param 1", a, SQLBindParam(a, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, &lo, &loInd));
+            result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+            result("bind 1", a, SQLBindCol(a, 1, SQL_C_DOUBLE, &dbl, 8, &l[0]));
+            result("bind 2", a, SQLBindCol(a, 2, SQL_C_CHAR, shortName, sizeof shortName, &l[1]));
+        }
+        if (what == "bound the same again") {
+            result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+            bindAll();
+            result("bind 3", a, SQLBindCol(a, 3, SQL_C_DOUBLE, &amt, 8, &l[2]));
+        }
+        if (what == "a FETCH fails in mid batch") errId = 4;
+        if (what == "a cursor name set") result("name", a, SQLSetCursorName(a, Sql("MYCURSOR"), SQL_NTS));
+        if (what == "prepared again") prepare();
+        if (what == "the table made again") {
+            Exec(c, "drop table tagain");
+            make("varchar2(12)");
+        }
+        if (what == "the execute fails") Exec(c, "drop table tagain");
+        if (what == "the table back") make("varchar2(20)");
+        if (what == "a bound column of another type" || what == "the first types again") {
+            Exec(c, "drop table tagain");
+            make("varchar2(20)", what == "the first types again" ? "number(10,2)" : "varchar2(9)");
+        }
+        const SQLRETURN rcExec = execute(a);
+        // The loop binds again after every execute, as an application does.
+        if (what == "bindings changed") {
+            result("bind 1", a, SQLBindCol(a, 1, SQL_C_DOUBLE, &dbl, 8, &l[0]));
+            result("bind 2", a, SQLBindCol(a, 2, SQL_C_CHAR, shortName, sizeof shortName, &l[1]));
+        } else {
+            bindAll();
+        }
+        if (what == "the end") result("bind 3", a, SQLBindCol(a, 3, SQL_C_CHAR, name, 0, &l[2]));
+        if (rcExec != SQL_ERROR) fetch(k.cFetch);
+        if (what == "another statement between") {
+            result("other", b, SQLExecDirect(b, Sql("select amount, name, id from tagain order by id desc"), SQL_NTS));
+            result("other fetch", b, SQLFetch(b));
+            close(b);
+            fetch(1);
+        }
+        if (what == "executed again while open") execute(a);
+        close(a);
+        if (what == "bindings changed") bindAll();
+    }
+    EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
+    Exec(c, "drop table tagain");
+    EXPECT_EQ(SQLFreeStmt(c, SQL_DROP), SQL_SUCCESS);
+    return run;
+}
+
+TEST_P(EngineFetch, QueryExecutedAgainAnswersAsTheLongWay)
+{
+    for (int cSelect : {1, 100}) {
+        SCOPED_TRACE("SelectSize " + std::to_string(cSelect));
+        Open(cSelect);
+        const AgainRun quick = RunAgainScript(*s, hdbc, false);
+        const AgainRun longWay = RunAgainScript(*s, hdbc, true);
+        ASSERT_EQ(quick.lines.size(), longWay.lines.size());
+        for (size_t i = 0; i < quick.lines.size(); ++i) EXPECT_EQ(quick.lines[i], longWay.lines[i]) << "line " << i;
+        if (getenv("SHOW_AGAIN_SCRIPT") != nullptr)
+            for (const std::string& x : quick.lines) std::printf("%s\n", x.c_str());
+        EXPECT_GT(quick.cReused, 8) << "executes took the kept select list";
+        std::string all;
+        for (const std::string& x : quick.lines) all += x + "\n";
+        // The script reached what it means to show.
+        EXPECT_NE(all.find("fetch rc -1"), std::string::npos) << all;      // the FETCH failing in mid batch
+        EXPECT_NE(all.find("fetch rc 1 01004"), std::string::npos) << all;  // a cut column
+        EXPECT_NE(all.find("execute rc -1"), std::string::npos) << all;     // no table
+        EXPECT_NE(all.find("MYCURSOR"), std::string::npos) << all;
+        EXPECT_NE(all.find("SQLCUR"), std::string::npos) << all;
+        EXPECT_NE(all.find("getdata 3"), std::string::npos) << all;
+        EXPECT_NE(all.find("bind 3 rc -1 07006"), std::string::npos) << all;  // a double for a text column
+    }
+}
+
 ENGINE_OVER_BUILDS(EngineFetch);
 
 }  // namespace

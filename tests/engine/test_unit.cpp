@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <regex>
 
 #include "cliom.h"
 #include "engine_util.h"
@@ -957,3 +958,101 @@ TEST_F(SingleThreadUnit, FetchErrorInMidResult)
 }
 
 }  // namespace
+
+namespace {
+
+// What a cycle of the prepared-once loop leaves: answers, values, cursor name and the
+// row buffer whole.
+std::string CycleState(CLIStmtRec* q, SQLRETURN rc, const char* what)
+{
+    std::string t = std::string(what) + " " + std::to_string(rc) + " " + q->vcCurName;
+    const ORowBuf& v = q->pORAStmt->vRow;
+    for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa; ++i) {
+        const ORowData& e = v.pORowData[i];
+        if (e.pData == nullptr || e.fFree != 0) continue;
+        const auto* b = static_cast<const unsigned char*>(e.pData);
+        t += " [";
+        for (int32_t j = 0; j < e.cbLen * v.cSelDim; ++j) t += std::to_string(b[j]) + ",";
+        for (int16_t j = 0; j < v.cSelDim; ++j) t += std::to_string(e.pInd[j]) + ";";
+        t += "]";
+    }
+    return t;
+}
+
+}  // namespace
+
+// A query executed again, bound again and closed, with the trace on and off: the
+// shortcuts of an execute again (ORAStmt::fExecLongWay off) leave the same answers, row
+// buffer and trace lines as the long way (pointers left out: each way has its own
+// statement record).
+TEST_F(EngineUnit, QueryExecutedAgainTracesAsTheLongWay)
+{
+    conn::Entry local{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, local), SQL_SUCCESS) << Show(p);
+    conn::Rec(p)->cDimMax = 4;  // batches of four rows through the row buffer
+    ASSERT_EQ(ORAExecute(Prepared(p, "create table ea (n number(5), t varchar2(6))")), SQL_SUCCESS);
+    ASSERT_EQ(ORAExecute(Prepared(p, "insert into ea select 1, 'one' from dual union all select 2, null from dual "
+                                     "union all select 3, 'three' from dual union all select 4, 'four' from dual "
+                                     "union all select 5, 'five' from dual")),
+              SQL_SUCCESS);
+    const bool fTraceWas = fTraceOn;
+    auto run = [&](bool fLong, bool fTrace) {
+        fTraceOn = fTrace;
+        std::vector<std::string> out;
+        CLIStmtRec* q = Prepared(p, "select n, t from ea where n >= ?");
+        q->pORAStmt->fExecLongWay = fLong ? 1 : 0;
+        int32_t lo = 1, n = 0;
+        char t[7];
+        SQLINTEGER cbLo = 0, cbN = 0, cbT = 0;
+        EXPECT_EQ(ORABindParam(q, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &lo, &cbLo), SQL_SUCCESS);
+        const size_t iTrace = Trace().size();
+        CLIStmtRec* other = nullptr;
+        for (int32_t from : {1, 5, 2, 9, 3}) {
+            lo = from;
+            if (from == 9) {
+                // The statement moves to another slot (its old one taken by another
+                // statement) and is prepared there again: its default name is the new slot's.
+                ORAResetCurId(q);
+                other = Prepared(p, "select n from ea");
+                EXPECT_EQ(ORAPrepare(q, Sql("select n, t from ea where n >= ?"), SQL_NTS), SQL_SUCCESS) << Show(q);
+            }
+            out.push_back(CycleState(q, ORAExecute(q), "execute"));
+            out.push_back(CycleState(q, ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), "bind"));
+            // The third cycle binds the text shorter: its values are cut.
+            out.push_back(
+                CycleState(q, ORABindCol(q, 2, SQL_C_CHAR, t, from == 2 ? 3 : sizeof t, &cbT), "bind"));
+            for (int r = 0; r < 6; ++r) {
+                std::memset(t, 'Z', sizeof t);
+                const SQLRETURN rc = ORAFetch(q);
+                out.push_back(CycleState(q, rc, "fetch") + " " + std::to_string(n) + " " + std::to_string(cbN) + " " +
+                              std::string(t, sizeof t) + " " + std::to_string(cbT));
+                if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+            }
+            out.push_back(CycleState(q, ORAFreeStmt(q, SQL_CLOSE), "close"));
+            q->vcCurName[0] = '\0';  // as the library's SQLFreeStmt leaves it after a close
+        }
+        // A pointer is traced as a long number: left out.
+        static const std::regex kPointer(".*=[0-9]{9,}L");
+        for (const std::string& l : TraceFrom(iTrace))
+            if (!std::regex_match(l, kPointer)) out.push_back(l);
+        EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_SUCCESS);
+        EXPECT_EQ(ORAFreeStmt(other, SQL_DROP), SQL_SUCCESS);
+        fTraceOn = fTraceWas;
+        return out;
+    };
+    for (bool fTrace : {false, true}) {
+        SCOPED_TRACE(fTrace ? "trace on" : "trace off");
+        const std::vector<std::string> quick = run(false, fTrace);
+        const std::vector<std::string> longWay = run(true, fTrace);
+        ASSERT_EQ(quick.size(), longWay.size());
+        for (size_t i = 0; i < quick.size(); ++i) EXPECT_EQ(quick[i], longWay[i]) << "line " << i;
+        EXPECT_GT(quick.size(), 30u);
+        if (getenv("SHOW_AGAIN_TRACE") != nullptr)
+            for (const std::string& l : quick) std::printf("%s\n", l.c_str());
+        const bool fOpenTraced = std::any_of(quick.begin(), quick.end(), [](const std::string& l) {
+            return l.find("EXEC SQL OPEN cur") != std::string::npos && l.find("USING DESCRIPTOR bdp") != std::string::npos;
+        });
+        EXPECT_EQ(fOpenTraced, fTrace);
+    }
+}

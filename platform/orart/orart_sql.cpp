@@ -876,12 +876,12 @@ bool ParseSession(const std::vector<Tok>& t, Stmt* pst, Diag* pd)
     return true;
 }
 
+const int kWholeBoundDigits = 18;   // 10^18 still fits a 64-bit integer
+
 // CREATE TABLE gets Oracle's column rules as named checks, which the error mapping
 // turns back into ORA numbers: ORA$1401$C (text or bytes too long), ORA$1438$C (more
 // digits than the precision), ORA$1722$C (not a number), ORA$1861$C (not a date).
 // Only SQLite's own functions are used, so other tools can still write the file.
-const int kWholeBoundDigits = 18;   // 10^18 still fits a 64-bit integer
-
 std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t>& s)
 {
     std::string all;

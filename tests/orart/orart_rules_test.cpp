@@ -309,12 +309,66 @@ TEST_F(OraRules, LowestIntegerIsCheckedLikeAnyNumber)
     EXPECT_EQ(One("select count(*) from wide_t where n < -9223372036854775807"), "1");
 }
 
+// Values written past the layer into a temporary table of a connection of its own, then
+// offered to pairs of tables with INSERT OR IGNORE (a rule that does not take a value
+// leaves it out), as another tool would write them.
+class OraRuleValues : public OraRules {
+protected:
+    sqlite3* db = nullptr;
+    sqlite3_stmt* put = nullptr;
+
+    void SetUp() override
+    {
+        OraRules::SetUp();
+        std::string path = dir + "/data/dbgate/orart.db";
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        ASSERT_EQ(sqlite3_exec(db, "create temp table vals (n integer primary key, v)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "insert into vals (v) values (?1)", -1, &put, nullptr), SQLITE_OK);
+    }
+    void TearDown() override
+    {
+        sqlite3_finalize(put);
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        OraRules::TearDown();
+    }
+    template <class Bind>
+    void Put(Bind bind)
+    {
+        bind(put);
+        EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+        sqlite3_reset(put);
+    }
+    // Offers every value to the column c of both tables; the values one keeps and the
+    // other does not (at most ten, quoted), and in *pKept how many the first keeps.
+    std::vector<std::string> KeptOtherwise(const std::string& a, const std::string& b, int* pKept)
+    {
+        std::vector<std::string> seen;
+        std::string fill = "insert or ignore into " + a + " (rowid, c) select n, v from vals; insert or ignore into " +
+                           b + " (rowid, c) select n, v from vals";
+        EXPECT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        std::string differ = "select quote(v) from vals where n in (select rowid from " + a + " except select rowid from " +
+                             b + ") or n in (select rowid from " + b + " except select rowid from " + a + ")";
+        sqlite3_stmt* q = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, differ.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (sqlite3_step(q) == SQLITE_ROW && seen.size() < 10)
+            seen.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+        sqlite3_finalize(q);
+        std::string count = "select count(*) from " + a;
+        EXPECT_EQ(sqlite3_prepare_v2(db, count.c_str(), -1, &q, nullptr), SQLITE_OK);
+        *pKept = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : -1;
+        sqlite3_finalize(q);
+        return seen;
+    }
+};
+
 // The date rule against the last version's over generated values, on columns of every
-// built-in collation, written as another tool would (INSERT OR IGNORE keeps the values a
-// rule takes): texts made of date and time pieces (impossible days, hour 24, 'T' and 't',
-// fractions, zones, signs, spaces before and after, a zero byte, a two-byte letter), some of the
-// same bytes as blobs, and numbers. Each table keeps exactly the values the other keeps.
-TEST_F(OraRules, DateRuleKeepsWhatTheLastOneKeptOnEveryCollation)
+// built-in collation: texts made of date and time pieces (impossible days, hour 24, 'T' and
+// 't', fractions, zones, signs, spaces before and after, a zero byte, a two-byte letter),
+// some of the same bytes as blobs, and numbers. Each table keeps exactly what the other keeps.
+TEST_F(OraRuleValues, DateRuleKeepsWhatTheLastOneKeptOnEveryCollation)
 {
     const char* const kLastRule =
         "c IS NULL OR (length(CAST(c AS BLOB)) = 19 AND datetime(julianday(c)) IS +c) OR "
@@ -322,31 +376,19 @@ TEST_F(OraRules, DateRuleKeepsWhatTheLastOneKeptOnEveryCollation)
     const char* const kCollations[] = {"binary", "nocase", "rtrim"};
     for (const char* coll : kCollations) {
         std::string table = std::string("gen_") + coll;
-        Ok(("create table " + table + " (k number(10), c date collate " + coll + ")").c_str());
-        RawExec(("create table last_" + table + " (k integer, c date collate " + coll +
-                 ", CONSTRAINT \"ORA$1861$C\" CHECK (" + kLastRule + "))")
+        Ok(("create table " + table + " (c date collate " + coll + ")").c_str());
+        RawExec(("create table last_" + table + " (c date collate " + coll + ", CONSTRAINT \"ORA$1861$C\" CHECK (" +
+                 kLastRule + "))")
                     .c_str());
     }
     const char* const years[] = {"0000", "0001", "1900", "2000", "2023", "2024", "9999"};
     const char* const months[] = {"00", "01", "02", "04", "12", "13"};
     const char* const days[] = {"00", "01", "28", "29", "30", "31", "1"};
-    const char* const times[] = {"",          " 00:00:00",   " 23:59:59",     " 24:00:00",  " 12:60:00",
-                                 " 12:00:60", "T12:00:00",   "t12:00:00",     " 12:00",     " 12:00:00.5"};
+    const char* const times[] = {"",          " 00:00:00", " 23:59:59", " 24:00:00", " 12:60:00",
+                                 " 12:00:60", "T12:00:00", "t12:00:00", " 12:00",    " 12:00:00.5"};
     const std::string fronts[] = {"", " ", "-", "+"};
     const std::string ends[] = {"", " ", "  ", "z", std::string("\0x", 2), "\xC3\xA9"};
-    sqlite3* db = nullptr;
-    std::string path = dir + "/data/dbgate/orart.db";
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    ASSERT_EQ(sqlite3_exec(db, "create temp table vals (k integer primary key, v); begin", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* ins = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "insert into vals (v) values (?1)", -1, &ins, nullptr), SQLITE_OK);
-    auto put = [&](auto bind) {
-        bind(ins);
-        EXPECT_EQ(sqlite3_step(ins), SQLITE_DONE);
-        sqlite3_reset(ins);
-    };
+    ASSERT_EQ(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), SQLITE_OK);
     int n = 0;
     for (const char* y : years)
         for (const char* m : months)
@@ -355,129 +397,89 @@ TEST_F(OraRules, DateRuleKeepsWhatTheLastOneKeptOnEveryCollation)
                     for (const std::string& f : fronts)
                         for (const std::string& e : ends) {
                             std::string v = f + y + "-" + m + "-" + d + t + e;
-                            put([&](sqlite3_stmt* p) {
+                            Put([&](sqlite3_stmt* p) {
                                 sqlite3_bind_text(p, 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
                             });
                             if (++n % 7 == 0)
-                                put([&](sqlite3_stmt* p) {
+                                Put([&](sqlite3_stmt* p) {
                                     sqlite3_bind_blob(p, 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
                                 });
                         }
     for (double num : {0.0, 1.0, 2460000.5, 2460000.25, 20240229.0, 1e18, -1.0})
-        put([&](sqlite3_stmt* p) { sqlite3_bind_double(p, 1, num); });
-    put([&](sqlite3_stmt* p) { sqlite3_bind_int64(p, 1, 2024022912000000LL); });
-    put([&](sqlite3_stmt* p) { sqlite3_bind_null(p, 1); });
-    sqlite3_finalize(ins);
+        Put([&](sqlite3_stmt* p) { sqlite3_bind_double(p, 1, num); });
+    Put([&](sqlite3_stmt* p) { sqlite3_bind_int64(p, 1, 2024022912000000LL); });
+    Put([&](sqlite3_stmt* p) { sqlite3_bind_null(p, 1); });
     for (const char* coll : kCollations) {
         SCOPED_TRACE(coll);
         std::string t = std::string("gen_") + coll;
-        std::string fill = "insert or ignore into " + t + " select k, v from vals; insert or ignore into last_" + t +
-                           " select k, v from vals";
-        ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        std::string differ = "select quote(v) from vals where k in (select k from " + t + " except select k from last_" +
-                             t + ") or k in (select k from last_" + t + " except select k from " + t + ")";
-        std::vector<std::string> seen;
-        sqlite3_stmt* q = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, differ.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        while (sqlite3_step(q) == SQLITE_ROW && seen.size() < 10)
-            seen.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
-        sqlite3_finalize(q);
+        int kept = 0;
+        std::vector<std::string> seen = KeptOtherwise(t, "last_" + t, &kept);
         EXPECT_TRUE(seen.empty()) << seen.size() << " values answered otherwise, first " << seen[0];
-        std::string kept = "select count(*) from " + t;
-        ASSERT_EQ(sqlite3_prepare_v2(db, kept.c_str(), -1, &q, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
-        EXPECT_GT(sqlite3_column_int(q, 0), 300);   // the valid dates and times, and the NULL
-        sqlite3_finalize(q);
+        EXPECT_GT(kept, 300);   // the valid dates and times, and the NULL
     }
-    sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 // Bounds of whole-number columns against the last version's real bounds, over numbers at
 // and around every bound, as integers, reals and texts, for precisions up to where the
 // bound stops being a whole number and past it.
-TEST_F(OraRules, WholeBoundsKeepWhatRealBoundsKept)
+TEST_F(OraRuleValues, WholeBoundsKeepWhatRealBoundsKept)
 {
     struct Col {
         const char* decl;   // through the layer
-        const char* last;   // the last version's rule on k
+        const char* last;   // the last version's rule on c
     } cols[] = {
-        {"number(1)", "k < 1e1 AND k > -1e1"},
-        {"number(5)", "k < 1e5 AND k > -1e5"},
-        {"number(10,0)", "k < 1e10 AND k > -1e10"},
-        {"number(3,-2)", "k < 1e5 AND k > -1e5"},
-        {"number(15)", "k < 1e15 AND k > -1e15"},
-        {"number(16)", "k < 1e16 AND k > -1e16"},
-        {"number(18)", "k < 1e18 AND k > -1e18"},
-        {"number(19)", "k < 1e19 AND k > -1e19"},
-        {"number(38)", "k < 1e38 AND k > -1e38"},
-        {"integer", "k < 1e38 AND k > -1e38"},
+        {"number(1)", "c < 1e1 AND c > -1e1"},
+        {"number(5)", "c < 1e5 AND c > -1e5"},
+        {"number(10,0)", "c < 1e10 AND c > -1e10"},
+        {"number(3,-2)", "c < 1e5 AND c > -1e5"},
+        {"number(15)", "c < 1e15 AND c > -1e15"},
+        {"number(16)", "c < 1e16 AND c > -1e16"},
+        {"number(18)", "c < 1e18 AND c > -1e18"},
+        {"number(19)", "c < 1e19 AND c > -1e19"},
+        {"number(38)", "c < 1e38 AND c > -1e38"},
+        {"integer", "c < 1e38 AND c > -1e38"},
     };
-    sqlite3* db = nullptr;
-    std::string path = dir + "/data/dbgate/orart.db";
-    int i = 0;
-    for (const Col& c : cols) {
-        std::string t = "whole_" + std::to_string(i++);
-        Ok(("create table " + t + " (k " + c.decl + ")").c_str());
-        RawExec(("create table last_" + t + " (k " + c.decl + ", CONSTRAINT \"ORA$1722$K\" CHECK (k <= 9e999), " +
-                 "CONSTRAINT \"ORA$1438$K\" CHECK (" + c.last + "))")
+    const int nCols = static_cast<int>(sizeof cols / sizeof cols[0]);
+    for (int i = 0; i < nCols; ++i) {
+        std::string t = "whole_" + std::to_string(i);
+        Ok(("create table " + t + " (c " + cols[i].decl + ")").c_str());
+        RawExec(("create table last_" + t + " (c " + cols[i].decl + ", CONSTRAINT \"ORA$1722$C\" CHECK (c <= 9e999), " +
+                 "CONSTRAINT \"ORA$1438$C\" CHECK (" + cols[i].last + "))")
                     .c_str());
     }
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    ASSERT_EQ(sqlite3_exec(db, "create temp table vals (n integer primary key, v); begin", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* ins = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "insert into vals (v) values (?1)", -1, &ins, nullptr), SQLITE_OK);
-    auto put = [&](auto bind) {
-        bind(ins);
-        EXPECT_EQ(sqlite3_step(ins), SQLITE_DONE);
-        sqlite3_reset(ins);
-    };
+    ASSERT_EQ(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), SQLITE_OK);
     for (int e = 0; e <= 20; ++e) {
         double p = std::pow(10.0, e);
         for (double sign : {1.0, -1.0})
             for (double r : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), p - 1, p + 1, p - 0.5, p + 0.5}) {
-                put([&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, sign * r); });
+                Put([&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, sign * r); });
                 if (std::fabs(r) < 9.2e18) {
                     int64_t w = static_cast<int64_t>(sign * r);
-                    put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, w); });
+                    Put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, w); });
                 }
                 std::string text = std::to_string(sign * r);
-                put([&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, text.c_str(), -1, SQLITE_TRANSIENT); });
+                Put([&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, text.c_str(), -1, SQLITE_TRANSIENT); });
             }
         int64_t w = 1;
         for (int k = 0; k < e && k < 18; ++k)
             w *= 10;
         for (int64_t d : {w, w - 1, w + 1, -w, -w + 1, -w - 1})
-            put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, d); });
+            Put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, d); });
     }
     for (int64_t d : {INT64_MAX, INT64_MIN, INT64_MAX - 1, INT64_MIN + 1, int64_t{0}})
-        put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, d); });
+        Put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, d); });
     for (double d : {1e300, -1e300, 0.5, -0.5})
-        put([&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, d); });
+        Put([&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, d); });
     for (const char* text : {"1e5", "100000", "99999", "-1e18", "1000000000000000000", "abc", ""})
-        put([&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, text, -1, SQLITE_STATIC); });
-    put([&](sqlite3_stmt* s) { sqlite3_bind_blob(s, 1, "\x01", 1, SQLITE_STATIC); });
-    put([&](sqlite3_stmt* s) { sqlite3_bind_null(s, 1); });
-    sqlite3_finalize(ins);
-    for (int j = 0; j < i; ++j) {
-        std::string t = "whole_" + std::to_string(j);
-        SCOPED_TRACE(cols[j].decl);
-        std::string fill = "insert or ignore into " + t + " (rowid, k) select n, v from vals; " +
-                           "insert or ignore into last_" + t + " (rowid, k) select n, v from vals";
-        ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        std::string differ = "select quote(v) from vals where n in (select rowid from " + t +
-                             " except select rowid from last_" + t + ") or n in (select rowid from last_" + t +
-                             " except select rowid from " + t + ")";
-        std::vector<std::string> seen;
-        sqlite3_stmt* q = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, differ.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        while (sqlite3_step(q) == SQLITE_ROW && seen.size() < 10)
-            seen.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
-        sqlite3_finalize(q);
+        Put([&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, text, -1, SQLITE_STATIC); });
+    Put([&](sqlite3_stmt* s) { sqlite3_bind_blob(s, 1, "\x01", 1, SQLITE_STATIC); });
+    Put([&](sqlite3_stmt* s) { sqlite3_bind_null(s, 1); });
+    for (int i = 0; i < nCols; ++i) {
+        SCOPED_TRACE(cols[i].decl);
+        std::string t = "whole_" + std::to_string(i);
+        int kept = 0;
+        std::vector<std::string> seen = KeptOtherwise(t, "last_" + t, &kept);
         EXPECT_TRUE(seen.empty()) << seen.size() << " values answered otherwise, first " << seen[0];
+        EXPECT_GT(kept, 10);
     }
-    sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }

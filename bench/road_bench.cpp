@@ -6,7 +6,8 @@
 // Sizes: ROAD_ROWS (1000000), ROAD_INSERTS (100000), ROAD_SMALL (100000),
 // ROAD_CONNECTS (1000), ROAD_ROUNDS (5), ROAD_THREAD_ROWS (ROAD_ROWS / 8); ROAD_ONLY runs
 // the workloads whose names hold its text ("threads" for the threads alone); ROAD_PROFILE
-// runs the road's side alone (no ratios), for a profiler.
+// runs the road's side alone (no ratios), for a profiler; ROAD_PROFILE=sqlite runs SQLite's
+// C API side alone the same way.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -475,13 +476,15 @@ int main()
     };
     std::vector<Workload> ws;
     const char* only = getenv("ROAD_ONLY");   // a part of the workload names to run alone
-    const bool fRoadOnly = getenv("ROAD_PROFILE") != nullptr;   // the road's side alone, for a profiler
+    const char* profile = getenv("ROAD_PROFILE");   // one side alone, for a profiler
+    const bool fSqlOnly = profile != nullptr && strcmp(profile, "sqlite") == 0;
+    const bool fRoadOnly = profile != nullptr;
     auto add = [&](std::string name, Side road, Side sqlite, Side odbc) {
         if (only != nullptr && name.find(only) == std::string::npos)
             return;
         Workload w;
         w.name = std::move(name);
-        w.sides = {std::move(road)};
+        w.sides = {fSqlOnly ? std::move(sqlite) : std::move(road)};
         if (!fRoadOnly)
             w.sides.push_back(std::move(sqlite));
         if (!fRoadOnly && fOdbc && odbc.run)

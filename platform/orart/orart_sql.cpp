@@ -876,6 +876,8 @@ bool ParseSession(const std::vector<Tok>& t, Stmt* pst, Diag* pd)
     return true;
 }
 
+const int kWholeBoundDigits = 18;   // 10^18 still fits a 64-bit integer
+
 // CREATE TABLE gets Oracle's column rules as named checks, which the error mapping
 // turns back into ORA numbers: ORA$1401$C (text or bytes too long), ORA$1438$C (more
 // digits than the precision), ORA$1722$C (not a number), ORA$1861$C (not a date).
@@ -925,19 +927,25 @@ std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t
             // SQLite orders every number below every text and blob, and a NULL passes a
             // check: one comparison says "a number or NULL" (9e999 reads as infinity).
             add(1722, col + " <= 9e999");
-            if (!ot.fFloat && ot.iPrec > 0 && ot.iPrec - ot.iScale <= 38) {
-                std::string lim = "1e" + std::to_string(ot.iPrec - ot.iScale);
+            const int digits = ot.iPrec - ot.iScale;
+            if (!ot.fFloat && ot.iPrec > 0 && digits <= 38) {
+                // Whole-number columns get whole bounds: SQLite compares two integers faster
+                // than an integer with a real, and a power of ten up to 10^18 is exact either
+                // way, so every value answers the same.
+                std::string lim = ot.iScale <= 0 && digits <= kWholeBoundDigits ? "1" + std::string(digits, '0')
+                                                                                : "1e" + std::to_string(digits);
                 add(1438, col + " < " + lim + " AND " + col + " > -" + lim);
             }
         } else if (ot.fType == 12) {
             // julianday() and back carries an impossible day into the next month; IS, not
             // =, since a text julianday() cannot read gives NULL, which would pass a check;
-            // +col has no affinity, so the date text is not tried as a number first. The
-            // length in bytes (no count of characters): a value equal to the round trip is
-            // ASCII without a zero byte, where both lengths agree.
-            add(1861, col + " IS NULL OR (length(CAST(" + col + " AS BLOB)) = 19 AND datetime(julianday(" + col +
-                          ")) IS +" + col + ") OR (length(CAST(" + col + " AS BLOB)) = 10 AND date(julianday(" + col +
-                          ")) IS +" + col + ")");
+            // +col has no affinity, so the date text is not tried as a number first.
+            // COLLATE BINARY: only the very bytes of the round trip pass, also on a NOCASE or
+            // RTRIM column; with a first byte from '0' up (no negative year) that is exactly
+            // the 19 or 10 bytes of a date, without a length() call per row.
+            const std::string same = ")) IS +" + col + " COLLATE BINARY";
+            add(1861, col + " IS NULL OR (+" + col + " COLLATE BINARY >= '0' AND (datetime(julianday(" + col + same +
+                          " OR date(julianday(" + col + same + "))");
         }
     }
     std::string r;

@@ -1,7 +1,10 @@
 // Oracle's column rules on created tables: the checks CREATE TABLE writes now and the
-// texts two earlier versions wrote (still in existing files) answer every value the same,
+// texts three earlier versions wrote (still in existing files) answer every value the same,
 // with the ORA number and the column, also through bound and array executes.
 #include "orart_test_util.h"
+
+#include <cmath>
+#include <cstdint>
 
 using namespace orart_test;
 
@@ -25,6 +28,17 @@ const char* const kPreviousTable =
     "CONSTRAINT \"ORA$1861$CREATED\" CHECK (created IS NULL OR (length(created) = 19 AND "
     "datetime(julianday(created)) IS +created) OR (length(created) = 10 AND date(julianday(created)) IS +created)))";
 
+// The same table as the last version created it: the date rule guarded by the length in
+// bytes.
+const char* const kLastTable =
+    "create table last_t (name varchar2(5), amount number(4,2), created date, "
+    "CONSTRAINT \"ORA$1401$NAME\" CHECK (length(CAST(name AS BLOB)) <= 5), "
+    "CONSTRAINT \"ORA$1722$AMOUNT\" CHECK (amount <= 9e999), "
+    "CONSTRAINT \"ORA$1438$AMOUNT\" CHECK (amount < 1e2 AND amount > -1e2), "
+    "CONSTRAINT \"ORA$1861$CREATED\" CHECK (created IS NULL OR (length(CAST(created AS BLOB)) = 19 AND "
+    "datetime(julianday(created)) IS +created) OR (length(CAST(created AS BLOB)) = 10 AND "
+    "date(julianday(created)) IS +created)))";
+
 // One bound value: its external type and bytes, or NULL by indicator.
 struct Val {
     int16_t t;
@@ -47,6 +61,7 @@ protected:
         Ok("create table new_t (name varchar2(5), amount number(4,2), created date)");
         RawExec(kEarlierTable);
         RawExec(kPreviousTable);
+        RawExec(kLastTable);
     }
     void TearDown() override
     {
@@ -169,16 +184,19 @@ TEST_F(OraRules, NewAndEarlierChecksAnswerAlike)
         std::string col = c.col;
         for (auto& ch : col)
             ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-        std::string msgNew, msgOld, msgMid;
+        std::string msgNew, msgOld, msgMid, msgLast;
         int rcNew = Insert("new_t", c.col, c.v, &msgNew);
         int rcOld = Insert("old_t", c.col, c.v, &msgOld);
         int rcMid = Insert("mid_t", c.col, c.v, &msgMid);
+        int rcLast = Insert("last_t", c.col, c.v, &msgLast);
         std::string what = std::string(c.col) + " <- '" + c.v.bytes + "' type " + std::to_string(c.v.t);
         EXPECT_EQ(rcNew, c.code) << what << ": " << msgNew;
         EXPECT_EQ(rcOld, c.code) << what << ": " << msgOld;
         EXPECT_EQ(rcMid, c.code) << what << ": " << msgMid;
+        EXPECT_EQ(rcLast, c.code) << what << ": " << msgLast;
         EXPECT_EQ(msgNew, msgOld) << what;
         EXPECT_EQ(msgNew, msgMid) << what;
+        EXPECT_EQ(msgNew, msgLast) << what;
         if (c.code < 0) {
             EXPECT_NE(msgNew.find(col), std::string::npos) << what << ": " << msgNew;
         }
@@ -188,6 +206,8 @@ TEST_F(OraRules, NewAndEarlierChecksAnswerAlike)
               Select("select name || '|' || amount || '|' || created from old_t order by rowid"));
     EXPECT_EQ(Select("select name || '|' || amount || '|' || created from new_t order by rowid"),
               Select("select name || '|' || amount || '|' || created from mid_t order by rowid"));
+    EXPECT_EQ(Select("select name || '|' || amount || '|' || created from new_t order by rowid"),
+              Select("select name || '|' || amount || '|' || created from last_t order by rowid"));
 }
 
 // Re-executing one prepared insert with changed values and arrays with a failing row:
@@ -195,7 +215,7 @@ TEST_F(OraRules, NewAndEarlierChecksAnswerAlike)
 // execute never leak into the next.
 TEST_F(OraRules, BoundExecutesAndArraysKeepTheRules)
 {
-    for (const char* table : {"new_t", "old_t", "mid_t"}) {
+    for (const char* table : {"new_t", "old_t", "mid_t", "last_t"}) {
         SCOPED_TRACE(table);
         std::string sql = std::string("insert into ") + table + " values (:A, :B, :C)";
         orart_prepare(nullptr, &ca, nullptr, 2, sql.c_str());
@@ -287,4 +307,179 @@ TEST_F(OraRules, LowestIntegerIsCheckedLikeAnyNumber)
     EXPECT_NE(msg.find("(M)"), std::string::npos) << msg;
     EXPECT_EQ(Insert("new_t", "amount", v, &msg), -1438) << msg;
     EXPECT_EQ(One("select count(*) from wide_t where n < -9223372036854775807"), "1");
+}
+
+// Values written past the layer into a temporary table of a connection of its own, then
+// offered to pairs of tables with INSERT OR IGNORE (a rule that does not take a value
+// leaves it out), as another tool would write them.
+class OraRuleValues : public OraRules {
+protected:
+    sqlite3* db = nullptr;
+    sqlite3_stmt* put = nullptr;
+
+    void SetUp() override
+    {
+        OraRules::SetUp();
+        std::string path = dir + "/data/dbgate/orart.db";
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        ASSERT_EQ(sqlite3_exec(db, "create temp table vals (n integer primary key, v)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "insert into vals (v) values (?1)", -1, &put, nullptr), SQLITE_OK);
+    }
+    void TearDown() override
+    {
+        sqlite3_finalize(put);
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        OraRules::TearDown();
+    }
+    template <class Bind>
+    void Put(Bind bind)
+    {
+        bind(put);
+        EXPECT_EQ(sqlite3_step(put), SQLITE_DONE);
+        sqlite3_reset(put);
+    }
+    // Offers every value to the column c of both tables; the values one keeps and the
+    // other does not (at most ten, quoted), and in *pKept how many the first keeps.
+    std::vector<std::string> KeptOtherwise(const std::string& a, const std::string& b, int* pKept)
+    {
+        std::vector<std::string> seen;
+        std::string fill = "insert or ignore into " + a + " (rowid, c) select n, v from vals; insert or ignore into " +
+                           b + " (rowid, c) select n, v from vals";
+        EXPECT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        std::string differ = "select quote(v) from vals where n in (select rowid from " + a + " except select rowid from " +
+                             b + ") or n in (select rowid from " + b + " except select rowid from " + a + ")";
+        sqlite3_stmt* q = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, differ.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (sqlite3_step(q) == SQLITE_ROW && seen.size() < 10)
+            seen.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+        sqlite3_finalize(q);
+        std::string count = "select count(*) from " + a;
+        EXPECT_EQ(sqlite3_prepare_v2(db, count.c_str(), -1, &q, nullptr), SQLITE_OK);
+        *pKept = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : -1;
+        sqlite3_finalize(q);
+        return seen;
+    }
+};
+
+// The date rule against the last version's over generated values, on columns of every
+// built-in collation: texts made of date and time pieces (impossible days, hour 24, 'T' and
+// 't', fractions, zones, signs, spaces before and after, a zero byte, a two-byte letter),
+// some of the same bytes as blobs, and numbers. Each table keeps exactly what the other keeps.
+TEST_F(OraRuleValues, DateRuleKeepsWhatTheLastOneKeptOnEveryCollation)
+{
+    const char* const kLastRule =
+        "c IS NULL OR (length(CAST(c AS BLOB)) = 19 AND datetime(julianday(c)) IS +c) OR "
+        "(length(CAST(c AS BLOB)) = 10 AND date(julianday(c)) IS +c)";
+    const char* const kCollations[] = {"binary", "nocase", "rtrim"};
+    for (const char* coll : kCollations) {
+        std::string table = std::string("gen_") + coll;
+        Ok(("create table " + table + " (c date collate " + coll + ")").c_str());
+        RawExec(("create table last_" + table + " (c date collate " + coll + ", CONSTRAINT \"ORA$1861$C\" CHECK (" +
+                 kLastRule + "))")
+                    .c_str());
+    }
+    const char* const years[] = {"0000", "0001", "1900", "2000", "2023", "2024", "9999"};
+    const char* const months[] = {"00", "01", "02", "04", "12", "13"};
+    const char* const days[] = {"00", "01", "28", "29", "30", "31", "1"};
+    const char* const times[] = {"",          " 00:00:00", " 23:59:59", " 24:00:00", " 12:60:00",
+                                 " 12:00:60", "T12:00:00", "t12:00:00", " 12:00",    " 12:00:00.5"};
+    const std::string fronts[] = {"", " ", "-", "+"};
+    const std::string ends[] = {"", " ", "  ", "z", std::string("\0x", 2), "\xC3\xA9"};
+    ASSERT_EQ(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), SQLITE_OK);
+    int n = 0;
+    for (const char* y : years)
+        for (const char* m : months)
+            for (const char* d : days)
+                for (const char* t : times)
+                    for (const std::string& f : fronts)
+                        for (const std::string& e : ends) {
+                            std::string v = f + y + "-" + m + "-" + d + t + e;
+                            Put([&](sqlite3_stmt* p) {
+                                sqlite3_bind_text(p, 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                            });
+                            if (++n % 7 == 0)
+                                Put([&](sqlite3_stmt* p) {
+                                    sqlite3_bind_blob(p, 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                                });
+                        }
+    for (double num : {0.0, 1.0, 2460000.5, 2460000.25, 20240229.0, 1e18, -1.0})
+        Put([&](sqlite3_stmt* p) { sqlite3_bind_double(p, 1, num); });
+    Put([&](sqlite3_stmt* p) { sqlite3_bind_int64(p, 1, 2024022912000000LL); });
+    Put([&](sqlite3_stmt* p) { sqlite3_bind_null(p, 1); });
+    for (const char* coll : kCollations) {
+        SCOPED_TRACE(coll);
+        std::string t = std::string("gen_") + coll;
+        int kept = 0;
+        std::vector<std::string> seen = KeptOtherwise(t, "last_" + t, &kept);
+        EXPECT_TRUE(seen.empty()) << seen.size() << " values answered otherwise, first " << seen[0];
+        EXPECT_GT(kept, 300);   // the valid dates and times, and the NULL
+    }
+}
+
+// Bounds of whole-number columns against the last version's real bounds, over numbers at
+// and around every bound, as integers, reals and texts, for precisions up to where the
+// bound stops being a whole number and past it.
+TEST_F(OraRuleValues, WholeBoundsKeepWhatRealBoundsKept)
+{
+    struct Col {
+        const char* decl;   // through the layer
+        const char* last;   // the last version's rule on c
+    } cols[] = {
+        {"number(1)", "c < 1e1 AND c > -1e1"},
+        {"number(5)", "c < 1e5 AND c > -1e5"},
+        {"number(10,0)", "c < 1e10 AND c > -1e10"},
+        {"number(3,-2)", "c < 1e5 AND c > -1e5"},
+        {"number(15)", "c < 1e15 AND c > -1e15"},
+        {"number(16)", "c < 1e16 AND c > -1e16"},
+        {"number(18)", "c < 1e18 AND c > -1e18"},
+        {"number(19)", "c < 1e19 AND c > -1e19"},
+        {"number(38)", "c < 1e38 AND c > -1e38"},
+        {"integer", "c < 1e38 AND c > -1e38"},
+    };
+    const int nCols = static_cast<int>(sizeof cols / sizeof cols[0]);
+    for (int i = 0; i < nCols; ++i) {
+        std::string t = "whole_" + std::to_string(i);
+        Ok(("create table " + t + " (c " + cols[i].decl + ")").c_str());
+        RawExec(("create table last_" + t + " (c " + cols[i].decl + ", CONSTRAINT \"ORA$1722$C\" CHECK (c <= 9e999), " +
+                 "CONSTRAINT \"ORA$1438$C\" CHECK (" + cols[i].last + "))")
+                    .c_str());
+    }
+    ASSERT_EQ(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int e = 0; e <= 20; ++e) {
+        double p = std::pow(10.0, e);
+        for (double sign : {1.0, -1.0})
+            for (double r : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), p - 1, p + 1, p - 0.5, p + 0.5}) {
+                Put([&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, sign * r); });
+                if (std::fabs(r) < 9.2e18) {
+                    int64_t w = static_cast<int64_t>(sign * r);
+                    Put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, w); });
+                }
+                std::string text = std::to_string(sign * r);
+                Put([&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, text.c_str(), -1, SQLITE_TRANSIENT); });
+            }
+        int64_t w = 1;
+        for (int k = 0; k < e && k < 18; ++k)
+            w *= 10;
+        for (int64_t d : {w, w - 1, w + 1, -w, -w + 1, -w - 1})
+            Put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, d); });
+    }
+    for (int64_t d : {INT64_MAX, INT64_MIN, INT64_MAX - 1, INT64_MIN + 1, int64_t{0}})
+        Put([&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, d); });
+    for (double d : {1e300, -1e300, 0.5, -0.5})
+        Put([&](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, d); });
+    for (const char* text : {"1e5", "100000", "99999", "-1e18", "1000000000000000000", "abc", ""})
+        Put([&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, text, -1, SQLITE_STATIC); });
+    Put([&](sqlite3_stmt* s) { sqlite3_bind_blob(s, 1, "\x01", 1, SQLITE_STATIC); });
+    Put([&](sqlite3_stmt* s) { sqlite3_bind_null(s, 1); });
+    for (int i = 0; i < nCols; ++i) {
+        SCOPED_TRACE(cols[i].decl);
+        std::string t = "whole_" + std::to_string(i);
+        int kept = 0;
+        std::vector<std::string> seen = KeptOtherwise(t, "last_" + t, &kept);
+        EXPECT_TRUE(seen.empty()) << seen.size() << " values answered otherwise, first " << seen[0];
+        EXPECT_GT(kept, 10);
+    }
 }

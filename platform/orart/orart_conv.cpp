@@ -729,11 +729,27 @@ bool BindEnded(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destruct
     return sqlite3_bind_text(p, k, s, -1, how) == SQLITE_OK;
 }
 
+// Words of a statement whose plan SQLite may build from the values bound (the LIKE/GLOB
+// prefix ranges, a partial index matched against a bound value) and mark to be prepared
+// again when one is bound anew. Any of them anywhere in the text, even inside a literal,
+// keeps every bind.
+const char* const kPlanWords[] = {"WHERE", "SELECT", "LIKE", "GLOB", "REGEXP", "MATCH"};
+
+bool PlanIgnoresValues(const char* sql)
+{
+    if (sql == nullptr)
+        return false;
+    for (const char* w : kPlanWords)
+        if (strcasestr(sql, w) != nullptr)
+            return false;
+    return true;
+}
+
 // A text of the caller's buffer, bound under SQLITE_STATIC from the statement's own
 // terminated copy, which stays until the next run. A text with a zero byte inside is
-// bound by its length, where it is (*pfOut).
+// bound by its length, where it is (*pfOut). *pfRoom: the item is bound from its room.
 bool BindCopied(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destructor_type how, BindCopies* pCopies,
-                bool* pfOut)
+                bool* pfOut, bool* pfRoom)
 {
     if (pCopies == nullptr || how != SQLITE_STATIC || g_fBindLongWay || n == 0 || memchr(s, 0, n) != nullptr)
         return BindText(p, k, s, n, how);
@@ -744,7 +760,17 @@ bool BindCopied(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destruc
     memcpy(t.data(), s, n);
     t[n] = '\0';
     *pfOut = false;
-    return sqlite3_bind_text(p, k, t.data(), -1, how) == SQLITE_OK;
+    *pfRoom = true;
+    // The binding SQLite kept through the reset already reads this room at this length.
+    BoundCopy& b = pCopies->vBound[static_cast<size_t>(k - 1)];
+    if (b.p == t.data() && b.n == n)
+        return true;
+    b.p = nullptr;   // until the bind below has taken
+    if (sqlite3_bind_text(p, k, t.data(), -1, how) != SQLITE_OK)
+        return false;
+    if (pCopies->fSteady)
+        b = BoundCopy{t.data(), n};
+    return true;
 }
 
 // A host value of type T when the item is exactly that wide; the buffer may be unaligned.
@@ -792,8 +818,16 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
     // Values are copied unless the statement is done with them before the call returns:
     // a cursor may read them later.
     sqlite3_destructor_type how = fCopy ? SQLITE_TRANSIENT : SQLITE_STATIC;
-    if (pCopies != nullptr && pCopies->vText.size() < static_cast<size_t>(cBind))
-        pCopies->vText.resize(static_cast<size_t>(cBind));   // before any text of the row points into it
+    if (pCopies != nullptr) {
+        if (pCopies->vText.size() < static_cast<size_t>(cBind))
+            pCopies->vText.resize(static_cast<size_t>(cBind));   // before any text of the row points into it
+        if (pCopies->pBound != pStmt || pCopies->vBound.size() < static_cast<size_t>(cBind)) {
+            // Another statement, or one cleared or bound elsewhere: nothing held is known.
+            pCopies->vBound.assign(static_cast<size_t>(cBind), BoundCopy{});
+            pCopies->pBound = pStmt;
+            pCopies->fSteady = PlanIgnoresValues(sqlite3_sql(pStmt));
+        }
+    }
     // The item arrays once: the calls into SQLite below would make the compiler read them again.
     const int16_t* const pT = da->T;
     const int32_t* const pL = da->L;
@@ -806,12 +840,16 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
         const int16_t* ind = pI ? pI[k] : nullptr;
         if (ind && ind[iRow] < 0) {
             sqlite3_bind_null(pStmt, pk);
+            if (pCopies != nullptr)
+                pCopies->vBound[static_cast<size_t>(k)].p = nullptr;
             continue;
         }
         const char* v = pV ? pV[k] : nullptr;
         if (!v) {
             if (L == 0) {
                 sqlite3_bind_null(pStmt, pk);
+                if (pCopies != nullptr)
+                    pCopies->vBound[static_cast<size_t>(k)].p = nullptr;
                 continue;
             }
             *pd = MakeError(-1008);
@@ -824,12 +862,13 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
         const char* e = v + static_cast<size_t>(L) * iRow;
         bool fOk = true;
         bool fOut = how == SQLITE_STATIC;   // bound where the caller's buffer holds it
+        bool fRoom = false;                 // bound from the item's room
         switch (t) {
         case ORART_VARCHAR2:
         case ORART_LONG:
         case ORART_CHAR:
         case ORART_ROWID:
-            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pCopies, &fOut);
+            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pCopies, &fOut, &fRoom);
             break;
         case ORART_STRING: {
             const void* z = memchr(e, 0, static_cast<size_t>(L));
@@ -837,7 +876,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 fOk = BindEnded(pStmt, pk, e, static_cast<size_t>(static_cast<const char*>(z) - e), how);
                 break;
             }
-            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pCopies, &fOut);
+            fOk = BindCopied(pStmt, pk, e, static_cast<size_t>(L), how, pCopies, &fOut, &fRoom);
             break;
         }
         case ORART_VARCHAR:
@@ -851,7 +890,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
             if (n > L - 2)
                 n = static_cast<uint16_t>(L - 2);
             if (t == ORART_VARCHAR)
-                fOk = BindCopied(pStmt, pk, e + 2, n, how, pCopies, &fOut);
+                fOk = BindCopied(pStmt, pk, e + 2, n, how, pCopies, &fOut, &fRoom);
             else if (n == 0)
                 fOk = sqlite3_bind_null(pStmt, pk) == SQLITE_OK;
             else
@@ -902,8 +941,12 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
             *pd = MakeError(-1460, "type " + std::to_string(t));
             return false;
         }
-        if (fOut && pCopies != nullptr)
-            pCopies->fForeign = true;
+        if (pCopies != nullptr) {
+            if (fOut)
+                pCopies->fForeign = true;
+            if (!fRoom)
+                pCopies->vBound[static_cast<size_t>(k)].p = nullptr;   // another kind of binding now
+        }
         if (!fOk) {
             *pd = SqliteError(ps, SQLITE_ERROR, nullptr);
             return false;

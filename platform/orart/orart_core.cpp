@@ -711,6 +711,7 @@ void ResetStmt(Stmt* pst)
 {
     sqlite3_reset(pst->pStmt);
     sqlite3_clear_bindings(pst->pStmt);
+    ForgetBound(&pst->binds);
     pst->fOpen = pst->fRowReady = pst->fDone = false;
     pst->cRows = 0;
     pst->fDescribed = pst->fDescHanded = false;
@@ -921,6 +922,8 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
     // until the next run binds every item again.
     if (pst->cBind > 0 && (fLong || pst->binds.fForeign))
         sqlite3_clear_bindings(pst->pStmt);
+    if (!fOk || fLong || pst->binds.fForeign)
+        ForgetBound(&pst->binds);   // cleared, or left part bound by a failed row
     if (fOk && fDdl && !pst->vDdl.empty()) {
         // Owner bookkeeping in the same transaction as the DDL.
         ps->cInternal++;
@@ -1377,6 +1380,7 @@ static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot,
         return;
     }
     sqlite3_reset(pst->pStmt);
+    ForgetBound(&pst->binds);   // a cursor binds its own copies over the run's
     if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, 0, &d)) {
         Report(f.c, ca, d);
         return;

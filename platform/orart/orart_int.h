@@ -80,11 +80,28 @@ struct ColDesc {
 
 struct PlBlock;   // orart_plsql.cpp
 
+// A text binding SQLite holds from an item's copy (SQLITE_STATIC, length by terminator).
+struct BoundCopy {
+    const char* p = nullptr;        // null: the item holds no such binding
+    size_t n = 0;
+};
+
 // Terminated copies of the texts a DML run bound, one per item, kept until the next run.
 struct BindCopies {
     std::vector<std::vector<char>> vText;   // terminated; each only grows
+    // What the statement holds from the copies, per item: a reset keeps bindings, and SQLite
+    // reads a static text at step time, so the same room with the same length needs no new bind.
+    std::vector<BoundCopy> vBound;
+    sqlite3_stmt* pBound = nullptr; // the statement vBound describes; null: nothing known
+    bool fSteady = false;           // its plan does not depend on the values bound
     bool fForeign = false;          // some binding points into the caller's buffers
 };
+
+// Whatever cleared or bound the statement's items outside a DML run: vBound no longer holds.
+inline void ForgetBound(BindCopies* pc)
+{
+    pc->pBound = nullptr;
+}
 
 struct Stmt {
     StmtKind kind = StmtKind::Dml;

@@ -2,7 +2,9 @@
 // statement's own copies, or where a STRING item ends) rather than by their length
 // alone, no reset before the first row, bindings of values and own copies kept between
 // runs. One script of inserts runs both ways and the transcripts (codes, messages, row
-// counts, the stored bytes) must be the same.
+// counts, the stored bytes) must be the same. A second script runs one statement whose
+// texts come back to the binding it holds (same room, same length) between everything
+// that binds, clears or prepares it again.
 #include "orart_int.h"
 #include "orart_test_util.h"
 
@@ -146,6 +148,118 @@ protected:
         Ok("drop table tj");
         return lines;
     }
+
+    // Runs of one statement whose texts land in its own rooms at the same length as the
+    // binding it holds, and everything that binds, clears or prepares in between.
+    std::vector<std::string> HeldScript(bool fLong)
+    {
+        orart::SetBindLongWay(fLong);
+        lines.clear();
+        Ok("create table tm (id number(6), name varchar2(8), note varchar2(20))");
+        const char* ins = "insert into tm (id, name, note) values (:A0, :A1, :A2)";
+        orart_prepare(nullptr, &ca, nullptr, 1, ins);
+        Note("prepare");
+        int32_t n = 0;
+        auto id = [&n]() {
+            ++n;
+            return Item{ORART_INTEGER, std::string(reinterpret_cast<char*>(&n), 4)};
+        };
+        auto chr = [](const std::string& s) { return Item{ORART_CHAR, s}; };
+        auto run = [&](const char* what, Item name, Item note) { Run(what, 1, {id(), name, note}); };
+        int32_t seven = 7;
+        const unsigned char date[7] = {120, 124, 5, 6, 8, 9, 10};
+        const struct {
+            const char* what;
+            Item name, note;
+        } rows[] = {
+            {"first", chr("aaa"), chr("n1")},
+            {"same again", chr("aaa"), chr("n1")},
+            {"same length", chr("bbb"), chr("n2")},
+            {"other length", chr("bbbb"), chr("n33")},
+            {"back to three", chr("bbc"), chr("n3")},
+            {"indicator null", Item{ORART_CHAR, "xyz", -1}, chr("n4")},
+            {"after null", chr("ccc"), chr("n5")},
+            {"a number", Item{ORART_INTEGER, std::string(reinterpret_cast<char*>(&seven), 4)}, chr("n6")},
+            {"after number", chr("ddd"), chr("n7")},
+            {"empty is null", chr(""), chr("n8")},
+            {"after empty", chr("eee"), chr("n9")},
+            {"a date", chr("eef"), Item{ORART_DATE, std::string(reinterpret_cast<const char*>(date), 7)}},
+            {"after date", chr("eeg"), chr("n0")},
+            {"zero inside", chr(std::string("a\0b", 3)), chr("m1")},
+            {"after zero", chr("fff"), chr("m2")},
+            {"string ends", Item{ORART_STRING, std::string("fg\0", 3)}, chr("m3")},
+            {"after string", chr("fgh"), chr("m4")},
+            {"raw", Item{ORART_RAW, "rrr"}, chr("m5")},
+            {"after raw", chr("fgi"), chr("m6")},
+        };
+        for (const auto& r : rows)
+            run(r.what, r.name, r.note);
+        // The same text prepared again in its slot: the statement is reset and cleared.
+        orart_prepare(nullptr, &ca, nullptr, 1, ins);
+        Note("prepare again");
+        run("after prepare again", chr("ggg"), chr("m7"));
+        // Another text in the slot parks this one; preparing it again brings it back.
+        orart_prepare(nullptr, &ca, nullptr, 1, "insert into tm (id, note) values (:A0, :A1)");
+        Note("prepare other");
+        Run("other", 1, {id(), chr("m8")});
+        orart_prepare(nullptr, &ca, nullptr, 1, ins);
+        Note("prepare back");
+        run("after back", chr("ggh"), chr("m9"));
+        // The same text in another slot: its own statement, between two of this one.
+        orart_prepare(nullptr, &ca, nullptr, 2, ins);
+        Note("prepare twin");
+        Run("twin", 2, {id(), chr("tw1"), chr("m9")});
+        run("after twin", chr("ggi"), chr("m8"));
+        // DDL in between: SQLite prepares the statement again on its next step.
+        Ok("create index tm_name on tm (name)");
+        run("after index", chr("hhh"), chr("p1"));
+        Ok("alter table tm add extra number(3)");
+        run("after alter", chr("hhi"), chr("p2"));
+        // Arrays: same and other lengths, a NULL, then a failing row.
+        for (const char* what : {"array", "array failing"}) {
+            Desc b;
+            const int kRows = 5;
+            b.Set(0, ORART_INTEGER, 4, kRows);
+            b.Set(1, ORART_STRING, 12, kRows);
+            b.Set(2, ORART_CHAR, 3, kRows);
+            const char* names[kRows] = {"k1x", "k2x", "k3x", "k4xx", "k5x"};
+            for (int i = 0; i < kRows; ++i) {
+                ++n;
+                std::memcpy(b.At(0, i), &n, 4);
+                std::strncpy(b.At(1, i), names[i], 12);
+                std::memcpy(b.At(2, i), i % 2 ? "q-1" : "q-2", 3);
+            }
+            b.inds[1][2] = -1;
+            if (std::strcmp(what, "array failing") == 0)
+                std::memcpy(b.At(1, 3), "toolongname", 12);
+            orart_execute(nullptr, &ca, nullptr, 1, kRows, b.da);
+            Note(what);
+            run("after array", chr("k5y"), chr("q-3"));
+        }
+        // A plan built from a bound value: a LIKE prefix on a case-blind index, which only
+        // a plain SQLite connection makes (its schema change also prepares ours again).
+        orart_commit(nullptr, &ca, nullptr, 0);
+        Note("commit before index");
+        {
+            sqlite3* db = nullptr;
+            EXPECT_EQ(sqlite3_open_v2((dir + "/data/dbgate/orart.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "create index tm_nocase on tm (name collate nocase)", nullptr, nullptr, nullptr),
+                      SQLITE_OK)
+                << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        }
+        orart_prepare(nullptr, &ca, nullptr, 3, "update tm set note = 'like' || :A0 where name like :A1");
+        Note("prepare like");
+        for (const char* pat : {"gg%", "hh%", "k5%"})
+            Run(pat, 3, {chr("1"), chr(pat)});
+        orart_commit(nullptr, &ca, nullptr, 0);
+        Note("commit");
+        lines.push_back(Stored("select rowid || ':' || quote(id) || ':' || quote(name) || ':' || quote(note) "
+                               "from tm order by rowid"));
+        Ok("drop table tm");
+        return lines;
+    }
 };
 
 }  // namespace
@@ -168,4 +282,20 @@ TEST_F(OraBind, TextsBoundEndedStoreWhatTheirLengthsSay)
     EXPECT_NE(all.find("bad type -1460 0"), std::string::npos) << all;
     EXPECT_NE(all.find("too few items -1008 0"), std::string::npos) << all;
     EXPECT_NE(all.find(":text:610062:"), std::string::npos) << "a zero inside a name stays\n" << all;
+}
+
+TEST_F(OraBind, TextsKeptBoundServeAsTheLongWay)
+{
+    const std::vector<std::string> kept = HeldScript(false);
+    const std::vector<std::string> longWay = HeldScript(true);
+    EXPECT_EQ(kept, longWay);
+    std::string all;
+    for (const std::string& x : kept) all += x + "\n";
+    // The script reached its edges: the array stopped at its failing row, the LIKE
+    // updates found their rows.
+    EXPECT_NE(all.find("array failing -1401 3"), std::string::npos) << all;
+    EXPECT_NE(all.find("'ggh':'like1'"), std::string::npos) << all;
+    EXPECT_NE(all.find("'hhi':'like1'"), std::string::npos) << all;
+    EXPECT_NE(all.find("'k5y':'like1'"), std::string::npos) << all;
+    EXPECT_NE(all.find(":'ccc':'n5'"), std::string::npos) << all;
 }

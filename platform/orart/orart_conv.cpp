@@ -933,7 +933,12 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 *pd = MakeError(-1847);
                 return false;
             }
-            fOk = BindEnded(pStmt, pk, buf, 19, SQLITE_TRANSIENT);
+            // A DML run keeps the text in the item's room: the binding it holds then serves
+            // the next dates too (always 19 bytes) without a copy made by SQLite.
+            if (pCopies != nullptr && how == SQLITE_STATIC)
+                fOk = BindCopied(pStmt, pk, buf, 19, how, pCopies, &fOut, &fRoom);
+            else
+                fOk = BindEnded(pStmt, pk, buf, 19, SQLITE_TRANSIENT);
             fOut = false;
             break;
         }

@@ -168,6 +168,7 @@ protected:
         auto run = [&](const char* what, Item name, Item note) { Run(what, 1, {id(), name, note}); };
         int32_t seven = 7;
         const unsigned char date[7] = {120, 124, 5, 6, 8, 9, 10};
+        const unsigned char date2[7] = {119, 199, 12, 31, 24, 60, 60};
         const struct {
             const char* what;
             Item name, note;
@@ -184,6 +185,11 @@ protected:
             {"empty is null", chr(""), chr("n8")},
             {"after empty", chr("eee"), chr("n9")},
             {"a date", chr("eef"), Item{ORART_DATE, std::string(reinterpret_cast<const char*>(date), 7)}},
+            {"another date", chr("eeg"), Item{ORART_DATE, std::string(reinterpret_cast<const char*>(date2), 7)}},
+            {"text as long as a date", chr("eeh"), chr("2023-01-02 03:04:05")},
+            {"date after text", chr("eei"), Item{ORART_DATE, std::string(reinterpret_cast<const char*>(date), 7)}},
+            {"date null", chr("eej"), Item{ORART_DATE, std::string(reinterpret_cast<const char*>(date), 7), -1}},
+            {"date after null", chr("eek"), Item{ORART_DATE, std::string(reinterpret_cast<const char*>(date2), 7)}},
             {"after date", chr("eeg"), chr("n0")},
             {"zero inside", chr(std::string("a\0b", 3)), chr("m1")},
             {"after zero", chr("fff"), chr("m2")},
@@ -298,4 +304,5 @@ TEST_F(OraBind, TextsKeptBoundServeAsTheLongWay)
     EXPECT_NE(all.find("'hhi':'like1'"), std::string::npos) << all;
     EXPECT_NE(all.find("'k5y':'like1'"), std::string::npos) << all;
     EXPECT_NE(all.find(":'ccc':'n5'"), std::string::npos) << all;
+    EXPECT_NE(all.find(":'eek':'1999-12-31 23:59:59'"), std::string::npos) << all;
 }

@@ -825,7 +825,10 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
             // Another statement, or one cleared or bound elsewhere: nothing held is known.
             pCopies->vBound.assign(static_cast<size_t>(cBind), BoundCopy{});
             pCopies->pBound = pStmt;
-            pCopies->fSteady = PlanIgnoresValues(sqlite3_sql(pStmt));
+            if (pCopies->pSteady != pStmt) {   // once per statement: runs that forget every time stay cheap
+                pCopies->fSteady = PlanIgnoresValues(sqlite3_sql(pStmt));
+                pCopies->pSteady = pStmt;
+            }
         }
     }
     // The item arrays once: the calls into SQLite below would make the compiler read them again.

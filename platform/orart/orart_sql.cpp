@@ -1068,7 +1068,7 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
         kind == StmtKind::Ddl && sig.size() > 1 && IsKw(t[sig[0]], "ALTER") && IsKw(t[sig[1]], "TABLE");
     ps->cAlter += pst->fAlterTable;
     const char* tail = nullptr;
-    ForgetBound(&pst->binds);   // a new statement may come at the address of a finalized one
+    pst->binds = BindCopies{};   // a new statement may come at the address of a finalized one
     int rc = sqlite3_prepare_v3(ps->db, pst->vcSql.c_str(), static_cast<int>(pst->vcSql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &pst->pStmt, &tail);
     ps->cAlter -= pst->fAlterTable;

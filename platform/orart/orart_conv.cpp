@@ -937,8 +937,9 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 return false;
             }
             // A DML run keeps the text in the item's room: the binding it holds then serves
-            // the next dates too (always 19 bytes) without a copy made by SQLite.
-            if (pCopies != nullptr && how == SQLITE_STATIC)
+            // the next dates too (always 19 bytes) without a copy made by SQLite. The long
+            // way's fallback there would bind buf itself, gone once this returns.
+            if (pCopies != nullptr && how == SQLITE_STATIC && !g_fBindLongWay)
                 fOk = BindCopied(pStmt, pk, buf, 19, how, pCopies, &fOut, &fRoom);
             else
                 fOk = BindEnded(pStmt, pk, buf, 19, SQLITE_TRANSIENT);

@@ -729,22 +729,6 @@ bool BindEnded(sqlite3_stmt* p, int k, const char* s, size_t n, sqlite3_destruct
     return sqlite3_bind_text(p, k, s, -1, how) == SQLITE_OK;
 }
 
-// Words of a statement whose plan SQLite may build from the values bound (the LIKE/GLOB
-// prefix ranges, a partial index matched against a bound value) and mark to be prepared
-// again when one is bound anew. Any of them anywhere in the text, even inside a literal,
-// keeps every bind.
-const char* const kPlanWords[] = {"WHERE", "SELECT", "LIKE", "GLOB", "REGEXP", "MATCH"};
-
-bool PlanIgnoresValues(const char* sql)
-{
-    if (sql == nullptr)
-        return false;
-    for (const char* w : kPlanWords)
-        if (strcasestr(sql, w) != nullptr)
-            return false;
-    return true;
-}
-
 // A text of the caller's buffer, bound under SQLITE_STATIC from the statement's own
 // terminated copy, which stays until the next run. A text with a zero byte inside is
 // bound by its length, where it is (*pfOut). *pfRoom: the item is bound from its room.
@@ -825,10 +809,6 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
             // Another statement, or one cleared or bound elsewhere: nothing held is known.
             pCopies->vBound.assign(static_cast<size_t>(cBind), BoundCopy{});
             pCopies->pBound = pStmt;
-            if (pCopies->pSteady != pStmt) {   // once per statement: runs that forget every time stay cheap
-                pCopies->fSteady = PlanIgnoresValues(sqlite3_sql(pStmt));
-                pCopies->pSteady = pStmt;
-            }
         }
     }
     // The item arrays once: the calls into SQLite below would make the compiler read them again.

@@ -93,8 +93,7 @@ struct BindCopies {
     // reads a static text at step time, so the same room with the same length needs no new bind.
     std::vector<BoundCopy> vBound;
     sqlite3_stmt* pBound = nullptr; // the statement vBound describes; null: nothing known
-    sqlite3_stmt* pSteady = nullptr;    // the statement fSteady was worked out for
-    bool fSteady = false;           // its plan does not depend on the values bound
+    bool fSteady = false;           // the statement's plan does not depend on the values bound
     bool fForeign = false;          // some binding points into the caller's buffers
 };
 

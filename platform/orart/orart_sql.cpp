@@ -1012,6 +1012,22 @@ bool OwnParamsOnly(sqlite3_stmt* p, int cMade)
     return true;
 }
 
+// Words of a statement whose plan SQLite may build from the values bound (the LIKE/GLOB
+// prefix ranges, a partial index matched against a bound value) and mark to be prepared
+// again when one is bound anew. Any of them anywhere in the text, even inside a literal,
+// keeps every bind.
+namespace {
+constexpr const char* kPlanWords[] = {"WHERE", "SELECT", "LIKE", "GLOB", "REGEXP", "MATCH"};
+
+bool PlanIgnoresValues(const char* sql)
+{
+    for (const char* w : kPlanWords)
+        if (strcasestr(sql, w) != nullptr)
+            return false;
+    return true;
+}
+}  // namespace
+
 bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
 {
     pst->vcText = text;
@@ -1069,6 +1085,7 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     ps->cAlter += pst->fAlterTable;
     const char* tail = nullptr;
     pst->binds = BindCopies{};   // a new statement may come at the address of a finalized one
+    pst->binds.fSteady = PlanIgnoresValues(pst->vcSql.c_str());
     int rc = sqlite3_prepare_v3(ps->db, pst->vcSql.c_str(), static_cast<int>(pst->vcSql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &pst->pStmt, &tail);
     ps->cAlter -= pst->fAlterTable;

@@ -32,7 +32,10 @@ typedef struct DbcInfo {
     char* vcConStr;                    // Oracle connect string
     char* vcXAMng;                     // XA manager name
     struct SQLDA* bdp;                 // bind descriptor of the connection
+    uint64_t uBdpParams;               // ORAStmt::uParamsId of the statement whose fill bdp holds whole; 0: not known
     struct SQLDA* sdp;                 // select descriptor of the connection
+    uint64_t uSdpNames;                // ORowShape::uNamesId of the names sdp holds as that list wrote
+                                       // them (rooms checked); 0: not known
     int16_t cDimMax;                   // select array size
     int16_t cPrmMax;                   // parameter limit
     int16_t poolingMax;                // pool size of the entry, 0 no pooling

@@ -4,6 +4,7 @@
 #include "orasqlda.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -71,6 +72,53 @@ bool NumericItem(int16_t fType, int32_t* pL, int16_t* pT)
     case SQL_C_DOUBLE: *pL = 8; *pT = kFloat; return true;
     default: return false;
     }
+}
+
+// Items of a fill that ORASetParamDA can tell apart as written from their binding alone.
+constexpr int16_t kFixedParams = 64;
+
+[[gnu::always_inline]] inline bool FixedParam(uint64_t uFixed, int16_t i)
+{
+    return i < kFixedParams && ((uFixed >> i) & 1U) != 0;
+}
+
+// fNullAble of a parameter from its indicator word.
+[[gnu::always_inline]] inline int16_t NullMark(int32_t ind)
+{
+    return static_cast<int16_t>(ind == SQL_NULL_DATA ? -1 : 0);
+}
+
+// bdp holds whole the statement's last one-row fill (bdp is written by fills alone, each
+// noting itself in uBdpParams) and the bindings it was made from stand: every change of
+// a binding or a set forgets it (fParamsIn); SQL_RESET_PARAMS empties the set (cDesc).
+// A PL/SQL block's fill is never noted (its texts are rewritten in bdp after it).
+[[gnu::always_inline]] inline bool ParamsIn(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, const SQLDA* bdp)
+{
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    return pOStmt->fParamsIn != 0 && pODbc != nullptr && pODbc->uBdpParams == pOStmt->uParamsId &&
+           pODbc->bdp == bdp && pStmt->appParam.cDesc == pOStmt->cParamsIn && !fTraceOn &&
+           pOStmt->fExecLongWay == 0;
+}
+
+// A fill's cPar items were all written from their bindings alone.
+[[gnu::always_inline]] inline bool AllFixed(uint64_t uFixed, int16_t cPar)
+{
+    if (cPar > kFixedParams) return false;  // the marks tell the first items apart only
+    return uFixed == (cPar == kFixedParams ? ~uint64_t{0} : (uint64_t{1} << cPar) - 1);
+}
+
+// A whole fill of bdp: what the next execute of the statement can keep. A PL/SQL
+// block's character parameters are rewritten in bdp after the fill (incl_exe.cpp).
+void NoteParams(CLIStmtRec* pStmt, DbcInfo* pODbc, const SQLDA* bdp, int16_t cPar, uint64_t uFixed)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pOStmt == nullptr || pODbc == nullptr || pODbc->bdp != bdp || pStmt->kind == CLI_KIND_PLSQL) return;
+    static std::atomic<uint64_t> s_uParamsIds{0};
+    if (pOStmt->uParamsId == 0) pOStmt->uParamsId = s_uParamsIds.fetch_add(1, std::memory_order_relaxed) + 1;
+    pOStmt->fParamsIn = 1;
+    pOStmt->cParamsIn = cPar;
+    pOStmt->uParamsFixed = uFixed;
+    pODbc->uBdpParams = pOStmt->uParamsId;
 }
 
 void TraceItem(int16_t i, const CLIDescItem& app, const CLIDescItem& imp)
@@ -245,6 +293,95 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     return 0;
 }
 
+// ORASetParamDA's fill of bdp, one row; fIn: bdp holds the statement's last fill and its
+// bindings stand (ParamsIn), so only the items not written from their binding alone are.
+[[gnu::noinline]] int FillParams(CLIStmtRec* pStmt, SQLDA* bdp, bool fIn)
+{
+    ORAStmt* const pOStmt = pStmt->pORAStmt;
+    DbcInfo* const pODbc = DbcInfoOf(pStmt);
+    int16_t cPar;
+    if (fIn) {
+        cPar = pOStmt->cParamsIn;
+    } else {
+        if (pODbc != nullptr) pODbc->uBdpParams = 0;  // written below, maybe in part
+        cPar = BindCount(pStmt, bdp);
+        if (cPar < 0) return -1;
+        bdp->N = cPar;
+        bdp->F = cPar;
+    }
+
+    // The arrays once: the stores into bdp below would make the compiler read them again.
+    CLIDescItem* const pApp = pStmt->appParam.pDescItem;
+    const CLIDescItem* const pImp = pStmt->impParam.pDescItem;
+    char** const pV = bdp->V;
+    int32_t* const pL = bdp->L;
+    int16_t* const pT = bdp->T;
+    int16_t** const pI = bdp->I;
+    uint64_t uFixed = 0;
+    for (int16_t i = 0; i < cPar; ++i) {
+        CLIDescItem& app = pApp[i];
+        if (fIn && FixedParam(pOStmt->uParamsFixed, i)) {
+            if (app.pIndicator != nullptr) app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+            continue;
+        }
+        const CLIDescItem& imp = pImp[i];
+        // One test of the trace switch per item: this runs for every row inserted.
+        const bool fTrace = fTraceOn;
+        if (fTrace) TraceItem(i, app, imp);
+        char* V = static_cast<char*>(app.rgbValue);
+        const int32_t cbDataLen = app.pcbValue != nullptr ? ORAReadWord(app.pcbValue, app.cbLenWidth) : 0;
+        int16_t* I = nullptr;
+        if (app.pIndicator != nullptr) {
+            // SQLBindParam's indicator is its length word: read once.
+            const int32_t ind = app.pIndicator == app.pcbValue && app.cbIndWidth == app.cbLenWidth
+                ? cbDataLen
+                : ORAReadWord(app.pIndicator, app.cbIndWidth);
+            app.fNullAble = NullMark(ind);
+            I = &app.fNullAble;
+        }
+        const bool fNull = I != nullptr && *I == -1;
+        int32_t L = 0;
+        int16_t T = kChar;
+        if (app.fType == SQL_C_CHAR) {
+            if (cbDataLen >= 0) {
+                L = cbDataLen;
+            } else if (cbDataLen == SQL_NTS) {
+                if (V == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+                L = static_cast<int32_t>(std::strlen(V));
+            } else if (cbDataLen == SQL_NULL_DATA) {
+                L = 0;
+            } else {
+                return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
+            }
+            T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kChar;
+        } else if (NumericItem(app.fType, &L, &T)) {
+            // A number with a buffer: V, L, T and I come from the binding alone.
+            if (V != nullptr && i < kFixedParams) uFixed |= uint64_t{1} << i;
+        } else {
+            if (!fNull) {
+                SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
+                return -1;
+            }
+            V = nullptr;
+            L = 0;
+            T = kChar;
+        }
+        // Oracle would read the value from a null buffer.
+        if (V == nullptr && !fNull && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+        pV[i] = V;
+        pL[i] = L;
+        pT[i] = T;
+        pI[i] = I;
+        if (fTrace) {
+            ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
+            ORA_TRACE_L(kMod, "pDA->L[cCnt]", L);
+            ORA_TRACE_L(kMod, "pDA->T[cCnt]", T);
+        }
+    }
+    if (!fIn) NoteParams(pStmt, pODbc, bdp, cPar, uFixed);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -271,7 +408,10 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
     ORA_TRACE_L(kMod, "pParam", cCount);
     ORA_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
     if (cCount < 0) cCount = 0;
-    if (pStmt != nullptr) ORADropRowSteps(pStmt->pORAStmt);
+    if (pStmt != nullptr) {
+        ORADropRowSteps(pStmt->pORAStmt);
+        ORAForgetParams(pStmt->pORAStmt);
+    }
     if (ORAGrowDesc(pDesc, cCount) != 0) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     pDesc->cDesc = cCount;
     return 0;
@@ -283,84 +423,33 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
         ORA_CALLED(kMod, "ORASetParamDA");
         ORA_TRACE_P(kMod, "pStmt", pStmt);
     }
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* const pOStmt = pStmt->pORAStmt;
     if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
         // A negative set size would read as some four thousand million rows.
         if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
         if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
-    }
-    const int16_t cPar = BindCount(pStmt, bdp);
-    if (cPar < 0) return -1;
-    bdp->N = cPar;
-    bdp->F = cPar;
-
-    // The arrays once: the stores into bdp below would make the compiler read them again.
-    CLIDescItem* const pApp = pStmt->appParam.pDescItem;
-    const CLIDescItem* const pImp = pStmt->impParam.pDescItem;
-    char** const pV = bdp->V;
-    int32_t* const pL = bdp->L;
-    int16_t* const pT = bdp->T;
-    int16_t** const pI = bdp->I;
-    for (int16_t i = 0; i < cPar; ++i) {
-        CLIDescItem& app = pApp[i];
-        const CLIDescItem& imp = pImp[i];
-        // One test of the trace switch per item: this runs for every row inserted.
-        const bool fTrace = fTraceOn;
-        if (fTrace) TraceItem(i, app, imp);
-        char* V = static_cast<char*>(app.rgbValue);
-        const int32_t cbDataLen = app.pcbValue != nullptr ? ORAReadWord(app.pcbValue, app.cbLenWidth) : 0;
-        int16_t* I = nullptr;
-        if (app.pIndicator != nullptr) {
-            // SQLBindParam's indicator is its length word: read once.
-            const int32_t ind = app.pIndicator == app.pcbValue && app.cbIndWidth == app.cbLenWidth
-                ? cbDataLen
-                : ORAReadWord(app.pIndicator, app.cbIndWidth);
-            app.fNullAble = static_cast<int16_t>(ind == SQL_NULL_DATA ? -1 : 0);
-            I = &app.fNullAble;
-        }
-        const bool fNull = I != nullptr && *I == -1;
-        int32_t L = 0;
-        int16_t T = kChar;
-        if (app.fType == SQL_C_CHAR) {
-            if (cbDataLen >= 0) {
-                L = cbDataLen;
-            } else if (cbDataLen == SQL_NTS) {
-                if (V == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
-                L = static_cast<int32_t>(std::strlen(V));
-            } else if (cbDataLen == SQL_NULL_DATA) {
-                L = 0;
-            } else {
-                return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
+        // bdp holds whole what this statement's last fill wrote, from bindings that
+        // stand: items written from their binding alone stay as they are, their
+        // indicators are read again (a loop executes the same statement with new values).
+        if (ParamsIn(pStmt, pOStmt, bdp)) {
+            if (AllFixed(pOStmt->uParamsFixed, pOStmt->cParamsIn)) {
+                CLIDescItem* const pApp = pStmt->appParam.pDescItem;
+                for (int16_t i = 0; i < pOStmt->cParamsIn; ++i)
+                    if (pApp[i].pIndicator != nullptr)
+                        pApp[i].fNullAble = NullMark(ORAReadWord(pApp[i].pIndicator, pApp[i].cbIndWidth));
+                return 0;
             }
-            T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kChar;
-        } else if (!NumericItem(app.fType, &L, &T)) {
-            if (!fNull) {
-                SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
-                return -1;
-            }
-            V = nullptr;
-            L = 0;
-            T = kChar;
-        }
-        // Oracle would read the value from a null buffer.
-        if (V == nullptr && !fNull && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
-        pV[i] = V;
-        pL[i] = L;
-        pT[i] = T;
-        pI[i] = I;
-        if (fTrace) {
-            ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
-            ORA_TRACE_L(kMod, "pDA->L[cCnt]", L);
-            ORA_TRACE_L(kMod, "pDA->T[cCnt]", T);
+            return FillParams(pStmt, bdp, true);
         }
     }
-    return 0;
+    return FillParams(pStmt, bdp, false);
 }
 
 int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
 {
     ORA_CALLED(kMod, "ORASetDimParamDA");
     ORA_TRACE_P(kMod, "pStmt", pStmt);
+    if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr) pODbc->uBdpParams = 0;  // no one-row fill stands
     ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int32_t cSet = pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->cParamSet : 0;
     if (cSet < 1) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
@@ -657,12 +746,19 @@ ORA_PIECE bool KeptListFits(const ORowShape& k, const SQLDA* sdp)
     return true;
 }
 
-// What the run time's DESCRIBE writes of an item: its length, type, name and name length.
-ORA_PIECE void WriteKeptItem(const ORowShape& k, SQLDA* sdp, int16_t i)
+// An item's length and type as DESCRIBE writes them.
+ORA_PIECE void WriteKeptTypes(const ORowShape& k, SQLDA* sdp, int16_t i)
 {
     const ORowShapeItem& it = k.aItem[i];
     sdp->L[i] = it.cbDescribed;
     sdp->T[i] = it.tDescribed;
+}
+
+// What the run time's DESCRIBE writes of an item: its length, type, name and name length.
+ORA_PIECE void WriteKeptItem(const ORowShape& k, SQLDA* sdp, int16_t i)
+{
+    const ORowShapeItem& it = k.aItem[i];
+    WriteKeptTypes(k, sdp, i);
     if (it.cbName > 0) CopyBytes(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
     sdp->C[i] = it.cbName;
 }
@@ -672,6 +768,20 @@ ORA_PIECE void WriteKeptList(const ORowShape& k, SQLDA* sdp)
 {
     sdp->F = k.cItem;
     for (int16_t i = 0; i < k.cItem; ++i) WriteKeptItem(k, sdp, i);
+}
+
+// sdp holds the kept list's names as the list wrote them (DbcInfo::uSdpNames): ListRoom
+// and NameRoom held then, and nothing but a new descriptor changes what they test.
+ORA_PIECE bool NamesIn(const DbcInfo* pODbc, const ORowShape& k, const SQLDA* sdp)
+{
+    return pODbc != nullptr && k.uNamesId != 0 && pODbc->uSdpNames == k.uNamesId && pODbc->sdp == sdp &&
+           k.pSdp == sdp && k.cItem <= sdp->N;
+}
+
+// The kept list just wrote its names into sdp.
+ORA_PIECE void NoteNamesIn(const CLIStmtRec* pStmt, const ORowShape& k, const SQLDA* sdp)
+{
+    if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr && pODbc->sdp == sdp) pODbc->uSdpNames = k.uNamesId;
 }
 
 // The kept row buffer and impRow were made for cItem items on these settings and still
@@ -724,13 +834,13 @@ ORA_PIECE int64_t UsedRows(const ORAStmt* pOStmt)
 }
 
 // What the long way leaves of item i: typed, impRow filled, its buffers as new (cUsed
-// rows of them cleared).
-ORA_PIECE void RenewItem(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp, int16_t i, int64_t cUsed)
+// rows of them cleared). fImpIn: impRow holds the kept fields already (ORAReuseKept).
+ORA_PIECE void RenewItem(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp, int16_t i, int64_t cUsed, bool fImpIn)
 {
     const ORowShape& k = pOStmt->vShape;
     const ORowShapeItem& it = k.aItem[i];
     sdp->T[i] = it.tItem;
-    CopyDescribed(&pStmt->impRow.pDescItem[i], it.imp);
+    if (!fImpIn) CopyDescribed(&pStmt->impRow.pDescItem[i], it.imp);
     ORowData& r = pOStmt->vRow.pORowData[i];
     // The tail past the rows (a text element's extra byte) goes with them.
     const size_t cbUsed = cUsed >= k.cSelDim ? it.cbData
@@ -757,7 +867,7 @@ ORA_PIECE void RenewCounters(ORAStmt* pOStmt)
 ORA_PIECE void RenewShape(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp)
 {
     const int64_t cUsed = UsedRows(pOStmt);
-    for (int16_t i = 0; i < pOStmt->vShape.cItem; ++i) RenewItem(pStmt, pOStmt, sdp, i, cUsed);
+    for (int16_t i = 0; i < pOStmt->vShape.cItem; ++i) RenewItem(pStmt, pOStmt, sdp, i, cUsed, false);
     RenewCounters(pOStmt);
 }
 
@@ -788,6 +898,10 @@ void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
     }
     k.pSdp = sdp;
     k.cItem = cItem;
+    // sdp holds these names now, with the rooms just noted.
+    static std::atomic<uint64_t> s_uNamesIds{0};
+    k.uNamesId = s_uNamesIds.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr && pODbc->sdp == sdp) pODbc->uSdpNames = k.uNamesId;
 }
 
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
@@ -829,6 +943,7 @@ int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
     const ORowShape& k = pStmt->pORAStmt->vShape;
     if (!KeptListFits(k, sdp)) return 0;
     WriteKeptList(k, sdp);
+    NoteNamesIn(pStmt, k, sdp);
     return 1;
 }
 
@@ -847,30 +962,43 @@ int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
     ORAStmt* pOStmt = pStmt->pORAStmt;
     // ORADescribeKept's and ORAReuseRowDesc's tests of the switches and the statement, once.
     if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || pOStmt->fDescribeEach != 0 || fTraceOn ||
-        pStmt->kind != CLI_KIND_SELECT || !ListRoom(pOStmt->vShape, sdp))
+        pStmt->kind != CLI_KIND_SELECT)
         return ORA_KEPT_NONE;
     const ORowShape& k = pOStmt->vShape;
-    // Both sets of tests in one pass over the items; the list about to be written holds
-    // k.cItem items.
-    bool fStands = ShapeHead(pStmt, pOStmt, k.cItem);
-    for (int16_t i = 0; i < k.cItem; ++i) {
-        if (!NameRoom(k, sdp, i)) return ORA_KEPT_NONE;
-        fStands = fStands && ItemBuffers(pOStmt, i);
+    const DbcInfo* pODbc = DbcInfoOf(pStmt);
+    // This list wrote the names sdp holds, in rooms it checked, and no DESCRIBE or other
+    // list wrote names since: those rooms and names stand (only a new sdp changes rooms).
+    const bool fNamesIn = NamesIn(pODbc, k, sdp);
+    if (!fNamesIn) {
+        if (!ListRoom(k, sdp)) return ORA_KEPT_NONE;
+        for (int16_t i = 0; i < k.cItem; ++i)
+            if (!NameRoom(k, sdp, i)) return ORA_KEPT_NONE;
     }
+    // The list about to be written holds k.cItem items.
+    bool fStands = ShapeHead(pStmt, pOStmt, k.cItem);
+    for (int16_t i = 0; fStands && i < k.cItem; ++i) fStands = ItemBuffers(pOStmt, i);
     if (!fStands) {
         WriteKeptList(k, sdp);
         sdp->N = sdp->F;
+        NoteNamesIn(pStmt, k, sdp);
         return ORA_KEPT_DESCRIBED;
     }
-    // Both sets of writes in one pass as well.
+    // Both sets of writes in one pass. impRow's described fields hold the kept ones: only
+    // the long way (ORASetRowDesc, after which ORAKeepRowDesc copies them) or this
+    // renewal writes them while the list is kept, and its set is the one kept (ShapeHead).
     sdp->F = k.cItem;
     sdp->N = k.cItem;
     const int64_t cUsed = UsedRows(pOStmt);
     for (int16_t i = 0; i < k.cItem; ++i) {
-        WriteKeptItem(k, sdp, i);
-        RenewItem(pStmt, pOStmt, sdp, i, cUsed);
+        if (fNamesIn) {
+            WriteKeptTypes(k, sdp, i);  // a FETCH rewrote these
+        } else {
+            WriteKeptItem(k, sdp, i);
+        }
+        RenewItem(pStmt, pOStmt, sdp, i, cUsed, true);
     }
     RenewCounters(pOStmt);
+    NoteNamesIn(pStmt, k, sdp);
     return ORA_KEPT_REUSED;
 }
 

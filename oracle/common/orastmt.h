@@ -120,6 +120,7 @@ typedef struct ORowShape {
     const ORowData* pRowData;
     const CLIDescItem* pImpItems;
     const void* pSdp;                // the select descriptor DESCRIBE filled
+    uint64_t uNamesId;               // these names in a select descriptor (DbcInfo::uSdpNames); unique in the process
     ORowShapeItem aItem[ORA_ROW_STEPS];
     char vcNames[ORA_SHAPE_NAMES];   // the described names, one after another
 } ORowShape;
@@ -161,6 +162,11 @@ typedef struct ORAStmt {
     uint8_t cbCurNameMade;           // its bytes with the terminator; 0: none made
     char vcCurNameMade[sizeof(CLIStmt::vcCurName)];  // the default cursor name last made
     OBindMemo aBindMemo[ORA_ROW_STEPS];  // per column (from 1); a column past them asks every time
+    uint64_t uParamsId;              // this statement's parameters in a bind descriptor (DbcInfo::uBdpParams);
+                                     // unique in the process, 0 none yet
+    uint8_t fParamsIn;               // the bindings of its last fill of bdp stand (a binding or set change clears it)
+    int16_t cParamsIn;               // parameters of that fill
+    uint64_t uParamsFixed;           // bit i (i < 64): item i was written from its binding alone
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.
@@ -170,6 +176,13 @@ inline void ORADropRowSteps(ORAStmt* pOStmt)
         pOStmt->vSteps.fValid = 0;
         pOStmt->vShape.fValid = 0;
     }
+}
+
+// Called wherever a statement's parameter bindings or descriptor sets change: its next
+// execute fills bdp whole.
+inline void ORAForgetParams(ORAStmt* pOStmt)
+{
+    if (pOStmt != nullptr) pOStmt->fParamsIn = 0;
 }
 
 constexpr int32_t ORA_STMT_OPT_PRIVILEGE = 1;  // statement option 102: privilege form of the table catalogue

@@ -322,6 +322,8 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     ORA_TRACE(ORAEngMod(), "Call. SQLSQLDAAlloc()");
     pOraDbc->bdp = orart_sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 8);
     pOraDbc->sdp = orart_sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 0);
+    pOraDbc->uSdpNames = 0;  // new descriptors hold no statement's fill
+    pOraDbc->uBdpParams = 0;
     if (pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr) {
         // Without its descriptors the connection could run nothing.
         FreeDescriptors(pOraDbc, f.pCtx);

@@ -4,6 +4,7 @@
 // catalogue results. Each case runs over both engines.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -1665,7 +1666,7 @@ CloseRun RunCloseScript(Session& s, SQLHDBC hdbc, CloseWay way, bool fOwnContext
             bindAll();
         }
         if (rcExec != SQL_ERROR) fetch(a, k.cFetch);
-        if (what == "another statement between") {
+        if (what == "another statement between" || what == "another statement between numbers") {
             result("other", b, SQLExecDirect(b, Sql("select name, id from tcyc order by id desc"), SQL_NTS));
             fetch(b, 1);
             close(b);
@@ -1771,6 +1772,17 @@ std::string BufferOf(SQLHSTMT h)
     for (int32_t i = 0; i < sdp->F && i < sdp->N; ++i)
         t += " <" + std::to_string(sdp->L[i]) + " " + std::to_string(sdp->T[i]) + " " + std::to_string(sdp->C[i]) + " " +
              std::string(sdp->S[i], static_cast<size_t>(std::clamp<int16_t>(sdp->C[i], 0, sdp->M[i]))) + ">";
+    // The parameters as the execute handed them over: each value's bytes, type and NULL mark.
+    const SQLDA* bdp = static_cast<const DbcInfo*>(r->parent->dbcinfo)->bdp;
+    t += " bdp " + std::to_string(bdp->N) + " " + std::to_string(bdp->F);
+    for (int32_t i = 0; i < bdp->F && i < bdp->N; ++i) {
+        const CLIDescItem* pApp = i < r->appParam.cDesc ? &r->appParam.pDescItem[i] : nullptr;
+        t += " (" + std::to_string(bdp->L[i]) + " " + std::to_string(bdp->T[i]) + " " +
+             (bdp->V[i] == nullptr ? std::string("-") : Hex(bdp->V[i], static_cast<size_t>(std::max(bdp->L[i], 0)))) +
+             (bdp->V[i] != nullptr && pApp != nullptr && bdp->V[i] == pApp->rgbValue ? " app" : "") + " " +
+             (bdp->I[i] == nullptr ? std::string("-") : std::to_string(*bdp->I[i])) +
+             (pApp != nullptr && bdp->I[i] == &pApp->fNullAble ? " app" : "") + ")";
+    }
     return t;
 }
 
@@ -1803,7 +1815,8 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
     int32_t errId = 0, lo = 1;
     double loDouble = 1;
     char hi[8] = "6";
-    SQLINTEGER errInd = 0, loInd = 0, hiLen = SQL_NTS;
+    int32_t hiNum = 0;
+    SQLINTEGER errInd = 0, loInd = 0, hiLen = SQL_NTS, hiNumInd = 0;
     result("param 1", a, SQLBindParam(a, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, &lo, &loInd));
     result("param 2", a, SQLBindParam(a, 2, SQL_C_CHAR, SQL_VARCHAR, 7, 0, hi, &hiLen));
     result("param 3", a, SQLBindParam(a, 3, SQL_C_LONG, SQL_INTEGER, 10, 0, &errId, &errInd));
@@ -1863,6 +1876,12 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         {"NULL parameter", 1, nullptr, 2},
         {"a parameter text cut by its length", 2, "45", 4},
         {"a parameter of another type", 2, "3", 3},
+        {"every parameter a number", 1, "5", 3},
+        {"the same numbers, other values", 2, "4", 3},
+        {"a number parameter NULL", 2, "4", 2},
+        {"another statement between numbers", 3, "6", 2},
+        {"the numbers after it", 1, "2", 3},
+        {"the text parameter back", 1, "6", 2},
         {"bindings changed", 1, "4", 5},
         {"bound the same again", 1, "4", 5},
         {"another statement between", 2, "6", 2},
@@ -1888,12 +1907,21 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         errId = 0;
         lo = k.lo;
         loDouble = k.lo;
+        loInd = 0;
         hiLen = SQL_NTS;
         if (k.hi == nullptr) {
             hiLen = SQL_NULL_DATA;
         } else {
             std::snprintf(hi, sizeof hi, "%s", k.hi);
+            hiNum = std::atoi(k.hi);
         }
+        if (what == "every parameter a number") {
+            result("param 1", a, SQLBindParam(a, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, &lo, &loInd));
+            result("param 2", a, SQLBindParam(a, 2, SQL_C_LONG, SQL_INTEGER, 10, 0, &hiNum, &hiNumInd));
+        }
+        if (what == "a number parameter NULL") loInd = SQL_NULL_DATA;
+        if (what == "the text parameter back")
+            result("param 2", a, SQLBindParam(a, 2, SQL_C_CHAR, SQL_VARCHAR, 7, 0, hi, &hiLen));
         if (what == "a parameter text cut by its length") hiLen = 1;
         if (what == "a parameter of another type")
             result("param 1", a, SQLBindParam(a, 1, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &loDouble, &loInd));
@@ -1931,7 +1959,7 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         }
         if (what == "the end") result("bind 3", a, SQLBindCol(a, 3, SQL_C_CHAR, name, 0, &l[2]));
         if (rcExec != SQL_ERROR) fetch(k.cFetch);
-        if (what == "another statement between") {
+        if (what == "another statement between" || what == "another statement between numbers") {
             result("other", b, SQLExecDirect(b, Sql("select amount, name, id from tagain order by id desc"), SQL_NTS));
             result("other fetch", b, SQLFetch(b));
             close(b);

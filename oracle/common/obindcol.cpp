@@ -63,13 +63,95 @@ void PutNumber(SQLINTEGER* pfDesc, int32_t value)
 }
 
 // Column iCol is in use and bound exactly as ORABindCol would bind it.
-bool SameBinding(const CLIDesc& appRow, SQLSMALLINT iCol, int16_t fType, SQLPOINTER rgbValue, int32_t cbRoom,
-                 SQLINTEGER* pcbValue)
+[[gnu::always_inline]] inline bool SameBinding(const CLIDesc& appRow, SQLSMALLINT iCol, int16_t fType,
+                                               SQLPOINTER rgbValue, int32_t cbRoom, SQLINTEGER* pcbValue)
 {
     if (appRow.pDescItem == nullptr || iCol < 1 || iCol > appRow.cDesc || iCol > appRow.cDescMax) return false;
     const CLIDescItem& app = appRow.pDescItem[iCol - 1];
     return app.fType == fType && app.rgbValue == rgbValue && app.pcbValue == pcbValue &&
            app.pIndicator == pcbValue && app.cbOctedLen == cbRoom && app.cbIndWidth == 4 && app.cbLenWidth == 4;
+}
+
+// ORAColSqlType, where a call would cost more than it.
+[[gnu::always_inline]] inline int16_t SqlTypeOf(const CLIDescItem& imp)
+{
+    return imp.fType == SQL_DATETIME ? imp.fDateType : imp.fType;
+}
+
+// Column iCol is described, its binding memo answers for these arguments, and the column
+// is bound as that answer binds it: ORABindCol would change nothing (trace off).
+[[gnu::always_inline]] inline bool BoundAsBefore(const CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType,
+                                                 SQLPOINTER rgbValue, SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (iCol < 1 || iCol > pStmt->impRow.cDesc || iCol > pStmt->impRow.cDescMax || pStmt->impRow.pDescItem == nullptr ||
+        pOStmt == nullptr || iCol > ORA_ROW_STEPS || pOStmt->fExecLongWay != 0)
+        return false;
+    const OBindMemo& m = pOStmt->aBindMemo[iCol - 1];
+    return m.fValid != 0 && m.fColData == SqlTypeOf(pStmt->impRow.pDescItem[iCol - 1]) &&
+           m.fBufType == fBufType && m.cbValueMax == cbValueMax &&
+           SameBinding(pStmt->appRow, iCol, m.fType, rgbValue, m.cbRoom, pcbValue);
+}
+
+// ORABindCol after its entry.
+[[gnu::noinline]] SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
+                                       SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+{
+    // One test of the trace switch per group of lines: a loop binds again after every execute.
+    if (fTraceOn) {
+        ORA_TRACE_L(kMod, "iCol", iCol);
+        ORA_TRACE_L(kMod, "fBufType", fBufType);
+        ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
+        ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+    }
+
+    const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
+    if (pImp == nullptr) return SQL_ERROR;
+    const int16_t fColData = ORAColSqlType(pImp);
+    int16_t fType = 0;
+    int32_t cbRoom = 0;
+    // ORAColBindType depends on its arguments alone: the answer for the same ones is kept.
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    OBindMemo* pMemo = pOStmt != nullptr && iCol <= ORA_ROW_STEPS && pOStmt->fExecLongWay == 0
+                           ? &pOStmt->aBindMemo[iCol - 1]
+                           : nullptr;
+    if (pMemo != nullptr && pMemo->fValid != 0 && pMemo->fColData == fColData && pMemo->fBufType == fBufType &&
+        pMemo->cbValueMax == cbValueMax) {
+        fType = pMemo->fType;
+        cbRoom = pMemo->cbRoom;
+    } else if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE) {
+        return cli::Fail(pStmt, row);
+    } else if (pMemo != nullptr) {
+        *pMemo = OBindMemo{fColData, fBufType, cbValueMax, fType, cbRoom, 1};
+    }
+    // The same binding again (a loop binding after every execute) keeps what the fetch
+    // and the execute worked out, and the element already holds it; any other drops it.
+    const bool fSame = SameBinding(pStmt->appRow, iCol, fType, rgbValue, cbRoom, pcbValue);
+    if (fSame && !fTraceOn && (pOStmt == nullptr || pOStmt->fExecLongWay == 0)) return SQL_SUCCESS;
+    if (!fSame) ORADropRowSteps(pStmt->pORAStmt);
+    // appRow is sized with impRow; should that sizing have failed, make the room here
+    // rather than write past the set.
+    if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0)
+        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
+    // The highest bound column counts as in use, also after an unbind emptied the set.
+    if (pStmt->appRow.cDesc < iCol) pStmt->appRow.cDesc = iCol;
+
+    const int16_t i = static_cast<int16_t>(iCol - 1);
+    CLIDescItem& app = pStmt->appRow.pDescItem[i];
+    app.fType = fType;
+    app.rgbValue = rgbValue;
+    app.pcbValue = pcbValue;
+    app.pIndicator = pcbValue;
+    app.cbOctedLen = cbRoom;
+    app.cbIndWidth = 4;
+    app.cbLenWidth = 4;
+    if (fTraceOn) {
+        ORA_TRACE_L(kMod, "fColData", fColData);
+        ORA_TRACE_L(kMod, "iCol", i);
+        ORA_TRACE_L(kMod, "pAppRDsc[iCol].fType", app.fType);
+        ORA_TRACE_L(kMod, "pAppRDsc[iCol].cbOctedLen", app.cbOctedLen);
+    }
+    return SQL_SUCCESS;
 }
 
 }  // namespace
@@ -78,7 +160,7 @@ extern "C" {
 
 int16_t ORAColSqlType(const CLIDescItem* pItem)
 {
-    return pItem->fType == SQL_DATETIME ? pItem->fDateType : pItem->fType;
+    return SqlTypeOf(*pItem);
 }
 
 int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int16_t* pfBufType,
@@ -149,61 +231,10 @@ SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQL
     ORA_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
-    // One test of the trace switch per group of lines: a loop binds again after every execute.
-    if (fTraceOn) {
-        ORA_TRACE_L(kMod, "iCol", iCol);
-        ORA_TRACE_L(kMod, "fBufType", fBufType);
-        ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
-        ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
-    }
-
-    const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
-    if (pImp == nullptr) return SQL_ERROR;
-    const int16_t fColData = ORAColSqlType(pImp);
-    int16_t fType = 0;
-    int32_t cbRoom = 0;
-    // ORAColBindType depends on its arguments alone: the answer for the same ones is kept.
-    ORAStmt* pOStmt = pStmt->pORAStmt;
-    OBindMemo* pMemo = pOStmt != nullptr && iCol <= ORA_ROW_STEPS && pOStmt->fExecLongWay == 0
-                           ? &pOStmt->aBindMemo[iCol - 1]
-                           : nullptr;
-    if (pMemo != nullptr && pMemo->fValid != 0 && pMemo->fColData == fColData && pMemo->fBufType == fBufType &&
-        pMemo->cbValueMax == cbValueMax) {
-        fType = pMemo->fType;
-        cbRoom = pMemo->cbRoom;
-    } else if (int32_t row = ORAColBindType(fColData, fBufType, cbValueMax, &fType, &cbRoom); row != cli::ERR_NONE) {
-        return cli::Fail(pStmt, row);
-    } else if (pMemo != nullptr) {
-        *pMemo = OBindMemo{fColData, fBufType, cbValueMax, fType, cbRoom, 1};
-    }
-    // The same binding again (a loop binding after every execute) keeps what the fetch
-    // and the execute worked out, and the element already holds it; any other drops it.
-    const bool fSame = SameBinding(pStmt->appRow, iCol, fType, rgbValue, cbRoom, pcbValue);
-    if (fSame && !fTraceOn && (pOStmt == nullptr || pOStmt->fExecLongWay == 0)) return SQL_SUCCESS;
-    if (!fSame) ORADropRowSteps(pStmt->pORAStmt);
-    // appRow is sized with impRow; should that sizing have failed, make the room here
-    // rather than write past the set.
-    if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0)
-        return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
-    // The highest bound column counts as in use, also after an unbind emptied the set.
-    if (pStmt->appRow.cDesc < iCol) pStmt->appRow.cDesc = iCol;
-
-    const int16_t i = static_cast<int16_t>(iCol - 1);
-    CLIDescItem& app = pStmt->appRow.pDescItem[i];
-    app.fType = fType;
-    app.rgbValue = rgbValue;
-    app.pcbValue = pcbValue;
-    app.pIndicator = pcbValue;
-    app.cbOctedLen = cbRoom;
-    app.cbIndWidth = 4;
-    app.cbLenWidth = 4;
-    if (fTraceOn) {
-        ORA_TRACE_L(kMod, "fColData", fColData);
-        ORA_TRACE_L(kMod, "iCol", i);
-        ORA_TRACE_L(kMod, "pAppRDsc[iCol].fType", app.fType);
-        ORA_TRACE_L(kMod, "pAppRDsc[iCol].cbOctedLen", app.cbOctedLen);
-    }
-    return SQL_SUCCESS;
+    // A loop binds the same column the same way after every execute: answered without the
+    // set-up the rest of the binding needs (the same tests as BindColumn's own).
+    if (!fTraceOn && BoundAsBefore(pStmt, iCol, fBufType, rgbValue, cbValueMax, pcbValue)) return SQL_SUCCESS;
+    return BindColumn(pStmt, iCol, fBufType, rgbValue, cbValueMax, pcbValue);
 }
 
 SQLRETURN ORANumResultCols(CLIStmt* pHead, SQLSMALLINT* pccol)

@@ -94,8 +94,8 @@ void PutNumber(SQLINTEGER* pfDesc, int32_t value)
 }
 
 // ORABindCol after its entry.
-[[gnu::noinline]] SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
-                                       SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
+                     SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     // One test of the trace switch per group of lines: a loop binds again after every execute.
     if (fTraceOn) {
@@ -152,6 +152,16 @@ void PutNumber(SQLINTEGER* pfDesc, int32_t value)
         ORA_TRACE_L(kMod, "pAppRDsc[iCol].cbOctedLen", app.cbOctedLen);
     }
     return SQL_SUCCESS;
+}
+
+// ORABindCol's entry and binding.
+[[gnu::noinline]] SQLRETURN BindColEntry(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
+                                         SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+{
+    ORA_ENTRY(kMod, "ORABindCol");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    return BindColumn(StmtRec(pHead), iCol, fBufType, rgbValue, cbValueMax, pcbValue);
 }
 
 }  // namespace
@@ -227,14 +237,13 @@ int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, i
 SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
                      SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
-    ORA_ENTRY(kMod, "ORABindCol");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    if (pHead == nullptr) return SQL_ERROR;
-    CLIStmtRec* pStmt = StmtRec(pHead);
-    // A loop binds the same column the same way after every execute: answered without the
-    // set-up the rest of the binding needs (the same tests as BindColumn's own).
-    if (!fTraceOn && BoundAsBefore(pStmt, iCol, fBufType, rgbValue, cbValueMax, pcbValue)) return SQL_SUCCESS;
-    return BindColumn(pStmt, iCol, fBufType, rgbValue, cbValueMax, pcbValue);
+    // A loop binds the same column the same way after every execute: answered first, with
+    // no frame to set up (trace off: the entry lines write nothing; the same tests as
+    // BindColumn's own).
+    if (!fTraceOn && pHead != nullptr &&
+        BoundAsBefore(StmtRec(pHead), iCol, fBufType, rgbValue, cbValueMax, pcbValue))
+        return SQL_SUCCESS;
+    return BindColEntry(pHead, iCol, fBufType, rgbValue, cbValueMax, pcbValue);
 }
 
 SQLRETURN ORANumResultCols(CLIStmt* pHead, SQLSMALLINT* pccol)

@@ -232,6 +232,7 @@ SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
             }
         }
     }
+    if (ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt; pOStmt != nullptr) pOStmt->fCurNameIn = 0;  // written over
     std::memcpy(pHead->vcCurName, name, cb);
     pHead->vcCurName[cb] = '\0';
     ORA_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);

@@ -161,6 +161,8 @@ typedef struct ORAStmt {
     int16_t iCurNameId;              // the slot vcCurNameMade was made for
     uint8_t cbCurNameMade;           // its bytes with the terminator; 0: none made
     char vcCurNameMade[sizeof(CLIStmt::vcCurName)];  // the default cursor name last made
+    uint8_t fCurNameIn;              // vcCurName holds vcCurNameMade but for its first byte, which
+                                     // only a close or an execute clears (ORASetCursorName clears this)
     OBindMemo aBindMemo[ORA_ROW_STEPS];  // per column (from 1); a column past them asks every time
     uint64_t uParamsId;              // this statement's parameters in a bind descriptor (DbcInfo::uBdpParams);
                                      // unique in the process, 0 none yet

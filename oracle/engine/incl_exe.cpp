@@ -129,12 +129,17 @@ void DefaultCurName(char* pBuf, size_t cbBuf, int iId)
 }
 
 // The default name into vcCurName: the one made last when the slot is the same (an
-// execute after every SQL_CLOSE, which clears the name), else made afresh.
+// execute after every SQL_CLOSE, which clears the name), else made afresh. Where the rest
+// of it still stands (only its first byte is ever cleared) that byte alone is put back.
 void PutDefaultCurName(CLIStmtRec* pStmt, ORAStmt* pOStmt)
 {
     const int iId = pOStmt->iCurId;  // ORAGetCurId, the statement's part at hand
     if (pOStmt->cbCurNameMade != 0 && pOStmt->iCurNameId == iId && pOStmt->fExecLongWay == 0) {
-        std::memcpy(pStmt->vcCurName, pOStmt->vcCurNameMade, pOStmt->cbCurNameMade);
+        if (pOStmt->fCurNameIn != 0)
+            pStmt->vcCurName[0] = pOStmt->vcCurNameMade[0];
+        else
+            std::memcpy(pStmt->vcCurName, pOStmt->vcCurNameMade, pOStmt->cbCurNameMade);
+        pOStmt->fCurNameIn = 1;
         return;
     }
     DefaultCurName(pStmt->vcCurName, sizeof pStmt->vcCurName, iId);
@@ -143,6 +148,7 @@ void PutDefaultCurName(CLIStmtRec* pStmt, ORAStmt* pOStmt)
     std::memcpy(pOStmt->vcCurNameMade, pStmt->vcCurName, cb);
     pOStmt->cbCurNameMade = static_cast<uint8_t>(cb);
     pOStmt->iCurNameId = static_cast<int16_t>(iId);
+    pOStmt->fCurNameIn = 1;
 }
 
 // What an execute of a query that succeeded whole leaves: the row buffer's end marks are

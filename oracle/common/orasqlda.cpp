@@ -100,13 +100,6 @@ constexpr int16_t kFixedParams = 64;
            pOStmt->fExecLongWay == 0;
 }
 
-// A fill's cPar items were all written from their bindings alone.
-[[gnu::always_inline]] inline bool AllFixed(uint64_t uFixed, int16_t cPar)
-{
-    if (cPar > kFixedParams) return false;  // the marks tell the first items apart only
-    return uFixed == (cPar == kFixedParams ? ~uint64_t{0} : (uint64_t{1} << cPar) - 1);
-}
-
 // A whole fill of bdp: what the next execute of the statement can keep. A PL/SQL
 // block's character parameters are rewritten in bdp after the fill (incl_exe.cpp).
 void NoteParams(CLIStmtRec* pStmt, DbcInfo* pODbc, const SQLDA* bdp, int16_t cPar, uint64_t uFixed)
@@ -293,22 +286,82 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     return 0;
 }
 
-// ORASetParamDA's fill of bdp, one row; fIn: bdp holds the statement's last fill and its
-// bindings stand (ParamsIn), so only the items not written from their binding alone are.
-[[gnu::noinline]] int FillParams(CLIStmtRec* pStmt, SQLDA* bdp, bool fIn)
+// One parameter into bdp's item i: 0, or -1 with the row raised. *pfFixed: the item was
+// written from its binding alone (a number type with a buffer: V, L, T and I).
+[[gnu::always_inline]] inline int FillParam(CLIStmtRec* pStmt, CLIDescItem& app, const CLIDescItem& imp, int16_t i,
+                                            char** pV, int32_t* pL, int16_t* pT, int16_t** pI, bool* pfFixed)
 {
-    ORAStmt* const pOStmt = pStmt->pORAStmt;
-    DbcInfo* const pODbc = DbcInfoOf(pStmt);
-    int16_t cPar;
-    if (fIn) {
-        cPar = pOStmt->cParamsIn;
-    } else {
-        if (pODbc != nullptr) pODbc->uBdpParams = 0;  // written below, maybe in part
-        cPar = BindCount(pStmt, bdp);
-        if (cPar < 0) return -1;
-        bdp->N = cPar;
-        bdp->F = cPar;
+    // One test of the trace switch per item: this runs for every row inserted.
+    const bool fTrace = fTraceOn;
+    if (fTrace) TraceItem(i, app, imp);
+    char* V = static_cast<char*>(app.rgbValue);
+    const int32_t cbDataLen = app.pcbValue != nullptr ? ORAReadWord(app.pcbValue, app.cbLenWidth) : 0;
+    int16_t* I = nullptr;
+    if (app.pIndicator != nullptr) {
+        // SQLBindParam's indicator is its length word: read once.
+        const int32_t ind = app.pIndicator == app.pcbValue && app.cbIndWidth == app.cbLenWidth
+            ? cbDataLen
+            : ORAReadWord(app.pIndicator, app.cbIndWidth);
+        app.fNullAble = NullMark(ind);
+        I = &app.fNullAble;
     }
+    const bool fNull = I != nullptr && *I == -1;
+    int32_t L = 0;
+    int16_t T = kChar;
+    if (app.fType == SQL_C_CHAR) {
+        if (cbDataLen >= 0) {
+            L = cbDataLen;
+        } else if (cbDataLen == SQL_NTS) {
+            if (V == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+            L = static_cast<int32_t>(std::strlen(V));
+        } else if (cbDataLen == SQL_NULL_DATA) {
+            L = 0;
+        } else {
+            return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
+        }
+        T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kChar;
+    } else if (NumericItem(app.fType, &L, &T)) {
+        *pfFixed = V != nullptr;
+    } else {
+        if (!fNull) {
+            SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
+            return -1;
+        }
+        V = nullptr;
+        L = 0;
+        T = kChar;
+    }
+    // Oracle would read the value from a null buffer.
+    if (V == nullptr && !fNull && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
+    pV[i] = V;
+    pL[i] = L;
+    pT[i] = T;
+    pI[i] = I;
+    if (fTrace) {
+        ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
+        ORA_TRACE_L(kMod, "pDA->L[cCnt]", L);
+        ORA_TRACE_L(kMod, "pDA->T[cCnt]", T);
+    }
+    return 0;
+}
+
+// FillParam for an item a kept fill does not hold (ORASetParamDA's short road).
+[[gnu::noinline]] int FillParamAgain(CLIStmtRec* pStmt, SQLDA* bdp, int16_t i)
+{
+    bool fFixed = false;
+    return FillParam(pStmt, pStmt->appParam.pDescItem[i], pStmt->impParam.pDescItem[i], i, bdp->V, bdp->L, bdp->T,
+                     bdp->I, &fFixed);
+}
+
+// ORASetParamDA's whole fill of bdp, one row, noted for the statement's next execute.
+[[gnu::noinline]] int FillParams(CLIStmtRec* pStmt, SQLDA* bdp)
+{
+    DbcInfo* const pODbc = DbcInfoOf(pStmt);
+    if (pODbc != nullptr) pODbc->uBdpParams = 0;  // written below, maybe in part
+    const int16_t cPar = BindCount(pStmt, bdp);
+    if (cPar < 0) return -1;
+    bdp->N = cPar;
+    bdp->F = cPar;
 
     // The arrays once: the stores into bdp below would make the compiler read them again.
     CLIDescItem* const pApp = pStmt->appParam.pDescItem;
@@ -319,66 +372,11 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     int16_t** const pI = bdp->I;
     uint64_t uFixed = 0;
     for (int16_t i = 0; i < cPar; ++i) {
-        CLIDescItem& app = pApp[i];
-        if (fIn && FixedParam(pOStmt->uParamsFixed, i)) {
-            if (app.pIndicator != nullptr) app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
-            continue;
-        }
-        const CLIDescItem& imp = pImp[i];
-        // One test of the trace switch per item: this runs for every row inserted.
-        const bool fTrace = fTraceOn;
-        if (fTrace) TraceItem(i, app, imp);
-        char* V = static_cast<char*>(app.rgbValue);
-        const int32_t cbDataLen = app.pcbValue != nullptr ? ORAReadWord(app.pcbValue, app.cbLenWidth) : 0;
-        int16_t* I = nullptr;
-        if (app.pIndicator != nullptr) {
-            // SQLBindParam's indicator is its length word: read once.
-            const int32_t ind = app.pIndicator == app.pcbValue && app.cbIndWidth == app.cbLenWidth
-                ? cbDataLen
-                : ORAReadWord(app.pIndicator, app.cbIndWidth);
-            app.fNullAble = NullMark(ind);
-            I = &app.fNullAble;
-        }
-        const bool fNull = I != nullptr && *I == -1;
-        int32_t L = 0;
-        int16_t T = kChar;
-        if (app.fType == SQL_C_CHAR) {
-            if (cbDataLen >= 0) {
-                L = cbDataLen;
-            } else if (cbDataLen == SQL_NTS) {
-                if (V == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
-                L = static_cast<int32_t>(std::strlen(V));
-            } else if (cbDataLen == SQL_NULL_DATA) {
-                L = 0;
-            } else {
-                return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
-            }
-            T = imp.fType == SQL_CLI_BINARY ? kLongRaw : kChar;
-        } else if (NumericItem(app.fType, &L, &T)) {
-            // A number with a buffer: V, L, T and I come from the binding alone.
-            if (V != nullptr && i < kFixedParams) uFixed |= uint64_t{1} << i;
-        } else {
-            if (!fNull) {
-                SetRowWithNumber(pStmt, cli::ERR_NO_VALUE, i + 1);
-                return -1;
-            }
-            V = nullptr;
-            L = 0;
-            T = kChar;
-        }
-        // Oracle would read the value from a null buffer.
-        if (V == nullptr && !fNull && L > 0) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
-        pV[i] = V;
-        pL[i] = L;
-        pT[i] = T;
-        pI[i] = I;
-        if (fTrace) {
-            ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
-            ORA_TRACE_L(kMod, "pDA->L[cCnt]", L);
-            ORA_TRACE_L(kMod, "pDA->T[cCnt]", T);
-        }
+        bool fFixed = false;
+        if (FillParam(pStmt, pApp[i], pImp[i], i, pV, pL, pT, pI, &fFixed) != 0) return -1;
+        if (fFixed && i < kFixedParams) uFixed |= uint64_t{1} << i;
     }
-    if (!fIn) NoteParams(pStmt, pODbc, bdp, cPar, uFixed);
+    NoteParams(pStmt, pODbc, bdp, cPar, uFixed);
     return 0;
 }
 
@@ -429,20 +427,24 @@ int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
         if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
         if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
         // bdp holds whole what this statement's last fill wrote, from bindings that
-        // stand: items written from their binding alone stay as they are, their
-        // indicators are read again (a loop executes the same statement with new values).
+        // stand: items written from their binding alone stay as they are and only their
+        // indicators are read again, the others are filled again (a loop executes the
+        // same statement with new values).
         if (ParamsIn(pStmt, pOStmt, bdp)) {
-            if (AllFixed(pOStmt->uParamsFixed, pOStmt->cParamsIn)) {
-                CLIDescItem* const pApp = pStmt->appParam.pDescItem;
-                for (int16_t i = 0; i < pOStmt->cParamsIn; ++i)
-                    if (pApp[i].pIndicator != nullptr)
-                        pApp[i].fNullAble = NullMark(ORAReadWord(pApp[i].pIndicator, pApp[i].cbIndWidth));
-                return 0;
+            CLIDescItem* const pApp = pStmt->appParam.pDescItem;
+            const uint64_t uFixed = pOStmt->uParamsFixed;
+            for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
+                CLIDescItem& app = pApp[i];
+                if (!FixedParam(uFixed, i)) {
+                    if (FillParamAgain(pStmt, bdp, i) != 0) return -1;
+                } else if (app.pIndicator != nullptr) {
+                    app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+                }
             }
-            return FillParams(pStmt, bdp, true);
+            return 0;
         }
     }
-    return FillParams(pStmt, bdp, false);
+    return FillParams(pStmt, bdp);
 }
 
 int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
@@ -998,7 +1000,7 @@ int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
         RenewItem(pStmt, pOStmt, sdp, i, cUsed, true);
     }
     RenewCounters(pOStmt);
-    NoteNamesIn(pStmt, k, sdp);
+    if (!fNamesIn) NoteNamesIn(pStmt, k, sdp);
     return ORA_KEPT_REUSED;
 }
 

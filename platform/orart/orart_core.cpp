@@ -1353,7 +1353,8 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
 
 // OPEN of a slot's cursor. pfSame, when given, learns whether the select list is still
 // the one DESCRIBE last handed out for this statement (set only on success).
-static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind, int* pfSame)
+[[gnu::always_inline]] static inline void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind,
+                                                     int* pfSame)
 {
     Frame f;
     Stmt* pst = EnterStmt<true>(&f, ctx, ca, atName, slot, -1003);

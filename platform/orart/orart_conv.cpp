@@ -1585,7 +1585,7 @@ namespace {
 
 }  // namespace
 
-// Inline in FetchRows: a call for a one-column FETCH cost a quarter of the work.
+// Inline in FetchRows, the loop of a FETCH.
 [[gnu::always_inline]] static inline void SetFetchItems(const SQLDA* da, FetchItem* items)
 {
     const bool fQuick = !g_fLongWay.load(std::memory_order_relaxed);
@@ -1601,7 +1601,7 @@ namespace {
 }
 
 // One row's values into element iRow of the items (FetchItems). Inline in the loop of a
-// FETCH: a call per row with its seven arguments weighed as much as a one-column row.
+// FETCH: a call per row cost about as much as delivering a one-column row.
 [[gnu::always_inline]] static inline bool DeliverRow(Session* ps, Stmt* pst, const FetchItem* items, int n,
                                                      uint32_t iRow, bool* pfCut, Diag* pd)
 {

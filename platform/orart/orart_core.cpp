@@ -778,9 +778,11 @@ bool EnterText(Frame* f, sql_context ctx, sqlca* ca, const char* atName, const c
 {
     Report(c, ca, MakeError(iCode));
 }
-// kInPlace: the entry inline, for the OPEN and FETCH every execute of a query makes.
+// kInPlace: the entry inline, for the calls every run of a prepared statement makes
+// (EXECUTE, OPEN, FETCH).
 template <bool kInPlace = false>
-[[gnu::always_inline]] inline Stmt* EnterStmt(Frame* f, sql_context ctx, sqlca* ca, const char* atName, int slot, int32_t iEmpty)
+[[gnu::always_inline]] inline Stmt* EnterStmt(Frame* f, sql_context ctx, sqlca* ca, const char* atName, int slot,
+                                              int32_t iEmpty)
 {
     if (!(kInPlace ? EnterInline(f, ctx, ca, atName) : Enter(f, ctx, ca, atName)))
         return nullptr;
@@ -1353,8 +1355,9 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
 
 // OPEN of a slot's cursor. pfSame, when given, learns whether the select list is still
 // the one DESCRIBE last handed out for this statement (set only on success).
-[[gnu::always_inline]] static inline void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind,
-                                                     int* pfSame)
+// Inline in its two entry points: every execute of a query opens a cursor.
+[[gnu::always_inline]] static inline void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot,
+                                                     SQLDA* bind, int* pfSame)
 {
     Frame f;
     Stmt* pst = EnterStmt<true>(&f, ctx, ca, atName, slot, -1003);

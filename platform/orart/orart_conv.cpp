@@ -778,10 +778,14 @@ bool HostNumber(int16_t t, const char* e, int32_t L, double* pd, int64_t* pi, bo
         return !s.empty() && ParseNumber(s.c_str(), static_cast<int>(s.size()), pd, pi, pfInt);
     }
     *pfInt = t == ORART_INTEGER;
-    if (*pfInt)
-        return HostValue<int8_t>(e, L, pi) || HostValue<int16_t>(e, L, pi) || HostValue<int32_t>(e, L, pi) ||
-               HostValue<int64_t>(e, L, pi);
-    return HostValue<float>(e, L, pd) || HostValue<double>(e, L, pd);
+    // by the width first: one test instead of a try of each type in turn
+    switch (L) {
+    case 1: return *pfInt && HostValue<int8_t>(e, L, pi);
+    case 2: return *pfInt && HostValue<int16_t>(e, L, pi);
+    case 4: return *pfInt ? HostValue<int32_t>(e, L, pi) : HostValue<float>(e, L, pd);
+    case 8: return *pfInt ? HostValue<int64_t>(e, L, pi) : HostValue<double>(e, L, pd);
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -1225,7 +1229,7 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
 }
 
 // The quick delivery an item's buffer allows, by its type and width.
-uint8_t QuickKind(int16_t t, int32_t L)
+[[gnu::always_inline]] inline uint8_t QuickKind(int16_t t, int32_t L)
 {
     switch (t) {
     case ORART_VARCHAR: return L >= 2 ? kQuickVarchar : kQuickNone;
@@ -1581,7 +1585,8 @@ namespace {
 
 }  // namespace
 
-void FetchItems(const SQLDA* da, FetchItem* items)
+// Inline in FetchRows, the loop of a FETCH.
+[[gnu::always_inline]] static inline void SetFetchItems(const SQLDA* da, FetchItem* items)
 {
     const bool fQuick = !g_fLongWay.load(std::memory_order_relaxed);
     for (int i = 0; i < da->N; ++i) {
@@ -1595,14 +1600,10 @@ void FetchItems(const SQLDA* da, FetchItem* items)
     }
 }
 
-bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)
-{
-    std::vector<FetchItem> items(static_cast<size_t>(std::max(da->N, 0)));
-    FetchItems(da, items.data());
-    return FetchRow(ps, pst, items.data(), da->N, iRow, pfCut, pd);
-}
-
-bool FetchRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iRow, bool* pfCut, Diag* pd)
+// One row's values into element iRow of the items (FetchItems). Inline in the loop of a
+// FETCH: a call per row cost about as much as delivering a one-column row.
+[[gnu::always_inline]] static inline bool DeliverRow(Session* ps, Stmt* pst, const FetchItem* items, int n,
+                                                     uint32_t iRow, bool* pfCut, Diag* pd)
 {
     sqlite3_stmt* st = pst->pStmt;
     const ColDesc* const cols = pst->vCols.data();
@@ -1633,6 +1634,42 @@ bool FetchRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iR
             return false;
     }
     return true;
+}
+
+void FetchItems(const SQLDA* da, FetchItem* items)
+{
+    SetFetchItems(da, items);
+}
+
+bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)
+{
+    std::vector<FetchItem> items(static_cast<size_t>(std::max(da->N, 0)));
+    FetchItems(da, items.data());
+    return DeliverRow(ps, pst, items.data(), da->N, iRow, pfCut, pd);
+}
+
+uint32_t FetchRows(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount, bool* pfCut, Diag* pd)
+{
+    // The items' set-up once for all rows of the FETCH.
+    constexpr int kItemsOnStack = 32;
+    FetchItem aItem[kItemsOnStack];
+    std::unique_ptr<FetchItem[]> bigItems;   // lighter than a vector to make and drop
+    FetchItem* items = aItem;
+    if (sel->N > kItemsOnStack) {
+        bigItems = std::make_unique<FetchItem[]>(static_cast<size_t>(sel->N));
+        items = bigItems.get();
+    }
+    SetFetchItems(sel, items);
+    uint32_t j = 0;
+    for (; j < forCount; ++j) {
+        if (!ReadyRow(ps, pst, pd))
+            break;
+        pst->fRowReady = false;
+        if (!DeliverRow(ps, pst, items, sel->N, j, pfCut, pd))
+            break;   // the row is used up; the rows before it stand
+        pst->cRows++;
+    }
+    return j;
 }
 
 }  // namespace orart

@@ -778,9 +778,13 @@ bool EnterText(Frame* f, sql_context ctx, sqlca* ca, const char* atName, const c
 {
     Report(c, ca, MakeError(iCode));
 }
-inline Stmt* EnterStmt(Frame* f, sql_context ctx, sqlca* ca, const char* atName, int slot, int32_t iEmpty)
+// kInPlace: the entry inline, for the calls every run of a prepared statement makes
+// (EXECUTE, OPEN, FETCH).
+template <bool kInPlace = false>
+[[gnu::always_inline]] inline Stmt* EnterStmt(Frame* f, sql_context ctx, sqlca* ca, const char* atName, int slot,
+                                              int32_t iEmpty)
 {
-    if (!Enter(f, ctx, ca, atName))
+    if (!(kInPlace ? EnterInline(f, ctx, ca, atName) : Enter(f, ctx, ca, atName)))
         return nullptr;
     Stmt* pst = FindStmt(f->ps, slot);
     if (!pst)
@@ -1330,7 +1334,7 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (!ca)
         return;
     Frame f;
-    Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
+    Stmt* pst = EnterStmt<true>(&f, ctx, ca, atName, slot, -1003);
     if (!pst)
         return;
     Session* ps = f.ps;
@@ -1351,10 +1355,12 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
 
 // OPEN of a slot's cursor. pfSame, when given, learns whether the select list is still
 // the one DESCRIBE last handed out for this statement (set only on success).
-static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind, int* pfSame)
+// Inline in its two entry points: every execute of a query opens a cursor.
+[[gnu::always_inline]] static inline void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot,
+                                                     SQLDA* bind, int* pfSame)
 {
     Frame f;
-    Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1003);
+    Stmt* pst = EnterStmt<true>(&f, ctx, ca, atName, slot, -1003);
     if (!pst)
         return;
     Session* ps = f.ps;
@@ -1478,40 +1484,13 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
     pst->fDescHanded = true;
 }
 
-// The next row of an open query made ready (fRowReady): SQLITE_ROW, else the answer
-// of the step that found none (SQLITE_DONE at the end of its rows).
-static inline int StepToRow(Stmt* pst)
-{
-    if (pst->fRowReady)
-        return SQLITE_ROW;
-    if (pst->fDone)
-        return SQLITE_DONE;
-    int rc = sqlite3_step(pst->pStmt);
-    if (rc == SQLITE_ROW)
-        pst->fRowReady = true;
-    else
-        pst->fDone = true;
-    return rc;
-}
-
-// StepToRow as true or false, with *pd set when SQLite failed on the way.
-static inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
-{
-    int rc = StepToRow(pst);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE)
-        *pd = SqliteError(ps, rc, pst);
-    return false;
-}
-
 void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
                  SQLDA* sel)
 {
     if (!ca)
         return;
     Frame f;
-    Stmt* pst = EnterStmt(&f, ctx, ca, atName, slot, -1001);
+    Stmt* pst = EnterStmt<true>(&f, ctx, ca, atName, slot, -1001);
     if (!pst)
         return;
     if (!pst->fOpen) {
@@ -1535,25 +1514,7 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
         forCount = 1;
     Diag d;
     bool fCut = false;
-    // The items' set-up once for all rows of the FETCH.
-    constexpr int kItemsOnStack = 32;
-    FetchItem aItem[kItemsOnStack];
-    std::unique_ptr<FetchItem[]> bigItems;   // lighter than a vector to make and drop
-    FetchItem* items = aItem;
-    if (sel->N > kItemsOnStack) {
-        bigItems = std::make_unique<FetchItem[]>(static_cast<size_t>(sel->N));
-        items = bigItems.get();
-    }
-    FetchItems(sel, items);
-    uint32_t j = 0;
-    for (; j < forCount; ++j) {
-        if (!ReadyRow(ps, pst, &d))
-            break;
-        pst->fRowReady = false;
-        if (!FetchRow(ps, pst, items, sel->N, j, &fCut, &d))
-            break;   // the row is used up; the rows before it stand
-        pst->cRows++;
-    }
+    uint32_t j = FetchRows(ps, pst, sel, forCount, &fCut, &d);
     ca->sqlerrd[2] = pst->cRows;
     if (fCut) {
         ca->sqlwarn[0] = 'W';

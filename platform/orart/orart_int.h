@@ -269,7 +269,34 @@ struct FetchItem {
     uint8_t quick;  // the quick delivery the buffer allows (kQuickNone under g_fLongWay)
 };
 void FetchItems(const SQLDA* da, FetchItem* items);
-bool FetchRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iRow, bool* pfCut, Diag* pd);
+// The next row of an open query made ready (fRowReady): SQLITE_ROW, else the answer
+// of the step that found none (SQLITE_DONE at the end of its rows).
+inline int StepToRow(Stmt* pst)
+{
+    if (pst->fRowReady)
+        return SQLITE_ROW;
+    if (pst->fDone)
+        return SQLITE_DONE;
+    int rc = sqlite3_step(pst->pStmt);
+    if (rc == SQLITE_ROW)
+        pst->fRowReady = true;
+    else
+        pst->fDone = true;
+    return rc;
+}
+// StepToRow as true or false, with *pd set when SQLite failed on the way.
+inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
+{
+    int rc = StepToRow(pst);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        *pd = SqliteError(ps, rc, pst);
+    return false;
+}
+// Up to forCount rows of an open query into elements 0.. of the descriptor, counted in
+// pst->cRows; answers the rows delivered, with *pd set when one failed.
+uint32_t FetchRows(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount, bool* pfCut, Diag* pd);
 // The current row straight into the buffers of a plan (orart_fetch_into), each value
 // as FetchRow makes it. Answers false, having written nothing, when a value is one the
 // plan does not take (a NULL number without an indicator, a number out of its range or

@@ -338,7 +338,8 @@ TEST_F(OraStmt, BindConversions)
     orart_execute(nullptr, &ca, nullptr, 4, 1, nullptr);
     EXPECT_EQ(ca.sqlcode, -1008);
     // widths no host number has
-    for (auto [t, L] : {std::pair<int16_t, int32_t>{ORART_INTEGER, 3}, {ORART_FLOAT, 2}}) {
+    for (auto [t, L] : {std::pair<int16_t, int32_t>{ORART_INTEGER, 3}, {ORART_INTEGER, 16}, {ORART_FLOAT, 1},
+                        {ORART_FLOAT, 2}, {ORART_FLOAT, 16}}) {
         Desc bad;
         bad.Set(0, t, L);
         orart_execute(nullptr, &ca, nullptr, 4, 1, bad.da);

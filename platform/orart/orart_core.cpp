@@ -1385,6 +1385,8 @@ static void OpenCursor(sql_context ctx, sqlca* ca, const char* atName, int slot,
         Report(f.c, ca, d);
         return;
     }
+    if (pst->eRowEnd == kRowEndFresh || pst->eRowEnd == kRowEndUnknown)
+        NoteRowEnd(pst, ps->db);   // before the step, which may prepare it again
     // The first row is stepped now: errors of the query show at OPEN, and DESCRIBE
     // can type the expression columns from their values.
     int rc = sqlite3_step(pst->pStmt);
@@ -1486,7 +1488,8 @@ static inline int StepToRow(Stmt* pst)
         return SQLITE_ROW;
     if (pst->fDone)
         return SQLITE_DONE;
-    int rc = sqlite3_step(pst->pStmt);
+    // open, neither done nor ready: SQLite's last step gave a row, now delivered
+    int rc = pst->eRowEnd == kRowEndProven ? EndAfterRow(pst) : sqlite3_step(pst->pStmt);
     if (rc == SQLITE_ROW)
         pst->fRowReady = true;
     else

@@ -129,8 +129,20 @@ struct Stmt {
     bool fDescHanded = false;       // vCols went out through DESCRIBE since they were made
     std::vector<ColDesc> vCols;
     BindCopies binds;               // what a DML run bound from its own copies
+    // Whether a step after a row can only end the run (EndsAfterEveryRow), proven for the
+    // program SQLite held at its re-prepare count cRowEndPrepares (RowEndState).
+    uint8_t eRowEnd = 0;
+    uint8_t cRowEndProofs = 0;      // proofs made since one last served
+    int cRowEndPrepares = 0;
     ~Stmt();
 };
+
+// Stmt::eRowEnd. A statement is first proven at its second OPEN: one prepared for a
+// single run never pays for the proof.
+constexpr uint8_t kRowEndFresh = 0;     // never opened
+constexpr uint8_t kRowEndUnknown = 1;   // to be proven at the next OPEN
+constexpr uint8_t kRowEndProven = 2;
+constexpr uint8_t kRowEndNot = 3;       // not proven, or proven too often in vain
 
 struct DbFile;
 struct Session;
@@ -298,5 +310,16 @@ bool ExecInternal(Session* ps, const char* sql, Diag* pd);
 extern std::atomic<bool> g_fLongWay;
 // A number for a statement's text that no earlier text had (BuildStmt).
 uint64_t NewTextId();
+// orart_sql.cpp
+// Whether every row of sql's program, as SQLite prepares it on db now, is followed at
+// once by the program's end (a read-only statement; read from its EXPLAIN listing).
+bool EndsAfterEveryRow(sqlite3* db, const std::string& sql);
+// At OPEN of a query, before its step: proves the statement when its state asks for it.
+void NoteRowEnd(Stmt* pst, sqlite3* db);
+// The step after a row of an open query: when proven for the program it runs, the
+// reset that ends its run as that step would (SQLITE_DONE, or the reset's error).
+int EndAfterRow(Stmt* pst);
+// Runs EndAfterRow ended without a step, on the calling thread (white-box tests).
+uint64_t RowEndsWithoutStep();
 
 }  // namespace orart

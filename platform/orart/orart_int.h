@@ -133,13 +133,16 @@ struct Stmt {
     // program SQLite held at its re-prepare count cRowEndPrepares (RowEndState).
     uint8_t eRowEnd = 0;
     uint8_t cRowEndProofs = 0;      // proofs made since one last served
+    uint16_t cRowEndOpens = 0;      // OPENs while fresh
     int cRowEndPrepares = 0;
     ~Stmt();
 };
 
-// Stmt::eRowEnd. A statement is first proven at its second OPEN: one prepared for a
-// single run never pays for the proof.
-constexpr uint8_t kRowEndFresh = 0;     // never opened
+// Stmt::eRowEnd. A proof costs about what a prepare does and saves a little on each run
+// after it: a statement is first proven at its kRowEndOpensFirst-th OPEN, so one run a
+// few times never pays for it.
+constexpr uint16_t kRowEndOpensFirst = 64;
+constexpr uint8_t kRowEndFresh = 0;     // opened fewer times than that
 constexpr uint8_t kRowEndUnknown = 1;   // to be proven at the next OPEN
 constexpr uint8_t kRowEndProven = 2;
 constexpr uint8_t kRowEndNot = 3;       // not proven, or proven too often in vain

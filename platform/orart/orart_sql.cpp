@@ -1075,8 +1075,9 @@ constexpr uint8_t kRowEndProofsMax = 3;
 void NoteRowEnd(Stmt* pst, sqlite3* db)
 {
     if (pst->eRowEnd == kRowEndFresh) {
+        if (++pst->cRowEndOpens < kRowEndOpensFirst)
+            return;
         pst->eRowEnd = kRowEndUnknown;
-        return;
     }
     if (pst->eRowEnd != kRowEndUnknown)
         return;
@@ -1165,6 +1166,7 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     pst->binds = BindCopies{};   // a new statement may come at the address of a finalized one
     pst->eRowEnd = kRowEndFresh;
     pst->cRowEndProofs = 0;
+    pst->cRowEndOpens = 0;
     pst->binds.fSteady = PlanIgnoresValues(pst->vcSql.c_str());
     int rc = sqlite3_prepare_v3(ps->db, pst->vcSql.c_str(), static_cast<int>(pst->vcSql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &pst->pStmt, &tail);

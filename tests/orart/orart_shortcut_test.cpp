@@ -715,6 +715,10 @@ protected:
         d.da->N = 1;
         orart_prepare(nullptr, &ca, nullptr, slot, sql);
         Note("prepare");
+        // opened until a proof is made (a statement run a few times is not proven)
+        for (int r = 1; r < orart::kRowEndOpensFirst; ++r)
+            orart_open(nullptr, &ca, nullptr, slot, bind);
+        Note("opened");
         for (int r = 0; r < cRuns; ++r) {
             orart_open(nullptr, &ca, nullptr, slot, bind);
             Note("open");

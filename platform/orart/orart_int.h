@@ -103,6 +103,15 @@ inline void ForgetBound(BindCopies* pc)
     pc->pBound = nullptr;
 }
 
+// Stmt::eRowEnd. A proof costs about what a prepare does and saves a little on each run
+// after it: a statement is first proven at its kRowEndOpensFirst-th OPEN, so one run a
+// few times never pays for it.
+constexpr uint16_t kRowEndOpensFirst = 64;
+constexpr uint8_t kRowEndFresh = 0;     // opened fewer times than that
+constexpr uint8_t kRowEndUnknown = 1;   // to be proven at the next OPEN
+constexpr uint8_t kRowEndProven = 2;
+constexpr uint8_t kRowEndNot = 3;       // not proven, or proven too often in vain
+
 struct Stmt {
     StmtKind kind = StmtKind::Dml;
     std::string vcText;             // as the caller gave it
@@ -130,22 +139,13 @@ struct Stmt {
     std::vector<ColDesc> vCols;
     BindCopies binds;               // what a DML run bound from its own copies
     // Whether a step after a row can only end the run (EndsAfterEveryRow), proven for the
-    // program SQLite held at its re-prepare count cRowEndPrepares (RowEndState).
-    uint8_t eRowEnd = 0;
+    // program SQLite held at its re-prepare count cRowEndPrepares.
+    uint8_t eRowEnd = kRowEndFresh;
     uint8_t cRowEndProofs = 0;      // proofs made since one last served
     uint16_t cRowEndOpens = 0;      // OPENs while fresh
     int cRowEndPrepares = 0;
     ~Stmt();
 };
-
-// Stmt::eRowEnd. A proof costs about what a prepare does and saves a little on each run
-// after it: a statement is first proven at its kRowEndOpensFirst-th OPEN, so one run a
-// few times never pays for it.
-constexpr uint16_t kRowEndOpensFirst = 64;
-constexpr uint8_t kRowEndFresh = 0;     // opened fewer times than that
-constexpr uint8_t kRowEndUnknown = 1;   // to be proven at the next OPEN
-constexpr uint8_t kRowEndProven = 2;
-constexpr uint8_t kRowEndNot = 3;       // not proven, or proven too often in vain
 
 struct DbFile;
 struct Session;

@@ -1046,7 +1046,7 @@ bool EndsAfterEveryRow(sqlite3* db, const std::string& sql)
     bool fRows = false;
     bool fOk = true;
     sqlite3_int64 iAfterRow = -1;   // the address that must be the Halt
-    int rc;
+    int rc = SQLITE_OK;
     while (fOk && (rc = sqlite3_step(p)) == SQLITE_ROW) {
         const char* op = reinterpret_cast<const char*>(sqlite3_column_text(p, kOpcode));
         const sqlite3_int64 addr = sqlite3_column_int64(p, kAddr);

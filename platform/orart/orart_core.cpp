@@ -1391,6 +1391,8 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
         Report(f.c, ca, d);
         return;
     }
+    if (pst->eRowEnd == kRowEndFresh || pst->eRowEnd == kRowEndUnknown)
+        NoteRowEnd(pst, ps->db);   // before the step, which may prepare it again
     // The first row is stepped now: errors of the query show at OPEN, and DESCRIBE
     // can type the expression columns from their values.
     int rc = sqlite3_step(pst->pStmt);

@@ -103,6 +103,15 @@ inline void ForgetBound(BindCopies* pc)
     pc->pBound = nullptr;
 }
 
+// Stmt::eRowEnd. A proof costs about what a prepare does and saves a little on each run
+// after it: a statement is first proven at its kRowEndOpensFirst-th OPEN, so one run a
+// few times never pays for it.
+constexpr uint16_t kRowEndOpensFirst = 64;
+constexpr uint8_t kRowEndFresh = 0;     // opened fewer times than that
+constexpr uint8_t kRowEndUnknown = 1;   // to be proven at the next OPEN
+constexpr uint8_t kRowEndProven = 2;
+constexpr uint8_t kRowEndNot = 3;       // not proven, or proven too often in vain
+
 struct Stmt {
     StmtKind kind = StmtKind::Dml;
     std::string vcText;             // as the caller gave it
@@ -129,6 +138,12 @@ struct Stmt {
     bool fDescHanded = false;       // vCols went out through DESCRIBE since they were made
     std::vector<ColDesc> vCols;
     BindCopies binds;               // what a DML run bound from its own copies
+    // Whether a step after a row can only end the run (EndsAfterEveryRow), proven for the
+    // program SQLite held at its re-prepare count cRowEndPrepares.
+    uint8_t eRowEnd = kRowEndFresh;
+    uint8_t cRowEndProofs = 0;      // proofs made since one last served
+    uint16_t cRowEndOpens = 0;      // OPENs while fresh
+    int cRowEndPrepares = 0;
     ~Stmt();
 };
 
@@ -269,6 +284,10 @@ struct FetchItem {
     uint8_t quick;  // the quick delivery the buffer allows (kQuickNone under g_fLongWay)
 };
 void FetchItems(const SQLDA* da, FetchItem* items);
+// orart_sql.cpp
+// The step after a row of an open query: when proven for the program it runs, the
+// reset that ends its run as that step would (SQLITE_DONE, or the reset's error).
+int EndAfterRow(Stmt* pst);
 // The next row of an open query made ready (fRowReady): SQLITE_ROW, else the answer
 // of the step that found none (SQLITE_DONE at the end of its rows).
 inline int StepToRow(Stmt* pst)
@@ -277,7 +296,8 @@ inline int StepToRow(Stmt* pst)
         return SQLITE_ROW;
     if (pst->fDone)
         return SQLITE_DONE;
-    int rc = sqlite3_step(pst->pStmt);
+    // open, neither done nor ready: SQLite's last step gave a row, now delivered
+    int rc = pst->eRowEnd == kRowEndProven ? EndAfterRow(pst) : sqlite3_step(pst->pStmt);
     if (rc == SQLITE_ROW)
         pst->fRowReady = true;
     else
@@ -325,5 +345,13 @@ bool ExecInternal(Session* ps, const char* sql, Diag* pd);
 extern std::atomic<bool> g_fLongWay;
 // A number for a statement's text that no earlier text had (BuildStmt).
 uint64_t NewTextId();
+// orart_sql.cpp
+// Whether every row of sql's program, as SQLite prepares it on db now, is followed at
+// once by the program's end (a read-only statement; read from its EXPLAIN listing).
+bool EndsAfterEveryRow(sqlite3* db, const std::string& sql);
+// At OPEN of a query, before its step: proves the statement when its state asks for it.
+void NoteRowEnd(Stmt* pst, sqlite3* db);
+// Runs EndAfterRow ended without a step, on the calling thread (white-box tests).
+uint64_t RowEndsWithoutStep();
 
 }  // namespace orart

@@ -1028,6 +1028,85 @@ bool PlanIgnoresValues(const char* sql)
 }
 }  // namespace
 
+// ---- the step after a row ------------------------------------------------------------------
+// A query gives its rows from OP_ResultRow, and the step after a row goes on at the next
+// instruction. Where each ResultRow is followed by OP_Halt with SQLITE_OK, that step runs
+// just the Halt: it closes the cursors and ends the statement's read as sqlite3_reset
+// does. A fetch of several rows then ends such a run with the reset, not a step.
+bool EndsAfterEveryRow(sqlite3* db, const std::string& sql)
+{
+    // EXPLAIN gives the program SQLite makes of the same text on the same schema
+    const std::string text = "EXPLAIN " + sql;
+    sqlite3_stmt* p = nullptr;
+    if (sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &p, nullptr) != SQLITE_OK || !p) {
+        sqlite3_finalize(p);
+        return false;
+    }
+    enum { kAddr, kOpcode, kP1 };   // EXPLAIN's columns
+    bool fRows = false;
+    bool fOk = true;
+    sqlite3_int64 iAfterRow = -1;   // the address that must be the Halt
+    int rc = SQLITE_OK;
+    while (fOk && (rc = sqlite3_step(p)) == SQLITE_ROW) {
+        const char* op = reinterpret_cast<const char*>(sqlite3_column_text(p, kOpcode));
+        const sqlite3_int64 addr = sqlite3_column_int64(p, kAddr);
+        if (!op) {
+            fOk = false;
+        } else if (iAfterRow >= 0) {
+            fOk = addr == iAfterRow && strcmp(op, "Halt") == 0 && sqlite3_column_int(p, kP1) == SQLITE_OK;
+            iAfterRow = -1;
+        } else if (strcmp(op, "ResultRow") == 0) {
+            fRows = true;
+            iAfterRow = addr + 1;
+        }
+    }
+    fOk = fOk && rc == SQLITE_DONE && iAfterRow < 0 && fRows;
+    sqlite3_finalize(p);
+    return fOk;
+}
+
+namespace {
+// A statement whose proof keeps failing at its next run (a plan SQLite makes from the
+// values bound is prepared again on every bind) is not proven again.
+constexpr uint8_t kRowEndProofsMax = 3;
+[[gnu::tls_model("initial-exec")]] thread_local uint64_t t_cRowEnds = 0;
+}  // namespace
+
+void NoteRowEnd(Stmt* pst, sqlite3* db)
+{
+    if (pst->eRowEnd == kRowEndFresh) {
+        if (++pst->cRowEndOpens < kRowEndOpensFirst)
+            return;
+        pst->eRowEnd = kRowEndUnknown;
+    }
+    if (pst->eRowEnd != kRowEndUnknown)
+        return;
+    if (pst->cRowEndProofs >= kRowEndProofsMax) {
+        pst->eRowEnd = kRowEndNot;
+        return;
+    }
+    pst->cRowEndProofs++;
+    // the count before the step: a step that prepares the statement again moves it
+    pst->cRowEndPrepares = sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    pst->eRowEnd = sqlite3_stmt_readonly(pst->pStmt) && EndsAfterEveryRow(db, pst->vcSql) ? kRowEndProven : kRowEndNot;
+}
+
+int EndAfterRow(Stmt* pst)
+{
+    if (g_fLongWay.load(std::memory_order_relaxed))
+        return sqlite3_step(pst->pStmt);
+    if (sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0) != pst->cRowEndPrepares) {
+        pst->eRowEnd = kRowEndUnknown;   // another program: proven again at the next OPEN
+        return sqlite3_step(pst->pStmt);
+    }
+    pst->cRowEndProofs = 0;
+    ++t_cRowEnds;
+    int rc = sqlite3_reset(pst->pStmt);
+    return rc == SQLITE_OK ? SQLITE_DONE : rc;
+}
+
+uint64_t RowEndsWithoutStep() { return t_cRowEnds; }
+
 bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
 {
     pst->vcText = text;
@@ -1085,6 +1164,9 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     ps->cAlter += pst->fAlterTable;
     const char* tail = nullptr;
     pst->binds = BindCopies{};   // a new statement may come at the address of a finalized one
+    pst->eRowEnd = kRowEndFresh;
+    pst->cRowEndProofs = 0;
+    pst->cRowEndOpens = 0;
     pst->binds.fSteady = PlanIgnoresValues(pst->vcSql.c_str());
     int rc = sqlite3_prepare_v3(ps->db, pst->vcSql.c_str(), static_cast<int>(pst->vcSql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &pst->pStmt, &tail);

@@ -636,4 +636,178 @@ TEST_F(OraShortcut, LastStatementTextAsTheLongWay)
     EXPECT_NE(fast.find("COMMIT | 0 insert into lt values (1) | "), std::string::npos) << fast;
 }
 
+// Which programs give nothing after a row but their end, read from SQLite itself.
+TEST(RowEnd, ProofReadsTheProgram)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "create table r (k integer primary key, u text unique, v int, w int);"
+                           "create index r_w on r (w); create view rv as select k, v from r;"
+                           "create table s (a int, b int, primary key (a, b))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const struct {
+        const char* sql;
+        bool fEnds;
+    } kCases[] = {
+        {"select v from r where k = ?1", true},          // the row id
+        {"select v from r where u = ?1", true},          // a unique index
+        {"select v from r where u = ?1 and v > 3", true},
+        {"select v from r where k = ?1 order by v", true},
+        {"select count(*) from r", true},
+        {"select max(v), min(w) from r where w > ?1", true},
+        {"select 1", true},
+        {"select v from rv where k = 2", true},
+        {"select b from s where a = ?1 and b = ?2", true},  // the whole key
+        {"select b from s where a = ?1", false},            // part of it
+        {"select v from r where w = ?1", false},            // an index that is not unique
+        {"select v from r", false},
+        {"select v from r where k in (1, 2)", false},
+        {"select v from r where k = 1 union all select v from r where k = 2", false},
+        {"select v from r where k = 1 union select v from r where k = 2", false},
+        {"select v from r limit 1", false},                // the limit counts down after the row
+        {"select count(*) from r group by v", false},
+        {"values (1), (2)", false},
+        {"with c(x) as (select 1 union all select x + 1 from c where x < 3) select x from c", false},
+        {"insert into r (v) values (1)", false},           // no rows at all
+        {"select nothing from nowhere", false},            // not prepared
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(orart::EndsAfterEveryRow(db, c.sql), c.fEnds) << c.sql;
+    sqlite3_close(db);
+}
+
+// A fetch of several rows ends a proven one-row run with SQLite's reset instead of its
+// step: the same rows, codes and sqlca bytes as the long way, over statements proven and
+// not, runs again, the schema changed in between (here and from another connection), a
+// value the buffer refuses, and the read ended at the same call (another connection's
+// checkpoint finds no reader left).
+class OraRowEnd : public OraShortcut {
+protected:
+    uint64_t cEnds = 0;   // runs ended without a step
+
+    void Plain(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((dir + "/data/dbgate/orart.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    // Whether another connection's checkpoint waited for a reader, noted.
+    void NoteCheckpoint()
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((dir + "/data/dbgate/orart.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "insert into rlog values (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        int cLog = -1, cDone = -1;
+        int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &cLog, &cDone);
+        log += "checkpoint " + std::to_string(rc) + "\n";
+        sqlite3_close(db);
+    }
+    void Runs(const char* sql, int cFor, int cRuns, SQLDA* bind = nullptr, int slot = 0)
+    {
+        log += std::string(sql) + " for " + std::to_string(cFor) + "\n";
+        Desc d;
+        Lay(d, {{ORART_INTEGER, 4, true}, {ORART_VARCHAR, 8, true}}, cFor);
+        d.da->N = 1;
+        orart_prepare(nullptr, &ca, nullptr, slot, sql);
+        Note("prepare");
+        // opened until a proof is made (a statement run a few times is not proven)
+        for (int r = 1; r < orart::kRowEndOpensFirst; ++r)
+            orart_open(nullptr, &ca, nullptr, slot, bind);
+        Note("opened");
+        for (int r = 0; r < cRuns; ++r) {
+            orart_open(nullptr, &ca, nullptr, slot, bind);
+            Note("open");
+            FetchAll(d, cFor, nullptr, slot, 4);
+        }
+    }
+    void Script()
+    {
+        const uint64_t cBefore = orart::RowEndsWithoutStep();
+        Ok("create table r (k number(5) primary key, u varchar2(10), v number(12))");
+        Ok("create table rlog (a number(3))");
+        Ok("insert into r values (1, 'a', 10)");
+        Ok("insert into r values (2, 'b', 20)");
+        Ok("insert into r values (3, 'b', 30)");
+        Ok("insert into r values (4, null, 99999999999)");
+        Ok("commit");
+        for (int cFor : {1, 3}) {
+            for (const char* sql : {"select v from r where k = 2", "select v from r where k = 9",
+                                    "select count(*) from r", "select max(v) from r where u = 'b'",
+                                    "select 7 from dual", "select v from r where u = 'b'",
+                                    "select v from r where k in (1, 3)",
+                                    "select v from r where k = 1 union all select v from r where k = 3"})
+                Runs(sql, cFor, 3);
+        }
+        // a value the buffer refuses: the row is spent all the same
+        Runs("select v from r where k = 4", 3, 3);
+        // bound values, the same and others
+        Desc b;
+        b.Int(0, 2);
+        b.da->N = 1;
+        Runs("select v from r where k = :n", 3, 2, b.da);
+        b.Int(0, 3);
+        Runs("select v from r where k = :n", 3, 2, b.da);
+        // The reader is gone once the fetch met the end, cursor still open.
+        Runs("select v from r where k = 1", 3, 3);
+        NoteCheckpoint();
+        // A unique index proves the statement; dropped, the same statement gives two rows.
+        Ok("create unique index r_u on r (v)");
+        Ok("commit");
+        Runs("select k from r where v = 10", 3, 2, nullptr, 1);
+        Ok("drop index r_u");
+        Ok("insert into r values (5, 'a', 10)");
+        Ok("commit");
+        for (int r = 0; r < 2; ++r) {
+            Desc d;
+            Lay(d, {{ORART_INTEGER, 4, true}}, 3);
+            orart_open(nullptr, &ca, nullptr, 1, nullptr);
+            Note("open again");
+            FetchAll(d, 3, nullptr, 1, 4);
+        }
+        // the same from another connection: an index made and dropped there
+        Ok("delete from r where k = 5");
+        Ok("commit");
+        Plain("create unique index r_u2 on r (v)");
+        Runs("select k from r where v = 20", 3, 3, nullptr, 2);
+        Plain("drop index r_u2; insert into r values (6, 'a', 20)");
+        for (int r = 0; r < 2; ++r) {
+            Desc d;
+            Lay(d, {{ORART_INTEGER, 4, true}}, 3);
+            orart_open(nullptr, &ca, nullptr, 2, nullptr);
+            Note("open again");
+            FetchAll(d, 3, nullptr, 2, 4);
+        }
+        orart_close(nullptr, &ca, nullptr, 0);
+        orart_close(nullptr, &ca, nullptr, 1);
+        orart_close(nullptr, &ca, nullptr, 2);
+        Ok("drop table r");
+        Ok("drop table rlog");
+        cEnds = orart::RowEndsWithoutStep() - cBefore;
+    }
+};
+
+TEST_F(OraRowEnd, RunsEndAsTheLongWay)
+{
+    Connect();
+    Script();
+    std::string quick;
+    quick.swap(log);
+    const uint64_t cQuick = cEnds;
+    orart::g_fLongWay = true;
+    Script();
+    std::string slow;
+    slow.swap(log);
+    Release();
+    EXPECT_EQ(quick, slow);
+    EXPECT_GT(cQuick, 20u);   // the script reaches the reset
+    EXPECT_EQ(cEnds, 0u);
+    for (const char* seen : {"checkpoint 0", "ORA-01455", "ORA-01403"})
+        EXPECT_NE(quick.find(seen), std::string::npos) << seen;
+}
+
 }  // namespace

@@ -141,9 +141,9 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
 }
 
 // What a call does once its FETCH ran (run; its sqlca ca): the row counts, the end, and
-// the row served (k: as for ServeRow).
-SQLRETURN AfterFetch(CLIStmtRec* pStmt, ORowBuf& v, const struct sqlca& ca, FetchRun run, uint32_t cSelSiz,
-                     bool fRowSet, const ORowSteps* k = nullptr)
+// the row served (k: as for ServeRow). Inline: the new batch road drops its row-set branch.
+[[gnu::always_inline]] inline SQLRETURN AfterFetch(CLIStmtRec* pStmt, ORowBuf& v, const struct sqlca& ca, FetchRun run,
+                                                   uint32_t cSelSiz, bool fRowSet, const ORowSteps* k = nullptr)
 {
     if (run == kFailed) {
         // The rows the failed FETCH counted are gone with it: the next batch is counted

@@ -122,13 +122,11 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
 
 SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
 {
-    // One test of the trace switch for the lines: a loop closes its cursor after every fetch.
-    if (fTraceOn) {
-        ORA_ENTRY(kMod, "ORAFreeStmt");
-        ORA_TRACE_P(kMod, "pStmt", pHead);
-    }
+    ORA_ENTRY(kMod, "ORAFreeStmt");
+    ORA_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
+    // One test of the trace switch for the lines: a loop closes its cursor after every fetch.
     if (fTraceOn) {
         ORA_TRACE_L(kMod, "fOption", fOption);
         ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);

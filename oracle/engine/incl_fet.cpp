@@ -240,27 +240,29 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     ORowBuf& v = pOStmt->vRow;
     if (v.fNoData != 0) return NoData(v);
     if (v.cDa > 0 && v.pORowData == nullptr) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
-    // A query's next buffered row of a batch: the SQLDA is left alone and nothing is
-    // fetched, so straight to serving it (the row position first: one test on the
-    // one-row road).
-    if (v.iSelPos > 0 && v.iSelPos < v.cSelData && v.cSelDim > 1 && !fTraceOn && pStmt->kind == CLI_KIND_SELECT &&
-        pOStmt->iRowNum <= 0)
-        return Result(ServeRow(pStmt, v));
-    SQLDA* sdp = pOraDbc->sdp;
-    if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.iSelPos == 0 && v.cSelData == 0) {
-        if (v.cSelDim <= 1) {
-            // One row a FETCH into buffers the run time can write straight into: the SQLDA
-            // is pointed only should the run time decline the row.
-            v.cSelDim = 1;
-            if (const ORowSteps* pPlan = ORAPlannedSteps(pStmt, pOraDbc); pPlan != nullptr)
-                return FetchPlanned(pStmt, v, sdp, pPlan);
-        } else if (const ORowSteps* k = ORAPointBatchDA(pStmt, pOraDbc, sdp); k != nullptr) {
-            // A new batch by the kept batch plan: what follows below for it, with the steps
-            // checked once for the SQLDA and the batch's first row.
-            const auto cSelSiz = static_cast<uint32_t>(v.cSelDim);
-            return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca), cSelSiz, false, k);
+    // The roads of a query's batches (the batch size first: one test on the one-row road).
+    if (v.cSelDim > 1 && !fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0) {
+        // The next buffered row of a batch: the SQLDA is left alone and nothing is
+        // fetched, so straight to serving it.
+        if (v.iSelPos > 0 && v.iSelPos < v.cSelData) return Result(ServeRow(pStmt, v));
+        // A new batch by the kept batch plan: what follows below for it, with the steps
+        // checked once for the SQLDA and the batch's first row.
+        if (v.iSelPos == 0 && v.cSelData == 0) {
+            if (const ORowSteps* k = ORAPointBatchDA(pStmt, pOraDbc, pOraDbc->sdp); k != nullptr) {
+                const auto cSelSiz = static_cast<uint32_t>(v.cSelDim);
+                return AfterFetch(pStmt, v, ca, FetchCur(pStmt, pOraDbc->sdp, cSelSiz, &ca), cSelSiz, false, k);
+            }
         }
     }
+    // One row a FETCH into buffers the run time can write straight into: the SQLDA is
+    // pointed only should the run time decline the row.
+    if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim <= 1 && v.iSelPos == 0 &&
+        v.cSelData == 0) {
+        v.cSelDim = 1;
+        if (const ORowSteps* pPlan = ORAPlannedSteps(pStmt, pOraDbc); pPlan != nullptr)
+            return FetchPlanned(pStmt, v, pOraDbc->sdp, pPlan);
+    }
+    SQLDA* sdp = pOraDbc->sdp;
     // The items a catalogue result points the SQLDA at and clears (a query's are the steps').
     const auto CatalogueItems = [&] {
         return std::max<int16_t>(std::min(std::min(v.cDa, v.cDaMax), pOraDbc->cPrmMax), 0);

@@ -3,6 +3,7 @@
 // fetch and by the catalogue results.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -104,16 +105,21 @@ __attribute__((visibility("hidden"))) int ORAGetColumnsData(CLIStmtRec* pStmt, i
 
 }  // extern "C"
 
-// ORATypedNumberAsIs answered inline for the common value of an integer column: a whole
-// number of at most nine digits, not 0, whose text (at most 10 characters) fits every
-// width from 10 to 22, from 39 up, and 0 or less; anything else takes the call.
+// The common value of an integer column: a whole number of at most nine digits, not 0,
+// whose text (at most 10 characters) fits every width from 10 to 22, from 39 up, and 0
+// or less. ORATypedNumberAsIs takes it as it is, and it fits an int32 whole.
+inline bool ORAQuickWhole(double d, int32_t cbLen)
+{
+    // One comparison for the range (NaN fails it), then the whole value through int32.
+    if (!(std::fabs(d) < 1e9)) return false;
+    const auto i = static_cast<int32_t>(d);
+    return i != 0 && static_cast<double>(i) == d && ((cbLen >= 10 && cbLen <= 22) || cbLen >= 39 || cbLen <= 0);
+}
+
+// ORATypedNumberAsIs answered inline for that common value; anything else takes the call.
 inline bool ORATypedNumberAsIsQuick(double* pd, int32_t cbLen)
 {
-    const double d = *pd;
-    if (d > -1e9 && d < 1e9 && d != 0 && static_cast<double>(static_cast<int32_t>(d)) == d &&
-        ((cbLen >= 10 && cbLen <= 22) || cbLen >= 39 || cbLen <= 0))
-        return true;
-    return ORATypedNumberAsIs(pd, cbLen);
+    return ORAQuickWhole(*pd, cbLen) || ORATypedNumberAsIs(pd, cbLen);
 }
 
 // What a number delivered into an integer buffer of type T answers: -1 outside T's

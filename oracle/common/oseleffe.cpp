@@ -273,10 +273,16 @@ inline void ApplyStep(SQLDA* sdp, int16_t i, const ORowStep& s)
     PointEntry(sdp, i, s.V, s.L, s.T, s.I);
 }
 
-void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
+// ApplySteps without the trace lines, for callers that run with the trace off.
+[[gnu::always_inline]] inline void PointSteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
 {
     for (int16_t i = 0; i < cItem; ++i) ApplyStep(sdp, i, pStep[i]);
     sdp->N = cItem;
+}
+
+void ApplySteps(SQLDA* sdp, const ORowStep* pStep, int16_t cItem)
+{
+    PointSteps(sdp, pStep, cItem);
     if (!fTraceOn) return;
     for (int16_t i = 0; i < cItem; ++i) TraceEntry(sdp, i, pStep[i].pApp != nullptr ? pStep[i].pApp->fType : 0);
 }
@@ -439,7 +445,10 @@ inline bool PlannedNumber(const ORowData* pRow, int32_t iRow, int32_t kind, doub
 {
     std::memcpy(pd, static_cast<const char*>(pRow->pData) + static_cast<size_t>(iRow) * sizeof(double),
                 sizeof(double));
-    if (!ORATypedNumberAsIsQuick(pd, pRow->cbLen)) return false;
+    // The common whole number also fits an int32 whole: ORAIntegerFit<int32_t> would answer 0.
+    if (ORAQuickWhole(*pd, pRow->cbLen))
+        return kind != ORART_INTO_SHORT || ORAIntegerFit<int16_t>(*pd, pRow->fChkFrac) == 0;
+    if (!ORATypedNumberAsIs(pd, pRow->cbLen)) return false;
     switch (kind) {
     case ORART_INTO_LONG: return ORAIntegerFit<int32_t>(*pd, pRow->fChkFrac) == 0;
     case ORART_INTO_SHORT: return ORAIntegerFit<int16_t>(*pd, pRow->fChkFrac) == 0;
@@ -595,14 +604,28 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
     return rc;
 }
 
-int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
+const ORowSteps* ORAPointBatchDA(CLIStmtRec* pStmt, const DbcInfo* pODbc, SQLDA* sdp)
 {
-    // The trace lines and CLI_VARCHAR's trimming are the long way's.
-    if (fTraceOn || pStmt == nullptr || pStmt->pORAStmt == nullptr) return ORA_ROW_DECLINED;
+    // CLI_VARCHAR's trimming is the long way's.
+    if ((pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return nullptr;
     const ORowSteps* k = RowSteps(pStmt);
-    if (k == nullptr || k->fBatch == 0 || k->fLongWay != 0) return ORA_ROW_DECLINED;
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
-    if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return ORA_ROW_DECLINED;
+    if (k == nullptr || k->fBatch == 0 || k->fLongWay != 0) return nullptr;
+    PointSteps(sdp, k->aStep, k->cItem);  // the caller runs with the trace off
+    return k;
+}
+
+int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark, const ORowSteps* k)
+{
+    // Steps given were checked by ORAPointBatchDA within this call: nothing since could
+    // change what they were made from.
+    if (k == nullptr) {
+        // The trace lines and CLI_VARCHAR's trimming are the long way's.
+        if (fTraceOn || pStmt == nullptr || pStmt->pORAStmt == nullptr) return ORA_ROW_DECLINED;
+        k = RowSteps(pStmt);
+        if (k == nullptr || k->fBatch == 0 || k->fLongWay != 0) return ORA_ROW_DECLINED;
+        const DbcInfo* pODbc = DbcInfoOf(pStmt);
+        if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return ORA_ROW_DECLINED;
+    }
     const ORowBuf& v = pStmt->pORAStmt->vRow;
     const int32_t iRow = v.iSelPos;
     if (iRow < 0 || iRow >= v.cSelDim) return ORA_ROW_DECLINED;

@@ -84,12 +84,13 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
 }
 
 // Delivers the buffered row at iSelPos and moves on to the next one. Inline: each row of
-// a batch passes here.
-[[gnu::always_inline]] inline int ServeRow(CLIStmtRec* pStmt, ORowBuf& v)
+// a batch passes here. k: the batch steps ORAPointBatchDA answered in this call.
+[[gnu::always_inline]] inline int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, const ORowSteps* k = nullptr)
 {
     const int16_t cMark = MarkCount(pStmt);
     // A row of a batch goes by the kept plan when the plan takes it (marks included).
-    int rc = pStmt->kind == CLI_KIND_SELECT && v.cSelDim > 1 ? ORASetSelectBatchRow(pStmt, cMark) : ORA_ROW_DECLINED;
+    int rc =
+        pStmt->kind == CLI_KIND_SELECT && v.cSelDim > 1 ? ORASetSelectBatchRow(pStmt, cMark, k) : ORA_ROW_DECLINED;
     if (rc == ORA_ROW_DECLINED) {
         MarkColumns(pStmt, 0, cMark);
         rc = ServeRowLongWay(pStmt);
@@ -129,8 +130,8 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
     return kFetched;
 }
 
-// The FETCH of a call in the statement's slot.
-FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
+// The FETCH of a call in the statement's slot; inline in each of its two callers.
+[[gnu::always_inline]] inline FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
 {
     OraFrame f;
     const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH);
@@ -140,9 +141,9 @@ FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca*
 }
 
 // What a call does once its FETCH ran (run; its sqlca ca): the row counts, the end, and
-// the row served.
-SQLRETURN AfterFetch(CLIStmtRec* pStmt, ORowBuf& v, const struct sqlca& ca, FetchRun run, uint32_t cSelSiz,
-                     bool fRowSet)
+// the row served (k: as for ServeRow). Inline: the new batch road drops its row-set branch.
+[[gnu::always_inline]] inline SQLRETURN AfterFetch(CLIStmtRec* pStmt, ORowBuf& v, const struct sqlca& ca, FetchRun run,
+                                                   uint32_t cSelSiz, bool fRowSet, const ORowSteps* k = nullptr)
 {
     if (run == kFailed) {
         // The rows the failed FETCH counted are gone with it: the next batch is counted
@@ -174,7 +175,7 @@ SQLRETURN AfterFetch(CLIStmtRec* pStmt, ORowBuf& v, const struct sqlca& ca, Fetc
     } else if (fEnd || cNew == 0) {
         return NoData(v);
     }
-    return Result(ServeRow(pStmt, v));
+    return Result(ServeRow(pStmt, v, k));
 }
 
 // The one-row road: a query served one row a FETCH (trace off) whose kept steps hold a
@@ -239,12 +240,20 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     ORowBuf& v = pOStmt->vRow;
     if (v.fNoData != 0) return NoData(v);
     if (v.cDa > 0 && v.pORowData == nullptr) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
-    // A query's next buffered row of a batch: the SQLDA is left alone and nothing is
-    // fetched, so straight to serving it (the row position first: one test on the
-    // one-row road).
-    if (v.iSelPos > 0 && v.iSelPos < v.cSelData && v.cSelDim > 1 && !fTraceOn && pStmt->kind == CLI_KIND_SELECT &&
-        pOStmt->iRowNum <= 0)
-        return Result(ServeRow(pStmt, v));
+    // The roads of a query's batches (the batch size first: one test on the one-row road).
+    if (v.cSelDim > 1 && !fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0) {
+        // The next buffered row of a batch: the SQLDA is left alone and nothing is
+        // fetched, so straight to serving it.
+        if (v.iSelPos > 0 && v.iSelPos < v.cSelData) return Result(ServeRow(pStmt, v));
+        // A new batch by the kept batch plan: what follows below for it, with the steps
+        // checked once for the SQLDA and the batch's first row.
+        if (v.iSelPos == 0 && v.cSelData == 0) {
+            if (const ORowSteps* k = ORAPointBatchDA(pStmt, pOraDbc, pOraDbc->sdp); k != nullptr) {
+                const auto cSelSiz = static_cast<uint32_t>(v.cSelDim);
+                return AfterFetch(pStmt, v, ca, FetchCur(pStmt, pOraDbc->sdp, cSelSiz, &ca), cSelSiz, false, k);
+            }
+        }
+    }
     // One row a FETCH into buffers the run time can write straight into: the SQLDA is
     // pointed only should the run time decline the row.
     if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim <= 1 && v.iSelPos == 0 &&

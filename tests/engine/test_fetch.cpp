@@ -1738,6 +1738,7 @@ TEST_P(EngineFetch, CloseOfAnEndedCursorAnswersAsTheLongWay)
 struct AgainRun {
     std::vector<std::string> lines;
     int cReused = 0;  // executes that took the kept select list and row buffer
+    uint32_t cBatchRows = 0;  // rows served by a batch's plan
 };
 
 // The row buffer whole (every row of every element and its indicators), its counters,
@@ -1790,6 +1791,7 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
 {
     AgainRun run;
     SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc), c = s.Stmt(hdbc);
+    const uint32_t cBatchBefore = Rec(a)->pORAStmt->vSteps.cBatchRows + Rec(b)->pORAStmt->vSteps.cBatchRows;
     auto line = [&](const std::string& t) { run.lines.push_back(t); };
     auto result = [&](const std::string& what, SQLHSTMT h, SQLRETURN rc) {
         std::string t = what + " rc " + std::to_string(rc);
@@ -1834,7 +1836,12 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         result("bind 3", a, SQLBindCol(a, 3, SQL_C_DOUBLE, &amt, 8, &l[2]));
     };
     auto execute = [&](SQLHSTMT h) {
-        for (SQLHSTMT x : {a, b}) Rec(x)->pORAStmt->fExecLongWay = fLong ? 1 : 0;
+        for (SQLHSTMT x : {a, b}) {
+            Rec(x)->pORAStmt->fExecLongWay = fLong ? 1 : 0;
+            // The batches' rows the long way too: a new batch's steps checked once serve
+            // across the script's edges as the steps checked each time.
+            Rec(x)->pORAStmt->vSteps.fLongWay = fLong ? 1 : 0;
+        }
         const SQLRETURN rc = result("execute", h, SQLExecute(h));
         char cur[40] = {};
         SQLSMALLINT cbCur = 0;
@@ -1969,6 +1976,7 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         close(a);
         if (what == "bindings changed") bindAll();
     }
+    run.cBatchRows = Rec(a)->pORAStmt->vSteps.cBatchRows + Rec(b)->pORAStmt->vSteps.cBatchRows - cBatchBefore;
     EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
     Exec(c, "drop table tagain");
@@ -1988,6 +1996,8 @@ TEST_P(EngineFetch, QueryExecutedAgainAnswersAsTheLongWay)
         if (getenv("SHOW_AGAIN_SCRIPT") != nullptr)
             for (const std::string& x : quick.lines) std::printf("%s\n", x.c_str());
         EXPECT_GT(quick.cReused, 8) << "executes took the kept select list";
+        EXPECT_EQ(longWay.cBatchRows, 0u);
+        if (cSelect > 1) EXPECT_GT(quick.cBatchRows, 5u) << "rows went by the batch plan";
         std::string all;
         for (const std::string& x : quick.lines) all += x + "\n";
         // The script reached what it means to show.

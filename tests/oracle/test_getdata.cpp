@@ -439,6 +439,11 @@ TEST(TypedNumberAsIs, QuickAnswerIsTheCalls)
             const bool fCall = ORATypedNumberAsIs(&call, w);
             EXPECT_EQ(fQuick, fCall) << v << " in width " << w;
             EXPECT_EQ(std::memcmp(&quick, &call, sizeof quick), 0) << v << " in width " << w;
+            // The batch rows take a quick whole number into a 4-byte integer without asking.
+            if (ORAQuickWhole(v, w)) {
+                EXPECT_TRUE(fCall) << v << " in width " << w;
+                for (const int32_t fChkFrac : {0, 1}) EXPECT_EQ(ORAIntegerFit<int32_t>(v, fChkFrac), 0) << v;
+            }
         }
     }
 }

@@ -1385,7 +1385,10 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
         Report(f.c, ca, MakeError(-1008));
         return;
     }
-    sqlite3_reset(pst->pStmt);
+    // Only a query's OPEN steps it again after EndAfterRow: that reset still stands.
+    if (!pst->fEndReset || g_fLongWay.load(std::memory_order_relaxed))
+        sqlite3_reset(pst->pStmt);
+    pst->fEndReset = false;
     ForgetBound(&pst->binds);   // a cursor binds its own copies over the run's
     if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, 0, &d)) {
         Report(f.c, ca, d);

@@ -144,6 +144,7 @@ struct Stmt {
     uint8_t cRowEndProofs = 0;      // proofs made since one last served
     uint16_t cRowEndOpens = 0;      // OPENs while fresh
     int cRowEndPrepares = 0;
+    bool fEndReset = false;         // reset by EndAfterRow, not stepped since
     ~Stmt();
 };
 

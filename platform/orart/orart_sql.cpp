@@ -1102,6 +1102,7 @@ int EndAfterRow(Stmt* pst)
     pst->cRowEndProofs = 0;
     ++t_cRowEnds;
     int rc = sqlite3_reset(pst->pStmt);
+    pst->fEndReset = true;
     return rc == SQLITE_OK ? SQLITE_DONE : rc;
 }
 
@@ -1165,6 +1166,7 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     const char* tail = nullptr;
     pst->binds = BindCopies{};   // a new statement may come at the address of a finalized one
     pst->eRowEnd = kRowEndFresh;
+    pst->fEndReset = false;
     pst->cRowEndProofs = 0;
     pst->cRowEndOpens = 0;
     pst->binds.fSteady = PlanIgnoresValues(pst->vcSql.c_str());

@@ -1586,7 +1586,7 @@ namespace {
 }  // namespace
 
 // Inline in FetchRows, the loop of a FETCH.
-[[gnu::always_inline]] static inline void SetFetchItems(const SQLDA* da, FetchItem* items)
+[[gnu::always_inline]] static inline void FetchItems(const SQLDA* da, FetchItem* items)
 {
     const bool fQuick = !g_fLongWay.load(std::memory_order_relaxed);
     for (int i = 0; i < da->N; ++i) {
@@ -1636,11 +1636,6 @@ namespace {
     return true;
 }
 
-void FetchItems(const SQLDA* da, FetchItem* items)
-{
-    SetFetchItems(da, items);
-}
-
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)
 {
     std::vector<FetchItem> items(static_cast<size_t>(std::max(da->N, 0)));
@@ -1659,7 +1654,7 @@ uint32_t FetchRows(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount, 
         bigItems = std::make_unique<FetchItem[]>(static_cast<size_t>(sel->N));
         items = bigItems.get();
     }
-    SetFetchItems(sel, items);
+    FetchItems(sel, items);
     uint32_t j = 0;
     for (; j < forCount; ++j) {
         if (!ReadyRow(ps, pst, pd))

@@ -284,7 +284,6 @@ struct FetchItem {
     int16_t t;      // the type, null bit cleared
     uint8_t quick;  // the quick delivery the buffer allows (kQuickNone under g_fLongWay)
 };
-void FetchItems(const SQLDA* da, FetchItem* items);
 // orart_sql.cpp
 // The step after a row of an open query: when proven for the program it runs, the
 // reset that ends its run as that step would (SQLITE_DONE, or the reset's error).

@@ -755,6 +755,16 @@ protected:
         // The reader is gone once the fetch met the end, cursor still open.
         Runs("select v from r where k = 1", 3, 3);
         NoteCheckpoint();
+        // The statement of slot opened and fetched twice more (after an index went).
+        auto reopenTwice = [&](int slot) {
+            for (int r = 0; r < 2; ++r) {
+                Desc d;
+                Lay(d, {{ORART_INTEGER, 4, true}}, 3);
+                orart_open(nullptr, &ca, nullptr, slot, nullptr);
+                Note("open again");
+                FetchAll(d, 3, nullptr, slot, 4);
+            }
+        };
         // A unique index proves the statement; dropped, the same statement gives two rows.
         Ok("create unique index r_u on r (v)");
         Ok("commit");
@@ -762,26 +772,14 @@ protected:
         Ok("drop index r_u");
         Ok("insert into r values (5, 'a', 10)");
         Ok("commit");
-        for (int r = 0; r < 2; ++r) {
-            Desc d;
-            Lay(d, {{ORART_INTEGER, 4, true}}, 3);
-            orart_open(nullptr, &ca, nullptr, 1, nullptr);
-            Note("open again");
-            FetchAll(d, 3, nullptr, 1, 4);
-        }
+        reopenTwice(1);
         // the same from another connection: an index made and dropped there
         Ok("delete from r where k = 5");
         Ok("commit");
         Plain("create unique index r_u2 on r (v)");
         Runs("select k from r where v = 20", 3, 3, nullptr, 2);
         Plain("drop index r_u2; insert into r values (6, 'a', 20)");
-        for (int r = 0; r < 2; ++r) {
-            Desc d;
-            Lay(d, {{ORART_INTEGER, 4, true}}, 3);
-            orart_open(nullptr, &ca, nullptr, 2, nullptr);
-            Note("open again");
-            FetchAll(d, 3, nullptr, 2, 4);
-        }
+        reopenTwice(2);
         orart_close(nullptr, &ca, nullptr, 0);
         orart_close(nullptr, &ca, nullptr, 1);
         orart_close(nullptr, &ca, nullptr, 2);

@@ -392,13 +392,13 @@ void NoteStatement(orart_context* c, const char* text)
     if (slot.c == c)
         slot.idText = st.idText;
 }
-inline void NoteStatement(orart_context* c, const Stmt& st)
+inline void NoteStatement(orart_context* c, const Stmt& st, bool fLong)
 {
     if (!c)
         return;
     const LastTextSlot& slot = t_entry.lastText;
     if (slot.c == c && slot.cFrees == g_cContextFrees.load(std::memory_order_acquire) && st.idText != 0 &&
-        slot.idText == st.idText && !g_fLongWay.load(std::memory_order_relaxed))
+        slot.idText == st.idText && !fLong)
         return;
     NoteStatementText(c, st);   // the copy kept off the way of a statement run again
 }
@@ -490,6 +490,7 @@ struct Frame {
     orart_context* c = nullptr;
     Session* ps = nullptr;
     bool fLocked = false;           // ps->mx held by this frame
+    bool fLong = false;             // g_fLongWay as the call read it: one read for all its steps
     std::shared_ptr<Session> hold;  // the long way's reference
     Frame() = default;
     Frame(const Frame&) = delete;
@@ -545,13 +546,14 @@ enum class EnterRest {
 {
     ClearCa(ca);
     EntryMemos& memos = t_entry;
+    f->fLong = g_fLongWay.load(std::memory_order_relaxed);
     f->c = ContextIn(memos.lastContext, ctx);
     if (!f->c)
         return EnterAgain(f, ca, atName, EnterRest::NoContext);
     // In the default context a transaction's session comes first.
     if (f->c->fDefault && g_pfnThreadTxn.load() != nullptr)
         return EnterAgain(f, ca, atName, EnterRest::LookUpTxn);
-    if (g_fLongWay.load(std::memory_order_relaxed))
+    if (f->fLong)
         return EnterAgain(f, ca, atName, EnterRest::LookUp);
     f->ps = MemoSession(memos.lastMemo, f->c, atName);
     if (!f->ps)
@@ -747,9 +749,9 @@ std::unique_ptr<Stmt> Unpark(Session* ps, const char* sql)
     ps->pFoundStmt = it->second.get();
     return ps->pFoundStmt;
 }
-inline Stmt* FindStmt(Session* ps, int slot)
+inline Stmt* FindStmt(Session* ps, int slot, bool fLong)
 {
-    if (slot == ps->iFoundSlot && !g_fLongWay.load(std::memory_order_relaxed))
+    if (slot == ps->iFoundSlot && !fLong)
         return ps->pFoundStmt;
     return FindStmtInMap(ps, slot);   // the map's search kept off the way of a loop
 }
@@ -786,7 +788,7 @@ template <bool kInPlace = false>
 {
     if (!(kInPlace ? EnterInline(f, ctx, ca, atName) : Enter(f, ctx, ca, atName)))
         return nullptr;
-    Stmt* pst = FindStmt(f->ps, slot);
+    Stmt* pst = FindStmt(f->ps, slot, f->fLong);
     if (!pst)
         ReportCode(f->c, ca, iEmpty);   // its text made out of line
     return pst;
@@ -1338,7 +1340,7 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (!pst)
         return;
     Session* ps = f.ps;
-    NoteStatement(f.c, *pst);   // its known length: no strlen per row
+    NoteStatement(f.c, *pst, f.fLong);   // its known length: no strlen per row
     if (forCount == 0)
         forCount = 1;
     if (pst->kind == StmtKind::Plsql || pst->kind == StmtKind::Ddl)
@@ -1353,6 +1355,36 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     ReportRun(f.c, ca, fOk, cRows, d);
 }
 
+// OPEN's roads off the way of a query run again, each with the Diag it reports.
+// A cursor over a non-query runs it once and has no rows.
+[[gnu::noinline]] static void OpenNonQuery(orart_context* c, sqlca* ca, Session* ps, Stmt* pst, SQLDA* bind)
+{
+    Diag d;
+    int32_t cRows = 0;
+    if (!RunStatement(ps, pst, 1, bind, &cRows, &d)) {
+        Report(c, ca, d);
+        return;
+    }
+    ca->sqlerrd[2] = cRows;
+    pst->fOpen = true;
+    pst->fDone = true;
+}
+// The binds of an OPEN that BindNumbers did not take; false with the error reported.
+[[gnu::noinline]] static bool BindOpen(orart_context* c, sqlca* ca, Session* ps, Stmt* pst, SQLDA* bind)
+{
+    Diag d;
+    if (BindRow(ps, pst->pStmt, pst->cBind, bind, 0, &d))
+        return true;
+    Report(c, ca, d);
+    return false;
+}
+[[gnu::noinline]] static void ReportOpenStep(orart_context* c, sqlca* ca, Session* ps, Stmt* pst, int rc)
+{
+    Diag d = SqliteError(ps, rc, pst);
+    sqlite3_reset(pst->pStmt);
+    Report(c, ca, d);
+}
+
 // OPEN of a slot's cursor. pfSame, when given, learns whether the select list is still
 // the one DESCRIBE last handed out for this statement (set only on success).
 // Inline in its two entry points: every execute of a query opens a cursor.
@@ -1364,36 +1396,26 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (!pst)
         return;
     Session* ps = f.ps;
-    NoteStatement(f.c, *pst);
-    Diag d;
+    NoteStatement(f.c, *pst, f.fLong);
     pst->fOpen = false;
     pst->fRowReady = pst->fDone = false;
     pst->cRows = 0;
     if (pst->kind != StmtKind::Query) {
-        // A cursor over a non-query runs it once and has no rows.
-        int32_t cRows = 0;
-        if (!RunStatement(ps, pst, 1, bind, &cRows, &d)) {
-            Report(f.c, ca, d);
-            return;
-        }
-        ca->sqlerrd[2] = cRows;
-        pst->fOpen = true;
-        pst->fDone = true;
+        OpenNonQuery(f.c, ca, ps, pst, bind);
         return;
     }
     if (!AllBound(pst, bind)) {
-        Report(f.c, ca, MakeError(-1008));
+        ReportCode(f.c, ca, -1008);
         return;
     }
     // Only a query's OPEN steps it again after EndAfterRow: that reset still stands.
-    if (!pst->fEndReset || g_fLongWay.load(std::memory_order_relaxed))
+    if (!pst->fEndReset || f.fLong)
         sqlite3_reset(pst->pStmt);
     pst->fEndReset = false;
     ForgetBound(&pst->binds);   // a cursor binds its own copies over the run's
-    if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, 0, &d)) {
-        Report(f.c, ca, d);
+    if (pst->cBind > 0 && (f.fLong || !BindNumbers(pst->pStmt, pst->cBind, bind)) &&
+        !BindOpen(f.c, ca, ps, pst, bind))
         return;
-    }
     if (pst->eRowEnd == kRowEndFresh || pst->eRowEnd == kRowEndUnknown)
         NoteRowEnd(pst, ps->db);   // before the step, which may prepare it again
     // The first row is stepped now: errors of the query show at OPEN, and DESCRIBE
@@ -1404,15 +1426,18 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     } else if (rc == SQLITE_DONE) {
         pst->fDone = true;
     } else {
-        d = SqliteError(ps, rc, pst);
-        sqlite3_reset(pst->pStmt);
-        Report(f.c, ca, d);
+        ReportOpenStep(f.c, ca, ps, pst, rc);
         return;
     }
     pst->fOpen = true;
+    // SQLite prepares a statement again only inside a step that starts its run: the count
+    // read once here serves the columns' check and the run's EndAfterRow.
+    const bool fProven = pst->eRowEnd == kRowEndProven;
+    const bool fKeptCols = pst->fDescribed && !pst->fValueTyped;
+    const int cPrepares = fProven || fKeptCols ? sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
+    pst->fRowEndSure = fProven && cPrepares == pst->cRowEndPrepares;
     // Declared columns describe the same until SQLite prepares the statement again.
-    if (!pst->fDescribed || pst->fValueTyped ||
-        pst->cDescPrepares != sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0)) {
+    if (!fKeptCols || pst->cDescPrepares != cPrepares) {
         DescribeColumns(ps, pst);
         return;
     }
@@ -1542,7 +1567,7 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
     if (!EnterInline(&f, ctx, ca, atName))   // in place: a call made once a row
         return ORART_INTO_DONE;
     // Whatever orart_fetch would refuse, or count differently, it answers itself.
-    Stmt* pst = FindStmt(f.ps, slot);
+    Stmt* pst = FindStmt(f.ps, slot, f.fLong);
     if (!pst || !pst->fOpen || pst->kind != StmtKind::Query || cItem > static_cast<int>(pst->vCols.size()) ||
         pst->cRows < cSeen)
         return ORART_INTO_DECLINED;
@@ -1575,7 +1600,7 @@ void orart_close(sql_context ctx, sqlca* ca, const char* atName, int slot)
     Frame f;
     if (!Enter(&f, ctx, ca, atName))
         return;
-    Stmt* pst = FindStmt(f.ps, slot);
+    Stmt* pst = FindStmt(f.ps, slot, f.fLong);
     if (!pst)
         return;
     if (pst->pStmt)

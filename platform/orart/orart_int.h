@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -144,6 +145,9 @@ struct Stmt {
     uint8_t cRowEndProofs = 0;      // proofs made since one last served
     uint16_t cRowEndOpens = 0;      // OPENs while fresh
     int cRowEndPrepares = 0;
+    // OPEN's step left the proven program in place (the count read after it): no step runs
+    // between it and the run's EndAfterRow, so that count still stands there.
+    bool fRowEndSure = false;
     bool fEndReset = false;         // reset by EndAfterRow, not stepped since
     ~Stmt();
 };
@@ -261,6 +265,45 @@ bool EqNoCase(const std::string& a, const char* b);
 // when a binding points into the caller's buffers.
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,
              bool fCopy = true, BindCopies* pCopies = nullptr);
+// A cursor's binds at OPEN when every item is a present INTEGER of 4 or 8 bytes or an
+// 8-byte FLOAT: bound as BindRow binds them, without its general set-up. False when an
+// item is any other or SQLite refused one: BindRow then binds them all (again) or reports.
+inline bool BindNumbers(sqlite3_stmt* pStmt, int cBind, const SQLDA* da)
+{
+    const int16_t* const pT = da->T;
+    const int32_t* const pL = da->L;
+    int16_t* const* const pI = da->I;
+    char* const* const pV = da->V;
+    if (!pT || !pL || !pV)
+        return false;
+    for (int k = 0; k < cBind; ++k) {
+        const char* e = pV[k];
+        const int16_t* ind = pI ? pI[k] : nullptr;
+        if (!e || (ind && *ind < 0))
+            return false;
+        const int16_t t = static_cast<int16_t>(pT[k] & 0x7FFF);
+        const int32_t L = pL[k];
+        int rc;
+        if (t == ORART_INTEGER && L == static_cast<int32_t>(sizeof(int32_t))) {
+            int32_t x;
+            memcpy(&x, e, sizeof x);
+            rc = sqlite3_bind_int64(pStmt, k + 1, x);
+        } else if (t == ORART_INTEGER && L == static_cast<int32_t>(sizeof(int64_t))) {
+            int64_t x;
+            memcpy(&x, e, sizeof x);
+            rc = sqlite3_bind_int64(pStmt, k + 1, x);
+        } else if (t == ORART_FLOAT && L == static_cast<int32_t>(sizeof(double))) {
+            double x;
+            memcpy(&x, e, sizeof x);
+            rc = sqlite3_bind_double(pStmt, k + 1, x);
+        } else {
+            return false;
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
 // Tests: the long way of a DML run: texts bound by their length alone, the statement
 // reset before its first row and its bindings cleared after every run.
 void SetBindLongWay(bool fOn);

@@ -1095,7 +1095,7 @@ int EndAfterRow(Stmt* pst)
 {
     if (g_fLongWay.load(std::memory_order_relaxed))
         return sqlite3_step(pst->pStmt);
-    if (sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0) != pst->cRowEndPrepares) {
+    if (!pst->fRowEndSure && sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0) != pst->cRowEndPrepares) {
         pst->eRowEnd = kRowEndUnknown;   // another program: proven again at the next OPEN
         return sqlite3_step(pst->pStmt);
     }

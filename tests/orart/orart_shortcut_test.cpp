@@ -283,6 +283,112 @@ TEST_F(OraShortcut, FetchDeliversAsTheLongWay)
         EXPECT_NE(quick.find(seen), std::string::npos) << seen;
 }
 
+// OPEN's binds against the long way's: integers and doubles of every width, NULL
+// indicators over values that would match, the nullable bit, items of other types beside
+// them, missing buffers and widths refused, the same statement opened again each time.
+struct BindCase {
+    struct Item {
+        int16_t t;
+        int32_t L;      // 0 with fNoBuf: no buffer at all
+        double v;       // written as the item's type and width holds it
+        int16_t ind;
+        bool fNoBuf;
+    };
+    std::vector<Item> items;
+    const char* what;
+};
+
+class OraOpenBinds : public OraShortcut {
+protected:
+    static void Put(Desc& b, int i, const BindCase::Item& it)
+    {
+        b.Set(i, it.t, it.L);
+        b.inds[i][0] = it.ind;
+        if (it.fNoBuf) {
+            b.da->V[i] = nullptr;
+            return;
+        }
+        char* p = b.At(i);
+        switch (it.t & 0x7FFF) {
+        case ORART_INTEGER: {
+            const int64_t x = static_cast<int64_t>(it.v);
+            if (it.L == 1) { int8_t y = static_cast<int8_t>(x); memcpy(p, &y, 1); }
+            if (it.L == 2) { int16_t y = static_cast<int16_t>(x); memcpy(p, &y, 2); }
+            if (it.L == 4 || it.L == 3) { int32_t y = static_cast<int32_t>(x); memcpy(p, &y, static_cast<size_t>(it.L)); }
+            if (it.L == 8) memcpy(p, &x, 8);
+            break;
+        }
+        case ORART_FLOAT:
+            if (it.L == 4) { float y = static_cast<float>(it.v); memcpy(p, &y, 4); }
+            if (it.L == 8) memcpy(p, &it.v, 8);
+            break;
+        default: {
+            const std::string text = std::to_string(it.v).substr(0, static_cast<size_t>(it.L));
+            memcpy(p, text.data(), text.size());
+            b.da->L[i] = static_cast<int32_t>(text.size());
+        }
+        }
+    }
+    void Script()
+    {
+        Ok("create table b (k number(3), i number(20), f number(12,4))");
+        Ok("insert into b values (1, 7, 2.5)");
+        Ok("insert into b values (2, -3000000000, -0.25)");
+        Ok("insert into b values (3, 0, 7)");
+        Ok("insert into b values (4, null, null)");
+        Ok("commit");
+        const int16_t kNullable = static_cast<int16_t>(0x8000);
+        const BindCase kCases[] = {
+            {{{ORART_INTEGER, 4, 7, 0, false}, {ORART_FLOAT, 8, 2.5, 0, false}}, "int and double"},
+            {{{ORART_INTEGER, 8, -3000000000.0, 0, false}, {ORART_FLOAT, 8, -0.25, 0, false}}, "wide int"},
+            {{{ORART_INTEGER, 4, 7, -1, false}, {ORART_FLOAT, 8, 9, 0, false}}, "first NULL"},
+            {{{ORART_INTEGER, 4, 7, 0, false}, {ORART_FLOAT, 8, 2.5, -1, false}}, "second NULL"},
+            {{{ORART_INTEGER | kNullable, 4, 0, 0, false}, {ORART_FLOAT | kNullable, 8, 7, 0, false}}, "nullable bit"},
+            {{{ORART_INTEGER, 2, 7, 0, false}, {ORART_FLOAT, 4, 2.5, 0, false}}, "narrow"},
+            {{{ORART_INTEGER, 1, 0, 0, false}, {ORART_INTEGER, 4, 7, 0, false}}, "one byte"},
+            {{{ORART_INTEGER, 8, 7, 0, false}, {ORART_VARCHAR2, 3, 2.5, 0, false}}, "a text after"},
+            {{{ORART_VARCHAR2, 1, 7, 0, false}, {ORART_FLOAT, 8, -0.25, 0, false}}, "a text before"},
+            {{{ORART_FLOAT, 8, 7, 0, false}, {ORART_INTEGER, 4, 2, 0, false}}, "swapped"},
+            {{{ORART_FLOAT, 8, 0.5, 0, false}, {ORART_INTEGER, 8, 7, 0, false}}, "a fraction"},
+            {{{ORART_INTEGER, 4, 7, 0, false}, {ORART_INTEGER, 0, 0, 0, true}}, "no buffer"},
+            {{{ORART_INTEGER, 4, 7, 0, false}, {ORART_INTEGER, 4, 0, 0, true}}, "no buffer, a length"},
+            {{{ORART_INTEGER, 3, 7, 0, false}, {ORART_FLOAT, 8, 2.5, 0, false}}, "a width refused"},
+            {{{ORART_INTEGER, 4, 0, 0, false}}, "one item short"},
+            {{{ORART_INTEGER, 4, 7, 0, false}, {ORART_FLOAT, 8, 7, 0, false}}, "again"},
+        };
+        Desc d;
+        Lay(d, {{ORART_INTEGER, 4, true}}, 2);
+        orart_prepare(nullptr, &ca, nullptr, 0, "select k from b where i = :a or f = :b order by k");
+        Note("prepare");
+        for (const BindCase& c : kCases) {
+            log += std::string(c.what) + "\n";
+            Desc b;
+            for (size_t i = 0; i < c.items.size(); ++i)
+                Put(b, static_cast<int>(i), c.items[i]);
+            orart_open(nullptr, &ca, nullptr, 0, b.da);
+            Note("open");
+            FetchAll(d, 2, nullptr, 0, 4);
+        }
+        Ok("drop table b");
+    }
+};
+
+TEST_F(OraOpenBinds, BindsAsTheLongWay)
+{
+    Connect();
+    Script();
+    std::string quick;
+    quick.swap(log);
+    orart::g_fLongWay = true;
+    Script();
+    std::string slow;
+    slow.swap(log);
+    Release();
+    EXPECT_EQ(quick, slow);
+    for (const char* seen : {"ORA-01008", "ORA-01460", "ORA-01403"})
+        EXPECT_NE(quick.find(seen), std::string::npos) << seen;
+}
+
 // One row straight into a plan's buffers against FETCH into the items the long way
 // points: the same rows, codes and values, text cut only at its room with its full
 // length told, and a value the plan does not take declined with nothing written (the

@@ -1585,6 +1585,12 @@ namespace {
 
 }  // namespace
 
+// An error's text made off the way of the rows.
+[[gnu::noinline, gnu::cold]] static void SetError(Diag* pd, int32_t iCode)
+{
+    *pd = MakeError(iCode);
+}
+
 // Inline in FetchRows, the loop of a FETCH.
 [[gnu::always_inline]] static inline void FetchItems(const SQLDA* da, FetchItem* items)
 {
@@ -1620,7 +1626,7 @@ namespace {
         int vt = sqlite3_value_type(v);
         if (vt == SQLITE_NULL) {
             if (!ind) {
-                *pd = MakeError(-1405);
+                SetError(pd, -1405);
                 return false;
             }
             *ind = -1;
@@ -1643,17 +1649,11 @@ bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Dia
     return DeliverRow(ps, pst, items.data(), da->N, iRow, pfCut, pd);
 }
 
-uint32_t FetchRows(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount, bool* pfCut, Diag* pd)
+// The rows of a FETCH into items set up once for all of them.
+[[gnu::always_inline]] static inline uint32_t FetchRowsInto(Session* ps, Stmt* pst, const SQLDA* sel,
+                                                            FetchItem* items, uint32_t forCount, bool* pfCut,
+                                                            Diag* pd)
 {
-    // The items' set-up once for all rows of the FETCH.
-    constexpr int kItemsOnStack = 32;
-    FetchItem aItem[kItemsOnStack];
-    std::unique_ptr<FetchItem[]> bigItems;   // lighter than a vector to make and drop
-    FetchItem* items = aItem;
-    if (sel->N > kItemsOnStack) {
-        bigItems = std::make_unique<FetchItem[]>(static_cast<size_t>(sel->N));
-        items = bigItems.get();
-    }
     FetchItems(sel, items);
     uint32_t j = 0;
     for (; j < forCount; ++j) {
@@ -1665,6 +1665,26 @@ uint32_t FetchRows(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount, 
         pst->cRows++;
     }
     return j;
+}
+
+namespace {
+constexpr int kItemsOnStack = 32;
+}  // namespace
+
+// A FETCH of more items than the stack takes: their set-up on the heap.
+[[gnu::noinline]] static uint32_t FetchRowsMany(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount,
+                                                bool* pfCut, Diag* pd)
+{
+    std::unique_ptr<FetchItem[]> items = std::make_unique<FetchItem[]>(static_cast<size_t>(sel->N));
+    return FetchRowsInto(ps, pst, sel, items.get(), forCount, pfCut, pd);
+}
+
+uint32_t FetchRows(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount, bool* pfCut, Diag* pd)
+{
+    if (sel->N > kItemsOnStack)
+        return FetchRowsMany(ps, pst, sel, forCount, pfCut, pd);
+    FetchItem items[kItemsOnStack];
+    return FetchRowsInto(ps, pst, sel, items, forCount, pfCut, pd);
 }
 
 }  // namespace orart

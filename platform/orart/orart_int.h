@@ -347,6 +347,8 @@ inline int StepToRow(Stmt* pst)
         pst->fDone = true;
     return rc;
 }
+// *pd := SqliteError(ps, rc, pst), out of the way of the rows.
+void SetSqliteError(Session* ps, int rc, const Stmt* pst, Diag* pd);
 // StepToRow as true or false, with *pd set when SQLite failed on the way.
 inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
 {
@@ -354,7 +356,7 @@ inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        *pd = SqliteError(ps, rc, pst);
+        SetSqliteError(ps, rc, pst, pd);
     return false;
 }
 // Up to forCount rows of an open query into elements 0.. of the descriptor, counted in

@@ -1108,6 +1108,11 @@ int EndAfterRow(Stmt* pst)
 
 uint64_t RowEndsWithoutStep() { return t_cRowEnds; }
 
+[[gnu::cold]] void SetSqliteError(Session* ps, int rc, const Stmt* pst, Diag* pd)
+{
+    *pd = SqliteError(ps, rc, pst);
+}
+
 bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
 {
     pst->vcText = text;

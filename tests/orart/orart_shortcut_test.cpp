@@ -283,6 +283,42 @@ TEST_F(OraShortcut, FetchDeliversAsTheLongWay)
         EXPECT_NE(quick.find(seen), std::string::npos) << seen;
 }
 
+// More items than a FETCH sets up on the stack: the same bytes both ways.
+TEST_F(OraShortcut, FetchOfManyItemsAsTheLongWay)
+{
+    constexpr int kCols = 40;
+    Connect();
+    std::string cols, vals;
+    for (int i = 0; i < kCols; ++i) {
+        cols += (i ? ", c" : "c") + std::to_string(i) + " number(9)";
+        vals += (i ? ", " : "") + std::to_string(i * 1000 + 7);
+    }
+    Ok(("create table w (" + cols + ")").c_str());
+    Ok(("insert into w values (" + vals + ")").c_str());
+    Ok("insert into w (c0, c39) values (2, null)");
+    Ok("commit");
+    Layout lay;
+    for (int i = 0; i < kCols; ++i)
+        lay.push_back({i % 2 ? ORART_INTEGER : ORART_VARCHAR, i % 2 ? 4 : 12, i != 39});
+    std::string quick;
+    for (bool fLong : {false, true}) {
+        orart::g_fLongWay = fLong;
+        for (int cFor : {1, 3}) {
+            Desc d(kCols);
+            Lay(d, lay, cFor);
+            Open(nullptr, 0, "select * from w order by c0");
+            FetchAll(d, cFor);
+        }
+        if (!fLong)
+            quick.swap(log);
+    }
+    EXPECT_EQ(quick, log);
+    for (const char* seen : {"ORA-01405", "ORA-01403"})
+        EXPECT_NE(quick.find(seen), std::string::npos) << seen;
+    orart::g_fLongWay = false;
+    Release();
+}
+
 // OPEN's binds against the long way's: integers and doubles of every width, NULL
 // indicators over values that would match, the nullable bit, items of other types beside
 // them, missing buffers and widths refused, the same statement opened again each time.

@@ -252,12 +252,22 @@ struct LastTextSlot {
     std::string* pText = nullptr;
     uint64_t idText = 0;   // the statement text the entry holds (Stmt::idText), 0 for any other
 };
+// The calling thread's last entry as one: the handle it came by, the context and the
+// memo both look-ups gave at one count of context frees. While that count stands, the
+// handle is that live context and the memo is the thread's own in it.
+struct LastEntry {
+    sql_context ctx = nullptr;
+    orart_context* c = nullptr;     // null: none made yet
+    uint64_t cFrees = 0;
+    SessionMemo* pMemo = nullptr;
+};
 // All in one small thread-local block of the initial-exec model: reached at a fixed
 // offset from the thread pointer, without a call into the dynamic loader per look-up.
 struct EntryMemos {
     LastContext lastContext;
     LastMemoSlot lastMemo;
     LastTextSlot lastText;
+    LastEntry lastEntry;
 };
 [[gnu::tls_model("initial-exec")]] thread_local EntryMemos t_entry;
 
@@ -457,6 +467,18 @@ inline Session* MemoSession(LastMemoSlot& slot, orart_context* c, const char* at
     return MemoSessionAgain(slot, c, name, m, cFrees);   // the lock and the map kept off the way
 }
 
+// MemoSession for an entry that its thread's last one does not stand for; remembers
+// this one when its context and memo were both found at the same count.
+[[gnu::noinline]] Session* MemoSessionAfresh(EntryMemos& memos, sql_context ctx, orart_context* c, const char* atName)
+{
+    Session* ps = MemoSession(memos.lastMemo, c, atName);
+    const LastMemoSlot& slot = memos.lastMemo;
+    const bool fLiveAt = ctx == nullptr || (memos.lastContext.ctx == ctx && memos.lastContext.cFrees == slot.cFrees);
+    if (slot.c == c && slot.pMemo != nullptr && fLiveAt)
+        memos.lastEntry = LastEntry{ctx, c, slot.cFrees, slot.pMemo};
+    return ps;
+}
+
 // The transaction manager's answer to "which context holds the calling thread's
 // transaction"; null while none is registered.
 std::atomic<sql_context (*)(void)> g_pfnThreadTxn{nullptr};
@@ -547,7 +569,11 @@ enum class EnterRest {
     ClearCa(ca);
     EntryMemos& memos = t_entry;
     f->fLong = g_fLongWay.load(std::memory_order_relaxed);
-    f->c = ContextIn(memos.lastContext, ctx);
+    // The thread's last entry came by this handle and no context was freed since: both
+    // look-ups stand as they were.
+    const LastEntry& e = memos.lastEntry;
+    const bool fAgain = e.ctx == ctx && e.c != nullptr && e.cFrees == g_cContextFrees.load(std::memory_order_acquire);
+    f->c = fAgain ? e.c : ContextIn(memos.lastContext, ctx);
     if (!f->c)
         return EnterAgain(f, ca, atName, EnterRest::NoContext);
     // In the default context a transaction's session comes first.
@@ -555,7 +581,12 @@ enum class EnterRest {
         return EnterAgain(f, ca, atName, EnterRest::LookUpTxn);
     if (f->fLong)
         return EnterAgain(f, ca, atName, EnterRest::LookUp);
-    f->ps = MemoSession(memos.lastMemo, f->c, atName);
+    const char* name = atName ? atName : "";
+    const SessionMemo* m = e.pMemo;
+    if (fAgain && m->cChanges == g_cSessionChanges.load(std::memory_order_acquire) && SameName(m, name))
+        f->ps = m->ps.get();
+    else
+        f->ps = MemoSessionAfresh(memos, ctx, f->c, atName);
     if (!f->ps)
         return EnterAgain(f, ca, atName, EnterRest::NoSession);
     f->ps->mx.lock();

@@ -346,15 +346,17 @@ using MessageArea = decltype(sqlca::sqlerrm);
     SetCaError(ca, MakeError(-1403));
     ca->sqlcode = 1403;
 }
-inline void ReportNoData(sqlca* ca)
+// Made as the library loads: no guard to test on every end.
+const MessageArea kNoDataArea = MakeNoDataArea();
+// fLong: the long-way switch as the call read it.
+inline void ReportNoData(sqlca* ca, bool fLong)
 {
-    if (g_fLongWay.load(std::memory_order_relaxed)) {
+    if (fLong) {
         ReportNoDataLongWay(ca);
         return;
     }
-    static const MessageArea kNoData = MakeNoDataArea();
     ca->sqlcode = 1403;
-    ca->sqlerrm = kNoData;   // length and text in one copy
+    ca->sqlerrm = kNoDataArea;   // length and text in one copy
 }
 
 // Records the outcome of a statement in the sqlca and, for errors, in the context.
@@ -367,7 +369,7 @@ void Report(orart_context* c, sqlca* ca, const Diag& d)
             c->lastError[std::this_thread::get_id()] = d;
         }
     } else if (d.iCode == 1403) {
-        ReportNoData(ca);
+        ReportNoData(ca, g_fLongWay.load(std::memory_order_relaxed));
     }
 }
 
@@ -1586,7 +1588,7 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
         return;
     }
     if (j < forCount)
-        ReportNoData(ca);
+        ReportNoData(ca, f.fLong);
 }
 
 int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, const orart_into* plan, int cItem,
@@ -1613,7 +1615,7 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
         if (d.iCode < 0)
             Report(f.c, ca, d);
         else
-            ReportNoData(ca);
+            ReportNoData(ca, f.fLong);
         return ORART_INTO_DONE;
     }
     if (!FetchInto(ps, pst, plan, cItem, out))

@@ -265,6 +265,8 @@ bool EqNoCase(const std::string& a, const char* b);
 // when a binding points into the caller's buffers.
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,
              bool fCopy = true, BindCopies* pCopies = nullptr);
+// A descriptor's type code without the null bit DESCRIBE sets.
+constexpr int16_t kTypeBits = 0x7FFF;
 // A cursor's binds at OPEN when every item is a present INTEGER of 4 or 8 bytes or an
 // 8-byte FLOAT: bound as BindRow binds them, without its general set-up. False when an
 // item is any other or SQLite refused one: BindRow then binds them all (again) or reports.
@@ -281,7 +283,7 @@ inline bool BindNumbers(sqlite3_stmt* pStmt, int cBind, const SQLDA* da)
         const int16_t* ind = pI ? pI[k] : nullptr;
         if (!e || (ind && *ind < 0))
             return false;
-        const int16_t t = static_cast<int16_t>(pT[k] & 0x7FFF);
+        const int16_t t = static_cast<int16_t>(pT[k] & kTypeBits);
         const int32_t L = pL[k];
         int rc;
         if (t == ORART_INTEGER && L == static_cast<int32_t>(sizeof(int32_t))) {

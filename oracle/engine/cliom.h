@@ -9,6 +9,7 @@
 // cur0YY on the default connection, st1YY and cur1YY on named ones.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -65,6 +66,15 @@ extern const OraTextRow kTextSingleThread[];
 extern const OraTextRow kTextXa[];
 
 inline const OraEngine* ORAGetEngine() { return ORAGetProfile()->pEngine; }
+
+}  // extern "C"
+
+// The build's profile once a frame has looked it up, when its engine's context step is
+// the record's own context (ORAGetContext) and it has no per-statement context step;
+// null before, or for any other engine.
+extern std::atomic<const OraProfile*> g_pOraPlainProfile;
+
+extern "C" {
 // Every engine line of the trace names the engine, whichever fragment writes it.
 inline const char* ORAEngMod() { return ORAGetProfile()->vcEngine; }
 
@@ -160,3 +170,27 @@ void ORASetCompileWarning(CLIStmtRec* pStmt);
 void ORAFreeStmtRec(CLIStmtRec* pStmt);
 
 }  // extern "C"
+
+// 1 when the CLOSE of a query's cursor may leave it to the next OPEN: the run time
+// answered the end of its rows to a FETCH, and its CLOSE could answer nothing but
+// success (the session stood since the open, no trace, no statement-context step).
+// Inline: a loop closes its cursor after every fetch.
+inline int ORACloseEnded(CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (fTraceOn || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
+        pStmt->kind != CLI_KIND_SELECT || (pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING))
+        return 0;
+    // The end marks of the row buffer: a FETCH of this open answered 1403 (a short batch,
+    // or the end itself); the run time's cursor is done and holds nothing.
+    const ORowBuf& v = pOStmt->vRow;
+    if (v.fNoData == 0 && (v.cSelData <= 0 || v.cSelData >= v.cSelDim)) return 0;
+    // The context step of the close's frame, as the long way takes it (the record's own
+    // context without a call when the frame's road is plain).
+    const sql_context ctx = g_pOraPlainProfile.load(std::memory_order_relaxed) != nullptr
+                                ? ORAContextOf(pStmt->parent != nullptr
+                                                   ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo)
+                                                   : nullptr)
+                                : ORAGetEngine()->pfnContext(pStmt->parent);
+    return ctx == pOStmt->pOpenCtx && orart_session_stamp(ctx) == pOStmt->uOpenStamp ? 1 : 0;
+}

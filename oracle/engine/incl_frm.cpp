@@ -32,24 +32,19 @@ void EndPoolsAtExit()
     g_fExiting = true;
 }
 
-// The build's profile, kept after the first look: the frames' common road then makes no
-// call (it never changes; ORAGetProfile answers the same constant every time).
-std::atomic<const OraProfile*> g_pProfile{nullptr};
-
-// Looks the profile up and keeps it.
+// Looks the profile up and keeps it when its engine's steps are plain.
 const OraProfile* Profile()
 {
     const OraProfile* p = ORAGetProfile();
-    g_pProfile.store(p, std::memory_order_relaxed);
+    if (p->pEngine->pfnContext == ORAGetContext && p->pEngine->pfnStmtContext == nullptr)
+        g_pOraPlainProfile.store(p, std::memory_order_relaxed);
     return p;
 }
 
-// True when a frame of this profile's engine needs no call: the trace off, the context
-// step the record's own context, no per-statement context step.
+// True when a frame needs no call: the engine's steps plain (p kept) and the trace off.
 inline bool PlainFrame(const OraProfile* p)
 {
-    return p != nullptr && !fTraceOn && p->pEngine->pfnContext == ORAGetContext &&
-           p->pEngine->pfnStmtContext == nullptr;
+    return p != nullptr && !fTraceOn;
 }
 
 // ORAEnterFrame with the engine at hand; fPlain: PlainFrame held for it.
@@ -104,11 +99,15 @@ inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLI
 
 }  // namespace
 
+// The profile never changes (ORAGetProfile answers the same constant every time): kept
+// after the first look, the frames' common road makes no call.
+std::atomic<const OraProfile*> g_pOraPlainProfile{nullptr};
+
 extern "C" {
 
 void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
-    const OraProfile* p = g_pProfile.load(std::memory_order_relaxed);
+    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
     if (!PlainFrame(p)) return EnterFrameAnyWay(f, pDbc, iSccsId, fContext);
     EnterFrameWith<true>(p->pEngine, f, pDbc, iSccsId, fContext);
 }
@@ -135,7 +134,7 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
 
 int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
-    const OraProfile* p = g_pProfile.load(std::memory_order_relaxed);
+    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
     if (!PlainFrame(p)) return SelectSlotAnyWay(f, pStmt, iLine);
     return SelectSlotWith<true>(p, f, pStmt, iLine);
 }
@@ -144,7 +143,7 @@ int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextI
 {
     // One look at the profile for both, and no call on the common road: a row fetched
     // one at a time passes here.
-    const OraProfile* p = g_pProfile.load(std::memory_order_relaxed);
+    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
     if (!PlainFrame(p)) return EnterSlotAnyWay(f, pStmt, iSccsId, iLine);
     EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true);
     return SelectSlotWith<true>(p, f, pStmt, iLine);

@@ -47,55 +47,18 @@ inline bool PlainFrame(const OraProfile* p)
     return p != nullptr && !fTraceOn;
 }
 
-// ORAEnterFrame with the engine at hand; fPlain: PlainFrame held for it.
-template <bool fPlain>
-inline void EnterFrameWith(const OraEngine* pEngine, OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
-{
-    f->pDbc = pDbc;
-    f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
-    // The record is at hand: ORAGetDbcId's answer without its call (every statement passes).
-    f->a_sbiDbId = static_cast<int16_t>(ORADbcIdOf(f->pOraDbc));
-    f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
-    // Checked here as well: every statement passes, and the trace is nearly always off.
-    if (!fPlain && fTraceOn) ORATraceHead(f, iSccsId);
-    // The multi-thread engine's context step is the record's context: read here.
-    const auto pfnContext = pEngine->pfnContext;
-    f->pCtx = !fContext                                  ? nullptr
-              : fPlain || pfnContext == ORAGetContext ? ORAContextOf(f->pOraDbc)
-                                                       : pfnContext(pDbc);
-}
-
-// ORASelectSlot with the profile at hand: one look for the range, the declared slots
-// and the engine.
-template <bool fPlain>
-inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
-{
-    const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
-    const int16_t iCurId = fConSlots ? ORACurIdOf(pStmt) : int16_t{-1};
-    if (!fPlain && fTraceOn) ORATraceSlotSql(f, iLine, iCurId);
-    if (!fConSlots || !ORASlotDeclaredIn(pProfile, iCurId)) return -1;
-    const auto pfnStmtContext = pProfile->pEngine->pfnStmtContext;
-    return fPlain || pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
-}
-
 // The frames' road with the trace or an engine's own context steps: out of line, so the
 // common road holds no registers for the calls.
 [[gnu::noinline]] void EnterFrameAnyWay(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
-    EnterFrameWith<false>(Profile()->pEngine, f, pDbc, iSccsId, fContext);
+    ora_frame::EnterFrameWith<false>(Profile()->pEngine, f, pDbc, iSccsId, fContext);
 }
 
 [[gnu::noinline]] int16_t SelectSlotAnyWay(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
-    return SelectSlotWith<false>(Profile(), f, pStmt, iLine);
+    return ora_frame::SelectSlotWith<false>(Profile(), f, pStmt, iLine);
 }
 
-[[gnu::noinline]] int16_t EnterSlotAnyWay(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
-{
-    const OraProfile* pProfile = Profile();
-    EnterFrameWith<false>(pProfile->pEngine, f, pStmt->parent, iSccsId, true);
-    return SelectSlotWith<false>(pProfile, f, pStmt, iLine);
-}
 
 }  // namespace
 
@@ -109,7 +72,7 @@ void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
     const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
     if (!PlainFrame(p)) return EnterFrameAnyWay(f, pDbc, iSccsId, fContext);
-    EnterFrameWith<true>(p->pEngine, f, pDbc, iSccsId, fContext);
+    ora_frame::EnterFrameWith<true>(p->pEngine, f, pDbc, iSccsId, fContext);
 }
 
 void ORATraceHead(const OraFrame* f, OraTextId iSccsId)
@@ -136,17 +99,14 @@ int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
     const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
     if (!PlainFrame(p)) return SelectSlotAnyWay(f, pStmt, iLine);
-    return SelectSlotWith<true>(p, f, pStmt, iLine);
+    return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
 }
 
-int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
+int16_t ORAEnterSlotAnyWay(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
 {
-    // One look at the profile for both, and no call on the common road: a row fetched
-    // one at a time passes here.
-    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
-    if (!PlainFrame(p)) return EnterSlotAnyWay(f, pStmt, iSccsId, iLine);
-    EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true);
-    return SelectSlotWith<true>(p, f, pStmt, iLine);
+    const OraProfile* pProfile = Profile();
+    ora_frame::EnterFrameWith<false>(pProfile->pEngine, f, pStmt->parent, iSccsId, true);
+    return ora_frame::SelectSlotWith<false>(pProfile, f, pStmt, iLine);
 }
 
 void ORAWatchProcessExit()

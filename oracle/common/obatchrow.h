@@ -121,9 +121,11 @@ inline const ORowSteps* PointBatchDA(CLIStmtRec* pStmt, const DbcInfo* pODbc, SQ
 // drops the steps), and the elements' forms are the ones its pointing wrote: the row
 // needs no look at its bindings. Inline: the FETCH of a new batch serves its first row
 // here.
-[[gnu::always_inline]] inline int ServeBatchRow(CLIStmtRec* pStmt, int16_t cMark, const ORowSteps* k, bool fFresh)
+// v: the statement's row buffer (the caller's own reference: a caller that has just
+// set the batch's first row lets the compiler see it).
+[[gnu::always_inline]] inline int ServeBatchRow(CLIStmtRec* pStmt, const ORowBuf& v, int16_t cMark, const ORowSteps* k,
+                                                bool fFresh)
 {
-    const ORowBuf& v = pStmt->pORAStmt->vRow;
     const int32_t iRow = v.iSelPos;
     if (iRow < 0 || iRow >= v.cSelDim) return ORA_ROW_DECLINED;
     const int16_t cItem = k->cItem;

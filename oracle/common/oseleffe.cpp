@@ -542,7 +542,7 @@ int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
     if (k == nullptr || k->fBatch == 0 || k->fLongWay != 0) return ORA_ROW_DECLINED;
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
     if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return ORA_ROW_DECLINED;
-    return ServeBatchRow(pStmt, cMark, k, false);
+    return ServeBatchRow(pStmt, pStmt->pORAStmt->vRow, cMark, k, false);
 }
 
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)

@@ -84,10 +84,10 @@ void ReleaseStmt(CLIStmtRec* pStmt)
 [[gnu::always_inline]] inline SQLRETURN CloseStmt(CLIStmtRec* pStmt)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (pOStmt != nullptr) pOStmt->fClosedEnded = 0;
-    if (ORACloseEnded(pStmt) != 0) {
+    const int fEnded = ORACloseEnded(pStmt);
+    if (pOStmt != nullptr) pOStmt->fClosedEnded = fEnded != 0 ? 1 : 0;
+    if (fEnded != 0) {
         pStmt->curstate = CLI_CUR_CLOSED;
-        pOStmt->fClosedEnded = 1;
     } else if (CloseStep(pStmt) != 0) {
         return SQL_ERROR;
     }

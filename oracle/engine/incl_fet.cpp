@@ -91,7 +91,7 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
     const int16_t cMark = MarkCount(pStmt);
     // A row of a batch goes by the kept plan when the plan takes it (marks included).
     int rc = pStmt->kind != CLI_KIND_SELECT || v.cSelDim <= 1 ? ORA_ROW_DECLINED
-             : k != nullptr                                   ? orow::ServeBatchRow(pStmt, cMark, k, true)
+             : k != nullptr                                   ? orow::ServeBatchRow(pStmt, v, cMark, k, true)
                                                               : ORASetSelectBatchRow(pStmt, cMark);
     if (rc == ORA_ROW_DECLINED) {
         MarkColumns(pStmt, 0, cMark);

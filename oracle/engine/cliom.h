@@ -198,6 +198,12 @@ inline int ORACloseEnded(CLIStmtRec* pStmt)
 // The frame's steps, for incl_frm.cpp and the inline ORAEnterSlot.
 namespace ora_frame {
 
+// True when a frame needs no call: the engine's steps plain (p kept) and the trace off.
+inline bool PlainFrame(const OraProfile* p)
+{
+    return p != nullptr && !fTraceOn;
+}
+
 // ORAEnterFrame with the engine at hand; fPlain: the plain profile is kept and the trace is off.
 template <bool fPlain>
 inline void EnterFrameWith(const OraEngine* pEngine, OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
@@ -237,7 +243,7 @@ inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLI
 inline int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
 {
     const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
-    if (p == nullptr || fTraceOn) return ORAEnterSlotAnyWay(f, pStmt, iSccsId, iLine);
+    if (!ora_frame::PlainFrame(p)) return ORAEnterSlotAnyWay(f, pStmt, iSccsId, iLine);
     ora_frame::EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true);
     return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
 }

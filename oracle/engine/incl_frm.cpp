@@ -41,12 +41,6 @@ const OraProfile* Profile()
     return p;
 }
 
-// True when a frame needs no call: the engine's steps plain (p kept) and the trace off.
-inline bool PlainFrame(const OraProfile* p)
-{
-    return p != nullptr && !fTraceOn;
-}
-
 // The frames' road with the trace or an engine's own context steps: out of line, so the
 // common road holds no registers for the calls.
 [[gnu::noinline]] void EnterFrameAnyWay(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
@@ -59,7 +53,6 @@ inline bool PlainFrame(const OraProfile* p)
     return ora_frame::SelectSlotWith<false>(Profile(), f, pStmt, iLine);
 }
 
-
 }  // namespace
 
 // The profile never changes (ORAGetProfile answers the same constant every time): kept
@@ -71,7 +64,7 @@ extern "C" {
 void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
     const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
-    if (!PlainFrame(p)) return EnterFrameAnyWay(f, pDbc, iSccsId, fContext);
+    if (!ora_frame::PlainFrame(p)) return EnterFrameAnyWay(f, pDbc, iSccsId, fContext);
     ora_frame::EnterFrameWith<true>(p->pEngine, f, pDbc, iSccsId, fContext);
 }
 
@@ -98,7 +91,7 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
 int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
     const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
-    if (!PlainFrame(p)) return SelectSlotAnyWay(f, pStmt, iLine);
+    if (!ora_frame::PlainFrame(p)) return SelectSlotAnyWay(f, pStmt, iLine);
     return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
 }
 

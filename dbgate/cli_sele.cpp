@@ -86,8 +86,9 @@ SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTyp
     return rc;
 }
 
-SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
-                     SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+// Its call frame inline: a loop binds again after every execute.
+[[gnu::flatten]] SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                                      SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     if (fTraceOn) {  // one check of the switch: a loop binds again after every execute
         CLI_ENTRY(kMod, "SQLBindCol");

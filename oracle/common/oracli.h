@@ -181,10 +181,6 @@ ORA_API SQLRETURN ORAChkConnInfo(CLIDbc* pDbc, char* vcUser, char* vcAuth);
 // Closes the cursor of the statement's slot; 0, or -1 with the error on the statement.
 // Changes neither curstate nor state.
 int ORACloseCur(CLIStmtRec* pStmt);
-// 1 when the CLOSE of a query's cursor may leave it to the next OPEN: the run time
-// answered the end of its rows to a FETCH, and its CLOSE could answer nothing but
-// success (the session stood since the open, no trace, no statement-context step).
-int ORACloseEnded(CLIStmtRec* pStmt);
 // Gives the statement's cursor slot back to its connection's map.
 void ORAResetCurId(CLIStmtRec* pStmt);
 // Ends every pooled session and empties the pools (process detach).

@@ -107,15 +107,10 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
 // number the long way reads back from its text, out of an integer's range or with a
 // fraction it reports); the long way serves that row. The first cMark columns are given
 // the served-row mark (more columns than items: declined).
-// k: the steps ORAPointBatchDA answered earlier in the same call (null: looked up and
-// checked here).
+// A new batch's first row goes by orow::ServeBatchRow (obatchrow.h) with the steps its
+// pointing checked.
 constexpr int ORA_ROW_DECLINED = 2;
-int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark, const ORowSteps* k = nullptr);
-// ORASetSelectRowDA before the FETCH of a new batch (trace off, no row set, no buffered
-// row left) of a query whose kept steps hold a batch plan: the SQLDA pointed by them and
-// the steps answered, for ORASetSelectBatchRow to serve the batch's first row with. Null,
-// with nothing written, for any other query (CLI_VARCHAR set, no plan, the long way).
-const ORowSteps* ORAPointBatchDA(CLIStmtRec* pStmt, const DbcInfo* pODbc, struct SQLDA* sdp);
+int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark);
 // Completes a row set of cRows fetched rows (indicators widened, NULLs cleared,
 // lengths stored); the arrays' elements past cRows are left as they are. 0 or 1.
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows);

@@ -80,6 +80,73 @@ void ReleaseStmt(CLIStmtRec* pStmt)
     CLIFreeMemory(pStmt);
 }
 
+// Option 0. A cursor that ran to its end is left to the next OPEN, which resets it anyway.
+[[gnu::always_inline]] inline SQLRETURN CloseStmt(CLIStmtRec* pStmt)
+{
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    const int fEnded = ORACloseEnded(pStmt);
+    if (pOStmt != nullptr) pOStmt->fClosedEnded = fEnded != 0 ? 1 : 0;
+    if (fEnded != 0) {
+        pStmt->curstate = CLI_CUR_CLOSED;
+    } else if (CloseStep(pStmt) != 0) {
+        return SQL_ERROR;
+    }
+    if (pStmt->state == CLI_STMT_EXECUTED || pStmt->state == CLI_STMT_FETCHING) pStmt->state = CLI_STMT_PREPARED;
+    return SQL_SUCCESS;
+}
+
+// The options with the trace lines; out of line, so the close of a loop keeps no
+// registers for them.
+[[gnu::noinline]] SQLRETURN FreeStmtAnyWay(CLIStmt* pHead, SQLSMALLINT fOption)
+{
+    // One read of the trace switch for both groups of lines.
+    const bool fTrace = fTraceOn;
+    if (fTrace) {
+        ORA_ENTRY(kMod, "ORAFreeStmt");
+        ORA_TRACE_P(kMod, "pStmt", pHead);
+    }
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    if (fTrace) {
+        ORA_TRACE_L(kMod, "fOption", fOption);
+        ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
+        ORA_TRACE_L(kMod, "pStmt->state", pStmt->state);
+        ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+        ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
+    }
+
+    ORAStmt* pOStmt = pStmt->pORAStmt;
+    switch (fOption) {
+    case SQL_CLOSE:
+        return CloseStmt(pStmt);
+    case SQL_DROP:
+        if (CloseStep(pStmt) != 0) return SQL_ERROR;
+        ReleaseStmt(pStmt);
+        return SQL_SUCCESS;
+    case SQL_UNBIND:
+        if (int16_t n = InUse(pStmt->appRow); n > 0)
+            std::memset(pStmt->appRow.pDescItem, 0, static_cast<size_t>(n) * sizeof(CLIDescItem));
+        pStmt->appRow.cDesc = 0;
+        if (pOStmt != nullptr) {
+            pOStmt->pRowsFetched = nullptr;
+            pOStmt->iRowNum = 0;
+            ORADropRowSteps(pOStmt);
+        }
+        return SQL_SUCCESS;
+    case SQL_RESET_PARAMS:
+        if (int16_t n = InUse(pStmt->appParam); n > 0)
+            std::memset(pStmt->appParam.pDescItem, 0, static_cast<size_t>(n) * sizeof(CLIDescItem));
+        pStmt->appParam.cDesc = 0;
+        if (pOStmt != nullptr) {
+            pOStmt->pParamsProcessed = nullptr;
+            pOStmt->cParamSet = 0;
+        }
+        return SQL_SUCCESS;
+    default:
+        return SQL_SUCCESS;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -122,58 +189,9 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
 
 SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
 {
-    ORA_ENTRY(kMod, "ORAFreeStmt");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    if (pHead == nullptr) return SQL_ERROR;
-    CLIStmtRec* pStmt = StmtRec(pHead);
-    // One test of the trace switch for the lines: a loop closes its cursor after every fetch.
-    if (fTraceOn) {
-        ORA_TRACE_L(kMod, "fOption", fOption);
-        ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
-        ORA_TRACE_L(kMod, "pStmt->state", pStmt->state);
-        ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
-        ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
-    }
-
-    ORAStmt* pOStmt = pStmt->pORAStmt;
-    switch (fOption) {
-    case SQL_CLOSE:
-        // A cursor that ran to its end is left to the next OPEN, which resets it anyway.
-        if (pOStmt != nullptr) pOStmt->fClosedEnded = 0;
-        if (ORACloseEnded(pStmt) != 0) {
-            pStmt->curstate = CLI_CUR_CLOSED;
-            pOStmt->fClosedEnded = 1;
-        } else if (CloseStep(pStmt) != 0) {
-            return SQL_ERROR;
-        }
-        if (pStmt->state == CLI_STMT_EXECUTED || pStmt->state == CLI_STMT_FETCHING) pStmt->state = CLI_STMT_PREPARED;
-        return SQL_SUCCESS;
-    case SQL_DROP:
-        if (CloseStep(pStmt) != 0) return SQL_ERROR;
-        ReleaseStmt(pStmt);
-        return SQL_SUCCESS;
-    case SQL_UNBIND:
-        if (int16_t n = InUse(pStmt->appRow); n > 0)
-            std::memset(pStmt->appRow.pDescItem, 0, static_cast<size_t>(n) * sizeof(CLIDescItem));
-        pStmt->appRow.cDesc = 0;
-        if (pOStmt != nullptr) {
-            pOStmt->pRowsFetched = nullptr;
-            pOStmt->iRowNum = 0;
-            ORADropRowSteps(pOStmt);
-        }
-        return SQL_SUCCESS;
-    case SQL_RESET_PARAMS:
-        if (int16_t n = InUse(pStmt->appParam); n > 0)
-            std::memset(pStmt->appParam.pDescItem, 0, static_cast<size_t>(n) * sizeof(CLIDescItem));
-        pStmt->appParam.cDesc = 0;
-        if (pOStmt != nullptr) {
-            pOStmt->pParamsProcessed = nullptr;
-            pOStmt->cParamSet = 0;
-        }
-        return SQL_SUCCESS;
-    default:
-        return SQL_SUCCESS;
-    }
+    // The close of a loop with the trace off: no lines, nothing but the close.
+    if (fOption == SQL_CLOSE && pHead != nullptr && !fTraceOn) return CloseStmt(StmtRec(pHead));
+    return FreeStmtAnyWay(pHead, fOption);
 }
 
 SQLRETURN ORACloseCursor(CLIStmt* pStmt)

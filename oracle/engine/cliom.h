@@ -9,6 +9,7 @@
 // cur0YY on the default connection, st1YY and cur1YY on named ones.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -65,6 +66,15 @@ extern const OraTextRow kTextSingleThread[];
 extern const OraTextRow kTextXa[];
 
 inline const OraEngine* ORAGetEngine() { return ORAGetProfile()->pEngine; }
+
+}  // extern "C"
+
+// The build's profile once a frame has looked it up, when its engine's context step is
+// the record's own context (ORAGetContext) and it has no per-statement context step;
+// null before, or for any other engine.
+extern std::atomic<const OraProfile*> g_pOraPlainProfile;
+
+extern "C" {
 // Every engine line of the trace names the engine, whichever fragment writes it.
 inline const char* ORAEngMod() { return ORAGetProfile()->vcEngine; }
 
@@ -82,8 +92,8 @@ typedef struct OraFrame {
 // (nothing traced when the build has none for it), then runs the engine's context
 // step; without fContext the frame has no context (the default one).
 void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId, bool fContext = true);
-// ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
-int16_t ORAEnterSlot(OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine);
+// ORAEnterSlot's road with the trace on or an engine's own context steps.
+int16_t ORAEnterSlotAnyWay(OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine);
 // The head lines of a statement group: identification text, connection id and name.
 void ORATraceHead(const OraFrame* pFrame, OraTextId iSccsId);
 // The AT name handed to the run time: none for the default connection.
@@ -160,3 +170,80 @@ void ORASetCompileWarning(CLIStmtRec* pStmt);
 void ORAFreeStmtRec(CLIStmtRec* pStmt);
 
 }  // extern "C"
+
+// 1 when the CLOSE of a query's cursor may leave it to the next OPEN: the run time
+// answered the end of its rows to a FETCH, and its CLOSE could answer nothing but
+// success (the session stood since the open, no trace, no statement-context step).
+// Inline: a loop closes its cursor after every fetch.
+inline int ORACloseEnded(CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (fTraceOn || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
+        pStmt->kind != CLI_KIND_SELECT || (pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING))
+        return 0;
+    // The end marks of the row buffer: a FETCH of this open answered 1403 (a short batch,
+    // or the end itself); the run time's cursor is done and holds nothing.
+    const ORowBuf& v = pOStmt->vRow;
+    if (v.fNoData == 0 && (v.cSelData <= 0 || v.cSelData >= v.cSelDim)) return 0;
+    // The context step of the close's frame, as the long way takes it (the record's own
+    // context without a call when the frame's road is plain).
+    const sql_context ctx = g_pOraPlainProfile.load(std::memory_order_relaxed) != nullptr
+                                ? ORAContextOf(pStmt->parent != nullptr
+                                                   ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo)
+                                                   : nullptr)
+                                : ORAGetEngine()->pfnContext(pStmt->parent);
+    return ctx == pOStmt->pOpenCtx && orart_session_stamp(ctx) == pOStmt->uOpenStamp ? 1 : 0;
+}
+
+// The frame's steps, for incl_frm.cpp and the inline ORAEnterSlot.
+namespace ora_frame {
+
+// True when a frame needs no call: the engine's steps plain (p kept) and the trace off.
+inline bool PlainFrame(const OraProfile* p)
+{
+    return p != nullptr && !fTraceOn;
+}
+
+// ORAEnterFrame with the engine at hand; fPlain: the plain profile is kept and the trace is off.
+template <bool fPlain>
+inline void EnterFrameWith(const OraEngine* pEngine, OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
+{
+    f->pDbc = pDbc;
+    f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
+    // The record is at hand: ORAGetDbcId's answer without its call (every statement passes).
+    f->a_sbiDbId = static_cast<int16_t>(ORADbcIdOf(f->pOraDbc));
+    f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
+    // Checked here as well: every statement passes, and the trace is nearly always off.
+    if (!fPlain && fTraceOn) ORATraceHead(f, iSccsId);
+    // The multi-thread engine's context step is the record's context: read here.
+    const auto pfnContext = pEngine->pfnContext;
+    f->pCtx = !fContext                                  ? nullptr
+              : fPlain || pfnContext == ORAGetContext ? ORAContextOf(f->pOraDbc)
+                                                       : pfnContext(pDbc);
+}
+
+// ORASelectSlot with the profile at hand: one look for the range, the declared slots
+// and the engine.
+template <bool fPlain>
+inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
+{
+    const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
+    const int16_t iCurId = fConSlots ? ORACurIdOf(pStmt) : int16_t{-1};
+    if (!fPlain && fTraceOn) ORATraceSlotSql(f, iLine, iCurId);
+    if (!fConSlots || !ORASlotDeclaredIn(pProfile, iCurId)) return -1;
+    const auto pfnStmtContext = pProfile->pEngine->pfnStmtContext;
+    return fPlain || pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
+}
+
+}  // namespace ora_frame
+
+// ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
+// Inline, one look at the profile for both and no call on the common road: every
+// execute of a query and every FETCH passes here.
+inline int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
+{
+    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
+    if (!ora_frame::PlainFrame(p)) return ORAEnterSlotAnyWay(f, pStmt, iSccsId, iLine);
+    ora_frame::EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true);
+    return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
+}

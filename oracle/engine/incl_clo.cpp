@@ -26,19 +26,4 @@ int ORACloseCur(CLIStmtRec* pStmt)
     return 0;
 }
 
-int ORACloseEnded(CLIStmtRec* pStmt)
-{
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (fTraceOn || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
-        pStmt->kind != CLI_KIND_SELECT || (pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING))
-        return 0;
-    // The end marks of the row buffer: a FETCH of this open answered 1403 (a short batch,
-    // or the end itself); the run time's cursor is done and holds nothing.
-    const ORowBuf& v = pOStmt->vRow;
-    if (v.fNoData == 0 && (v.cSelData <= 0 || v.cSelData >= v.cSelDim)) return 0;
-    // The context step of the close's frame, as the long way takes it.
-    const sql_context ctx = ORAGetEngine()->pfnContext(pStmt->parent);
-    return ctx == pOStmt->pOpenCtx && orart_session_stamp(ctx) == pOStmt->uOpenStamp ? 1 : 0;
-}
-
 }  // extern "C"

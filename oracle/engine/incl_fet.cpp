@@ -6,6 +6,7 @@
 
 #include "cliom.h"
 #include "clidiag.h"
+#include "obatchrow.h"
 #include "ocatalog.h"
 #include "oraerr.h"
 #include "orasqlda.h"
@@ -84,13 +85,14 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
 }
 
 // Delivers the buffered row at iSelPos and moves on to the next one. Inline: each row of
-// a batch passes here. k: the batch steps ORAPointBatchDA answered in this call.
+// a batch passes here. k: the batch steps orow::PointBatchDA answered in this call.
 [[gnu::always_inline]] inline int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, const ORowSteps* k = nullptr)
 {
     const int16_t cMark = MarkCount(pStmt);
     // A row of a batch goes by the kept plan when the plan takes it (marks included).
-    int rc =
-        pStmt->kind == CLI_KIND_SELECT && v.cSelDim > 1 ? ORASetSelectBatchRow(pStmt, cMark, k) : ORA_ROW_DECLINED;
+    int rc = pStmt->kind != CLI_KIND_SELECT || v.cSelDim <= 1 ? ORA_ROW_DECLINED
+             : k != nullptr                                   ? orow::ServeBatchRow(pStmt, v, cMark, k, true)
+                                                              : ORASetSelectBatchRow(pStmt, cMark);
     if (rc == ORA_ROW_DECLINED) {
         MarkColumns(pStmt, 0, cMark);
         rc = ServeRowLongWay(pStmt);
@@ -248,7 +250,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
         // A new batch by the kept batch plan: what follows below for it, with the steps
         // checked once for the SQLDA and the batch's first row.
         if (v.iSelPos == 0 && v.cSelData == 0) {
-            if (const ORowSteps* k = ORAPointBatchDA(pStmt, pOraDbc, pOraDbc->sdp); k != nullptr) {
+            if (const ORowSteps* k = orow::PointBatchDA(pStmt, pOraDbc, pOraDbc->sdp); k != nullptr) {
                 const auto cSelSiz = static_cast<uint32_t>(v.cSelDim);
                 return AfterFetch(pStmt, v, ca, FetchCur(pStmt, pOraDbc->sdp, cSelSiz, &ca), cSelSiz, false, k);
             }

@@ -32,85 +32,40 @@ void EndPoolsAtExit()
     g_fExiting = true;
 }
 
-// The build's profile, kept after the first look: the frames' common road then makes no
-// call (it never changes; ORAGetProfile answers the same constant every time).
-std::atomic<const OraProfile*> g_pProfile{nullptr};
-
-// Looks the profile up and keeps it.
+// Looks the profile up and keeps it when its engine's steps are plain.
 const OraProfile* Profile()
 {
     const OraProfile* p = ORAGetProfile();
-    g_pProfile.store(p, std::memory_order_relaxed);
+    if (p->pEngine->pfnContext == ORAGetContext && p->pEngine->pfnStmtContext == nullptr)
+        g_pOraPlainProfile.store(p, std::memory_order_relaxed);
     return p;
-}
-
-// True when a frame of this profile's engine needs no call: the trace off, the context
-// step the record's own context, no per-statement context step.
-inline bool PlainFrame(const OraProfile* p)
-{
-    return p != nullptr && !fTraceOn && p->pEngine->pfnContext == ORAGetContext &&
-           p->pEngine->pfnStmtContext == nullptr;
-}
-
-// ORAEnterFrame with the engine at hand; fPlain: PlainFrame held for it.
-template <bool fPlain>
-inline void EnterFrameWith(const OraEngine* pEngine, OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
-{
-    f->pDbc = pDbc;
-    f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
-    // The record is at hand: ORAGetDbcId's answer without its call (every statement passes).
-    f->a_sbiDbId = static_cast<int16_t>(ORADbcIdOf(f->pOraDbc));
-    f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
-    // Checked here as well: every statement passes, and the trace is nearly always off.
-    if (!fPlain && fTraceOn) ORATraceHead(f, iSccsId);
-    // The multi-thread engine's context step is the record's context: read here.
-    const auto pfnContext = pEngine->pfnContext;
-    f->pCtx = !fContext                                  ? nullptr
-              : fPlain || pfnContext == ORAGetContext ? ORAContextOf(f->pOraDbc)
-                                                       : pfnContext(pDbc);
-}
-
-// ORASelectSlot with the profile at hand: one look for the range, the declared slots
-// and the engine.
-template <bool fPlain>
-inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
-{
-    const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
-    const int16_t iCurId = fConSlots ? ORACurIdOf(pStmt) : int16_t{-1};
-    if (!fPlain && fTraceOn) ORATraceSlotSql(f, iLine, iCurId);
-    if (!fConSlots || !ORASlotDeclaredIn(pProfile, iCurId)) return -1;
-    const auto pfnStmtContext = pProfile->pEngine->pfnStmtContext;
-    return fPlain || pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
 }
 
 // The frames' road with the trace or an engine's own context steps: out of line, so the
 // common road holds no registers for the calls.
 [[gnu::noinline]] void EnterFrameAnyWay(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
-    EnterFrameWith<false>(Profile()->pEngine, f, pDbc, iSccsId, fContext);
+    ora_frame::EnterFrameWith<false>(Profile()->pEngine, f, pDbc, iSccsId, fContext);
 }
 
 [[gnu::noinline]] int16_t SelectSlotAnyWay(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
-    return SelectSlotWith<false>(Profile(), f, pStmt, iLine);
-}
-
-[[gnu::noinline]] int16_t EnterSlotAnyWay(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
-{
-    const OraProfile* pProfile = Profile();
-    EnterFrameWith<false>(pProfile->pEngine, f, pStmt->parent, iSccsId, true);
-    return SelectSlotWith<false>(pProfile, f, pStmt, iLine);
+    return ora_frame::SelectSlotWith<false>(Profile(), f, pStmt, iLine);
 }
 
 }  // namespace
+
+// The profile never changes (ORAGetProfile answers the same constant every time): kept
+// after the first look, the frames' common road makes no call.
+std::atomic<const OraProfile*> g_pOraPlainProfile{nullptr};
 
 extern "C" {
 
 void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
-    const OraProfile* p = g_pProfile.load(std::memory_order_relaxed);
-    if (!PlainFrame(p)) return EnterFrameAnyWay(f, pDbc, iSccsId, fContext);
-    EnterFrameWith<true>(p->pEngine, f, pDbc, iSccsId, fContext);
+    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
+    if (!ora_frame::PlainFrame(p)) return EnterFrameAnyWay(f, pDbc, iSccsId, fContext);
+    ora_frame::EnterFrameWith<true>(p->pEngine, f, pDbc, iSccsId, fContext);
 }
 
 void ORATraceHead(const OraFrame* f, OraTextId iSccsId)
@@ -135,19 +90,16 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
 
 int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
-    const OraProfile* p = g_pProfile.load(std::memory_order_relaxed);
-    if (!PlainFrame(p)) return SelectSlotAnyWay(f, pStmt, iLine);
-    return SelectSlotWith<true>(p, f, pStmt, iLine);
+    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
+    if (!ora_frame::PlainFrame(p)) return SelectSlotAnyWay(f, pStmt, iLine);
+    return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
 }
 
-int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
+int16_t ORAEnterSlotAnyWay(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
 {
-    // One look at the profile for both, and no call on the common road: a row fetched
-    // one at a time passes here.
-    const OraProfile* p = g_pProfile.load(std::memory_order_relaxed);
-    if (!PlainFrame(p)) return EnterSlotAnyWay(f, pStmt, iSccsId, iLine);
-    EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true);
-    return SelectSlotWith<true>(p, f, pStmt, iLine);
+    const OraProfile* pProfile = Profile();
+    ora_frame::EnterFrameWith<false>(pProfile->pEngine, f, pStmt->parent, iSccsId, true);
+    return ora_frame::SelectSlotWith<false>(pProfile, f, pStmt, iLine);
 }
 
 void ORAWatchProcessExit()

@@ -419,6 +419,78 @@ TEST_F(EngineUnit, FrameAnswersAsTheEngineSteps)
     EXPECT_EQ(ORAFreeStmt(pStmt, SQL_DROP), SQL_SUCCESS);
 }
 
+// The close of an ended query looks at the context its frame would take: the engine's
+// step, run on the record as it was. A record context the step would replace never lets
+// the close leave the cursor to the next open.
+TEST_F(EngineUnit, CloseOfAnEndedCursorTakesTheEngineContext)
+{
+    conn::Entry a{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, a), SQL_SUCCESS) << Show(p);
+    const bool fTraceWas = fTraceOn;
+    fTraceOn = false;
+    CLIStmtRec* pStmt = Prepared(p, "select 1 from dual");
+    ASSERT_EQ(ORAExecute(pStmt), SQL_SUCCESS) << Show(pStmt);
+    EXPECT_EQ(ORAFetch(pStmt), SQL_SUCCESS) << Show(pStmt);
+    EXPECT_EQ(ORAFetch(pStmt), SQL_NO_DATA_FOUND) << Show(pStmt);
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    ASSERT_NE(pOStmt->uOpenStamp, 0u);
+    auto* pRec = static_cast<DbcInfo*>(p->dbcinfo);
+    orart_context* const kept = pRec->context;
+    static char stand;
+    auto* const planted = reinterpret_cast<orart_context*>(&stand);
+    for (orart_context* const held : {kept, planted}) {
+        SCOPED_TRACE(held == kept ? "the record's context" : "a planted context");
+        pRec->context = held;
+        const sql_context want = ORAGetEngine()->pfnContext(p);
+        pRec->context = held;
+        // The stamp is asked only of the open's own context (a planted one is no context).
+        const int fWant = want == pOStmt->pOpenCtx && orart_session_stamp(want) == pOStmt->uOpenStamp ? 1 : 0;
+        if (held == kept) EXPECT_EQ(fWant, 1);
+        EXPECT_EQ(ORACloseEnded(pStmt), fWant);
+    }
+    pRec->context = kept;
+    fTraceOn = fTraceWas;
+    EXPECT_EQ(ORAFreeStmt(pStmt, SQL_DROP), SQL_SUCCESS);
+}
+
+// Every option of a statement's release traces its entry and the statement as it
+// finds it, the close of a query read to its end too (with the trace off that close
+// has a road of its own).
+TEST_F(EngineUnit, FreeStmtTracesEveryOption)
+{
+    conn::Entry a{{"username", "scott", 1}, {"password", kPassword, 2}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Connect(p, a), SQL_SUCCESS) << Show(p);
+    const bool fTraceWas = fTraceOn;
+    for (const SQLSMALLINT fOption : {SQL_CLOSE, SQL_DROP, SQL_UNBIND, SQL_RESET_PARAMS}) {
+        SCOPED_TRACE("option " + std::to_string(fOption));
+        fTraceOn = false;
+        CLIStmtRec* q = Prepared(p, "select 1 from dual");
+        ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
+        EXPECT_EQ(ORAFetch(q), SQL_SUCCESS) << Show(q);
+        EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND) << Show(q);
+        fTraceOn = true;
+        const std::vector<std::string> want = {
+            "----- ORAFreeStmt",
+            "pStmt=" + std::to_string(reinterpret_cast<intptr_t>(q)) + "L",
+            "fOption=" + std::to_string(fOption) + "L",
+            std::string("pStmt->vcCurName=") + cli::TraceText(q->vcCurName),
+            "pStmt->state=" + std::to_string(q->state) + "L",
+            "pStmt->kind=" + std::to_string(q->kind) + "L",
+            "pStmt->curstate=" + std::to_string(q->curstate) + "L",
+        };
+        const size_t iTrace = Trace().size();
+        EXPECT_EQ(ORAFreeStmt(q, fOption), SQL_SUCCESS);
+        fTraceOn = false;
+        std::vector<std::string> got = TraceFrom(iTrace);
+        if (got.size() > want.size()) got.resize(want.size());
+        EXPECT_EQ(got, want);
+        if (fOption != SQL_DROP) EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_SUCCESS);
+    }
+    fTraceOn = fTraceWas;
+}
+
 TEST_F(EngineUnit, FailedSessionStatementRollsBackUnlessXA)
 {
     if (!MultiThread()) GTEST_SKIP() << "no XA entries in this build";

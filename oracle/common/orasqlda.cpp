@@ -718,13 +718,27 @@ ORA_PIECE void CopyBytes(void* to, const void* from, size_t cb)
     }
 }
 
+// As CopyBytes, storing zeros (no source to address: the renewal's loop keeps no
+// pointers into one).
 ORA_PIECE void ZeroBytes(void* p, size_t cb)
 {
-    static constexpr char kZero[32] = {};
-    if (cb <= sizeof kZero)
-        CopyBytes(p, kZero, cb);
-    else
-        std::memset(p, 0, cb);
+    auto* d = static_cast<char*>(p);
+    if (cb >= 16 && cb <= 32) {
+        std::memset(d, 0, 16);
+        std::memset(d + cb - 16, 0, 16);
+    } else if (cb >= 8 && cb < 16) {
+        std::memset(d, 0, 8);
+        std::memset(d + cb - 8, 0, 8);
+    } else if (cb >= 4 && cb < 8) {
+        std::memset(d, 0, 4);
+        std::memset(d + cb - 4, 0, 4);
+    } else if (cb >= 1 && cb < 4) {
+        d[0] = 0;
+        d[cb / 2] = 0;
+        d[cb - 1] = 0;
+    } else if (cb > 32) {
+        std::memset(d, 0, cb);
+    }
 }
 
 // The kept list can be written into sdp as DESCRIBE writes it: the same select
@@ -756,13 +770,19 @@ ORA_PIECE void WriteKeptTypes(const ORowShape& k, SQLDA* sdp, int16_t i)
     sdp->T[i] = it.tDescribed;
 }
 
+// An item's name and name length as DESCRIBE writes them.
+ORA_PIECE void WriteKeptName(const ORowShape& k, SQLDA* sdp, int16_t i)
+{
+    const ORowShapeItem& it = k.aItem[i];
+    if (it.cbName > 0) CopyBytes(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
+    sdp->C[i] = it.cbName;
+}
+
 // What the run time's DESCRIBE writes of an item: its length, type, name and name length.
 ORA_PIECE void WriteKeptItem(const ORowShape& k, SQLDA* sdp, int16_t i)
 {
-    const ORowShapeItem& it = k.aItem[i];
     WriteKeptTypes(k, sdp, i);
-    if (it.cbName > 0) CopyBytes(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
-    sdp->C[i] = it.cbName;
+    WriteKeptName(k, sdp, i);
 }
 
 // The count, then each item.
@@ -786,17 +806,22 @@ ORA_PIECE void NoteNamesIn(const CLIStmtRec* pStmt, const ORowShape& k, const SQ
     if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr && pODbc->sdp == sdp) pODbc->uSdpNames = k.uNamesId;
 }
 
+// The connection's settings are those the kept row buffer and impRow were made on.
+ORA_PIECE bool SettingsStand(const DbcInfo* pODbc, const ORowShape& k)
+{
+    return pODbc != nullptr && k.cDimMax == pODbc->cDimMax &&
+           k.fNumberDouble == ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0);
+}
+
 // The kept row buffer and impRow were made for cItem items on these settings and still
 // stand as made.
 ORA_PIECE bool ShapeHead(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, int32_t cItem)
 {
     const ORowShape& k = pOStmt->vShape;
     const ORowBuf& v = pOStmt->vRow;
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
     const CLIDesc& impRow = pStmt->impRow;
     const CLIDesc& appRow = pStmt->appRow;
-    return pODbc != nullptr && k.cItem == cItem && k.cDimMax == pODbc->cDimMax &&
-           k.fNumberDouble == ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0) && v.pORowData == k.pRowData &&
+    return k.cItem == cItem && SettingsStand(DbcInfoOf(pStmt), k) && v.pORowData == k.pRowData &&
            v.cDa == k.cItem && v.cDaMax >= k.cItem && impRow.pDescItem == k.pImpItems && impRow.cDesc == k.cItem &&
            impRow.cDescMax >= k.cItem && appRow.pDescItem != nullptr && appRow.cDesc == k.cItem &&
            appRow.cDescMax >= k.cItem;
@@ -976,10 +1001,10 @@ int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
         for (int16_t i = 0; i < k.cItem; ++i)
             if (!NameRoom(k, sdp, i)) return ORA_KEPT_NONE;
     }
-    // The list about to be written holds k.cItem items.
-    bool fStands = ShapeHead(pStmt, pOStmt, k.cItem);
-    for (int16_t i = 0; fStands && i < k.cItem; ++i) fStands = ItemBuffers(pOStmt, i);
-    if (!fStands) {
+    // The row buffer, impRow and appRow stand as the long way made them for the list
+    // (ShapeHead and ItemBuffers hold): every writer of them drops the list first
+    // (ORADropRowSteps). The connection's settings have writers of their own.
+    if (!SettingsStand(pODbc, k)) {
         WriteKeptList(k, sdp);
         sdp->N = sdp->F;
         NoteNamesIn(pStmt, k, sdp);
@@ -987,16 +1012,14 @@ int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
     }
     // Both sets of writes in one pass. impRow's described fields hold the kept ones: only
     // the long way (ORASetRowDesc, after which ORAKeepRowDesc copies them) or this
-    // renewal writes them while the list is kept, and its set is the one kept (ShapeHead).
+    // renewal writes them while the list is kept, and its set is the one kept.
     sdp->F = k.cItem;
     sdp->N = k.cItem;
     const int64_t cUsed = UsedRows(pOStmt);
     for (int16_t i = 0; i < k.cItem; ++i) {
-        if (fNamesIn) {
-            WriteKeptTypes(k, sdp, i);  // a FETCH rewrote these
-        } else {
-            WriteKeptItem(k, sdp, i);
-        }
+        // The type is the renewal's (a FETCH rewrote length and type).
+        sdp->L[i] = k.aItem[i].cbDescribed;
+        if (!fNamesIn) WriteKeptName(k, sdp, i);
         RenewItem(pStmt, pOStmt, sdp, i, cUsed, true);
     }
     RenewCounters(pOStmt);

@@ -109,8 +109,9 @@ constexpr uint16_t ORA_SHAPE_NAMES = 512;
 // A query's described select list with the row buffer and impRow made of it, kept
 // across executes: an execute whose DESCRIBE gives the same items on the same
 // connection settings reuses them instead of making them again. Every change of the
-// statement, its bindings, descriptor sets or row buffer drops it (ORADropRowSteps),
-// and what it was made from is checked again on every use.
+// statement, its bindings, descriptor sets or row buffer drops it (ORADropRowSteps): an
+// execute that takes the list in one pass (ORAReuseKept) checks again only the
+// connection's settings, the long way all it was made from.
 typedef struct ORowShape {
     uint8_t fValid;
     uint8_t fNumberDouble;

@@ -92,12 +92,12 @@ constexpr int16_t kFixedParams = 64;
 // noting itself in uBdpParams) and the bindings it was made from stand: every change of
 // a binding or a set forgets it (fParamsIn); SQL_RESET_PARAMS empties the set (cDesc).
 // A PL/SQL block's fill is never noted (its texts are rewritten in bdp after it).
+// The caller has found the trace switch off.
 [[gnu::always_inline]] inline bool ParamsIn(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, const SQLDA* bdp)
 {
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
     return pOStmt->fParamsIn != 0 && pODbc != nullptr && pODbc->uBdpParams == pOStmt->uParamsId &&
-           pODbc->bdp == bdp && pStmt->appParam.cDesc == pOStmt->cParamsIn && !fTraceOn &&
-           pOStmt->fExecLongWay == 0;
+           pODbc->bdp == bdp && pStmt->appParam.cDesc == pOStmt->cParamsIn && pOStmt->fExecLongWay == 0;
 }
 
 // A whole fill of bdp: what the next execute of the statement can keep. A PL/SQL
@@ -353,6 +353,22 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
                      bdp->I, &fFixed);
 }
 
+// The kept fill of bdp again, an item at a time (ORASetParamDA's short road).
+[[gnu::noinline]] int RefillParams(CLIStmtRec* pStmt, const ORAStmt* pOStmt, SQLDA* bdp)
+{
+    CLIDescItem* const pApp = pStmt->appParam.pDescItem;
+    const uint64_t uFixed = pOStmt->uParamsFixed;
+    for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
+        CLIDescItem& app = pApp[i];
+        if (!FixedParam(uFixed, i)) {
+            if (FillParamAgain(pStmt, bdp, i) != 0) return -1;
+        } else if (app.pIndicator != nullptr) {
+            app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+        }
+    }
+    return 0;
+}
+
 // ORASetParamDA's whole fill of bdp, one row, noted for the statement's next execute.
 [[gnu::noinline]] int FillParams(CLIStmtRec* pStmt, SQLDA* bdp)
 {
@@ -378,6 +394,42 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     }
     NoteParams(pStmt, pODbc, bdp, cPar, uFixed);
     return 0;
+}
+
+// ORASetParamDA after its trace lines.
+[[gnu::always_inline]] inline int SetParamDA(CLIStmtRec* pStmt, SQLDA* bdp, bool fTrace)
+{
+    ORAStmt* const pOStmt = pStmt->pORAStmt;
+    if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
+        // A negative set size would read as some four thousand million rows.
+        if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
+        if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
+        // bdp holds whole what this statement's last fill wrote, from bindings that
+        // stand: items written from their binding alone stay as they are and only their
+        // indicators are read again, the others are filled again (a loop executes the
+        // same statement with new values).
+        if (!fTrace && ParamsIn(pStmt, pOStmt, bdp)) {
+            const int16_t cPar = pOStmt->cParamsIn;
+            const uint64_t uAll = cPar >= kFixedParams ? ~uint64_t{0} : (uint64_t{1} << cPar) - 1;
+            // Some item to fill again, or more than the marks tell: a call of its own,
+            // so that the loop below calls nothing.
+            if (cPar > kFixedParams || (pOStmt->uParamsFixed & uAll) != uAll) return RefillParams(pStmt, pOStmt, bdp);
+            CLIDescItem* const pApp = pStmt->appParam.pDescItem;
+            for (int16_t i = 0; i < cPar; ++i) {
+                CLIDescItem& app = pApp[i];
+                if (app.pIndicator != nullptr) app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+            }
+            return 0;
+        }
+    }
+    return FillParams(pStmt, bdp);
+}
+
+[[gnu::noinline]] int SetParamDATraced(CLIStmtRec* pStmt, SQLDA* bdp)
+{
+    ORA_CALLED(kMod, "ORASetParamDA");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    return SetParamDA(pStmt, bdp, true);
 }
 
 }  // namespace
@@ -417,34 +469,10 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
 
 int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
 {
-    if (fTraceOn) {  // one test of the switch: every execute passes here
-        ORA_CALLED(kMod, "ORASetParamDA");
-        ORA_TRACE_P(kMod, "pStmt", pStmt);
-    }
-    ORAStmt* const pOStmt = pStmt->pORAStmt;
-    if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
-        // A negative set size would read as some four thousand million rows.
-        if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
-        if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
-        // bdp holds whole what this statement's last fill wrote, from bindings that
-        // stand: items written from their binding alone stay as they are and only their
-        // indicators are read again, the others are filled again (a loop executes the
-        // same statement with new values).
-        if (ParamsIn(pStmt, pOStmt, bdp)) {
-            CLIDescItem* const pApp = pStmt->appParam.pDescItem;
-            const uint64_t uFixed = pOStmt->uParamsFixed;
-            for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
-                CLIDescItem& app = pApp[i];
-                if (!FixedParam(uFixed, i)) {
-                    if (FillParamAgain(pStmt, bdp, i) != 0) return -1;
-                } else if (app.pIndicator != nullptr) {
-                    app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
-                }
-            }
-            return 0;
-        }
-    }
-    return FillParams(pStmt, bdp);
+    // One test of the switch: every execute passes here. The traced road is a call of its
+    // own, so that the other calls nothing but in its last step.
+    if (fTraceOn) return SetParamDATraced(pStmt, bdp);
+    return SetParamDA(pStmt, bdp, false);
 }
 
 int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)

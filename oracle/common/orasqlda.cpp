@@ -769,6 +769,20 @@ ORA_PIECE void ZeroBytes(void* p, size_t cb)
     }
 }
 
+// The first cRows indicators. A one-row result used one or two (the row, and the end
+// the FETCH found after it): stored straight, with no sizes worked out for the rest.
+ORA_PIECE void ZeroInds(int16_t* pInd, int64_t cRows)
+{
+    if (cRows == 1) {
+        pInd[0] = 0;
+    } else if (cRows == 2) {
+        pInd[0] = 0;
+        pInd[1] = 0;
+    } else {
+        ZeroBytes(pInd, static_cast<size_t>(cRows) * sizeof(int16_t));
+    }
+}
+
 // The kept list can be written into sdp as DESCRIBE writes it: the same select
 // descriptor, room for the items, and each name's room as when it was described.
 ORA_PIECE bool ListRoom(const ORowShape& k, const SQLDA* sdp)
@@ -897,12 +911,11 @@ ORA_PIECE void RenewItem(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp, int16_t
     sdp->T[i] = it.tItem;
     if (!fImpIn) CopyDescribed(&pStmt->impRow.pDescItem[i], it.imp);
     ORowData& r = pOStmt->vRow.pORowData[i];
-    // The tail past the rows (a text element's extra byte) goes with them.
-    const size_t cbUsed = cUsed >= k.cSelDim ? it.cbData
-                                             : static_cast<size_t>(cUsed) * it.cbRow +
-                                                   (it.cbData - it.cbRow * static_cast<size_t>(k.cSelDim));
+    // The tail past the rows (a text element's extra byte) goes with them; cUsed is
+    // never above cSelDim, where this is the whole buffer.
+    const size_t cbUsed = static_cast<size_t>(cUsed) * it.cbRow + it.cbTail;
     ZeroBytes(r.pData, cbUsed);
-    ZeroBytes(r.pInd, static_cast<size_t>(cUsed) * sizeof(int16_t));
+    ZeroInds(r.pInd, cUsed);
     r.iDataPos = 0;
     r.fChkFrac = 0;
     r.fNumTyped = 0;
@@ -980,8 +993,8 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
         it.pInd = r.pInd;
         it.cbLen = r.cbLen;
         it.fBuffType = r.fBuffType;
-        it.cbData = RowDataBytes(r.fOraType, r.fBuffType, r.cbLen, v.cSelDim);
         it.cbRow = RowBytes(r.fOraType, r.fBuffType, r.cbLen);
+        it.cbTail = RowDataBytes(r.fOraType, r.fBuffType, r.cbLen, v.cSelDim) - it.cbRow * static_cast<size_t>(v.cSelDim);
         CopyDescribed(&it.imp, imp);
     }
     k.fNumberDouble = (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;

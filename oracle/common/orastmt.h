@@ -95,8 +95,8 @@ typedef struct ORowShapeItem {
     int16_t* pInd;
     int32_t cbLen;
     int16_t fBuffType;
-    size_t cbData;        // bytes of pData, zeroed as a new buffer is
-    size_t cbRow;         // bytes of pData one row of a batch takes (cbData: cSelDim of them and a tail)
+    size_t cbRow;         // bytes of pData one row of a batch takes
+    size_t cbTail;        // bytes of pData past its cSelDim rows (cleared with the rows used)
     CLIDescItem imp;      // impRow element as filled (its described fields)
     int16_t cbName;       // sdp->C as described; the name is at ORowShape::vcNames + iName
     int16_t cbNameRoom;   // sdp->M the name was described into

@@ -1025,15 +1025,15 @@ int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
     return 1;
 }
 
-int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
+int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc)
 {
+    SQLDA* const sdp = pODbc->sdp;
     ORAStmt* pOStmt = pStmt->pORAStmt;
     // ORADescribeKept's and ORAReuseRowDesc's tests of the switches and the statement, once.
     if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || pOStmt->fDescribeEach != 0 || fTraceOn ||
         pStmt->kind != CLI_KIND_SELECT)
         return ORA_KEPT_NONE;
     const ORowShape& k = pOStmt->vShape;
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
     // This list wrote the names sdp holds, in rooms it checked, and no DESCRIBE or other
     // list wrote names since: those rooms and names stand (only a new sdp changes rooms).
     const bool fNamesIn = NamesIn(pODbc, k, sdp);

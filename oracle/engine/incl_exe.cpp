@@ -233,11 +233,13 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 
     SQLDA* sdp = pOraDbc->sdp;
     sdp->N = pOraDbc->cPrmMax;
-    ORA_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
-    ORA_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
+    if (fTraceOn) {  // one test of the switch for both lines
+        ORA_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
+        ORA_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
+    }
     if (fSame != 0 && pOStmt->fExecLongWay == 0) {
         // The kept list and the row buffer made of it in one pass (trace off: no lines between).
-        const int kept = ORAReuseKept(pStmt, sdp);
+        const int kept = ORAReuseKept(pStmt, pOraDbc);
         if (kept != ORA_KEPT_NONE) pOStmt->fDescribeKept = 1;
         if (kept == ORA_KEPT_REUSED) return Executed(pStmt, uStamp);
     } else if (fSame != 0 && ORADescribeKept(pStmt, sdp) != 0) {
@@ -299,8 +301,10 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
 
 SQLRETURN ORAExecute(CLIStmt* pHead)
 {
-    ORA_ENTRY(ORAEngMod(), "ORAExecute");
-    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    if (fTraceOn) {  // one test of the switch for both lines
+        ORA_ENTRY(ORAEngMod(), "ORAExecute");
+        ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    }
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;

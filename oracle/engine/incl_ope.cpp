@@ -14,7 +14,8 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfS
     const bool fDesc = pStmt->appParam.cDesc != 0;
     const OraTextId iLine = fDesc ? ORA_TXT_OPEN_DESC : ORA_TXT_OPEN;
     int16_t iCurId;
-    if (fTraceOn) {  // the parameter count's line goes between the frame's and the slot's
+    const bool fTrace = fTraceOn;
+    if (fTrace) {  // the parameter count's line goes between the frame's and the slot's
         ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_OPEN);
         ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
         iCurId = ORASelectSlot(&f, pStmt, iLine);
@@ -29,7 +30,7 @@ int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfS
     // Read before the open, so that a CLOSE finding it unchanged knows the session stood
     // from this open on (ORACloseEnded). Engines with a statement-context step never skip.
     const uint64_t uStamp =
-        pOStmt != nullptr && !fTraceOn && ORAGetEngine()->pfnStmtContext == nullptr ? orart_session_stamp(f.pCtx) : 0;
+        pOStmt != nullptr && !fTrace && ORAGetEngine()->pfnStmtContext == nullptr ? orart_session_stamp(f.pCtx) : 0;
     if (pfSame != nullptr)
         orart_open_described(f.pCtx, pCa, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr, pfSame);
     else

@@ -769,8 +769,15 @@ ORA_PIECE void ZeroBytes(void* p, size_t cb)
     }
 }
 
+// More than two indicators: a call of its own, so that a renewal's loop works out no
+// sizes for them.
+[[gnu::noinline]] static void ZeroIndRows(int16_t* pInd, int64_t cRows)
+{
+    ZeroBytes(pInd, static_cast<size_t>(cRows) * sizeof(int16_t));
+}
+
 // The first cRows indicators. A one-row result used one or two (the row, and the end
-// the FETCH found after it): stored straight, with no sizes worked out for the rest.
+// the FETCH found after it): stored straight.
 ORA_PIECE void ZeroInds(int16_t* pInd, int64_t cRows)
 {
     if (cRows == 1) {
@@ -779,7 +786,7 @@ ORA_PIECE void ZeroInds(int16_t* pInd, int64_t cRows)
         pInd[0] = 0;
         pInd[1] = 0;
     } else {
-        ZeroBytes(pInd, static_cast<size_t>(cRows) * sizeof(int16_t));
+        ZeroIndRows(pInd, cRows);
     }
 }
 
@@ -846,6 +853,14 @@ ORA_PIECE bool NamesIn(const DbcInfo* pODbc, const ORowShape& k, const SQLDA* sd
 ORA_PIECE void NoteNamesIn(const CLIStmtRec* pStmt, const ORowShape& k, const SQLDA* sdp)
 {
     if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr && pODbc->sdp == sdp) pODbc->uSdpNames = k.uNamesId;
+}
+
+// Every item's name, noted (a call of its own: a loop executing the same query finds
+// them in sdp already).
+[[gnu::noinline]] static void WriteKeptNames(const CLIStmtRec* pStmt, const ORowShape& k, SQLDA* sdp)
+{
+    for (int16_t i = 0; i < k.cItem; ++i) WriteKeptName(k, sdp, i);
+    NoteNamesIn(pStmt, k, sdp);
 }
 
 // The connection's settings are those the kept row buffer and impRow were made on.
@@ -1054,17 +1069,16 @@ int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc)
     // Both sets of writes in one pass. impRow's described fields hold the kept ones: only
     // the long way (ORASetRowDesc, after which ORAKeepRowDesc copies them) or this
     // renewal writes them while the list is kept, and its set is the one kept.
+    if (!fNamesIn) WriteKeptNames(pStmt, k, sdp);
     sdp->F = k.cItem;
     sdp->N = k.cItem;
     const int64_t cUsed = UsedRows(pOStmt);
     for (int16_t i = 0; i < k.cItem; ++i) {
         // The type is the renewal's (a FETCH rewrote length and type).
         sdp->L[i] = k.aItem[i].cbDescribed;
-        if (!fNamesIn) WriteKeptName(k, sdp, i);
         RenewItem(pStmt, pOStmt, sdp, i, cUsed, true);
     }
     RenewCounters(pOStmt);
-    if (!fNamesIn) NoteNamesIn(pStmt, k, sdp);
     return ORA_KEPT_REUSED;
 }
 

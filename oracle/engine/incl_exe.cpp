@@ -8,6 +8,7 @@
 
 #include "cliom.h"
 #include "clidiag.h"
+#include "incl_ope.h"
 #include "oraerr.h"
 #include "orasqlda.h"
 
@@ -216,13 +217,13 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 // Statements with a result set (kinds 2, 3 and 4).
 SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
-    struct sqlca ca;  // ORAOpenCur clears it: every execute of a query passes here
+    struct sqlca ca;  // the open clears it: every execute of a query passes here
     // A statement that keeps its select list asks at OPEN whether DESCRIBE would give the
     // same answer: then the kept one stands in for DESCRIBE.
     int fSame = 0;
     ORAStmt* pOStmt = pStmt->pORAStmt;
     pOStmt->fDescribeKept = 0;
-    if (ORAOpenCur(pStmt, bdp, &ca, ORAAsksDescribed(pStmt) != 0 ? &fSame : nullptr) != 0) return SQL_ERROR;
+    if (ORAOpenCursor(pStmt, bdp, &ca, ORAAsksDescribed(pStmt) != 0 ? &fSame : nullptr) != 0) return SQL_ERROR;
     // Kept only once the execute succeeds whole: the row buffer's end marks are this
     // open's from then on.
     const uint64_t uStamp = pOStmt->uOpenStamp;

@@ -111,6 +111,8 @@ void NoteParams(CLIStmtRec* pStmt, DbcInfo* pODbc, const SQLDA* bdp, int16_t cPa
     pOStmt->fParamsIn = 1;
     pOStmt->cParamsIn = cPar;
     pOStmt->uParamsFixed = uFixed;
+    const uint64_t uAll = cPar >= kFixedParams ? ~uint64_t{0} : (uint64_t{1} << cPar) - 1;
+    pOStmt->fParamsFixed = cPar <= kFixedParams && uFixed == uAll ? 1 : 0;
     pODbc->uBdpParams = pOStmt->uParamsId;
 }
 
@@ -353,22 +355,6 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
                      bdp->I, &fFixed);
 }
 
-// The kept fill of bdp again, an item at a time (ORASetParamDA's short road).
-[[gnu::noinline]] int RefillParams(CLIStmtRec* pStmt, const ORAStmt* pOStmt, SQLDA* bdp)
-{
-    CLIDescItem* const pApp = pStmt->appParam.pDescItem;
-    const uint64_t uFixed = pOStmt->uParamsFixed;
-    for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
-        CLIDescItem& app = pApp[i];
-        if (!FixedParam(uFixed, i)) {
-            if (FillParamAgain(pStmt, bdp, i) != 0) return -1;
-        } else if (app.pIndicator != nullptr) {
-            app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
-        }
-    }
-    return 0;
-}
-
 // ORASetParamDA's whole fill of bdp, one row, noted for the statement's next execute.
 [[gnu::noinline]] int FillParams(CLIStmtRec* pStmt, SQLDA* bdp)
 {
@@ -409,15 +395,24 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
         // indicators are read again, the others are filled again (a loop executes the
         // same statement with new values).
         if (!fTrace && ParamsIn(pStmt, pOStmt, bdp)) {
-            const int16_t cPar = pOStmt->cParamsIn;
-            const uint64_t uAll = cPar >= kFixedParams ? ~uint64_t{0} : (uint64_t{1} << cPar) - 1;
-            // Some item to fill again, or more than the marks tell: a call of its own,
-            // so that the loop below calls nothing.
-            if (cPar > kFixedParams || (pOStmt->uParamsFixed & uAll) != uAll) return RefillParams(pStmt, pOStmt, bdp);
             CLIDescItem* const pApp = pStmt->appParam.pDescItem;
-            for (int16_t i = 0; i < cPar; ++i) {
+            // Every item as it stands but for its indicator: a loop that calls nothing.
+            if (pOStmt->fParamsFixed != 0) {
+                for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
+                    CLIDescItem& app = pApp[i];
+                    if (app.pIndicator != nullptr)
+                        app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+                }
+                return 0;
+            }
+            const uint64_t uFixed = pOStmt->uParamsFixed;
+            for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
                 CLIDescItem& app = pApp[i];
-                if (app.pIndicator != nullptr) app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+                if (!FixedParam(uFixed, i)) {
+                    if (FillParamAgain(pStmt, bdp, i) != 0) return -1;
+                } else if (app.pIndicator != nullptr) {
+                    app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+                }
             }
             return 0;
         }

@@ -170,6 +170,7 @@ typedef struct ORAStmt {
     uint8_t fParamsIn;               // the bindings of its last fill of bdp stand (a binding or set change clears it)
     int16_t cParamsIn;               // parameters of that fill
     uint64_t uParamsFixed;           // bit i (i < 64): item i was written from its binding alone
+    uint8_t fParamsFixed;            // every item of that fill was (at most 64 of them)
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.

@@ -6,6 +6,13 @@
 #include "cliom.h"
 #include "oraerr.h"
 
+// The build's engine has no statement-context step, asked once: it is the profile's.
+inline bool ORAOpenStamps()
+{
+    static const bool s_fStamps = ORAGetEngine()->pfnStmtContext == nullptr;
+    return s_fStamps;
+}
+
 [[gnu::always_inline]] inline int ORAOpenCursor(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfSame)
 {
     if (pfSame != nullptr) *pfSame = 0;
@@ -31,7 +38,7 @@
     // Read before the open, so that a CLOSE finding it unchanged knows the session stood
     // from this open on (ORACloseEnded). Engines with a statement-context step never skip.
     const uint64_t uStamp =
-        pOStmt != nullptr && !fTrace && ORAGetEngine()->pfnStmtContext == nullptr ? orart_session_stamp(f.pCtx) : 0;
+        pOStmt != nullptr && !fTrace && ORAOpenStamps() ? orart_session_stamp(f.pCtx) : 0;
     if (pfSame != nullptr)
         orart_open_described(f.pCtx, pCa, ORAAtName(&f), iCurId, fDesc ? bdp : nullptr, pfSame);
     else

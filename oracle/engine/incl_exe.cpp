@@ -222,8 +222,9 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     // same answer: then the kept one stands in for DESCRIBE.
     int fSame = 0;
     ORAStmt* pOStmt = pStmt->pORAStmt;
+    const bool fAsk = ORAAsksDescribed(pStmt) != 0;
     pOStmt->fDescribeKept = 0;
-    if (ORAOpenCursor(pStmt, bdp, &ca, ORAAsksDescribed(pStmt) != 0 ? &fSame : nullptr) != 0) return SQL_ERROR;
+    if (ORAOpenCursor(pStmt, pOStmt, bdp, &ca, fAsk ? &fSame : nullptr) != 0) return SQL_ERROR;
     // Kept only once the execute succeeds whole: the row buffer's end marks are this
     // open's from then on.
     const uint64_t uStamp = pOStmt->uOpenStamp;

@@ -13,10 +13,11 @@ inline bool ORAOpenStamps()
     return s_fStamps;
 }
 
-[[gnu::always_inline]] inline int ORAOpenCursor(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfSame)
+// pOStmt: the statement's pORAStmt, as the caller read it.
+[[gnu::always_inline]] inline int ORAOpenCursor(CLIStmtRec* pStmt, ORAStmt* pOStmt, struct SQLDA* bdp, struct sqlca* pCa,
+                                                int* pfSame)
 {
     if (pfSame != nullptr) *pfSame = 0;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pOStmt != nullptr) pOStmt->uOpenStamp = 0;
     OraFrame f;
     const bool fDesc = pStmt->appParam.cDesc != 0;

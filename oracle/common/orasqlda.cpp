@@ -92,12 +92,12 @@ constexpr int16_t kFixedParams = 64;
 // noting itself in uBdpParams) and the bindings it was made from stand: every change of
 // a binding or a set forgets it (fParamsIn); SQL_RESET_PARAMS empties the set (cDesc).
 // A PL/SQL block's fill is never noted (its texts are rewritten in bdp after it).
+// The caller has found the trace switch off.
 [[gnu::always_inline]] inline bool ParamsIn(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, const SQLDA* bdp)
 {
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
     return pOStmt->fParamsIn != 0 && pODbc != nullptr && pODbc->uBdpParams == pOStmt->uParamsId &&
-           pODbc->bdp == bdp && pStmt->appParam.cDesc == pOStmt->cParamsIn && !fTraceOn &&
-           pOStmt->fExecLongWay == 0;
+           pODbc->bdp == bdp && pStmt->appParam.cDesc == pOStmt->cParamsIn && pOStmt->fExecLongWay == 0;
 }
 
 // A whole fill of bdp: what the next execute of the statement can keep. A PL/SQL
@@ -111,6 +111,8 @@ void NoteParams(CLIStmtRec* pStmt, DbcInfo* pODbc, const SQLDA* bdp, int16_t cPa
     pOStmt->fParamsIn = 1;
     pOStmt->cParamsIn = cPar;
     pOStmt->uParamsFixed = uFixed;
+    const uint64_t uAll = cPar >= kFixedParams ? ~uint64_t{0} : (uint64_t{1} << cPar) - 1;
+    pOStmt->fParamsFixed = cPar <= kFixedParams && uFixed == uAll ? 1 : 0;
     pODbc->uBdpParams = pOStmt->uParamsId;
 }
 
@@ -380,6 +382,51 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     return 0;
 }
 
+// ORASetParamDA after its trace lines.
+[[gnu::always_inline]] inline int SetParamDA(CLIStmtRec* pStmt, SQLDA* bdp, bool fTrace)
+{
+    ORAStmt* const pOStmt = pStmt->pORAStmt;
+    if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
+        // A negative set size would read as some four thousand million rows.
+        if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
+        if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
+        // bdp holds whole what this statement's last fill wrote, from bindings that
+        // stand: items written from their binding alone stay as they are and only their
+        // indicators are read again, the others are filled again (a loop executes the
+        // same statement with new values).
+        if (!fTrace && ParamsIn(pStmt, pOStmt, bdp)) {
+            CLIDescItem* const pApp = pStmt->appParam.pDescItem;
+            // Every item as it stands but for its indicator: a loop that calls nothing.
+            if (pOStmt->fParamsFixed != 0) {
+                for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
+                    CLIDescItem& app = pApp[i];
+                    if (app.pIndicator != nullptr)
+                        app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+                }
+                return 0;
+            }
+            const uint64_t uFixed = pOStmt->uParamsFixed;
+            for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
+                CLIDescItem& app = pApp[i];
+                if (!FixedParam(uFixed, i)) {
+                    if (FillParamAgain(pStmt, bdp, i) != 0) return -1;
+                } else if (app.pIndicator != nullptr) {
+                    app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
+                }
+            }
+            return 0;
+        }
+    }
+    return FillParams(pStmt, bdp);
+}
+
+[[gnu::noinline]] int SetParamDATraced(CLIStmtRec* pStmt, SQLDA* bdp)
+{
+    ORA_CALLED(kMod, "ORASetParamDA");
+    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    return SetParamDA(pStmt, bdp, true);
+}
+
 }  // namespace
 
 extern "C" {
@@ -417,34 +464,10 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
 
 int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
 {
-    if (fTraceOn) {  // one test of the switch: every execute passes here
-        ORA_CALLED(kMod, "ORASetParamDA");
-        ORA_TRACE_P(kMod, "pStmt", pStmt);
-    }
-    ORAStmt* const pOStmt = pStmt->pORAStmt;
-    if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
-        // A negative set size would read as some four thousand million rows.
-        if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
-        if (pOStmt->cParamSet > 1) return ORASetDimParamDA(pStmt, bdp);
-        // bdp holds whole what this statement's last fill wrote, from bindings that
-        // stand: items written from their binding alone stay as they are and only their
-        // indicators are read again, the others are filled again (a loop executes the
-        // same statement with new values).
-        if (ParamsIn(pStmt, pOStmt, bdp)) {
-            CLIDescItem* const pApp = pStmt->appParam.pDescItem;
-            const uint64_t uFixed = pOStmt->uParamsFixed;
-            for (int16_t i = 0; i < pOStmt->cParamsIn; ++i) {
-                CLIDescItem& app = pApp[i];
-                if (!FixedParam(uFixed, i)) {
-                    if (FillParamAgain(pStmt, bdp, i) != 0) return -1;
-                } else if (app.pIndicator != nullptr) {
-                    app.fNullAble = NullMark(ORAReadWord(app.pIndicator, app.cbIndWidth));
-                }
-            }
-            return 0;
-        }
-    }
-    return FillParams(pStmt, bdp);
+    // One test of the switch: every execute passes here. The traced road is a call of its
+    // own, so that the other calls nothing but in its last step.
+    if (fTraceOn) return SetParamDATraced(pStmt, bdp);
+    return SetParamDA(pStmt, bdp, false);
 }
 
 int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
@@ -718,13 +741,48 @@ ORA_PIECE void CopyBytes(void* to, const void* from, size_t cb)
     }
 }
 
+// As CopyBytes, storing zeros (no source to address: the renewal's loop keeps no
+// pointers into one).
 ORA_PIECE void ZeroBytes(void* p, size_t cb)
 {
-    static constexpr char kZero[32] = {};
-    if (cb <= sizeof kZero)
-        CopyBytes(p, kZero, cb);
-    else
-        std::memset(p, 0, cb);
+    auto* d = static_cast<char*>(p);
+    if (cb >= 16 && cb <= 32) {
+        std::memset(d, 0, 16);
+        std::memset(d + cb - 16, 0, 16);
+    } else if (cb >= 8 && cb < 16) {
+        std::memset(d, 0, 8);
+        std::memset(d + cb - 8, 0, 8);
+    } else if (cb >= 4 && cb < 8) {
+        std::memset(d, 0, 4);
+        std::memset(d + cb - 4, 0, 4);
+    } else if (cb >= 1 && cb < 4) {
+        d[0] = 0;
+        d[cb / 2] = 0;
+        d[cb - 1] = 0;
+    } else if (cb > 32) {
+        std::memset(d, 0, cb);
+    }
+}
+
+// More than two indicators: a call of its own, so that a renewal's loop works out no
+// sizes for them.
+[[gnu::noinline]] static void ZeroIndRows(int16_t* pInd, int64_t cRows)
+{
+    ZeroBytes(pInd, static_cast<size_t>(cRows) * sizeof(int16_t));
+}
+
+// The first cRows indicators. A one-row result used one or two (the row, and the end
+// the FETCH found after it): stored straight.
+ORA_PIECE void ZeroInds(int16_t* pInd, int64_t cRows)
+{
+    if (cRows == 1) {
+        pInd[0] = 0;
+    } else if (cRows == 2) {
+        pInd[0] = 0;
+        pInd[1] = 0;
+    } else {
+        ZeroIndRows(pInd, cRows);
+    }
 }
 
 // The kept list can be written into sdp as DESCRIBE writes it: the same select
@@ -756,13 +814,19 @@ ORA_PIECE void WriteKeptTypes(const ORowShape& k, SQLDA* sdp, int16_t i)
     sdp->T[i] = it.tDescribed;
 }
 
+// An item's name and name length as DESCRIBE writes them.
+ORA_PIECE void WriteKeptName(const ORowShape& k, SQLDA* sdp, int16_t i)
+{
+    const ORowShapeItem& it = k.aItem[i];
+    if (it.cbName > 0) CopyBytes(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
+    sdp->C[i] = it.cbName;
+}
+
 // What the run time's DESCRIBE writes of an item: its length, type, name and name length.
 ORA_PIECE void WriteKeptItem(const ORowShape& k, SQLDA* sdp, int16_t i)
 {
-    const ORowShapeItem& it = k.aItem[i];
     WriteKeptTypes(k, sdp, i);
-    if (it.cbName > 0) CopyBytes(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
-    sdp->C[i] = it.cbName;
+    WriteKeptName(k, sdp, i);
 }
 
 // The count, then each item.
@@ -786,17 +850,30 @@ ORA_PIECE void NoteNamesIn(const CLIStmtRec* pStmt, const ORowShape& k, const SQ
     if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr && pODbc->sdp == sdp) pODbc->uSdpNames = k.uNamesId;
 }
 
+// Every item's name, noted (a call of its own: a loop executing the same query finds
+// them in sdp already).
+[[gnu::noinline]] static void WriteKeptNames(const CLIStmtRec* pStmt, const ORowShape& k, SQLDA* sdp)
+{
+    for (int16_t i = 0; i < k.cItem; ++i) WriteKeptName(k, sdp, i);
+    NoteNamesIn(pStmt, k, sdp);
+}
+
+// The connection's settings are those the kept row buffer and impRow were made on.
+ORA_PIECE bool SettingsStand(const DbcInfo* pODbc, const ORowShape& k)
+{
+    return pODbc != nullptr && k.cDimMax == pODbc->cDimMax &&
+           k.fNumberDouble == ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0);
+}
+
 // The kept row buffer and impRow were made for cItem items on these settings and still
 // stand as made.
 ORA_PIECE bool ShapeHead(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, int32_t cItem)
 {
     const ORowShape& k = pOStmt->vShape;
     const ORowBuf& v = pOStmt->vRow;
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
     const CLIDesc& impRow = pStmt->impRow;
     const CLIDesc& appRow = pStmt->appRow;
-    return pODbc != nullptr && k.cItem == cItem && k.cDimMax == pODbc->cDimMax &&
-           k.fNumberDouble == ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0) && v.pORowData == k.pRowData &&
+    return k.cItem == cItem && SettingsStand(DbcInfoOf(pStmt), k) && v.pORowData == k.pRowData &&
            v.cDa == k.cItem && v.cDaMax >= k.cItem && impRow.pDescItem == k.pImpItems && impRow.cDesc == k.cItem &&
            impRow.cDescMax >= k.cItem && appRow.pDescItem != nullptr && appRow.cDesc == k.cItem &&
            appRow.cDescMax >= k.cItem;
@@ -844,12 +921,11 @@ ORA_PIECE void RenewItem(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp, int16_t
     sdp->T[i] = it.tItem;
     if (!fImpIn) CopyDescribed(&pStmt->impRow.pDescItem[i], it.imp);
     ORowData& r = pOStmt->vRow.pORowData[i];
-    // The tail past the rows (a text element's extra byte) goes with them.
-    const size_t cbUsed = cUsed >= k.cSelDim ? it.cbData
-                                             : static_cast<size_t>(cUsed) * it.cbRow +
-                                                   (it.cbData - it.cbRow * static_cast<size_t>(k.cSelDim));
+    // The tail past the rows (a text element's extra byte) goes with them; cUsed is
+    // never above cSelDim, where this is the whole buffer.
+    const size_t cbUsed = static_cast<size_t>(cUsed) * it.cbRow + it.cbTail;
     ZeroBytes(r.pData, cbUsed);
-    ZeroBytes(r.pInd, static_cast<size_t>(cUsed) * sizeof(int16_t));
+    ZeroInds(r.pInd, cUsed);
     r.iDataPos = 0;
     r.fChkFrac = 0;
     r.fNumTyped = 0;
@@ -927,8 +1003,8 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
         it.pInd = r.pInd;
         it.cbLen = r.cbLen;
         it.fBuffType = r.fBuffType;
-        it.cbData = RowDataBytes(r.fOraType, r.fBuffType, r.cbLen, v.cSelDim);
         it.cbRow = RowBytes(r.fOraType, r.fBuffType, r.cbLen);
+        it.cbTail = RowDataBytes(r.fOraType, r.fBuffType, r.cbLen, v.cSelDim) - it.cbRow * static_cast<size_t>(v.cSelDim);
         CopyDescribed(&it.imp, imp);
     }
     k.fNumberDouble = (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
@@ -959,15 +1035,15 @@ int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
     return 1;
 }
 
-int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
+int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc)
 {
+    SQLDA* const sdp = pODbc->sdp;
     ORAStmt* pOStmt = pStmt->pORAStmt;
     // ORADescribeKept's and ORAReuseRowDesc's tests of the switches and the statement, once.
     if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || pOStmt->fDescribeEach != 0 || fTraceOn ||
         pStmt->kind != CLI_KIND_SELECT)
         return ORA_KEPT_NONE;
     const ORowShape& k = pOStmt->vShape;
-    const DbcInfo* pODbc = DbcInfoOf(pStmt);
     // This list wrote the names sdp holds, in rooms it checked, and no DESCRIBE or other
     // list wrote names since: those rooms and names stand (only a new sdp changes rooms).
     const bool fNamesIn = NamesIn(pODbc, k, sdp);
@@ -976,10 +1052,10 @@ int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
         for (int16_t i = 0; i < k.cItem; ++i)
             if (!NameRoom(k, sdp, i)) return ORA_KEPT_NONE;
     }
-    // The list about to be written holds k.cItem items.
-    bool fStands = ShapeHead(pStmt, pOStmt, k.cItem);
-    for (int16_t i = 0; fStands && i < k.cItem; ++i) fStands = ItemBuffers(pOStmt, i);
-    if (!fStands) {
+    // The row buffer, impRow and appRow stand as the long way made them for the list
+    // (ShapeHead and ItemBuffers hold): every writer of them drops the list first
+    // (ORADropRowSteps). The connection's settings have writers of their own.
+    if (!SettingsStand(pODbc, k)) {
         WriteKeptList(k, sdp);
         sdp->N = sdp->F;
         NoteNamesIn(pStmt, k, sdp);
@@ -987,20 +1063,17 @@ int ORAReuseKept(CLIStmtRec* pStmt, SQLDA* sdp)
     }
     // Both sets of writes in one pass. impRow's described fields hold the kept ones: only
     // the long way (ORASetRowDesc, after which ORAKeepRowDesc copies them) or this
-    // renewal writes them while the list is kept, and its set is the one kept (ShapeHead).
+    // renewal writes them while the list is kept, and its set is the one kept.
+    if (!fNamesIn) WriteKeptNames(pStmt, k, sdp);
     sdp->F = k.cItem;
     sdp->N = k.cItem;
     const int64_t cUsed = UsedRows(pOStmt);
     for (int16_t i = 0; i < k.cItem; ++i) {
-        if (fNamesIn) {
-            WriteKeptTypes(k, sdp, i);  // a FETCH rewrote these
-        } else {
-            WriteKeptItem(k, sdp, i);
-        }
+        // The type is the renewal's (a FETCH rewrote length and type).
+        sdp->L[i] = k.aItem[i].cbDescribed;
         RenewItem(pStmt, pOStmt, sdp, i, cUsed, true);
     }
     RenewCounters(pOStmt);
-    if (!fNamesIn) NoteNamesIn(pStmt, k, sdp);
     return ORA_KEPT_REUSED;
 }
 

@@ -70,11 +70,12 @@ int ORAReuseRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp, int fKept);
 // Both of those in one pass once OPEN said the select list is the one last described:
 // ORA_KEPT_NONE (sdp untouched: describe the long way), ORA_KEPT_DESCRIBED (sdp filled
 // as DESCRIBE would, N := F; the row buffer and impRow are made the long way) or
-// ORA_KEPT_REUSED (left as ORAReuseRowDesc leaves them).
+// ORA_KEPT_REUSED (left as ORAReuseRowDesc leaves them). pODbc: the statement's
+// connection, whose sdp is the one written.
 constexpr int ORA_KEPT_NONE = 0;
 constexpr int ORA_KEPT_DESCRIBED = 1;
 constexpr int ORA_KEPT_REUSED = 2;
-int ORAReuseKept(CLIStmtRec* pStmt, struct SQLDA* sdp);
+int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc);
 
 // ---- row buffer and fetch serving (oseleffe.cpp) ------------------------------------------
 // A query's rows reach the bound columns as row sets (ORAStmt::iRowNum above 0: Oracle

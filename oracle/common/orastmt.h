@@ -95,8 +95,8 @@ typedef struct ORowShapeItem {
     int16_t* pInd;
     int32_t cbLen;
     int16_t fBuffType;
-    size_t cbData;        // bytes of pData, zeroed as a new buffer is
-    size_t cbRow;         // bytes of pData one row of a batch takes (cbData: cSelDim of them and a tail)
+    size_t cbRow;         // bytes of pData one row of a batch takes
+    size_t cbTail;        // bytes of pData past its cSelDim rows (cleared with the rows used)
     CLIDescItem imp;      // impRow element as filled (its described fields)
     int16_t cbName;       // sdp->C as described; the name is at ORowShape::vcNames + iName
     int16_t cbNameRoom;   // sdp->M the name was described into
@@ -109,8 +109,9 @@ constexpr uint16_t ORA_SHAPE_NAMES = 512;
 // A query's described select list with the row buffer and impRow made of it, kept
 // across executes: an execute whose DESCRIBE gives the same items on the same
 // connection settings reuses them instead of making them again. Every change of the
-// statement, its bindings, descriptor sets or row buffer drops it (ORADropRowSteps),
-// and what it was made from is checked again on every use.
+// statement, its bindings, descriptor sets or row buffer drops it (ORADropRowSteps): an
+// execute that takes the list in one pass (ORAReuseKept) checks again only the
+// connection's settings, the long way all it was made from.
 typedef struct ORowShape {
     uint8_t fValid;
     uint8_t fNumberDouble;
@@ -169,6 +170,7 @@ typedef struct ORAStmt {
     uint8_t fParamsIn;               // the bindings of its last fill of bdp stand (a binding or set change clears it)
     int16_t cParamsIn;               // parameters of that fill
     uint64_t uParamsFixed;           // bit i (i < 64): item i was written from its binding alone
+    uint8_t fParamsFixed;            // every item of that fill was (at most 64 of them)
 } ORAStmt;
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.

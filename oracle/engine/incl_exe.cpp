@@ -8,6 +8,7 @@
 
 #include "cliom.h"
 #include "clidiag.h"
+#include "incl_ope.h"
 #include "oraerr.h"
 #include "orasqlda.h"
 
@@ -216,13 +217,14 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 // Statements with a result set (kinds 2, 3 and 4).
 SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
-    struct sqlca ca;  // ORAOpenCur clears it: every execute of a query passes here
+    struct sqlca ca;  // the open clears it: every execute of a query passes here
     // A statement that keeps its select list asks at OPEN whether DESCRIBE would give the
     // same answer: then the kept one stands in for DESCRIBE.
     int fSame = 0;
     ORAStmt* pOStmt = pStmt->pORAStmt;
+    const bool fAsk = ORAAsksDescribed(pStmt) != 0;
     pOStmt->fDescribeKept = 0;
-    if (ORAOpenCur(pStmt, bdp, &ca, ORAAsksDescribed(pStmt) != 0 ? &fSame : nullptr) != 0) return SQL_ERROR;
+    if (ORAOpenCursor(pStmt, pOStmt, bdp, &ca, fAsk ? &fSame : nullptr) != 0) return SQL_ERROR;
     // Kept only once the execute succeeds whole: the row buffer's end marks are this
     // open's from then on.
     const uint64_t uStamp = pOStmt->uOpenStamp;
@@ -233,11 +235,13 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 
     SQLDA* sdp = pOraDbc->sdp;
     sdp->N = pOraDbc->cPrmMax;
-    ORA_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
-    ORA_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
+    if (fTraceOn) {  // one test of the switch for both lines
+        ORA_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
+        ORA_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
+    }
     if (fSame != 0 && pOStmt->fExecLongWay == 0) {
         // The kept list and the row buffer made of it in one pass (trace off: no lines between).
-        const int kept = ORAReuseKept(pStmt, sdp);
+        const int kept = ORAReuseKept(pStmt, pOraDbc);
         if (kept != ORA_KEPT_NONE) pOStmt->fDescribeKept = 1;
         if (kept == ORA_KEPT_REUSED) return Executed(pStmt, uStamp);
     } else if (fSame != 0 && ORADescribeKept(pStmt, sdp) != 0) {
@@ -299,8 +303,10 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
 
 SQLRETURN ORAExecute(CLIStmt* pHead)
 {
-    ORA_ENTRY(ORAEngMod(), "ORAExecute");
-    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    if (fTraceOn) {  // one test of the switch for both lines
+        ORA_ENTRY(ORAEngMod(), "ORAExecute");
+        ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    }
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;

@@ -1768,6 +1768,8 @@ std::string BufferOf(SQLHSTMT h)
              std::to_string(d.cbPrec) + " " + std::to_string(d.cbScale) + " " + std::to_string(d.fDateType) + " " +
              std::to_string(d.fNullAble) + " " + (d.vcColName != nullptr ? d.vcColName : "-") + "}";
     }
+    // The bound set's counts: the long way sizes it with impRow.
+    t += " app " + std::to_string(r->appRow.cDesc) + " " + std::to_string(r->appRow.cDescMax);
     const SQLDA* sdp = static_cast<const DbcInfo*>(r->parent->dbcinfo)->sdp;
     t += " sdp " + std::to_string(sdp->N) + " " + std::to_string(sdp->F);
     for (int32_t i = 0; i < sdp->F && i < sdp->N; ++i)
@@ -1895,6 +1897,11 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         {"a FETCH fails in mid batch", 1, "6", 6},
         {"after the failed FETCH", 5, "5", 2},
         {"a cursor name set", 1, "2", 3},
+        {"unbound before the execute", 2, "5", 2},
+        {"a NULL left in the row buffer", 3, "3", 2},
+        {"the NULL left again", 3, "3", 2},
+        {"after the NULL", 1, "2", 3},
+        {"a catalog between", 1, "4", 3},
         {"prepared again", 1, "3", 4},
         {"the table made again", 1, "6", 3},
         {"the execute fails", 1, "6", 2},
@@ -1945,6 +1952,18 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         }
         if (what == "a FETCH fails in mid batch") errId = 4;
         if (what == "a cursor name set") result("name", a, SQLSetCursorName(a, Sql("MYCURSOR"), SQL_NTS));
+        if (what == "unbound before the execute") result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+        // The third column unbound: its NULL is fetched into the row buffer and stays
+        // there for the next execute to clear (the second time with the bindings as the
+        // execute before left them, so that the next one takes the kept list).
+        const bool fNullLeft = what == "a NULL left in the row buffer" || what == "the NULL left again";
+        if (what == "a NULL left in the row buffer") result("unbind", a, SQLFreeStmt(a, SQL_UNBIND));
+        if (what == "a catalog between") {
+            // Another result on the same statement sizes its sets anew.
+            result("tables", a, SQLTables(a, nullptr, 0, nullptr, 0, Sql("TAGAIN"), SQL_NTS, nullptr, 0));
+            close(a);
+            prepare();
+        }
         if (what == "prepared again") prepare();
         if (what == "the table made again") {
             Exec(c, "drop table tagain");
@@ -1961,6 +1980,9 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         if (what == "bindings changed") {
             result("bind 1", a, SQLBindCol(a, 1, SQL_C_DOUBLE, &dbl, 8, &l[0]));
             result("bind 2", a, SQLBindCol(a, 2, SQL_C_CHAR, shortName, sizeof shortName, &l[1]));
+        } else if (fNullLeft) {
+            result("bind 1", a, SQLBindCol(a, 1, SQL_C_LONG, &id, 4, &l[0]));
+            result("bind 2", a, SQLBindCol(a, 2, SQL_C_CHAR, name, sizeof name, &l[1]));
         } else {
             bindAll();
         }

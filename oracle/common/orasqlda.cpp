@@ -714,12 +714,12 @@ static bool SameItem(const SQLDA* sdp, int16_t i, const ORowShapeItem& it, const
            (cbName == 0 || std::memcmp(imp.vcColName, sdp->S[i], static_cast<size_t>(cbName)) == 0);
 }
 
-// The pieces below are written into both the long way (ORADescribeKept,
+// The steps below are written into both the long way (ORADescribeKept,
 // ORAReuseRowDesc) and the one pass (ORAReuseKept), where calls cost about a fifth of it.
-#define ORA_PIECE [[gnu::always_inline]] static inline
+#define ORA_INLINE_STEP [[gnu::always_inline]] static inline
 
 // memcpy, written out for the few bytes of a name or a row (a call costs more).
-ORA_PIECE void CopyBytes(void* to, const void* from, size_t cb)
+ORA_INLINE_STEP void CopyBytes(void* to, const void* from, size_t cb)
 {
     auto* d = static_cast<char*>(to);
     const auto* s = static_cast<const char*>(from);
@@ -743,7 +743,7 @@ ORA_PIECE void CopyBytes(void* to, const void* from, size_t cb)
 
 // As CopyBytes, storing zeros (no source to address: the renewal's loop keeps no
 // pointers into one).
-ORA_PIECE void ZeroBytes(void* p, size_t cb)
+ORA_INLINE_STEP void ZeroBytes(void* p, size_t cb)
 {
     auto* d = static_cast<char*>(p);
     if (cb >= 16 && cb <= 32) {
@@ -773,7 +773,7 @@ ORA_PIECE void ZeroBytes(void* p, size_t cb)
 
 // The first cRows indicators. A one-row result used one or two (the row, and the end
 // the FETCH found after it): stored straight.
-ORA_PIECE void ZeroInds(int16_t* pInd, int64_t cRows)
+ORA_INLINE_STEP void ZeroInds(int16_t* pInd, int64_t cRows)
 {
     if (cRows == 1) {
         pInd[0] = 0;
@@ -787,18 +787,18 @@ ORA_PIECE void ZeroInds(int16_t* pInd, int64_t cRows)
 
 // The kept list can be written into sdp as DESCRIBE writes it: the same select
 // descriptor, room for the items, and each name's room as when it was described.
-ORA_PIECE bool ListRoom(const ORowShape& k, const SQLDA* sdp)
+ORA_INLINE_STEP bool ListRoom(const ORowShape& k, const SQLDA* sdp)
 {
     return k.pSdp == sdp && k.cItem <= sdp->N && sdp->T != nullptr && sdp->L != nullptr && sdp->S != nullptr &&
            sdp->M != nullptr && sdp->C != nullptr;
 }
 
-ORA_PIECE bool NameRoom(const ORowShape& k, const SQLDA* sdp, int16_t i)
+ORA_INLINE_STEP bool NameRoom(const ORowShape& k, const SQLDA* sdp, int16_t i)
 {
     return sdp->S[i] != nullptr && sdp->M[i] == k.aItem[i].cbNameRoom;
 }
 
-ORA_PIECE bool KeptListFits(const ORowShape& k, const SQLDA* sdp)
+ORA_INLINE_STEP bool KeptListFits(const ORowShape& k, const SQLDA* sdp)
 {
     if (!ListRoom(k, sdp)) return false;
     for (int16_t i = 0; i < k.cItem; ++i)
@@ -807,7 +807,7 @@ ORA_PIECE bool KeptListFits(const ORowShape& k, const SQLDA* sdp)
 }
 
 // An item's length and type as DESCRIBE writes them.
-ORA_PIECE void WriteKeptTypes(const ORowShape& k, SQLDA* sdp, int16_t i)
+ORA_INLINE_STEP void WriteKeptTypes(const ORowShape& k, SQLDA* sdp, int16_t i)
 {
     const ORowShapeItem& it = k.aItem[i];
     sdp->L[i] = it.cbDescribed;
@@ -815,7 +815,7 @@ ORA_PIECE void WriteKeptTypes(const ORowShape& k, SQLDA* sdp, int16_t i)
 }
 
 // An item's name and name length as DESCRIBE writes them.
-ORA_PIECE void WriteKeptName(const ORowShape& k, SQLDA* sdp, int16_t i)
+ORA_INLINE_STEP void WriteKeptName(const ORowShape& k, SQLDA* sdp, int16_t i)
 {
     const ORowShapeItem& it = k.aItem[i];
     if (it.cbName > 0) CopyBytes(sdp->S[i], k.vcNames + it.iName, static_cast<size_t>(it.cbName));
@@ -823,14 +823,14 @@ ORA_PIECE void WriteKeptName(const ORowShape& k, SQLDA* sdp, int16_t i)
 }
 
 // What the run time's DESCRIBE writes of an item: its length, type, name and name length.
-ORA_PIECE void WriteKeptItem(const ORowShape& k, SQLDA* sdp, int16_t i)
+ORA_INLINE_STEP void WriteKeptItem(const ORowShape& k, SQLDA* sdp, int16_t i)
 {
     WriteKeptTypes(k, sdp, i);
     WriteKeptName(k, sdp, i);
 }
 
 // The count, then each item.
-ORA_PIECE void WriteKeptList(const ORowShape& k, SQLDA* sdp)
+ORA_INLINE_STEP void WriteKeptList(const ORowShape& k, SQLDA* sdp)
 {
     sdp->F = k.cItem;
     for (int16_t i = 0; i < k.cItem; ++i) WriteKeptItem(k, sdp, i);
@@ -838,14 +838,14 @@ ORA_PIECE void WriteKeptList(const ORowShape& k, SQLDA* sdp)
 
 // sdp holds the kept list's names as the list wrote them (DbcInfo::uSdpNames): ListRoom
 // and NameRoom held then, and nothing but a new descriptor changes what they test.
-ORA_PIECE bool NamesIn(const DbcInfo* pODbc, const ORowShape& k, const SQLDA* sdp)
+ORA_INLINE_STEP bool NamesIn(const DbcInfo* pODbc, const ORowShape& k, const SQLDA* sdp)
 {
     return pODbc != nullptr && k.uNamesId != 0 && pODbc->uSdpNames == k.uNamesId && pODbc->sdp == sdp &&
            k.pSdp == sdp && k.cItem <= sdp->N;
 }
 
 // The kept list just wrote its names into sdp.
-ORA_PIECE void NoteNamesIn(const CLIStmtRec* pStmt, const ORowShape& k, const SQLDA* sdp)
+ORA_INLINE_STEP void NoteNamesIn(const CLIStmtRec* pStmt, const ORowShape& k, const SQLDA* sdp)
 {
     if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr && pODbc->sdp == sdp) pODbc->uSdpNames = k.uNamesId;
 }
@@ -859,7 +859,7 @@ ORA_PIECE void NoteNamesIn(const CLIStmtRec* pStmt, const ORowShape& k, const SQ
 }
 
 // The connection's settings are those the kept row buffer and impRow were made on.
-ORA_PIECE bool SettingsStand(const DbcInfo* pODbc, const ORowShape& k)
+ORA_INLINE_STEP bool SettingsStand(const DbcInfo* pODbc, const ORowShape& k)
 {
     return pODbc != nullptr && k.cDimMax == pODbc->cDimMax &&
            k.fNumberDouble == ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0);
@@ -867,7 +867,7 @@ ORA_PIECE bool SettingsStand(const DbcInfo* pODbc, const ORowShape& k)
 
 // The kept row buffer and impRow were made for cItem items on these settings and still
 // stand as made.
-ORA_PIECE bool ShapeHead(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, int32_t cItem)
+ORA_INLINE_STEP bool ShapeHead(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, int32_t cItem)
 {
     const ORowShape& k = pOStmt->vShape;
     const ORowBuf& v = pOStmt->vRow;
@@ -880,7 +880,7 @@ ORA_PIECE bool ShapeHead(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, int32_t
 }
 
 // Item i's row-buffer element is the one made.
-ORA_PIECE bool ItemBuffers(const ORAStmt* pOStmt, int16_t i)
+ORA_INLINE_STEP bool ItemBuffers(const ORAStmt* pOStmt, int16_t i)
 {
     const ORowShapeItem& it = pOStmt->vShape.aItem[i];
     const ORowData& r = pOStmt->vRow.pORowData[i];
@@ -890,7 +890,7 @@ ORA_PIECE bool ItemBuffers(const ORAStmt* pOStmt, int16_t i)
 
 // The same items (fKept: just written from the kept list, so those already), names,
 // buffers and settings as what sdp now holds.
-ORA_PIECE bool ShapeStands(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, const SQLDA* sdp, bool fKept)
+ORA_INLINE_STEP bool ShapeStands(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, const SQLDA* sdp, bool fKept)
 {
     if (!ShapeHead(pStmt, pOStmt, sdp->F)) return false;
     const ORowShape& k = pOStmt->vShape;
@@ -905,7 +905,7 @@ ORA_PIECE bool ShapeStands(const CLIStmtRec* pStmt, const ORAStmt* pOStmt, const
 // cleared can have written are not zero: the rows they counted, and the one a failing
 // FETCH stopped in (each FETCH of a batch starts at the first row). Clearing the whole
 // buffer cost some 1.5 KB of stores (SelectSize 100) for a row or two.
-ORA_PIECE int64_t UsedRows(const ORAStmt* pOStmt)
+ORA_INLINE_STEP int64_t UsedRows(const ORAStmt* pOStmt)
 {
     const int16_t cSelDim = pOStmt->vShape.cSelDim;
     if (pOStmt->fExecLongWay != 0) return cSelDim;
@@ -914,7 +914,7 @@ ORA_PIECE int64_t UsedRows(const ORAStmt* pOStmt)
 
 // What the long way leaves of item i: typed, impRow filled, its buffers as new (cUsed
 // rows of them cleared). fImpIn: impRow holds the kept fields already (ORAReuseKept).
-ORA_PIECE void RenewItem(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp, int16_t i, int64_t cUsed, bool fImpIn)
+ORA_INLINE_STEP void RenewItem(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp, int16_t i, int64_t cUsed, bool fImpIn)
 {
     const ORowShape& k = pOStmt->vShape;
     const ORowShapeItem& it = k.aItem[i];
@@ -932,7 +932,7 @@ ORA_PIECE void RenewItem(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp, int16_t
 }
 
 // The counters of a cursor just opened.
-ORA_PIECE void RenewCounters(ORAStmt* pOStmt)
+ORA_INLINE_STEP void RenewCounters(ORAStmt* pOStmt)
 {
     ORowBuf& v = pOStmt->vRow;
     v.cSelDim = pOStmt->vShape.cSelDim;
@@ -942,14 +942,14 @@ ORA_PIECE void RenewCounters(ORAStmt* pOStmt)
     v.cFetTotal = 0;
 }
 
-ORA_PIECE void RenewShape(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp)
+ORA_INLINE_STEP void RenewShape(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp)
 {
     const int64_t cUsed = UsedRows(pOStmt);
     for (int16_t i = 0; i < pOStmt->vShape.cItem; ++i) RenewItem(pStmt, pOStmt, sdp, i, cUsed, false);
     RenewCounters(pOStmt);
 }
 
-#undef ORA_PIECE
+#undef ORA_INLINE_STEP
 
 void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {

@@ -81,10 +81,11 @@ void ReleaseStmt(CLIStmtRec* pStmt)
 }
 
 // Option 0. A cursor that ran to its end is left to the next OPEN, which resets it anyway.
-[[gnu::always_inline]] inline SQLRETURN CloseStmt(CLIStmtRec* pStmt)
+// fTrace: the trace switch as the call read it.
+[[gnu::always_inline]] inline SQLRETURN CloseStmt(CLIStmtRec* pStmt, bool fTrace)
 {
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    const int fEnded = ORACloseEnded(pStmt);
+    const int fEnded = ORACloseEnded(pStmt, fTrace);
     if (pOStmt != nullptr) pOStmt->fClosedEnded = fEnded != 0 ? 1 : 0;
     if (fEnded != 0) {
         pStmt->curstate = CLI_CUR_CLOSED;
@@ -118,7 +119,7 @@ void ReleaseStmt(CLIStmtRec* pStmt)
     ORAStmt* pOStmt = pStmt->pORAStmt;
     switch (fOption) {
     case SQL_CLOSE:
-        return CloseStmt(pStmt);
+        return CloseStmt(pStmt, fTrace);
     case SQL_DROP:
         if (CloseStep(pStmt) != 0) return SQL_ERROR;
         ReleaseStmt(pStmt);
@@ -190,7 +191,7 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
 SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
 {
     // The close of a loop with the trace off: no lines, nothing but the close.
-    if (fOption == SQL_CLOSE && pHead != nullptr && !fTraceOn) return CloseStmt(StmtRec(pHead));
+    if (fOption == SQL_CLOSE && pHead != nullptr && !fTraceOn) return CloseStmt(StmtRec(pHead), false);
     return FreeStmtAnyWay(pHead, fOption);
 }
 

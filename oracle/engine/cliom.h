@@ -174,11 +174,12 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt);
 // 1 when the CLOSE of a query's cursor may leave it to the next OPEN: the run time
 // answered the end of its rows to a FETCH, and its CLOSE could answer nothing but
 // success (the session stood since the open, no trace, no statement-context step).
-// Inline: a loop closes its cursor after every fetch.
-inline int ORACloseEnded(CLIStmtRec* pStmt)
+// Inline: a loop closes its cursor after every fetch. fTrace: the trace switch as the
+// caller read it for its call.
+inline int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace)
 {
     const ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (fTraceOn || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
+    if (fTrace || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
         pStmt->kind != CLI_KIND_SELECT || (pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING))
         return 0;
     // The end marks of the row buffer: a FETCH of this open answered 1403 (a short batch,
@@ -239,11 +240,13 @@ inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLI
 
 // ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
 // Inline, one look at the profile for both and no call on the common road: every
-// execute of a query and every FETCH passes here.
-inline int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
+// execute of a query and every FETCH passes here. fTraceOff: the caller read the trace
+// switch off within its call, so it is not read again.
+inline int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine,
+                            bool fTraceOff = false)
 {
     const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
-    if (!ora_frame::PlainFrame(p)) return ORAEnterSlotAnyWay(f, pStmt, iSccsId, iLine);
+    if (fTraceOff ? p == nullptr : !ora_frame::PlainFrame(p)) return ORAEnterSlotAnyWay(f, pStmt, iSccsId, iLine);
     ora_frame::EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true);
     return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
 }

@@ -85,8 +85,9 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
 }
 
 // Delivers the buffered row at iSelPos and moves on to the next one. Inline: each row of
-// a batch passes here. k: the batch steps orow::PointBatchDA answered in this call.
-[[gnu::always_inline]] inline int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, const ORowSteps* k = nullptr)
+// a batch passes here. fTrace: the trace switch as the call read it; k: the batch steps
+// orow::PointBatchDA answered in this call.
+[[gnu::always_inline]] inline int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, bool fTrace, const ORowSteps* k = nullptr)
 {
     const int16_t cMark = MarkCount(pStmt);
     // A row of a batch goes by the kept plan when the plan takes it (marks included).
@@ -106,7 +107,7 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
             if (v.cSelData == v.cSelDim) v.cSelData = 0;  // a full batch: the next call fetches
         }
     }
-    if (fTraceOn) {  // one check of the switch for the lines of a row
+    if (fTrace) {
         ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
         ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
     }
@@ -133,19 +134,23 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
 }
 
 // The FETCH of a call in the statement's slot; inline in each of its two callers.
-[[gnu::always_inline]] inline FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa)
+// fTraceOff: the call read the trace switch off.
+[[gnu::always_inline]] inline FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa,
+                                                bool fTraceOff)
 {
     OraFrame f;
-    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH);
+    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, fTraceOff);
     // The run time clears the sqlca itself on every answer: cleared here only without its call.
     if (iCurId < 0) ORAClearCa(pCa);
     return FetchIn(f, iCurId, pStmt, sdp, cSelSiz, pCa);
 }
 
 // What a call does once its FETCH ran (run; its sqlca ca): the row counts, the end, and
-// the row served (k: as for ServeRow). Inline: the new batch road drops its row-set branch.
+// the row served (fTrace, k: as for ServeRow). Inline: the new batch road drops its row-set
+// branch.
 [[gnu::always_inline]] inline SQLRETURN AfterFetch(CLIStmtRec* pStmt, ORowBuf& v, const struct sqlca& ca, FetchRun run,
-                                                   uint32_t cSelSiz, bool fRowSet, const ORowSteps* k = nullptr)
+                                                   uint32_t cSelSiz, bool fRowSet, bool fTrace,
+                                                   const ORowSteps* k = nullptr)
 {
     if (run == kFailed) {
         // The rows the failed FETCH counted are gone with it: the next batch is counted
@@ -177,10 +182,10 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
     } else if (fEnd || cNew == 0) {
         return NoData(v);
     }
-    return Result(ServeRow(pStmt, v, k));
+    return Result(ServeRow(pStmt, v, fTrace, k));
 }
 
-// The one-row road: a query served one row a FETCH (trace off) whose kept steps hold a
+// The one-row road: a query served one row a FETCH (the call read the trace off) whose kept steps hold a
 // plan (pPlan). The run time writes the row straight into the bound buffers; what
 // AfterFetch and ServeRow do for it is only what a row of one leaves. A row the run time
 // does not deliver goes the long way from its FETCH on.
@@ -188,7 +193,7 @@ SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowStep
 {
     struct sqlca ca;
     OraFrame f;
-    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH);
+    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, true);
     int32_t aOut[ORART_INTO_MAX];
     int got = ORART_INTO_DECLINED;
     // The run time clears the sqlca itself on every answer.
@@ -199,7 +204,7 @@ SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowStep
     if (got != ORART_INTO_DELIVERED) {
         // Nothing was written: what the long way does before its FETCH, then its FETCH.
         ORASetSelectRowDA(pStmt, sdp);
-        return AfterFetch(pStmt, v, ca, FetchIn(f, iCurId, pStmt, sdp, 1, &ca, got), 1, false);
+        return AfterFetch(pStmt, v, ca, FetchIn(f, iCurId, pStmt, sdp, 1, &ca, got), 1, false, false);
     }
     pStmt->state = CLI_STMT_FETCHING;
     pStmt->curstate = CLI_CUR_FETCHING;
@@ -221,13 +226,15 @@ extern "C" {
 SQLRETURN ORAFetch(CLIStmt* pHead)
 {
     struct sqlca ca;
-    if (fTraceOn) {
+    // One read of the trace switch for the call's own tests: a loop fetches every row.
+    const bool fTrace = fTraceOn;
+    if (fTrace) {
         ORA_ENTRY(ORAEngMod(), "ORAFetch");
         ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
     }
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
-    if (fTraceOn) {
+    if (fTrace) {
         ORA_TRACE_L(ORAEngMod(), "pStmt->curstate", pStmt->curstate);
         ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
     }
@@ -243,22 +250,23 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     if (v.fNoData != 0) return NoData(v);
     if (v.cDa > 0 && v.pORowData == nullptr) return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
     // The roads of a query's batches (the batch size first: one test on the one-row road).
-    if (v.cSelDim > 1 && !fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0) {
+    if (v.cSelDim > 1 && !fTrace && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0) {
         // The next buffered row of a batch: the SQLDA is left alone and nothing is
         // fetched, so straight to serving it.
-        if (v.iSelPos > 0 && v.iSelPos < v.cSelData) return Result(ServeRow(pStmt, v));
+        if (v.iSelPos > 0 && v.iSelPos < v.cSelData) return Result(ServeRow(pStmt, v, false));
         // A new batch by the kept batch plan: what follows below for it, with the steps
         // checked once for the SQLDA and the batch's first row.
         if (v.iSelPos == 0 && v.cSelData == 0) {
             if (const ORowSteps* k = orow::PointBatchDA(pStmt, pOraDbc, pOraDbc->sdp); k != nullptr) {
                 const auto cSelSiz = static_cast<uint32_t>(v.cSelDim);
-                return AfterFetch(pStmt, v, ca, FetchCur(pStmt, pOraDbc->sdp, cSelSiz, &ca), cSelSiz, false, k);
+                return AfterFetch(pStmt, v, ca, FetchCur(pStmt, pOraDbc->sdp, cSelSiz, &ca, true), cSelSiz, false,
+                                  false, k);
             }
         }
     }
     // One row a FETCH into buffers the run time can write straight into: the SQLDA is
     // pointed only should the run time decline the row.
-    if (!fTraceOn && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim <= 1 && v.iSelPos == 0 &&
+    if (!fTrace && pStmt->kind == CLI_KIND_SELECT && pOStmt->iRowNum <= 0 && v.cSelDim <= 1 && v.iSelPos == 0 &&
         v.cSelData == 0) {
         v.cSelDim = 1;
         if (const ORowSteps* pPlan = ORAPlannedSteps(pStmt, pOraDbc); pPlan != nullptr)
@@ -279,7 +287,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     } else if (v.cSelData < 1 || v.iSelPos < v.cSelData) {
         PointAtRowBuffer(v, sdp, CatalogueItems());
     }
-    if (fTraceOn) {
+    if (fTrace) {
         ORA_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
         ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
         ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelDim", v.cSelDim);
@@ -287,7 +295,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
         ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iFetPos", v.iFetPos);
     }
 
-    if (v.iSelPos != 0 && !fRowSet) return Result(ServeRow(pStmt, v));
+    if (v.iSelPos != 0 && !fRowSet) return Result(ServeRow(pStmt, v, fTrace));
     if (v.cSelData != 0 && v.cSelData != v.cSelDim) {
         // The short last batch is served whole.
         v.cSelData = 0;
@@ -298,7 +306,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, CatalogueItems());
-    return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca), cSelSiz, fRowSet);
+    return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca, !fTrace), cSelSiz, fRowSet, fTrace);
 }
 
 }  // extern "C"

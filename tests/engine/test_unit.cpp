@@ -3,6 +3,7 @@
 // paths of connect and disconnect, and a failing auto-commit COMMIT. Built once with
 // each engine's build (engine_unit_tests, engine_unit_s_tests); the cases of one
 // engine only are skipped in the other.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
@@ -405,6 +406,14 @@ TEST_F(EngineUnit, FrameAnswersAsTheEngineSteps)
             EXPECT_EQ(ORAEnterSlot(&g, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH), iSlot);
             EXPECT_EQ(std::memcmp(&f, &g, sizeof f), 0);
             EXPECT_EQ(pRec->context, wantHeld);
+            if (!fTrace) {
+                // A caller that read the trace off itself gets the same frame.
+                pRec->context = held;
+                OraFrame q{};
+                EXPECT_EQ(ORAEnterSlot(&q, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, true), iSlot);
+                EXPECT_EQ(std::memcmp(&f, &q, sizeof f), 0);
+                EXPECT_EQ(pRec->context, wantHeld);
+            }
         }
         // No record: no id, name or context from it.
         OraFrame f{};
@@ -447,7 +456,9 @@ TEST_F(EngineUnit, CloseOfAnEndedCursorTakesTheEngineContext)
         // The stamp is asked only of the open's own context (a planted one is no context).
         const int fWant = want == pOStmt->pOpenCtx && orart_session_stamp(want) == pOStmt->uOpenStamp ? 1 : 0;
         if (held == kept) EXPECT_EQ(fWant, 1);
-        EXPECT_EQ(ORACloseEnded(pStmt), fWant);
+        EXPECT_EQ(ORACloseEnded(pStmt, false), fWant);
+        // A call that read the trace on takes the long way.
+        EXPECT_EQ(ORACloseEnded(pStmt, true), 0);
     }
     pRec->context = kept;
     fTraceOn = fTraceWas;
@@ -484,6 +495,13 @@ TEST_F(EngineUnit, FreeStmtTracesEveryOption)
         EXPECT_EQ(ORAFreeStmt(q, fOption), SQL_SUCCESS);
         fTraceOn = false;
         std::vector<std::string> got = TraceFrom(iTrace);
+        // Traced, the close of the ended cursor is not left to the next open: its CLOSE runs.
+        if (fOption == SQL_CLOSE) {
+            EXPECT_EQ(q->pORAStmt->fClosedEnded, 0);
+            EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const std::string& x) {
+                return x.find("EXEC SQL CLOSE") != std::string::npos;
+            }));
+        }
         if (got.size() > want.size()) got.resize(want.size());
         EXPECT_EQ(got, want);
         if (fOption != SQL_DROP) EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_SUCCESS);

@@ -206,11 +206,13 @@ inline bool PlainFrame(const OraProfile* p)
 }
 
 // ORAEnterFrame with the engine at hand; fPlain: the plain profile is kept and the trace is off.
+// pOraDbc: pDbc's record as the caller read it within its call; null: read here.
 template <bool fPlain>
-inline void EnterFrameWith(const OraEngine* pEngine, OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
+inline void EnterFrameWith(const OraEngine* pEngine, OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext,
+                           DbcInfo* pOraDbc = nullptr)
 {
     f->pDbc = pDbc;
-    f->pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
+    f->pOraDbc = pOraDbc != nullptr ? pOraDbc : pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
     // The record is at hand: ORAGetDbcId's answer without its call (every statement passes).
     f->a_sbiDbId = static_cast<int16_t>(ORADbcIdOf(f->pOraDbc));
     f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
@@ -241,12 +243,12 @@ inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLI
 // ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
 // Inline, one look at the profile for both and no call on the common road: every
 // execute of a query and every FETCH passes here. fTraceOff: the caller read the trace
-// switch off within its call, so it is not read again.
+// switch off within its call, so it is not read again; pOraDbc: as for EnterFrameWith.
 inline int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine,
-                            bool fTraceOff = false)
+                            bool fTraceOff = false, DbcInfo* pOraDbc = nullptr)
 {
     const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
     if (fTraceOff ? p == nullptr : !ora_frame::PlainFrame(p)) return ORAEnterSlotAnyWay(f, pStmt, iSccsId, iLine);
-    ora_frame::EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true);
+    ora_frame::EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true, pOraDbc);
     return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
 }

@@ -134,12 +134,12 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
 }
 
 // The FETCH of a call in the statement's slot; inline in each of its two callers.
-// fTraceOff: the call read the trace switch off.
+// fTraceOff: the call read the trace switch off; pOraDbc: the connection's record the call read.
 [[gnu::always_inline]] inline FetchRun FetchCur(CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz, struct sqlca* pCa,
-                                                bool fTraceOff)
+                                                bool fTraceOff, DbcInfo* pOraDbc)
 {
     OraFrame f;
-    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, fTraceOff);
+    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, fTraceOff, pOraDbc);
     // The run time clears the sqlca itself on every answer: cleared here only without its call.
     if (iCurId < 0) ORAClearCa(pCa);
     return FetchIn(f, iCurId, pStmt, sdp, cSelSiz, pCa);
@@ -185,15 +185,16 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
     return Result(ServeRow(pStmt, v, fTrace, k));
 }
 
-// The one-row road: a query served one row a FETCH (the call read the trace off) whose kept steps hold a
-// plan (pPlan). The run time writes the row straight into the bound buffers; what
-// AfterFetch and ServeRow do for it is only what a row of one leaves. A row the run time
-// does not deliver goes the long way from its FETCH on.
-SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowSteps* pPlan)
+// The one-row road: a query served one row a FETCH (the call read the trace off) whose
+// kept steps hold a plan (pPlan). The run time writes the row straight into the bound
+// buffers; what AfterFetch and ServeRow do for it is only what a row of one leaves. A row
+// the run time does not deliver goes the long way from its FETCH on. pOraDbc: the
+// connection's record the call read.
+SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowSteps* pPlan, DbcInfo* pOraDbc)
 {
     struct sqlca ca;
     OraFrame f;
-    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, true);
+    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, true, pOraDbc);
     int32_t aOut[ORART_INTO_MAX];
     int got = ORART_INTO_DECLINED;
     // The run time clears the sqlca itself on every answer.
@@ -259,7 +260,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
         if (v.iSelPos == 0 && v.cSelData == 0) {
             if (const ORowSteps* k = orow::PointBatchDA(pStmt, pOraDbc, pOraDbc->sdp); k != nullptr) {
                 const auto cSelSiz = static_cast<uint32_t>(v.cSelDim);
-                return AfterFetch(pStmt, v, ca, FetchCur(pStmt, pOraDbc->sdp, cSelSiz, &ca, true), cSelSiz, false,
+                return AfterFetch(pStmt, v, ca, FetchCur(pStmt, pOraDbc->sdp, cSelSiz, &ca, true, pOraDbc), cSelSiz, false,
                                   false, k);
             }
         }
@@ -270,7 +271,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
         v.cSelData == 0) {
         v.cSelDim = 1;
         if (const ORowSteps* pPlan = ORAPlannedSteps(pStmt, pOraDbc); pPlan != nullptr)
-            return FetchPlanned(pStmt, v, pOraDbc->sdp, pPlan);
+            return FetchPlanned(pStmt, v, pOraDbc->sdp, pPlan, pOraDbc);
     }
     SQLDA* sdp = pOraDbc->sdp;
     // The items a catalogue result points the SQLDA at and clears (a query's are the steps').
@@ -306,7 +307,7 @@ SQLRETURN ORAFetch(CLIStmt* pHead)
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
     ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, CatalogueItems());
-    return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca, !fTrace), cSelSiz, fRowSet, fTrace);
+    return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca, !fTrace, pOraDbc), cSelSiz, fRowSet, fTrace);
 }
 
 }  // extern "C"

@@ -407,12 +407,15 @@ TEST_F(EngineUnit, FrameAnswersAsTheEngineSteps)
             EXPECT_EQ(std::memcmp(&f, &g, sizeof f), 0);
             EXPECT_EQ(pRec->context, wantHeld);
             if (!fTrace) {
-                // A caller that read the trace off itself gets the same frame.
-                pRec->context = held;
-                OraFrame q{};
-                EXPECT_EQ(ORAEnterSlot(&q, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, true), iSlot);
-                EXPECT_EQ(std::memcmp(&f, &q, sizeof f), 0);
-                EXPECT_EQ(pRec->context, wantHeld);
+                // A caller that read the trace off itself, or holds the record, gets the
+                // same frame.
+                for (DbcInfo* pHeld : {static_cast<DbcInfo*>(nullptr), pRec}) {
+                    pRec->context = held;
+                    OraFrame q{};
+                    EXPECT_EQ(ORAEnterSlot(&q, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, true, pHeld), iSlot);
+                    EXPECT_EQ(std::memcmp(&f, &q, sizeof f), 0);
+                    EXPECT_EQ(pRec->context, wantHeld);
+                }
             }
         }
         // No record: no id, name or context from it.

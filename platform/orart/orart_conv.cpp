@@ -1231,13 +1231,15 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
     }
 }
 
-// The quick delivery an item's buffer allows, by its type and width.
+// The quick delivery an item's buffer allows, by its type and width. The drivers fetch
+// numbers into 8-byte FLOATs: that one is asked first.
 [[gnu::always_inline]] inline uint8_t QuickKind(int16_t t, int32_t L)
 {
+    if (t == ORART_FLOAT)
+        return L == 8 ? kQuickFloat8 : kQuickNone;
     switch (t) {
     case ORART_VARCHAR: return L >= 2 ? kQuickVarchar : kQuickNone;
     case ORART_STRING: return L >= 1 ? kQuickString : kQuickNone;
-    case ORART_FLOAT: return L == 8 ? kQuickFloat8 : kQuickNone;
     case ORART_INTEGER: return L == 8 ? kQuickInt8 : L == 4 ? kQuickInt4 : kQuickNone;
     default: return kQuickNone;
     }

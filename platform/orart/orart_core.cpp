@@ -1592,21 +1592,6 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
         ReportNoData(ca, f.fLong);
 }
 
-// The end, or the error, of orart_fetch_into as orart_fetch reports it. Out of line: the
-// Diag's text would be made and freed on every row.
-[[gnu::noinline]] static void ReportIntoEnd(orart_context* c, sqlca* ca, Session* ps, const Stmt* pst, int rc,
-                                            bool fLong)
-{
-    Diag d;
-    if (rc != SQLITE_DONE)
-        d = SqliteError(ps, rc, pst);
-    ca->sqlerrd[2] = pst->cRows;
-    if (d.iCode < 0)
-        Report(c, ca, d);
-    else
-        ReportNoData(ca, fLong);
-}
-
 int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, const orart_into* plan, int cItem,
                      int32_t cSeen, int32_t* out)
 {
@@ -1621,8 +1606,17 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
         pst->cRows < cSeen)
         return ORART_INTO_DECLINED;
     Session* ps = f.ps;
+    // the Diag only off the row's way: its text would be made and freed on every row
     if (int rc = StepToRow(pst); rc != SQLITE_ROW) {
-        ReportIntoEnd(f.c, ca, ps, pst, rc, f.fLong);
+        // the end, or the error, as orart_fetch reports it
+        Diag d;
+        if (rc != SQLITE_DONE)
+            d = SqliteError(ps, rc, pst);
+        ca->sqlerrd[2] = pst->cRows;
+        if (d.iCode < 0)
+            Report(f.c, ca, d);
+        else
+            ReportNoData(ca, f.fLong);
         return ORART_INTO_DONE;
     }
     if (!FetchInto(ps, pst, plan, cItem, out))

@@ -337,7 +337,8 @@ struct FetchItem {
 extern std::atomic<bool> g_fLongWay;
 // Runs EndAfterRow ended without a step, on the calling thread.
 [[gnu::tls_model("initial-exec")]] extern thread_local constinit uint64_t t_cRowEnds;
-// EndAfterRow where the proof is not known to stand for this run, or under the long way.
+// EndAfterRow in full, out of line: where the proof may not stand for this run, under the
+// long way, and for callers that keep the end off their way.
 int EndAfterRowAgain(Stmt* pst);
 // The step after a row of an open query: when proven for the program it runs, the
 // reset that ends its run as that step would (SQLITE_DONE, or the reset's error).
@@ -353,7 +354,9 @@ inline int EndAfterRow(Stmt* pst)
     return rc == SQLITE_OK ? SQLITE_DONE : rc;
 }
 // The next row of an open query made ready (fRowReady): SQLITE_ROW, else the answer
-// of the step that found none (SQLITE_DONE at the end of its rows).
+// of the step that found none (SQLITE_DONE at the end of its rows). kEndInline: the
+// proven end in place, for a FETCH's loop, which ends every run of a one-row query.
+template <bool kEndInline = false>
 inline int StepToRow(Stmt* pst)
 {
     if (pst->fRowReady)
@@ -361,7 +364,9 @@ inline int StepToRow(Stmt* pst)
     if (pst->fDone)
         return SQLITE_DONE;
     // open, neither done nor ready: SQLite's last step gave a row, now delivered
-    int rc = pst->eRowEnd == kRowEndProven ? EndAfterRow(pst) : sqlite3_step(pst->pStmt);
+    int rc = pst->eRowEnd != kRowEndProven ? sqlite3_step(pst->pStmt)
+             : kEndInline                  ? EndAfterRow(pst)
+                                           : EndAfterRowAgain(pst);
     if (rc == SQLITE_ROW)
         pst->fRowReady = true;
     else
@@ -373,7 +378,7 @@ void SetSqliteError(Session* ps, int rc, const Stmt* pst, Diag* pd);
 // StepToRow as true or false, with *pd set when SQLite failed on the way.
 inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
 {
-    int rc = StepToRow(pst);
+    int rc = StepToRow<true>(pst);
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)

@@ -331,10 +331,11 @@ struct FetchItem {
     int16_t t;      // the type, null bit cleared
     uint8_t quick;  // the quick delivery the buffer allows (kQuickNone under g_fLongWay)
 };
-// orart_sql.cpp
+// orart_core.cpp
 // Test switch: the per-call shortcuts (a thread's remembered session, the quick column
 // deliveries of a fetch) are passed by and every call takes the long way.
 extern std::atomic<bool> g_fLongWay;
+// orart_sql.cpp
 // Runs EndAfterRow ended without a step, on the calling thread.
 [[gnu::tls_model("initial-exec")]] extern thread_local constinit uint64_t t_cRowEnds;
 // EndAfterRow in full, out of line: where the proof may not stand for this run, under the

@@ -1195,17 +1195,20 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
         return true;
     }
     case SQLITE_INTEGER: {
-        int64_t x = sqlite3_value_int64(v);
+        // The kind first: only the value's buffer lives across the call.
         switch (quick) {
         case kQuickFloat8: {
-            double d = static_cast<double>(x);
+            double d = static_cast<double>(sqlite3_value_int64(v));
             memcpy(dst, &d, 8);
             return true;
         }
-        case kQuickInt8:
+        case kQuickInt8: {
+            int64_t x = sqlite3_value_int64(v);
             memcpy(dst, &x, 8);
             return true;
+        }
         case kQuickInt4: {
+            int64_t x = sqlite3_value_int64(v);
             if (x < INT32_MIN || x > INT32_MAX)
                 return false;
             int32_t y = static_cast<int32_t>(x);
@@ -1228,13 +1231,15 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
     }
 }
 
-// The quick delivery an item's buffer allows, by its type and width.
+// The quick delivery an item's buffer allows, by its type and width. The drivers fetch
+// numbers into 8-byte FLOATs: that one is asked first.
 [[gnu::always_inline]] inline uint8_t QuickKind(int16_t t, int32_t L)
 {
+    if (t == ORART_FLOAT)
+        return L == 8 ? kQuickFloat8 : kQuickNone;
     switch (t) {
     case ORART_VARCHAR: return L >= 2 ? kQuickVarchar : kQuickNone;
     case ORART_STRING: return L >= 1 ? kQuickString : kQuickNone;
-    case ORART_FLOAT: return L == 8 ? kQuickFloat8 : kQuickNone;
     case ORART_INTEGER: return L == 8 ? kQuickInt8 : L == 4 ? kQuickInt4 : kQuickNone;
     default: return kQuickNone;
     }
@@ -1617,13 +1622,14 @@ namespace {
         const FetchItem& it = items[i];
         if (!it.V)
             continue;
+        sqlite3_value* v = sqlite3_column_value(st, i);   // one lookup per value
+        int vt = sqlite3_value_type(v);
+        // read from the item after the calls: less to keep across them
         const int32_t L = it.L;
         const int16_t t = it.t;
         char* dst = it.V + static_cast<size_t>(L) * iRow;
         int16_t* ind = it.I ? it.I + iRow : nullptr;
         const ColDesc& cd = cols[i];
-        sqlite3_value* v = sqlite3_column_value(st, i);   // one lookup per value
-        int vt = sqlite3_value_type(v);
         if (vt == SQLITE_NULL) {
             if (!ind) {
                 SetError(pd, -1405);

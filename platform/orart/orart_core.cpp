@@ -1575,16 +1575,17 @@ void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint3
     }
     if (forCount == 0)
         forCount = 1;
-    Diag d;
+    Diag* pd = &ps->dFetch;
+    pd->iCode = 0;
     bool fCut = false;
-    uint32_t j = FetchRows(ps, pst, sel, forCount, &fCut, &d);
+    uint32_t j = FetchRows(ps, pst, sel, forCount, &fCut, pd);
     ca->sqlerrd[2] = pst->cRows;
     if (fCut) {
         ca->sqlwarn[0] = 'W';
         ca->sqlwarn[1] = 'W';
     }
-    if (d.iCode < 0) {
-        Report(f.c, ca, d);
+    if (pd->iCode < 0) {
+        Report(f.c, ca, *pd);
         return;
     }
     if (j < forCount)

@@ -206,6 +206,8 @@ struct Session {
     // parked statement again when another session changed the schema.
     std::unordered_map<std::string, std::unique_ptr<Stmt>> idle;
     bool fClosed = false;
+    // A FETCH's error, written only when one fails (under mx): no Diag made for every call.
+    Diag dFetch;
 };
 
 // One per database file in the process: who holds its write transaction, so that a
@@ -329,12 +331,33 @@ struct FetchItem {
     int16_t t;      // the type, null bit cleared
     uint8_t quick;  // the quick delivery the buffer allows (kQuickNone under g_fLongWay)
 };
+// orart_core.cpp
+// Test switch: the per-call shortcuts (a thread's remembered session, the quick column
+// deliveries of a fetch) are passed by and every call takes the long way.
+extern std::atomic<bool> g_fLongWay;
 // orart_sql.cpp
+// Runs EndAfterRow ended without a step, on the calling thread.
+[[gnu::tls_model("initial-exec")]] extern thread_local constinit uint64_t t_cRowEnds;
+// EndAfterRow in full, out of line: where the proof may not stand for this run, under the
+// long way, and for callers that keep the end off their way.
+int EndAfterRowAgain(Stmt* pst);
 // The step after a row of an open query: when proven for the program it runs, the
 // reset that ends its run as that step would (SQLITE_DONE, or the reset's error).
-int EndAfterRow(Stmt* pst);
+// Inline: the end of every run of a proven query.
+inline int EndAfterRow(Stmt* pst)
+{
+    if (!pst->fRowEndSure || g_fLongWay.load(std::memory_order_relaxed))
+        return EndAfterRowAgain(pst);
+    pst->cRowEndProofs = 0;
+    ++t_cRowEnds;
+    int rc = sqlite3_reset(pst->pStmt);
+    pst->fEndReset = true;
+    return rc == SQLITE_OK ? SQLITE_DONE : rc;
+}
 // The next row of an open query made ready (fRowReady): SQLITE_ROW, else the answer
-// of the step that found none (SQLITE_DONE at the end of its rows).
+// of the step that found none (SQLITE_DONE at the end of its rows). kEndInline: the
+// proven end in place, for a FETCH's loop, which ends every run of a one-row query.
+template <bool kEndInline = false>
 inline int StepToRow(Stmt* pst)
 {
     if (pst->fRowReady)
@@ -342,7 +365,9 @@ inline int StepToRow(Stmt* pst)
     if (pst->fDone)
         return SQLITE_DONE;
     // open, neither done nor ready: SQLite's last step gave a row, now delivered
-    int rc = pst->eRowEnd == kRowEndProven ? EndAfterRow(pst) : sqlite3_step(pst->pStmt);
+    int rc = pst->eRowEnd != kRowEndProven ? sqlite3_step(pst->pStmt)
+             : kEndInline                  ? EndAfterRow(pst)
+                                           : EndAfterRowAgain(pst);
     if (rc == SQLITE_ROW)
         pst->fRowReady = true;
     else
@@ -354,7 +379,7 @@ void SetSqliteError(Session* ps, int rc, const Stmt* pst, Diag* pd);
 // StepToRow as true or false, with *pd set when SQLite failed on the way.
 inline bool ReadyRow(Session* ps, Stmt* pst, Diag* pd)
 {
-    int rc = StepToRow(pst);
+    int rc = StepToRow<true>(pst);
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
@@ -387,9 +412,6 @@ void EndWrite(Session* ps);
 // The SQLite switches of every connection the layer opens.
 bool HardenConnection(sqlite3* db);
 bool ExecInternal(Session* ps, const char* sql, Diag* pd);
-// Test switch: the per-call shortcuts (a thread's remembered session, the quick column
-// deliveries of a fetch) are passed by and every call takes the long way.
-extern std::atomic<bool> g_fLongWay;
 // A number for a statement's text that no earlier text had (BuildStmt).
 uint64_t NewTextId();
 // orart_sql.cpp

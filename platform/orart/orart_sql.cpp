@@ -1069,8 +1069,9 @@ namespace {
 // A statement whose proof keeps failing at its next run (a plan SQLite makes from the
 // values bound is prepared again on every bind) is not proven again.
 constexpr uint8_t kRowEndProofsMax = 3;
-[[gnu::tls_model("initial-exec")]] thread_local uint64_t t_cRowEnds = 0;
 }  // namespace
+
+[[gnu::tls_model("initial-exec")]] thread_local constinit uint64_t t_cRowEnds = 0;
 
 void NoteRowEnd(Stmt* pst, sqlite3* db)
 {
@@ -1091,7 +1092,7 @@ void NoteRowEnd(Stmt* pst, sqlite3* db)
     pst->eRowEnd = sqlite3_stmt_readonly(pst->pStmt) && EndsAfterEveryRow(db, pst->vcSql) ? kRowEndProven : kRowEndNot;
 }
 
-int EndAfterRow(Stmt* pst)
+int EndAfterRowAgain(Stmt* pst)
 {
     if (g_fLongWay.load(std::memory_order_relaxed))
         return sqlite3_step(pst->pStmt);

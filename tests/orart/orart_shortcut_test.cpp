@@ -866,6 +866,30 @@ protected:
             Note("open");
             FetchAll(d, cFor, nullptr, slot, 4);
         }
+        // A row a call by a plan, as a driver fetching one row at a time, its run ended
+        // there too; the long way declines every plan and fetches the row instead.
+        if (cFor != 1)
+            return;
+        for (int r = 0; r < cRuns; ++r) {
+            orart_open(nullptr, &ca, nullptr, slot, bind);
+            Note("open for a plan");
+            for (int k = 0; k < 4; ++k) {
+                double v = -1;
+                int32_t word = 77, out = -5;
+                const orart_into plan = {ORART_INTO_DOUBLE, 0, 0, 8, &v, &word};
+                int got = orart_fetch_into(nullptr, &ca, nullptr, slot, &plan, 1, k, &out);
+                if (got == ORART_INTO_DECLINED) {
+                    orart_fetch(nullptr, &ca, nullptr, slot, 1, d.da);
+                    int32_t x = 0;
+                    memcpy(&x, d.bufs[0].data(), sizeof x);
+                    v = x;
+                    got = ca.sqlcode == 0 ? ORART_INTO_DELIVERED : ORART_INTO_DONE;
+                }
+                Note(got == ORART_INTO_DELIVERED ? "row " + std::to_string(static_cast<long long>(v)) : "no row");
+                if (got != ORART_INTO_DELIVERED)
+                    break;
+            }
+        }
     }
     void Script()
     {

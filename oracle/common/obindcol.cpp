@@ -5,6 +5,7 @@
 #include "clilog.h"
 #include "clidiag.h"
 #include "obind.h"
+#include "ogetdata.h"
 #include "oracli.h"
 #include "orasqlda.h"
 
@@ -138,13 +139,7 @@ SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, 
 
     const int16_t i = static_cast<int16_t>(iCol - 1);
     CLIDescItem& app = pStmt->appRow.pDescItem[i];
-    app.fType = fType;
-    app.rgbValue = rgbValue;
-    app.pcbValue = pcbValue;
-    app.pIndicator = pcbValue;
-    app.cbOctedLen = cbRoom;
-    app.cbIndWidth = 4;
-    app.cbLenWidth = 4;
+    ORASetAppTarget(&app, fType, rgbValue, cbRoom, pcbValue);
     if (fTraceOn) {
         ORA_TRACE_L(kMod, "fColData", fColData);
         ORA_TRACE_L(kMod, "iCol", i);

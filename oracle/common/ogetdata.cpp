@@ -542,8 +542,8 @@ void ORASetAppTarget(CLIDescItem* pApp, int16_t fType, void* rgbValue, int32_t c
     pApp->cbOctedLen = cbRoom;
     pApp->pcbValue = pcbValue;
     pApp->pIndicator = pcbValue;
-    pApp->cbIndWidth = 4;
-    pApp->cbLenWidth = 4;
+    pApp->cbIndWidth = sizeof(SQLINTEGER);   // both words are the caller's SQLINTEGER
+    pApp->cbLenWidth = sizeof(SQLINTEGER);
 }
 
 int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)

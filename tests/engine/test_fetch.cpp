@@ -2019,7 +2019,7 @@ TEST_P(EngineFetch, QueryExecutedAgainAnswersAsTheLongWay)
             for (const std::string& x : quick.lines) std::printf("%s\n", x.c_str());
         EXPECT_GT(quick.cReused, 8) << "executes took the kept select list";
         EXPECT_EQ(longWay.cBatchRows, 0u);
-        if (cSelect > 1) EXPECT_GT(quick.cBatchRows, 5u) << "rows went by the batch plan";
+        if (cSelect > 1) { EXPECT_GT(quick.cBatchRows, 5u) << "rows went by the batch plan"; }
         std::string all;
         for (const std::string& x : quick.lines) all += x + "\n";
         // The script reached what it means to show.

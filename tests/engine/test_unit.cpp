@@ -455,10 +455,10 @@ TEST_F(EngineUnit, CloseOfAnEndedCursorTakesTheEngineContext)
         SCOPED_TRACE(held == kept ? "the record's context" : "a planted context");
         pRec->context = held;
         const sql_context want = ORAGetEngine()->pfnContext(p);
-        pRec->context = held;
+        pRec->context = held;   // the step may have written the record
         // The stamp is asked only of the open's own context (a planted one is no context).
         const int fWant = want == pOStmt->pOpenCtx && orart_session_stamp(want) == pOStmt->uOpenStamp ? 1 : 0;
-        if (held == kept) EXPECT_EQ(fWant, 1);
+        if (held == kept) { EXPECT_EQ(fWant, 1); }
         EXPECT_EQ(ORACloseEnded(pStmt, false), fWant);
         // A call that read the trace on takes the long way.
         EXPECT_EQ(ORACloseEnded(pStmt, true), 0);
@@ -507,7 +507,7 @@ TEST_F(EngineUnit, FreeStmtTracesEveryOption)
         }
         if (got.size() > want.size()) got.resize(want.size());
         EXPECT_EQ(got, want);
-        if (fOption != SQL_DROP) EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_SUCCESS);
+        if (fOption != SQL_DROP) { EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_SUCCESS); }
     }
     fTraceOn = fTraceWas;
 }

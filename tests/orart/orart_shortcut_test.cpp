@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace orart_test;
 
@@ -30,6 +32,21 @@ protected:
     {
         orart::g_fLongWay = false;
         OraTest::TearDown();
+    }
+
+    // The transcripts of a script run the quick way, then the long way; the work is
+    // committed after both.
+    template <class Script>
+    std::pair<std::string, std::string> BothWays(Script script)
+    {
+        std::string quick, slow;
+        script();
+        quick.swap(log);
+        orart::g_fLongWay = true;
+        script();
+        slow.swap(log);
+        Release();
+        return {quick, slow};
     }
 
     // The sqlca after a call: code, message, warnings, rows, then every byte of it; it is
@@ -270,13 +287,7 @@ protected:
 TEST_F(OraShortcut, FetchDeliversAsTheLongWay)
 {
     Connect();
-    std::string quick, slow;
-    FetchScript();
-    quick.swap(log);
-    orart::g_fLongWay = true;
-    FetchScript();
-    slow.swap(log);
-    Release();
+    const auto [quick, slow] = BothWays([&] { FetchScript(); });
     EXPECT_EQ(quick, slow);
     // the script reaches what it is for
     for (const char* seen : {"ORA-01405", "ORA-01406", "ORA-01455", "ORA-01460", "ORA-01403", " WW...... "})
@@ -412,14 +423,7 @@ protected:
 TEST_F(OraOpenBinds, BindsAsTheLongWay)
 {
     Connect();
-    Script();
-    std::string quick;
-    quick.swap(log);
-    orart::g_fLongWay = true;
-    Script();
-    std::string slow;
-    slow.swap(log);
-    Release();
+    const auto [quick, slow] = BothWays([&] { Script(); });
     EXPECT_EQ(quick, slow);
     for (const char* seen : {"ORA-01008", "ORA-01460", "ORA-01403"})
         EXPECT_NE(quick.find(seen), std::string::npos) << seen;
@@ -617,13 +621,7 @@ TEST_F(OraFetchInto, AnErrorOnTheWayToARowAnswersAsFetch)
 TEST_F(OraShortcut, EntryReachesTheSessionsOfTheLongWay)
 {
     Connect();
-    std::string quick, slow;
-    EntryScript();
-    quick.swap(log);
-    orart::g_fLongWay = true;
-    EntryScript();
-    slow.swap(log);
-    Release();
+    const auto [quick, slow] = BothWays([&] { EntryScript(); });
     EXPECT_EQ(quick, slow);
     for (const char* seen : {"ORA-01012", "ORA-01001", "ORA-01403"})
         EXPECT_NE(quick.find(seen), std::string::npos) << seen;
@@ -958,18 +956,14 @@ protected:
 TEST_F(OraRowEnd, RunsEndAsTheLongWay)
 {
     Connect();
-    Script();
-    std::string quick;
-    quick.swap(log);
-    const uint64_t cQuick = cEnds;
-    orart::g_fLongWay = true;
-    Script();
-    std::string slow;
-    slow.swap(log);
-    Release();
+    std::vector<uint64_t> ends;   // resets in place of a step: the quick run's, the long run's
+    const auto [quick, slow] = BothWays([&] {
+        Script();
+        ends.push_back(cEnds);
+    });
     EXPECT_EQ(quick, slow);
-    EXPECT_GT(cQuick, 20u);   // the script reaches the reset
-    EXPECT_EQ(cEnds, 0u);
+    EXPECT_GT(ends.at(0), 20u);   // the script reaches the reset
+    EXPECT_EQ(ends.at(1), 0u);
     for (const char* seen : {"checkpoint 0", "ORA-01455", "ORA-01403"})
         EXPECT_NE(quick.find(seen), std::string::npos) << seen;
 }

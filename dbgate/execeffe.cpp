@@ -7,7 +7,7 @@ using namespace cli;
 
 extern "C" {
 
-SQLRETURN SQLFetch(SQLHSTMT hstmt)
+PF_HOT SQLRETURN SQLFetch(SQLHSTMT hstmt)
 {
     if (fTraceOn) {  // one check of the switch for the entry lines of a row
         CLI_ENTRY(kMod, "SQLFetch");
@@ -19,7 +19,7 @@ SQLRETURN SQLFetch(SQLHSTMT hstmt)
     return CallDriver(stmt, stmt->parent, &CLIFunc::Fetch, stmt);
 }
 
-SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLSMALLINT fOption)
+PF_HOT SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLSMALLINT fOption)
 {
     if (fTraceOn) {  // one check of the switch: a loop closes its cursor after every fetch
         CLI_ENTRY(kMod, "SQLFreeStmt");

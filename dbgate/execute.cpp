@@ -42,7 +42,7 @@ SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
     return CallDriver(stmt, stmt->parent, &CLIFunc::ExecDirect, stmt, szSqlStr, cbSqlStr);
 }
 
-SQLRETURN SQLExecute(SQLHSTMT hstmt)
+PF_HOT SQLRETURN SQLExecute(SQLHSTMT hstmt)
 {
     if (fTraceOn) {  // one check of the switch: runs once a row inserted
         CLI_ENTRY(kMod, "SQLExecute");

@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+// A function on the road of every statement run. The compiler places these together, so
+// a run touches few code pages; each costs a page walk again after a system call.
+#define PF_HOT [[gnu::hot]]
+
 namespace pf {
 
 // ---- directories --------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "ogetdata.h"
 #include "oracli.h"
 #include "orasqlda.h"
+#include "pf.h"
 
 static const char kMod[] = "obindcol";
 
@@ -229,7 +230,7 @@ int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, i
     return cli::ERR_NONE;
 }
 
-SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
+PF_HOT SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
                      SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     // A loop binds the same column the same way after every execute: answered first, with

@@ -11,6 +11,7 @@
 #include "clilog.h"
 #include "clidiag.h"
 #include "orart.h"
+#include "pf.h"
 
 static const char kMod[] = "orasqlda";
 
@@ -462,7 +463,7 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
     return 0;
 }
 
-int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
+PF_HOT int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
 {
     // One test of the switch: every execute passes here. The traced road is a call of its
     // own, so that the other calls nothing but in its last step.
@@ -1035,7 +1036,7 @@ int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
     return 1;
 }
 
-int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc)
+PF_HOT int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc)
 {
     SQLDA* const sdp = pODbc->sdp;
     ORAStmt* pOStmt = pStmt->pORAStmt;

@@ -7,6 +7,7 @@
 #include "clidiag.h"
 #include "oracli.h"
 #include "cliom.h"
+#include "pf.h"
 
 static const char kMod[] = "ostmt";
 
@@ -188,7 +189,7 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
     return SQL_SUCCESS;
 }
 
-SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
+PF_HOT SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
 {
     // The close of a loop with the trace off: no lines, nothing but the close.
     if (fOption == SQL_CLOSE && pHead != nullptr && !fTraceOn) return CloseStmt(StmtRec(pHead), false);

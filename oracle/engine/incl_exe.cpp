@@ -11,6 +11,7 @@
 #include "incl_ope.h"
 #include "oraerr.h"
 #include "orasqlda.h"
+#include "pf.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     return 0;
 }
 
-SQLRETURN ORAExecute(CLIStmt* pHead)
+PF_HOT SQLRETURN ORAExecute(CLIStmt* pHead)
 {
     if (fTraceOn) {  // one test of the switch for both lines
         ORA_ENTRY(ORAEngMod(), "ORAExecute");

@@ -10,6 +10,7 @@
 #include "ocatalog.h"
 #include "oraerr.h"
 #include "orasqlda.h"
+#include "pf.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowStep
 
 extern "C" {
 
-SQLRETURN ORAFetch(CLIStmt* pHead)
+PF_HOT SQLRETURN ORAFetch(CLIStmt* pHead)
 {
     struct sqlca ca;
     // One read of the trace switch for the call's own tests: a loop fetches every row.

@@ -1685,7 +1685,7 @@ constexpr int kItemsOnStack = 32;
     return FetchRowsInto(ps, pst, sel, items.get(), forCount, pfCut, pd);
 }
 
-uint32_t FetchRows(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount, bool* pfCut, Diag* pd)
+PF_HOT uint32_t FetchRows(Session* ps, Stmt* pst, const SQLDA* sel, uint32_t forCount, bool* pfCut, Diag* pd)
 {
     if (sel->N > kItemsOnStack)
         return FetchRowsMany(ps, pst, sel, forCount, pfCut, pd);

@@ -1485,7 +1485,7 @@ void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA*
     OpenCursor(ctx, ca, atName, slot, bind, nullptr);
 }
 
-void orart_open_described(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind,
+PF_HOT void orart_open_described(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind,
                           int* pfSame)
 {
     if (pfSame)
@@ -1495,7 +1495,7 @@ void orart_open_described(sql_context ctx, sqlca* ca, const char* atName, int sl
     OpenCursor(ctx, ca, atName, slot, bind, pfSame);
 }
 
-uint64_t orart_session_stamp(sql_context ctx)
+PF_HOT uint64_t orart_session_stamp(sql_context ctx)
 {
     if (!ctx && g_pfnThreadTxn.load(std::memory_order_acquire) != nullptr)
         return 0;
@@ -1547,7 +1547,7 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
     pst->fDescHanded = true;
 }
 
-void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
+PF_HOT void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
                  SQLDA* sel)
 {
     if (!ca)
@@ -1732,10 +1732,11 @@ SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxInd
     if (maxVars < 0 || maxVars > 65535 || maxName > 32767 || maxIndName > 32767)
         return nullptr;
     size_t n = static_cast<size_t>(maxVars);
-    // One block: the record, the arrays, then the name buffers.
+    // One block: the record, the arrays, then the name buffers. The arrays every run reads
+    // (values, indicators, lengths, types) come first, so a run touches few pages of it.
     size_t cb = sizeof(SQLDA) + n * (sizeof(char*) * 3 + sizeof(int16_t*) + sizeof(int32_t) +
                                      sizeof(int16_t) * 5) +
-                n * (maxName + maxIndName) + 16;
+                n * (maxName + maxIndName) + 16 + alignof(char*);
     auto* base = TakeBlock(cb);
     if (!base)
         return nullptr;
@@ -1748,11 +1749,12 @@ SQLDA* orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxInd
     };
     da->N = maxVars;
     da->V = reinterpret_cast<char**>(take(n * sizeof(char*)));
-    da->S = reinterpret_cast<char**>(take(n * sizeof(char*)));
-    da->X = reinterpret_cast<char**>(take(n * sizeof(char*)));
     da->I = reinterpret_cast<int16_t**>(take(n * sizeof(int16_t*)));
     da->L = reinterpret_cast<int32_t*>(take(n * sizeof(int32_t)));
     da->T = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
+    p = base + (p - base + alignof(char*) - 1) / alignof(char*) * alignof(char*);
+    da->S = reinterpret_cast<char**>(take(n * sizeof(char*)));
+    da->X = reinterpret_cast<char**>(take(n * sizeof(char*)));
     da->M = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
     da->C = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));
     da->Y = reinterpret_cast<int16_t*>(take(n * sizeof(int16_t)));

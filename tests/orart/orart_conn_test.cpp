@@ -47,6 +47,36 @@ TEST(OraLayout, SqlaldtGivesNameBuffersAndNullPointers)
     EXPECT_EQ(orart_sqlaldt(nullptr, -1, 128, 0), nullptr);
 }
 
+// Every array of the block is its own, aligned for its type, whatever the item count
+// (the pointer arrays follow 2-byte ones).
+TEST(OraLayout, SqlaldtArraysAreDisjointAndAligned)
+{
+    for (int n : {1, 3, 5, 256}) {
+        SQLDA* da = orart_sqlaldt(nullptr, n, 7, 3);
+        ASSERT_NE(da, nullptr);
+        for (const void* a : {static_cast<const void*>(da->V), static_cast<const void*>(da->S),
+                              static_cast<const void*>(da->X), static_cast<const void*>(da->I)})
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % alignof(char*), 0u) << n;
+        for (int i = 0; i < n; ++i) {
+            da->V[i] = da->S[i];
+            da->I[i] = &da->Z[i];
+            da->L[i] = -1;
+            da->T[i] = -2;
+            da->C[i] = -3;
+            da->Z[i] = -4;
+        }
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(da->M[i], 7) << n;
+            EXPECT_EQ(da->Y[i], 3) << n;
+            EXPECT_TRUE(da->V[i] == da->S[i] && da->I[i] == &da->Z[i]) << n;
+            EXPECT_TRUE(da->L[i] == -1 && da->T[i] == -2 && da->C[i] == -3 && da->Z[i] == -4) << n;
+            memset(da->S[i], 's', 7);
+            memset(da->X[i], 'x', 3);
+        }
+        orart_sqlclut(nullptr, da);
+    }
+}
+
 TEST(OraLayout, NullBitAndNumberPrecision)
 {
     int16_t t = static_cast<int16_t>(0x8000 | 2);

@@ -88,7 +88,7 @@ SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTyp
 
 // Its call frame inline: a loop binds again after every execute.
 [[gnu::flatten]] PF_HOT SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
-                                      SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+                                             SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     if (fTraceOn) {  // one check of the switch: a loop binds again after every execute
         CLI_ENTRY(kMod, "SQLBindCol");

@@ -231,7 +231,7 @@ int32_t ORAColBindType(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, i
 }
 
 PF_HOT SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
-                     SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
+                            SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     // A loop binds the same column the same way after every execute: answered first, with
     // no frame to set up (trace off: the entry lines write nothing; the same tests as

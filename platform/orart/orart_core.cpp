@@ -1486,7 +1486,7 @@ void orart_open(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA*
 }
 
 PF_HOT void orart_open_described(sql_context ctx, sqlca* ca, const char* atName, int slot, SQLDA* bind,
-                          int* pfSame)
+                                 int* pfSame)
 {
     if (pfSame)
         *pfSame = 0;
@@ -1548,7 +1548,7 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
 }
 
 PF_HOT void orart_fetch(sql_context ctx, sqlca* ca, const char* atName, int slot, uint32_t forCount,
-                 SQLDA* sel)
+                        SQLDA* sel)
 {
     if (!ca)
         return;

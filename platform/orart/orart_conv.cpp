@@ -822,7 +822,7 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
     char* const* const pV = da->V;
     for (int k = 0; k < cBind; ++k) {
         int pk = k + 1;
-        int16_t t = pT ? static_cast<int16_t>(pT[k] & 0x7FFF) : 0;
+        int16_t t = pT ? static_cast<int16_t>(pT[k] & kTypeBits) : 0;
         int32_t L = pL ? pL[k] : 0;
         const int16_t* ind = pI ? pI[k] : nullptr;
         if (ind && ind[iRow] < 0) {
@@ -1603,7 +1603,7 @@ namespace {
     for (int i = 0; i < da->N; ++i) {
         FetchItem& it = items[i];
         it.L = da->L[i];
-        it.t = static_cast<int16_t>(da->T[i] & 0x7FFF);
+        it.t = static_cast<int16_t>(da->T[i] & kTypeBits);
         // an item without a buffer is not fetched
         it.V = it.L >= 0 ? da->V[i] : nullptr;
         it.I = da->I ? da->I[i] : nullptr;

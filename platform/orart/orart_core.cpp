@@ -1533,7 +1533,7 @@ void orart_describe_select(sql_context ctx, sqlca* ca, const char* atName, int s
         if (sel->L)
             sel->L[i] = cd.ot.cbLen;
         if (sel->T)
-            sel->T[i] = static_cast<int16_t>(cd.fNullable ? (cd.ot.fType | 0x8000) : cd.ot.fType);
+            sel->T[i] = static_cast<int16_t>(cd.fNullable ? (cd.ot.fType | kNullBit) : cd.ot.fType);
         if (sel->S && sel->S[i] && sel->M) {
             size_t room = sel->M[i] > 0 ? static_cast<size_t>(sel->M[i]) : 0;
             size_t len = cd.vcName.size() < room ? cd.vcName.size() : room;
@@ -1823,9 +1823,9 @@ void orart_sqlnult(sql_context ctx, int16_t* typeIn, int16_t* typeOut, int* null
         return;
     uint16_t t = static_cast<uint16_t>(*typeIn);
     if (nullOk)
-        *nullOk = (t & 0x8000) ? 1 : 0;
+        *nullOk = (t & kNullBit) ? 1 : 0;
     if (typeOut)
-        *typeOut = static_cast<int16_t>(t & 0x7FFF);
+        *typeOut = static_cast<int16_t>(t & kTypeBits);
 }
 
 void orart_sqlpr2(int32_t* length, int* precision, int* scale)

@@ -267,7 +267,8 @@ bool EqNoCase(const std::string& a, const char* b);
 // when a binding points into the caller's buffers.
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,
              bool fCopy = true, BindCopies* pCopies = nullptr);
-// A descriptor's type code without the null bit DESCRIBE sets.
+// The null bit DESCRIBE sets in a nullable item's type code, and the code under it.
+constexpr int kNullBit = 0x8000;
 constexpr int16_t kTypeBits = 0x7FFF;
 // A cursor's binds at OPEN when every item is a present INTEGER of 4 or 8 bytes or an
 // 8-byte FLOAT: bound as BindRow binds them, without its general set-up. False when an

@@ -11,7 +11,7 @@ SQLRETURN SQLGetConnectAttr(SQLHDBC hdbc, SQLINTEGER fAttr, SQLPOINTER pvValue,
                             SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     CLI_ENTRY(kMod, "SQLGetConnectAttr");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
@@ -23,7 +23,7 @@ SQLRETURN SQLGetConnectAttr(SQLHDBC hdbc, SQLINTEGER fAttr, SQLPOINTER pvValue,
 SQLRETURN SQLSetConnectAttr(SQLHDBC hdbc, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLINTEGER cbValue)
 {
     CLI_ENTRY(kMod, "SQLSetConnectAttr");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
@@ -57,7 +57,7 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT hstmt, SQLINTEGER fAttr, SQLPOINTER pvValue,
                          SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     CLI_ENTRY(kMod, "SQLGetStmtAttr");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
@@ -69,7 +69,7 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT hstmt, SQLINTEGER fAttr, SQLPOINTER pvValue,
 SQLRETURN SQLSetStmtAttr(SQLHSTMT hstmt, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLINTEGER cbValue)
 {
     CLI_ENTRY(kMod, "SQLSetStmtAttr");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
@@ -80,7 +80,7 @@ SQLRETURN SQLSetStmtAttr(SQLHSTMT hstmt, SQLINTEGER fAttr, SQLPOINTER pvValue, S
 SQLRETURN SQLGetStmtOption(SQLHSTMT hstmt, SQLSMALLINT fOption, SQLPOINTER pvParam)
 {
     CLI_ENTRY(kMod, "SQLGetStmtOption");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fOption", fOption);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
@@ -91,7 +91,7 @@ SQLRETURN SQLGetStmtOption(SQLHSTMT hstmt, SQLSMALLINT fOption, SQLPOINTER pvPar
 SQLRETURN SQLSetStmtOption(SQLHSTMT hstmt, SQLSMALLINT fOption, SQLPOINTER pvParam)
 {
     CLI_ENTRY(kMod, "SQLSetStmtOption");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fOption", fOption);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;

@@ -18,6 +18,7 @@ pf::CriticalSection* g_pGlobalLock;
 __attribute__((constructor)) void LibraryAttach()
 {
     g_pGlobalLock = new (g_lockStore) pf::CriticalSection;
+    cli::SetTraceStyle(&cli::kLibraryTraceStyle);
 }
 
 }  // namespace
@@ -66,14 +67,14 @@ SQLRETURN SQLAllocEnv(SQLHENV* phenv)
     }
     env->cChld = 4;
     *phenv = env;
-    CLI_TRACE_P(kMod, "henv", env);
+    CLI_TRACE_H(kMod, "henv", env);
     return SQL_SUCCESS;
 }
 
 SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc)
 {
     CLI_ENTRY(kMod, "SQLAllocConnect");
-    CLI_TRACE_P(kMod, "henv", henv);
+    CLI_TRACE_H(kMod, "henv", henv);
     auto* env = static_cast<SQLPENV>(henv);
     if (env == nullptr) return SQL_INVALID_HANDLE;
     if (phdbc == nullptr) {
@@ -102,7 +103,7 @@ SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc)
         CLIClearError(env);
     }
     *phdbc = dbc;
-    CLI_TRACE_P(kMod, "hdbc", dbc);
+    CLI_TRACE_H(kMod, "hdbc", dbc);
     CLI_TRACE_L(kMod, "id", dbc->id);
     return SQL_SUCCESS;
 }
@@ -110,7 +111,7 @@ SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc)
 SQLRETURN SQLFreeConnect(SQLHDBC hdbc)
 {
     CLI_ENTRY(kMod, "SQLFreeConnect");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (dbc->state != CLI_DBC_UNCONNECTED) return cli::Fail(dbc, cli::ERR_AFTER_DISCONNECT);
@@ -133,7 +134,7 @@ SQLRETURN SQLFreeConnect(SQLHDBC hdbc)
 SQLRETURN SQLFreeEnv(SQLHENV henv)
 {
     CLI_ENTRY(kMod, "SQLFreeEnv");
-    CLI_TRACE_P(kMod, "henv", henv);
+    CLI_TRACE_H(kMod, "henv", henv);
     auto* env = static_cast<SQLPENV>(henv);
     if (env == nullptr) return SQL_INVALID_HANDLE;
     for (int16_t i = 0; i < env->cChld; ++i)

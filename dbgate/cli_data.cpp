@@ -10,7 +10,7 @@ extern "C" {
 SQLRETURN SQLFetchScroll(SQLHSTMT hstmt, SQLSMALLINT fOrientation, SQLINTEGER iOffset)
 {
     CLI_ENTRY(kMod, "SQLFetchScroll");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fOrientation", fOrientation);
     CLI_TRACE_L(kMod, "iOffset", iOffset);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
@@ -23,7 +23,7 @@ SQLRETURN SQLFetchScroll(SQLHSTMT hstmt, SQLSMALLINT fOrientation, SQLINTEGER iO
 SQLRETURN SQLParamData(SQLHSTMT hstmt, SQLPOINTER* prgbValue)
 {
     CLI_ENTRY(kMod, "SQLParamData");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (prgbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
@@ -33,7 +33,7 @@ SQLRETURN SQLParamData(SQLHSTMT hstmt, SQLPOINTER* prgbValue)
 SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER rgbValue, SQLINTEGER cbValue)
 {
     CLI_ENTRY(kMod, "SQLPutData");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbValue", cbValue);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;

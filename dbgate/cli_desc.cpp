@@ -21,7 +21,7 @@ SQLRETURN SQLGetDescField(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fFiel
                           SQLPOINTER pvValue, SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     CLI_ENTRY(kMod, "SQLGetDescField");
-    CLI_TRACE_P(kMod, "hdesc", hdesc);
+    CLI_TRACE_H(kMod, "hdesc", hdesc);
     auto* desc = static_cast<CLIDescHead*>(hdesc);
     if (desc == nullptr) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr || pcbValue == nullptr) return Fail(desc, ERR_NULL_POINTER);
@@ -35,7 +35,7 @@ SQLRETURN SQLGetDescRec(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLCHAR* szName,
                         SQLSMALLINT* pScale, SQLSMALLINT* pNullable)
 {
     CLI_ENTRY(kMod, "SQLGetDescRec");
-    CLI_TRACE_P(kMod, "hdesc", hdesc);
+    CLI_TRACE_H(kMod, "hdesc", hdesc);
     auto* desc = static_cast<CLIDescHead*>(hdesc);
     if (desc == nullptr) return SQL_INVALID_HANDLE;
     if (szName == nullptr || pcbName == nullptr || pfType == nullptr || pfSubType == nullptr ||
@@ -49,7 +49,7 @@ SQLRETURN SQLSetDescField(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fFiel
                           SQLPOINTER pvValue, SQLINTEGER cbValue)
 {
     CLI_ENTRY(kMod, "SQLSetDescField");
-    CLI_TRACE_P(kMod, "hdesc", hdesc);
+    CLI_TRACE_H(kMod, "hdesc", hdesc);
     auto* desc = static_cast<CLIDescHead*>(hdesc);
     if (desc == nullptr) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr) return Fail(desc, ERR_NULL_POINTER);
@@ -62,7 +62,7 @@ SQLRETURN SQLSetDescRec(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fType,
                         SQLINTEGER* pIndicator)
 {
     CLI_ENTRY(kMod, "SQLSetDescRec");
-    CLI_TRACE_P(kMod, "hdesc", hdesc);
+    CLI_TRACE_H(kMod, "hdesc", hdesc);
     auto* desc = static_cast<CLIDescHead*>(hdesc);
     if (desc == nullptr) return SQL_INVALID_HANDLE;
     if (pData == nullptr) return Fail(desc, ERR_NULL_POINTER);

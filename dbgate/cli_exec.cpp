@@ -69,13 +69,13 @@ extern "C" {
 SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt)
 {
     CLI_ENTRY(kMod, "SQLAllocStmt");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (phstmt == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     SQLRETURN rc = CallDriver(dbc, dbc, &CLIFunc::AllocStmt, dbc, phstmt);
-    CLI_TRACE_P(kMod, "hstmt", *phstmt);
+    CLI_TRACE_H(kMod, "hstmt", *phstmt);
     return rc;
 }
 
@@ -84,7 +84,7 @@ SQLRETURN SQLBindParam(SQLHSTMT hstmt, SQLSMALLINT ipar, SQLSMALLINT fCType, SQL
                        SQLINTEGER* pcbValue)
 {
     CLI_ENTRY(kMod, "SQLBindParam");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "ipar", ipar);
     CLI_TRACE_L(kMod, "fCType", fCType);
     CLI_TRACE_L(kMod, "fSqlType", fSqlType);
@@ -108,7 +108,7 @@ SQLRETURN SQLBindParam(SQLHSTMT hstmt, SQLSMALLINT ipar, SQLSMALLINT fCType, SQL
 SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor)
 {
     CLI_ENTRY(kMod, "SQLSetCursorName");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_S(kMod, "szCursor", reinterpret_cast<const char*>(szCursor));
     CLI_TRACE_L(kMod, "cbCursor", cbCursor);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
@@ -129,7 +129,7 @@ SQLRETURN SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCurs
                            SQLSMALLINT* pcbCursor)
 {
     CLI_ENTRY(kMod, "SQLGetCursorName");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbCursorMax", cbCursorMax);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;

@@ -10,7 +10,7 @@ extern "C" {
 SQLRETURN SQLCloseCursor(SQLHSTMT hstmt)
 {
     CLI_ENTRY(kMod, "SQLCloseCursor");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     return CallDriver(stmt, stmt->parent, &CLIFunc::CloseCursor, stmt);

@@ -10,7 +10,7 @@ extern "C" {
 SQLRETURN SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists)
 {
     CLI_ENTRY(kMod, "SQLGetFunctions");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fFunction", fFunction);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
@@ -22,7 +22,7 @@ SQLRETURN SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pf
 SQLRETURN SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlType)
 {
     CLI_ENTRY(kMod, "SQLGetTypeInfo");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fSqlType", fSqlType);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
@@ -33,7 +33,7 @@ SQLRETURN SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlType)
 SQLRETURN SQLLanguages(SQLHSTMT hstmt)
 {
     CLI_ENTRY(kMod, "SQLLanguages");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
@@ -43,7 +43,7 @@ SQLRETURN SQLLanguages(SQLHSTMT hstmt)
 SQLRETURN SQLServerInfo(SQLHSTMT hstmt, SQLCHAR* szBuffer, SQLSMALLINT cbBuffer)
 {
     CLI_ENTRY(kMod, "SQLServerInfo");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szBuffer == nullptr) return Fail(stmt, ERR_NULL_POINTER);
@@ -57,7 +57,7 @@ SQLRETURN SQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLCHAR* szCa
                             SQLUSMALLINT fNullable)
 {
     CLI_ENTRY(kMod, "SQLSpecialColumns");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szCatalog == nullptr || szSchema == nullptr || szTable == nullptr) return Fail(stmt, ERR_NULL_POINTER);
@@ -71,7 +71,7 @@ SQLRETURN SQLStatistics(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalo
                         SQLSMALLINT cbTable, SQLUSMALLINT fUnique, SQLUSMALLINT fAccuracy)
 {
     CLI_ENTRY(kMod, "SQLStatistics");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szCatalog == nullptr || szSchema == nullptr || szTable == nullptr) return Fail(stmt, ERR_NULL_POINTER);

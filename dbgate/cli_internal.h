@@ -1,5 +1,5 @@
-// Internals of the database library: the global lock, the trace points and the call
-// frame that every forwarding export follows.
+// Internals of the database library: the global lock and the call frame that every
+// forwarding export follows.
 #pragma once
 
 #include <atomic>
@@ -7,27 +7,8 @@
 
 #include "dbgate/clirec.h"
 #include "clidiag.h"
+#include "clilog.h"
 #include "pf.h"
-
-// ---- trace -----------------------------------------------------------------------
-// Set until the first trace line finds no switch file beside the executable.
-extern std::atomic<bool> fTraceOn;
-// printf-style writer of one trace line into the calling thread's trace file.
-void CliTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-namespace cli {
-const char* TraceText(const char* s);  // "<NULL>" for null, "\0" for empty (cliutil)
-}
-
-#define CLI_TRACE(mod, text) \
-    do { if (fTraceOn) CliTrace("| %s:%05d | %s", mod, __LINE__, cli::TraceText(text)); } while (0)
-#define CLI_TRACE_S(mod, name, value) \
-    do { if (fTraceOn) CliTrace("| %s:%05d | %s=%s", mod, __LINE__, name, cli::TraceText(value)); } while (0)
-#define CLI_TRACE_L(mod, name, value) \
-    do { if (fTraceOn) CliTrace("| %s:%05d | %s=%ldL", mod, __LINE__, name, static_cast<long>(value)); } while (0)
-#define CLI_TRACE_P(mod, name, value) \
-    do { if (fTraceOn) CliTrace("| %s:%05d | %s=%p", mod, __LINE__, name, static_cast<const void*>(value)); } while (0)
-#define CLI_ENTRY(mod, fn) CLI_TRACE(mod, "===== " fn)
 
 namespace cli {
 

@@ -17,7 +17,7 @@ extern "C" {
 SQLRETURN SQLSetConnectOption(SQLHDBC hdbc, SQLSMALLINT fOption, SQLPOINTER pvParam)
 {
     CLI_ENTRY(kMod, "SQLSetConnectOption");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fOption", fOption);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
@@ -37,7 +37,7 @@ SQLRETURN SQLSetConnectOption(SQLHDBC hdbc, SQLSMALLINT fOption, SQLPOINTER pvPa
 SQLRETURN SQLGetConnectOption(SQLHDBC hdbc, SQLSMALLINT fOption, SQLPOINTER pvParam)
 {
     CLI_ENTRY(kMod, "SQLGetConnectOption");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fOption", fOption);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
@@ -50,7 +50,7 @@ SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQ
                      SQLSMALLINT* pcbInfo)
 {
     CLI_ENTRY(kMod, "SQLGetInfo");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fInfoType", fInfoType);
     CLI_TRACE_L(kMod, "cbInfoMax", cbInfoMax);
     auto* dbc = static_cast<CLIDbc*>(hdbc);

@@ -12,7 +12,7 @@ SQLRETURN SQLTables(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalog, S
                     SQLCHAR* szTableType, SQLSMALLINT cbTableType)
 {
     CLI_ENTRY(kMod, "SQLTables");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_S(kMod, "szSchema", reinterpret_cast<const char*>(szSchema));
     CLI_TRACE_S(kMod, "szTable", reinterpret_cast<const char*>(szTable));
     CLI_TRACE_S(kMod, "szTableType", reinterpret_cast<const char*>(szTableType));
@@ -28,7 +28,7 @@ SQLRETURN SQLColumns(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalog, 
                      SQLCHAR* szColumn, SQLSMALLINT cbColumn)
 {
     CLI_ENTRY(kMod, "SQLColumns");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_S(kMod, "szSchema", reinterpret_cast<const char*>(szSchema));
     CLI_TRACE_S(kMod, "szTable", reinterpret_cast<const char*>(szTable));
     CLI_TRACE_S(kMod, "szColumn", reinterpret_cast<const char*>(szColumn));

@@ -10,7 +10,7 @@ extern "C" {
 SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* pccol)
 {
     CLI_ENTRY(kMod, "SQLNumResultCols");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
@@ -25,7 +25,7 @@ SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLSMALLINT icol, SQLCHAR* szColName,
                          SQLUINTEGER* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
 {
     CLI_ENTRY(kMod, "SQLDescribeCol");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "icol", icol);
     CLI_TRACE_L(kMod, "cbColNameMax", cbColNameMax);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
@@ -55,7 +55,7 @@ SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTyp
                           SQLINTEGER* pfDesc)
 {
     CLI_ENTRY(kMod, "SQLColAttribute");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "icol", icol);
     CLI_TRACE_L(kMod, "fDescType", fDescType);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
@@ -92,7 +92,7 @@ SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTyp
 {
     if (fTraceOn) {  // one check of the switch: a loop binds again after every execute
         CLI_ENTRY(kMod, "SQLBindCol");
-        CLI_TRACE_P(kMod, "hstmt", hstmt);
+        CLI_TRACE_H(kMod, "hstmt", hstmt);
         CLI_TRACE_L(kMod, "icol", icol);
         CLI_TRACE_L(kMod, "fCType", fCType);
         CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
@@ -109,7 +109,7 @@ SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPO
                      SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
     CLI_ENTRY(kMod, "SQLGetData");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "icol", icol);
     CLI_TRACE_L(kMod, "fCType", fCType);
     CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
@@ -127,7 +127,7 @@ SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPO
 SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLINTEGER* pcrow)
 {
     CLI_ENTRY(kMod, "SQLRowCount");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);

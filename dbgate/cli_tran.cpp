@@ -55,9 +55,9 @@ SQLRETURN SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSta
                    SQLSMALLINT* pcbErrorMsg)
 {
     CLI_ENTRY(kMod, "SQLError");
-    CLI_TRACE_P(kMod, "henv", henv);
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "henv", henv);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbErrorMsgMax", cbErrorMsgMax);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     auto* dbc = static_cast<CLIDbc*>(hdbc);

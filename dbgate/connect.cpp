@@ -29,7 +29,7 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
                      SQLSMALLINT cbUser, SQLCHAR* szPasswd, SQLSMALLINT cbPasswd)
 {
     CLI_ENTRY(kMod, "SQLConnect");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     if (fTraceOn) {
         CLI_TRACE_S(kMod, "szServer", SqlTraceText(reinterpret_cast<const char*>(szServer), cbServer).c_str());
         CLI_TRACE_L(kMod, "cbServer", cbServer);
@@ -72,7 +72,7 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
 SQLRETURN SQLDisconnect(SQLHDBC hdbc)
 {
     CLI_ENTRY(kMod, "SQLDisconnect");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (dbc->state == CLI_DBC_UNCONNECTED) return SQL_SUCCESS;

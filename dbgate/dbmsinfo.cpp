@@ -55,7 +55,7 @@ extern "C" {
 int32_t getdbinfo(SQLHDBC hdbc, int32_t* pKind, char** pUser, char** pPasswd, char** pServer)
 {
     CLI_ENTRY(kMod, "getdbinfo");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr) return -1;
     if (pKind != nullptr) *pKind = KindOf(dbc);
@@ -79,7 +79,7 @@ int32_t getdbinfo(SQLHDBC hdbc, int32_t* pKind, char** pUser, char** pPasswd, ch
 int32_t check_connection(SQLHDBC hdbc, char* szName, int16_t* pKind)
 {
     CLI_ENTRY(kMod, "check_connection");
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_S(kMod, "szName", szName);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
     if (dbc == nullptr || szName == nullptr) return -1;
@@ -123,7 +123,7 @@ int32_t getdefname(char* szName, char** pUser, char** pPasswd)
 int32_t ChkConnInfo(SQLHENV henv, SQLHDBC* phdbc, char* szName, char* szUser, char* szPasswd)
 {
     CLI_ENTRY(kMod, "ChkConnInfo");
-    CLI_TRACE_P(kMod, "henv", henv);
+    CLI_TRACE_H(kMod, "henv", henv);
     CLI_TRACE_S(kMod, "szName", szName);
     CLI_TRACE_S(kMod, "szUser", szUser);
     auto* env = static_cast<SQLPENV>(henv);

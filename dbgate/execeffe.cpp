@@ -11,7 +11,7 @@ PF_HOT SQLRETURN SQLFetch(SQLHSTMT hstmt)
 {
     if (fTraceOn) {  // one check of the switch for the entry lines of a row
         CLI_ENTRY(kMod, "SQLFetch");
-        CLI_TRACE_P(kMod, "hstmt", hstmt);
+        CLI_TRACE_H(kMod, "hstmt", hstmt);
     }
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
@@ -23,7 +23,7 @@ PF_HOT SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLSMALLINT fOption)
 {
     if (fTraceOn) {  // one check of the switch: a loop closes its cursor after every fetch
         CLI_ENTRY(kMod, "SQLFreeStmt");
-        CLI_TRACE_P(kMod, "hstmt", hstmt);
+        CLI_TRACE_H(kMod, "hstmt", hstmt);
         CLI_TRACE_L(kMod, "fOption", fOption);
     }
     auto* stmt = static_cast<CLIStmt*>(hstmt);

@@ -23,7 +23,7 @@ extern "C" {
 SQLRETURN SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
 {
     CLI_ENTRY(kMod, "SQLPrepare");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
@@ -34,7 +34,7 @@ SQLRETURN SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
 SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
 {
     CLI_ENTRY(kMod, "SQLExecDirect");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
@@ -46,7 +46,7 @@ PF_HOT SQLRETURN SQLExecute(SQLHSTMT hstmt)
 {
     if (fTraceOn) {  // one check of the switch: runs once a row inserted
         CLI_ENTRY(kMod, "SQLExecute");
-        CLI_TRACE_P(kMod, "hstmt", hstmt);
+        CLI_TRACE_H(kMod, "hstmt", hstmt);
     }
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;

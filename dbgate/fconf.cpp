@@ -62,7 +62,7 @@ bool OpenDBLib(CLIDbc* dbc)
     if (!pf::FileExists(path)) return cli::Fail(dbc, cli::ERR_CANNOT_OPEN, path.c_str()), false;
     CLI_TRACE(kMod, "check. LoadLibrary");
     void* hLibrary = pf::LoadLibrary(path, NeverUnload(dbc->dbmsid, slot));
-    CLI_TRACE_P(kMod, "hLibrary", hLibrary);
+    CLI_TRACE_H(kMod, "hLibrary", hLibrary);
     if (hLibrary == nullptr) return cli::Fail(dbc, cli::ERR_CANNOT_OPEN, path.c_str()), false;
     slot->cInitFuncCall = 1;
     slot->hLibrary = hLibrary;
@@ -106,7 +106,7 @@ bool SQLSetupDBmsFunction(CLIDbc* dbc)
     if (!OpenDBLib(dbc)) return false;
     auto setup = reinterpret_cast<CLISetupDBmsFunction>(
         pf::GetProcAddress(SlotOf(dbc)->hLibrary, "SetupDBmsFunction"));
-    CLI_TRACE_P(kMod, "SetupDBmsFunction", reinterpret_cast<const void*>(setup));
+    CLI_TRACE_H(kMod, "SetupDBmsFunction", reinterpret_cast<const void*>(setup));
     if (setup == nullptr) return false;
     auto* slots = reinterpret_cast<unsigned char*>(table);
     for (size_t i = 0; i < CLI_FUNC_SLOTS; ++i) {

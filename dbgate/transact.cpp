@@ -50,8 +50,8 @@ extern "C" {
 SQLRETURN SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLSMALLINT fType)
 {
     CLI_ENTRY(kMod, "SQLTransact");
-    CLI_TRACE_P(kMod, "henv", henv);
-    CLI_TRACE_P(kMod, "hdbc", hdbc);
+    CLI_TRACE_H(kMod, "henv", henv);
+    CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fType", fType);
     auto* env = static_cast<SQLPENV>(henv);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
@@ -67,7 +67,7 @@ SQLRETURN SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLSMALLINT fType)
 SQLRETURN SQLCancel(SQLHSTMT hstmt)
 {
     CLI_ENTRY(kMod, "SQLCancel");
-    CLI_TRACE_P(kMod, "hstmt", hstmt);
+    CLI_TRACE_H(kMod, "hstmt", hstmt);
     auto* stmt = static_cast<CLIStmt*>(hstmt);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     CLIFunc* fn = stmt->parent != nullptr ? stmt->parent->pCliFunc : nullptr;

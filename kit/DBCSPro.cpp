@@ -99,10 +99,10 @@ int TextBuffer_Append(TextBuffer* pTxtbuf, const char* pBytes, int32_t cb)
         CLIFreeMemory(pTxtbuf->ptr);
         pTxtbuf->ptr = pNew;
         pTxtbuf->size = static_cast<int32_t>(cbNew);
-        ORA_TRACE(kMod, "TextBuffer_Append realloc");
-        ORA_TRACE_L(kMod, "pTxtbuf->size", pTxtbuf->size);
-        ORA_TRACE_L(kMod, "pTxtbuf->len", pTxtbuf->len);
-        if (fTraceOn) ORA_TRACE_S(kMod, "pTxtbuf->ptr", cli::SqlTraceText(pTxtbuf->ptr).c_str());
+        CLI_TRACE(kMod, "TextBuffer_Append realloc");
+        CLI_TRACE_L(kMod, "pTxtbuf->size", pTxtbuf->size);
+        CLI_TRACE_L(kMod, "pTxtbuf->len", pTxtbuf->len);
+        if (fTraceOn) CLI_TRACE_S(kMod, "pTxtbuf->ptr", cli::SqlTraceText(pTxtbuf->ptr).c_str());
     }
     if (cb > 0) std::memcpy(pTxtbuf->ptr + pTxtbuf->len, pBytes, static_cast<size_t>(cb));
     pTxtbuf->len += cb;
@@ -149,7 +149,7 @@ int DBCSNextToken(const char* vcText, int32_t iStart, int32_t* piTokStart, int32
 
 int32_t ORASetDBCSProtect(const char* vcSqlStr, char** ppOut)
 {
-    ORA_CALLED(kMod, "ORASetDBCSProtect");
+    CLI_CALLED(kMod, "ORASetDBCSProtect");
     if (ppOut == nullptr) return 0;
     *ppOut = nullptr;
     if (vcSqlStr == nullptr) return 0;
@@ -171,7 +171,7 @@ int32_t ORASetDBCSProtect(const char* vcSqlStr, char** ppOut)
             fOk = TextBuffer_Append(pBuf, "\"", 1) && TextBuffer_Append(pBuf, vcSqlStr + iTokStart, cbTok) &&
                   TextBuffer_Append(pBuf, "\"", 1);
             if (fTraceOn && cbTok < kTraceTokenMax)
-                ORA_TRACE_S(kMod, "DBCStoken", TokenTraceText(vcSqlStr, iTokStart, iTokEnd).c_str());
+                CLI_TRACE_S(kMod, "DBCStoken", TokenTraceText(vcSqlStr, iTokStart, iTokEnd).c_str());
         } else {
             fOk = TextBuffer_Append(pBuf, vcSqlStr + iTokStart, cbTok) != 0;
         }
@@ -184,8 +184,8 @@ int32_t ORASetDBCSProtect(const char* vcSqlStr, char** ppOut)
     }
     const int32_t cbOut = TextBuffer_Length(pBuf);
     *ppOut = TextBuffer_Detach(pBuf);
-    ORA_TRACE_L(kMod, "sqlLen", cbOut);
-    if (fTraceOn) ORA_TRACE_S(kMod, "*pOut", cli::SqlTraceText(*ppOut).c_str());
+    CLI_TRACE_L(kMod, "sqlLen", cbOut);
+    if (fTraceOn) CLI_TRACE_S(kMod, "*pOut", cli::SqlTraceText(*ppOut).c_str());
     return cbOut;
 }
 

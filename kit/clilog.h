@@ -26,17 +26,42 @@ void CLIWriteSQLLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void CLIReportEvent(const char* text);
 }
 
-#define ORA_TRACE(mod, text) \
-    do { if (fTraceOn) CLIWriteTrace("| %s:%06d | %s", mod, __LINE__, cli::TraceText(text)); } while (0)
-#define ORA_TRACE_S(mod, name, value) \
-    do { if (fTraceOn) CLIWriteTrace("| %s:%06d | %s=%s", mod, __LINE__, name, cli::TraceText(value)); } while (0)
-#define ORA_TRACE_L(mod, name, value) \
-    do { if (fTraceOn) CLIWriteTrace("| %s:%06d | %s=%ldL", mod, __LINE__, name, static_cast<long>(value)); } while (0)
-#define ORA_TRACE_P(mod, name, value) \
-    do { if (fTraceOn) CLIWriteTrace("| %s:%06d | %s=%ldL", mod, __LINE__, name, \
+// How one deliverable's trace lines look: the drivers print six-digit line numbers and
+// mark an entry "-----"; the database library prints five digits, marks "=====" and
+// moves a file grown past its limit aside. Each deliverable holds its own copy of the
+// kit, so the style is that copy's data: the drivers' unless the library sets its own
+// as it loads.
+namespace cli {
+struct TraceStyle {
+    int cLineDigits;
+    const char* vcEntryMark;
+    long cbRotateAt;  // 0: never moved aside
+};
+extern const TraceStyle kDriverTraceStyle;
+extern const TraceStyle kLibraryTraceStyle;
+void SetTraceStyle(const TraceStyle* pStyle);
+extern const TraceStyle* g_pTraceStyle;
+}  // namespace cli
+
+#define CLI_TRACE_HEAD "| %s:%0*d | "
+#define CLI_TRACE_AT(mod) mod, cli::g_pTraceStyle->cLineDigits, __LINE__
+#define CLI_TRACE(mod, text) \
+    do { if (fTraceOn) CLIWriteTrace(CLI_TRACE_HEAD "%s", CLI_TRACE_AT(mod), cli::TraceText(text)); } while (0)
+#define CLI_TRACE_S(mod, name, value) \
+    do { if (fTraceOn) CLIWriteTrace(CLI_TRACE_HEAD "%s=%s", CLI_TRACE_AT(mod), name, cli::TraceText(value)); } while (0)
+#define CLI_TRACE_L(mod, name, value) \
+    do { if (fTraceOn) CLIWriteTrace(CLI_TRACE_HEAD "%s=%ldL", CLI_TRACE_AT(mod), name, static_cast<long>(value)); } while (0)
+// A pointer as the drivers print it: its value as a number.
+#define CLI_TRACE_P(mod, name, value) \
+    do { if (fTraceOn) CLIWriteTrace(CLI_TRACE_HEAD "%s=%ldL", CLI_TRACE_AT(mod), name, \
                                      static_cast<long>(reinterpret_cast<intptr_t>(value))); } while (0)
-#define ORA_ENTRY(mod, fn) ORA_TRACE(mod, "----- " fn)
-#define ORA_CALLED(mod, fn) ORA_TRACE(mod, "Called. " fn)
+// A handle as the library prints it.
+#define CLI_TRACE_H(mod, name, value) \
+    do { if (fTraceOn) CLIWriteTrace(CLI_TRACE_HEAD "%s=%p", CLI_TRACE_AT(mod), name, \
+                                     static_cast<const void*>(value)); } while (0)
+#define CLI_ENTRY(mod, fn) \
+    do { if (fTraceOn) CLIWriteTrace(CLI_TRACE_HEAD "%s %s", CLI_TRACE_AT(mod), cli::g_pTraceStyle->vcEntryMark, fn); } while (0)
+#define CLI_CALLED(mod, fn) CLI_TRACE(mod, "Called. " fn)
 
 // ---- shared by the library's trace and the drivers' writers ----------------------
 namespace cli {

@@ -3,9 +3,11 @@
 // its writer; trace and SQL-log lines go to one file per thread.
 #include "clilog.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -14,6 +16,19 @@
 std::atomic<bool> fTraceOn{true};
 std::atomic<bool> fSqlLogOn{true};
 std::atomic<bool> fEventLogOn{true};
+
+namespace cli {
+
+const TraceStyle kDriverTraceStyle = {6, "-----", 0};
+const TraceStyle kLibraryTraceStyle = {5, "=====", 1000000};
+const TraceStyle* g_pTraceStyle = &kDriverTraceStyle;
+
+void SetTraceStyle(const TraceStyle* pStyle)
+{
+    g_pTraceStyle = pStyle;
+}
+
+}  // namespace cli
 
 namespace {
 
@@ -45,16 +60,44 @@ bool Settle(LogSwitch* sw, std::atomic<bool>* pPublic, const char* switchName)
     }
 }
 
+// Guards the copy counter, which all threads' files share: 1 to 9, then 1 again.
+std::mutex g_rotateLock;
+int g_nextCopy = 1;
+
+// Moves the full trace file aside as "<name>.00n" by rename: an old copy of that
+// number is replaced, a link in its place is replaced rather than followed. Answers
+// the descriptor to write to: a fresh file once the move worked, else the old one.
+int Rotate(const std::string& name, int fd)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_rotateLock);
+        int n = g_nextCopy++;
+        if (g_nextCopy == 10) g_nextCopy = 1;
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%03d", n);
+        if (std::rename(name.c_str(), (name + suffix).c_str()) != 0) return fd;
+    }
+    close(fd);
+    return pf::OpenPrivateAppend(name);
+}
+
 // One line into the calling thread's file; a file that cannot be opened (or is a
-// link, or not a regular file) loses the line.
-void WriteLine(const char* prefix, const char* fmt, va_list ap) noexcept
+// link, or not a regular file) loses the line. cbRotateAt: the size past which the
+// file is moved aside first; 0 never.
+void WriteLine(const char* prefix, long cbRotateAt, const char* fmt, va_list ap) noexcept
 {
     try {
         std::string dir;
         if (!cli::LogFolder(&dir)) return;
+        std::string name = cli::LogFileName(dir, prefix);
         std::string line = cli::LogLine(fmt, ap);
-        int fd = pf::OpenPrivateAppend(cli::LogFileName(dir, prefix));
+        int fd = pf::OpenPrivateAppend(name);
         if (fd < 0) return;
+        struct stat st;
+        if (cbRotateAt > 0 && fstat(fd, &st) == 0 && st.st_size > cbRotateAt) {
+            fd = Rotate(name, fd);
+            if (fd < 0) return;
+        }
         cli::LogWrite(fd, line);
         close(fd);
     } catch (...) {
@@ -68,7 +111,7 @@ void CLIWriteTrace(const char* fmt, ...)
     if (!Settle(&g_trace, &fTraceOn, "CLI.log")) return;
     va_list ap;
     va_start(ap, fmt);
-    WriteLine("CLI", fmt, ap);
+    WriteLine("CLI", cli::g_pTraceStyle->cbRotateAt, fmt, ap);
     va_end(ap);
 }
 
@@ -77,7 +120,7 @@ void CLIWriteSQLLog(const char* fmt, ...)
     if (!Settle(&g_sqlLog, &fSqlLogOn, "CLISQL.log")) return;
     va_list ap;
     va_start(ap, fmt);
-    WriteLine("CLISQL", fmt, ap);
+    WriteLine("CLISQL", 0, fmt, ap);
     va_end(ap);
 }
 

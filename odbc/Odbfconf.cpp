@@ -50,9 +50,9 @@ CLI_DRIVER_FUNC_MAP(kFuncMap, ODBC_FUNC_MAP);
 
 extern "C" void* SetupDBmsFunction(int32_t fFName)
 {
-    ORA_ENTRY(kModConf, "SetupDBmsFunction");
-    ORA_TRACE_L(kModConf, "fFName", fFName);
+    CLI_ENTRY(kModConf, "SetupDBmsFunction");
+    CLI_TRACE_L(kModConf, "fFName", fFName);
     if (void* pFunc = CLIFindFunc(kFuncMap, fFName)) return pFunc;
-    ORA_TRACE(kModConf, "NOT_FOUND !!!");
+    CLI_TRACE(kModConf, "NOT_FOUND !!!");
     return nullptr;
 }

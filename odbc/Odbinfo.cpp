@@ -103,9 +103,9 @@ void ODBCSetDefConnInfo(CLIDbc* pDbc, ODBCDbcInfo* pInfo, CLIDBParam* plPrm)
     for (CLIDBParam* p = plPrm; p != nullptr; p = p->plNext) {
         const char* key = p->vcEntName != nullptr ? p->vcEntName : "";
         const char* value = p->vcEntValue;
-        ORA_TRACE_S(kModInfo, "plPrm->vcEntName", key);
+        CLI_TRACE_S(kModInfo, "plPrm->vcEntName", key);
         // Values only of the keys this driver knows, and never a password's.
-        if (KnownKey(key) && !pf::EqualNoCase(key, "password")) ORA_TRACE_S(kModInfo, "plPrm->vcEntValue", value);
+        if (KnownKey(key) && !pf::EqualNoCase(key, "password")) CLI_TRACE_S(kModInfo, "plPrm->vcEntValue", value);
 
         if (std::strcmp(key, "username") == 0) {
             TakeField(pDbc, pDbc->usrname, sizeof pDbc->usrname, p);
@@ -158,16 +158,16 @@ void ODBCSetDefConnInfo(CLIDbc* pDbc, ODBCDbcInfo* pInfo, CLIDBParam* plPrm)
     if (pInfo->fEnlist != ENLIST_NONE && pInfo->fTransaction != 1)
         CLISetErrorMsg(pDbc, cli::ERR_DQUOTE_UNMATCHED, "transaction / oltpname");
 
-    ORA_TRACE_S(kModInfo, "pDbc->usrname", pDbc->usrname);
-    ORA_TRACE_S(kModInfo, "pDbc->account", pDbc->account);
-    ORA_TRACE_L(kModInfo, "pDbc->pwinput", pDbc->pwinput);
-    ORA_TRACE_S(kModInfo, "pDbc->vcServer", pDbc->vcServer);
-    ORA_TRACE_L(kModInfo, "pDbcInfo->fTransaction", pInfo->fTransaction);
-    ORA_TRACE_L(kModInfo, "pDbcInfo->fUsesetparam", pInfo->fUsesetparam);
-    ORA_TRACE_S(kModInfo, "pDbcInfo->vcDataSource", pInfo->vcDataSource);
-    ORA_TRACE_L(kModInfo, "pDbcInfo->fEnlist", pInfo->fEnlist);
-    ORA_TRACE_L(kModInfo, "pDbcInfo->cursor_type", pInfo->cursor_type);
-    ORA_TRACE_L(kModInfo, "pDbcInfo->concurrency", pInfo->concurrency);
+    CLI_TRACE_S(kModInfo, "pDbc->usrname", pDbc->usrname);
+    CLI_TRACE_S(kModInfo, "pDbc->account", pDbc->account);
+    CLI_TRACE_L(kModInfo, "pDbc->pwinput", pDbc->pwinput);
+    CLI_TRACE_S(kModInfo, "pDbc->vcServer", pDbc->vcServer);
+    CLI_TRACE_L(kModInfo, "pDbcInfo->fTransaction", pInfo->fTransaction);
+    CLI_TRACE_L(kModInfo, "pDbcInfo->fUsesetparam", pInfo->fUsesetparam);
+    CLI_TRACE_S(kModInfo, "pDbcInfo->vcDataSource", pInfo->vcDataSource);
+    CLI_TRACE_L(kModInfo, "pDbcInfo->fEnlist", pInfo->fEnlist);
+    CLI_TRACE_L(kModInfo, "pDbcInfo->cursor_type", pInfo->cursor_type);
+    CLI_TRACE_L(kModInfo, "pDbcInfo->concurrency", pInfo->concurrency);
 }
 
 extern "C" {
@@ -175,10 +175,10 @@ extern "C" {
 SQLRETURN ODBCSetConnInfo(CLIDbc* pDbc, CLILDBName* dblist, CLIDBParam* plPrm, char* vcUser, SQLSMALLINT cbUser,
                           char* vcAuth, SQLSMALLINT cbAuth, int32_t iFirst, int32_t iLast)
 {
-    ORA_ENTRY(kModInfo, "ODBCSetConnInfo");
-    ORA_TRACE_S(kModInfo, "vcUser", vcUser);
-    ORA_TRACE_L(kModInfo, "cbUser", cbUser);
-    ORA_TRACE_L(kModInfo, "cbAuth", cbAuth);
+    CLI_ENTRY(kModInfo, "ODBCSetConnInfo");
+    CLI_TRACE_S(kModInfo, "vcUser", vcUser);
+    CLI_TRACE_L(kModInfo, "cbUser", cbUser);
+    CLI_TRACE_L(kModInfo, "cbAuth", cbAuth);
     if (pDbc == nullptr) return SQL_ERROR;
     if (plPrm == nullptr) {
         CLISetErrorMsg(pDbc, cli::ERR_NULL_POINTER, nullptr);
@@ -236,7 +236,7 @@ SQLRETURN ODBCSetConnInfo(CLIDbc* pDbc, CLILDBName* dblist, CLIDBParam* plPrm, c
 
 SQLRETURN ODBCChkConnInfo(CLIDbc* pDbc, char* vcUser, char* vcAuth)
 {
-    ORA_ENTRY(kModInfo, "ODBCChkConnInfo");
+    CLI_ENTRY(kModInfo, "ODBCChkConnInfo");
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     constexpr SQLRETURN kDiffer = 100;
     // Whole texts: a longer text never matches the stored one by its first characters.

@@ -232,9 +232,9 @@ void* OpenAux(ODBCStmt* s)
     void* t = nullptr;
     if (hc == nullptr) return nullptr;
     odbcdm::Ret r = Dm()->SQLAllocStmt(hc, &t);
-    ORA_TRACE(kModDrv, "check. SQLAllocStmt( )");
-    ORA_TRACE_L(kModDrv, "rtval0", r);
-    ORA_TRACE_P(kModDrv, "thstmt", t);
+    CLI_TRACE(kModDrv, "check. SQLAllocStmt( )");
+    CLI_TRACE_L(kModDrv, "rtval0", r);
+    CLI_TRACE_P(kModDrv, "thstmt", t);
     return ODBCOk(r) ? t : nullptr;
 }
 
@@ -242,8 +242,8 @@ void CloseAux(void* t)
 {
     if (t == nullptr) return;
     odbcdm::Ret r = Dm()->SQLFreeStmt(t, SQL_DROP);
-    ORA_TRACE(kModDrv, "check. SQLFreeStmt( )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLFreeStmt( )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
 }
 
 // A name as a search pattern that matches only itself: '_', '%' and the escape
@@ -295,8 +295,8 @@ bool ReadPrivileges(ODBCStmt* s, ODBCCatalog* c, char* vcPriv)
     if (t == nullptr) return false;
     odbcdm::Ret r = Dm()->SQLTablePrivileges(t, nullptr, 0, Arg(schemaPattern), ArgLen(schemaPattern),
                                              Text(tablePattern.c_str()), ArgLen(tablePattern));
-    ORA_TRACE(kModDrv, "check. SQLTablePrivileges( )");
-    ORA_TRACE_L(kModDrv, "rtval1", r);
+    CLI_TRACE(kModDrv, "check. SQLTablePrivileges( )");
+    CLI_TRACE_L(kModDrv, "rtval1", r);
     // Grantees are read whole: a cut one never counts, so no prefix of a longer name
     // passes for the user.
     char vcTable[kNameRoom] = {}, vcGrantee[kNameRoom] = {}, vcPriv2[32] = {}, vcGrantable[8] = {};
@@ -313,15 +313,15 @@ bool ReadPrivileges(ODBCStmt* s, ODBCCatalog* c, char* vcPriv)
                      {7, vcGrantable, sizeof vcGrantable, &cbGrantable}};
         for (const auto& b : binds) {
             odbcdm::Ret rb = Dm()->SQLBindCol(t, b.n, SQL_C_CHAR, b.p, b.cb, b.pcb);
-            ORA_TRACE(kModDrv, "check. SQLBindCol( )");
-            ORA_TRACE_L(kModDrv, "rtval2", rb);
+            CLI_TRACE(kModDrv, "check. SQLBindCol( )");
+            CLI_TRACE_L(kModDrv, "rtval2", rb);
             if (rb == SQL_ERROR) r = SQL_ERROR;
         }
     }
     while (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
         r = Dm()->SQLFetch(t);
-        ORA_TRACE(kModDrv, "check. SQLFetch( )");
-        ORA_TRACE_L(kModDrv, "rtval3", r);
+        CLI_TRACE(kModDrv, "check. SQLFetch( )");
+        CLI_TRACE_L(kModDrv, "rtval3", r);
         if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) break;
         const bool fWhole = cbGrantee >= 0 && cbGrantee < static_cast<odbcdm::Len>(sizeof vcGrantee);
         const std::string grantee = fWhole ? vcGrantee : std::string();
@@ -349,12 +349,12 @@ bool Names(void* t, odbcdm::USmallInt iCol, const std::string& column)
     char vcName[kNameRoom] = {};
     odbcdm::Len cb = 0;
     odbcdm::Ret r = Dm()->SQLBindCol(t, iCol, SQL_C_CHAR, vcName, sizeof vcName, &cb);
-    ORA_TRACE(kModDrv, "check. SQLBindCol( )");
-    ORA_TRACE_L(kModDrv, "rtval2", r);
+    CLI_TRACE(kModDrv, "check. SQLBindCol( )");
+    CLI_TRACE_L(kModDrv, "rtval2", r);
     if (r == SQL_ERROR) return false;
     bool fFound = false;
     while ((r = Dm()->SQLFetch(t)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
-        ORA_TRACE(kModDrv, "check. SQLFetch( )");
+        CLI_TRACE(kModDrv, "check. SQLFetch( )");
         if (cb >= 0 && column == vcName) fFound = true;
     }
     // An unbind before the buffer goes.
@@ -373,15 +373,15 @@ const char* KeyFlag(ODBCStmt* s, ODBCCatalog* c)
     const char* flag = " ";
     odbcdm::Ret r = Dm()->SQLPrimaryKeys(t, nullptr, 0, Arg(schema), ArgLen(schema), Text(table.c_str()),
                                          ArgLen(table));
-    ORA_TRACE(kModDrv, "check. SQLPrimaryKeys( )");
-    ORA_TRACE_L(kModDrv, "rtval1", r);
+    CLI_TRACE(kModDrv, "check. SQLPrimaryKeys( )");
+    CLI_TRACE_L(kModDrv, "rtval1", r);
     if (ODBCOk(r) && Names(t, 4, column)) {
         flag = "D";
         Dm()->SQLFreeStmt(t, SQL_CLOSE);
         r = Dm()->SQLSpecialColumns(t, ODBC_BEST_ROWID, nullptr, 0, Arg(schema), ArgLen(schema), Text(table.c_str()),
                                     ArgLen(table), ODBC_SCOPE_CURROW, ODBC_NULLABLE);
-        ORA_TRACE(kModDrv, "check. SQLSpecialColumns( )");
-        ORA_TRACE_L(kModDrv, "rtval1", r);
+        CLI_TRACE(kModDrv, "check. SQLSpecialColumns( )");
+        CLI_TRACE_L(kModDrv, "rtval1", r);
         if (ODBCOk(r) && Names(t, 2, column)) flag = "U";
     }
     CloseAux(t);
@@ -478,14 +478,14 @@ void BindOwn(ODBCStmt* s, ODBCCatalog* c)
         odbcdm::Ret r = Dm()->SQLBindCol(s->HO, static_cast<odbcdm::USmallInt>(col.iOdbc), fCType, sl.own, col.cbOwn,
                                          &sl.lenOwn);
         if (fTraceOn) CLIWriteTrace("| %s:%06d | check. SQLBindCol( i%s )", kModDrv, __LINE__, col.vcSlot + 1);
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE_L(kModDrv, "rtval", r);
     }
     if (c->kind == CLI_KIND_COLUMNS) {
         c->cbTypeName = SQL_NULL_DATA;
         odbcdm::Ret r = Dm()->SQLBindCol(s->HO, kOdbcTypeName, SQL_C_CHAR, c->vcTypeName, sizeof c->vcTypeName,
                                          &c->cbTypeName);
-        ORA_TRACE(kModDrv, "check. SQLBindCol( )");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLBindCol( )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
     }
 }
 
@@ -508,16 +508,16 @@ SQLRETURN Catalogue(CLIStmt* hstmt, int32_t kind, SQLCHAR* szCatalogName, SQLSMA
 {
     const bool fTables = kind == CLI_KIND_TABLES;
     CLIClearError(hstmt);
-    ORA_TRACE(kModDrv, fTables ? "----- ODBCTables" : "----- ODBCColumns");
-    ORA_TRACE_P(kModDrv, "hstmt", hstmt);
-    ORA_TRACE_S(kModDrv, "szCatalogName", reinterpret_cast<const char*>(szCatalogName));
-    ORA_TRACE_L(kModDrv, "cbCatalogName", cbCatalogName);
-    ORA_TRACE_S(kModDrv, "szSchemaName", reinterpret_cast<const char*>(szSchemaName));
-    ORA_TRACE_L(kModDrv, "cbSchemaName", cbSchemaName);
-    ORA_TRACE_S(kModDrv, "szTableName", reinterpret_cast<const char*>(szTableName));
-    ORA_TRACE_L(kModDrv, "cbTableName", cbTableName);
-    ORA_TRACE_S(kModDrv, fTables ? "szTableType" : "szColumnName", reinterpret_cast<const char*>(szLastName));
-    ORA_TRACE_L(kModDrv, fTables ? "cbTableType" : "cbColumnName", cbLastName);
+    CLI_TRACE(kModDrv, fTables ? "----- ODBCTables" : "----- ODBCColumns");
+    CLI_TRACE_P(kModDrv, "hstmt", hstmt);
+    CLI_TRACE_S(kModDrv, "szCatalogName", reinterpret_cast<const char*>(szCatalogName));
+    CLI_TRACE_L(kModDrv, "cbCatalogName", cbCatalogName);
+    CLI_TRACE_S(kModDrv, "szSchemaName", reinterpret_cast<const char*>(szSchemaName));
+    CLI_TRACE_L(kModDrv, "cbSchemaName", cbSchemaName);
+    CLI_TRACE_S(kModDrv, "szTableName", reinterpret_cast<const char*>(szTableName));
+    CLI_TRACE_L(kModDrv, "cbTableName", cbTableName);
+    CLI_TRACE_S(kModDrv, fTables ? "szTableType" : "szColumnName", reinterpret_cast<const char*>(szLastName));
+    CLI_TRACE_L(kModDrv, fTables ? "cbTableType" : "cbColumnName", cbLastName);
     ODBCStmt* s = StmtEntry(hstmt);
     if (s == nullptr || s->HO == nullptr || s->pDbcEntry == nullptr) return SQL_INVALID_HANDLE;
     auto* c = reinterpret_cast<odbcdm::Char*>(szCatalogName);
@@ -526,8 +526,8 @@ SQLRETURN Catalogue(CLIStmt* hstmt, int32_t kind, SQLCHAR* szCatalogName, SQLSMA
     auto* l = reinterpret_cast<odbcdm::Char*>(szLastName);
     odbcdm::Ret r = fTables ? Dm()->SQLTables(s->HO, c, cbCatalogName, sc, cbSchemaName, t, cbTableName, l, cbLastName)
                             : Dm()->SQLColumns(s->HO, c, cbCatalogName, sc, cbSchemaName, t, cbTableName, l, cbLastName);
-    ORA_TRACE(kModDrv, fTables ? "check. SQLTables" : "check. SQLColumns");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, fTables ? "check. SQLTables" : "check. SQLColumns");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (!ODBCOk(r)) {
         if (r == SQL_ERROR) fErrOrigin = ERRORIGIN_PENDING;
         return SQL_ERROR;
@@ -551,8 +551,8 @@ SQLRETURN Catalogue(CLIStmt* hstmt, int32_t kind, SQLCHAR* szCatalogName, SQLSMA
     s->HSC = rec;
     hstmt->kind = kind;
     hstmt->state = CLI_STMT_EXECUTED;
-    ORA_TRACE_P(kModDrv, "phTstmt[stmtCn].HSC", s->HSC);
-    ORA_TRACE_L(kModDrv, "phCstmt->kind", hstmt->kind);
+    CLI_TRACE_P(kModDrv, "phTstmt[stmtCn].HSC", s->HSC);
+    CLI_TRACE_L(kModDrv, "phCstmt->kind", hstmt->kind);
     if (r == SQL_SUCCESS_WITH_INFO) {
         fErrOrigin = ERRORIGIN_PENDING;
         return SQL_SUCCESS_WITH_INFO;
@@ -660,8 +660,8 @@ SQLRETURN ODBCCatBindCol(CLIStmt* hstmt, ODBCStmt* s, SQLSMALLINT icol, SQLPOINT
         const int16_t fCType = col.value == CV_TEXT ? SQL_C_CHAR : col.value == CV_SHORT ? SQL_C_SHORT : SQL_C_LONG;
         odbcdm::Ret r = Dm()->SQLBindCol(s->HO, static_cast<odbcdm::USmallInt>(col.iOdbc), fCType, rgbValue, cbValueMax,
                                          pcbValue != nullptr ? &sl.lenOdbc : nullptr);
-        ORA_TRACE(kModDrv, "check. SQLBindCol");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLBindCol");
+        CLI_TRACE_L(kModDrv, "rtval", r);
         if (!ODBCOk(r)) return ODBCStmtResult(r);
     }
     sl.fOdbcBound = fOdbc;
@@ -678,8 +678,8 @@ SQLRETURN ODBCCatFetch(CLIStmt* hstmt, ODBCStmt* s)
     ODBCCatalog* c = Cat(s);
     BindOwn(s, c);
     odbcdm::Ret r = Dm()->SQLFetch(s->HO);
-    ORA_TRACE(kModDrv, "check. SQLFetch( )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLFetch( )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (!ODBCOk(r)) return r == SQL_NO_DATA_FOUND ? SQL_NO_DATA_FOUND : ODBCStmtResult(r);
     hstmt->state = CLI_STMT_FETCHING;
     for (int i = 0; i < c->cSlots; ++i) {

@@ -134,11 +134,11 @@ void ReleaseOwnConnection(ODBCStmt* s)
 {
     if (s->ihc == nullptr) return;
     odbcdm::Ret r = Dm()->SQLDisconnect(s->ihc);
-    ORA_TRACE(kModDrv, "check. SQLDisconnect( phTstmt[stmtCn].ihc )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLDisconnect( phTstmt[stmtCn].ihc )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     r = Dm()->SQLFreeConnect(s->ihc);
-    ORA_TRACE(kModDrv, "check. SQLFreeConnect( phTstmt[stmtCn].ihc )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLFreeConnect( phTstmt[stmtCn].ihc )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     s->ihc = nullptr;
 }
 
@@ -239,7 +239,7 @@ struct ConnectUndo {
             phTenv = nullptr;
         }
         FreeDbcInfo(pDbc);
-        ORA_TRACE_L(kModDrv, "rtval", rc);
+        CLI_TRACE_L(kModDrv, "rtval", rc);
         return rc;
     }
 };
@@ -255,9 +255,9 @@ SQLRETURN CopyOrNoMemory(CLIDbc* pDbc, void* hOdbc)
 SQLRETURN SetOption(void* hOdbc, ODBCCode fOption, odbcdm::ULen value)
 {
     odbcdm::Ret r = Dm()->SQLSetConnectOption(hOdbc, static_cast<odbcdm::USmallInt>(fOption), value);
-    ORA_TRACE(kModDrv, "check. SQLSetConnectOption( phTdbc[dbcCn].HO )");
-    ORA_TRACE_L(kModDrv, "fOption", fOption);
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLSetConnectOption( phTdbc[dbcCn].HO )");
+    CLI_TRACE_L(kModDrv, "fOption", fOption);
+    CLI_TRACE_L(kModDrv, "rtval", r);
     return r;
 }
 
@@ -300,12 +300,12 @@ odbcdm::Ret ODBCOpenOwnConnection(ODBCStmt* s)
     TdbcEntry* e = s->pDbcEntry;
     void* hc = nullptr;
     odbcdm::Ret r = Dm()->SQLAllocConnect(e->pEnv->HO, &hc);
-    ORA_TRACE(kModDrv, "check. SQLAllocConnect( )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
-    ORA_TRACE_P(kModDrv, "phTenv[envCn].HO", e->pEnv->HO);
+    CLI_TRACE(kModDrv, "check. SQLAllocConnect( )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE_P(kModDrv, "phTenv[envCn].HO", e->pEnv->HO);
     if (!Ok(r) || hc == nullptr) return r == SQL_SUCCESS ? SQL_ERROR : r;
-    ORA_TRACE_S(kModDrv, "phCdbc->vcServer", s->HPA->vcServer);
-    ORA_TRACE_S(kModDrv, "phCdbc->usrname", s->HPA->usrname);
+    CLI_TRACE_S(kModDrv, "phCdbc->vcServer", s->HPA->vcServer);
+    CLI_TRACE_S(kModDrv, "phCdbc->usrname", s->HPA->usrname);
     {
         Secret pw;
         if (!DecodePassword(s->HPA, e->pfnDecode, &pw)) {
@@ -316,14 +316,14 @@ odbcdm::Ret ODBCOpenOwnConnection(ODBCStmt* s)
             r = ConnectHandle(hc, s->HPA, pw);
         }
     }
-    ORA_TRACE(kModDrv, "check. SQLConnect( )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLConnect( )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (!Ok(r)) {
         Dm()->SQLFreeConnect(hc);
         return SQL_ERROR;
     }
     s->ihc = hc;
-    ORA_TRACE_P(kModDrv, "phTstmt[stmtCn].ihc", s->ihc);
+    CLI_TRACE_P(kModDrv, "phTstmt[stmtCn].ihc", s->ihc);
     return r;
 }
 
@@ -335,8 +335,8 @@ bool ODBCCopyError(void* handle, void* hOdbcDbc, void* hOdbcStmt)
     odbcdm::Char msg[kErrorMsgRoom] = {};
     odbcdm::SmallInt cb = 0;
     odbcdm::Ret r = Dm()->SQLError(nullptr, hOdbcDbc, hOdbcStmt, state, &native, msg, kErrorMsgRoom, &cb);
-    ORA_TRACE(kModDrv, "check. SQLError");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLError");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (!Ok(r) || state[0] == '\0') return false;
     std::memcpy(ca->sqlerr, state, sizeof state);
     ca->sqlerr[5] = '\0';
@@ -364,21 +364,21 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
 {
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     CLIClearError(pDbc);
-    ORA_TRACE(kModDrv, kBanner);
-    ORA_TRACE(kModDrv, kBuildStamp);
-    ORA_TRACE(kModDrv, kBanner);
-    ORA_ENTRY(kModDrv, "ODBCConnect");
-    ORA_TRACE_P(kModDrv, "hdbc", pDbc);
-    ORA_TRACE_P(kModDrv, "SQLPasswdDecode", SQLPasswdDecode);
-    ORA_TRACE_S(kModDrv, "pDbc->vcServer", pDbc->vcServer);
-    ORA_TRACE_S(kModDrv, "pDbc->usrname", pDbc->usrname);
-    ORA_TRACE_P(kModDrv, "pDbc->dbcinfo", pDbc->dbcinfo);
+    CLI_TRACE(kModDrv, kBanner);
+    CLI_TRACE(kModDrv, kBuildStamp);
+    CLI_TRACE(kModDrv, kBanner);
+    CLI_ENTRY(kModDrv, "ODBCConnect");
+    CLI_TRACE_P(kModDrv, "hdbc", pDbc);
+    CLI_TRACE_P(kModDrv, "SQLPasswdDecode", SQLPasswdDecode);
+    CLI_TRACE_S(kModDrv, "pDbc->vcServer", pDbc->vcServer);
+    CLI_TRACE_S(kModDrv, "pDbc->usrname", pDbc->usrname);
+    CLI_TRACE_P(kModDrv, "pDbc->dbcinfo", pDbc->dbcinfo);
     ODBCDbcInfo* pInfo = DbcInfo(pDbc);
     if (pInfo == nullptr) {
         SetOwnRow(pDbc, cli::ERR_CALL_ORDER, nullptr, ERRORIGIN_DBC);
         return SQL_ERROR;
     }
-    ORA_TRACE_L(kModDrv, "pDbcInfo->fTransaction", pInfo->fTransaction);
+    CLI_TRACE_L(kModDrv, "pDbcInfo->fTransaction", pInfo->fTransaction);
     std::lock_guard<std::mutex> tables(gTablesLock);
     ConnectUndo undo{pDbc};
 
@@ -414,8 +414,8 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
     if (pEnv == nullptr) {
         void* hEnv = nullptr;
         odbcdm::Ret r = Dm()->SQLAllocEnv(&hEnv);
-        ORA_TRACE(kModDrv, "check. SQLAllocEnv( &hOenv )");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLAllocEnv( &hOenv )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
         if (!Ok(r) || hEnv == nullptr) {
             SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
             return undo.Fail(SQL_ERROR);
@@ -430,12 +430,12 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
         pEnv->HC = pDbc->parent;
         undo.pEnvCreated = pEnv;
     }
-    ORA_TRACE_L(kModDrv, "envCn", pEnv->iEntry);
+    CLI_TRACE_L(kModDrv, "envCn", pEnv->iEntry);
 
     void* hOdbc = nullptr;
     odbcdm::Ret r = Dm()->SQLAllocConnect(pEnv->HO, &hOdbc);
-    ORA_TRACE(kModDrv, "check. SQLAllocConnect( phTenv[envCn].HO, &hOdbc )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLAllocConnect( phTenv[envCn].HO, &hOdbc )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (!Ok(r) || hOdbc == nullptr) {
         SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
         return undo.Fail(SQL_ERROR);
@@ -451,15 +451,15 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
     e->pEnv = pEnv;
     e->pfnDecode = SQLPasswdDecode;
     undo.pEntry = e;
-    ORA_TRACE_L(kModDrv, "dbcCn", e->iEntry);
+    CLI_TRACE_L(kModDrv, "dbcCn", e->iEntry);
 
     {
         Secret pw;
         if (!DecodePassword(pDbc, SQLPasswdDecode, &pw)) return undo.Fail(SQL_ERROR);
         r = ConnectHandle(e->HO, pDbc, pw);
     }
-    ORA_TRACE(kModDrv, "check. SQLConnect( phTdbc[dbcCn].HO )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLConnect( phTdbc[dbcCn].HO )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) {
         ODBCCopyError(pDbc, e->HO, nullptr);
         fErrOrigin = ERRORIGIN_DBC;
@@ -469,8 +469,8 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
     e->dbmskind = DBMS_OTHER;
 
     RecogniseDbms(e);
-    ORA_TRACE_S(kModDrv, "phTdbc[dbcCn].dbms", e->dbms);
-    ORA_TRACE_L(kModDrv, "phTdbc[dbcCn].dbmskind", e->dbmskind);
+    CLI_TRACE_S(kModDrv, "phTdbc[dbcCn].dbms", e->dbms);
+    CLI_TRACE_L(kModDrv, "phTdbc[dbcCn].dbmskind", e->dbmskind);
 
     if (e->dbmskind == DBMS_ORACLE) {
         void* hs = nullptr;
@@ -481,10 +481,10 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
     }
 
     r = Dm()->SQLGetInfo(e->HO, ODBC_ACTIVE_STATEMENTS, &e->AS, sizeof e->AS, nullptr);
-    ORA_TRACE(kModDrv, "check. SQLGetInfo( SQL_ACTIVE_STATEMENTS )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLGetInfo( SQL_ACTIVE_STATEMENTS )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) return undo.Fail(CopyOrNoMemory(pDbc, e->HO));
-    ORA_TRACE_L(kModDrv, "phTdbc[dbcCn].AS", e->AS);
+    CLI_TRACE_L(kModDrv, "phTdbc[dbcCn].AS", e->AS);
 
     if (pInfo->fTransaction == 1) {
         if (pInfo->fEnlist == ENLIST_DTC) {
@@ -511,9 +511,9 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
 
     pInfo->pEntry = e;
     pDbc->state = CLI_DBC_CONNECTED;
-    ORA_TRACE_P(kModDrv, "phTenv[envCn].HO", pEnv->HO);
-    ORA_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
-    ORA_TRACE_L(kModDrv, "rtval", SQL_SUCCESS);
+    CLI_TRACE_P(kModDrv, "phTenv[envCn].HO", pEnv->HO);
+    CLI_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
+    CLI_TRACE_L(kModDrv, "rtval", SQL_SUCCESS);
     return SQL_SUCCESS;
 }
 
@@ -521,8 +521,8 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
 {
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     CLIClearError(pDbc);
-    ORA_ENTRY(kModDrv, "ODBCDisconnect");
-    ORA_TRACE_P(kModDrv, "hdbc", pDbc);
+    CLI_ENTRY(kModDrv, "ODBCDisconnect");
+    CLI_TRACE_P(kModDrv, "hdbc", pDbc);
     ODBCDbcInfo* pInfo = DbcInfo(pDbc);
     TdbcEntry* e = DbcEntry(pDbc);
     if (e == nullptr) {
@@ -531,15 +531,15 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
     }
     std::lock_guard<std::mutex> tables(gTablesLock);
     TenvEntry* pEnv = e->pEnv;
-    ORA_TRACE_L(kModDrv, "envCn", pEnv->iEntry);
-    ORA_TRACE_L(kModDrv, "dbcCn", e->iEntry);
+    CLI_TRACE_L(kModDrv, "envCn", pEnv->iEntry);
+    CLI_TRACE_L(kModDrv, "dbcCn", e->iEntry);
     SQLRETURN rc = SQL_SUCCESS;
 
     // Uncommitted work is committed; when that fails nothing is released.
     if (pInfo->fTransaction == 1 && pInfo->fEnlist == ENLIST_NONE) {
         odbcdm::Ret r = Dm()->SQLTransact(pEnv->HO, e->HO, SQL_COMMIT);
-        ORA_TRACE(kModDrv, "check. SQLTransact( phTenv[envCn].HO, phTdbc[dbcCn].HO, SQL_COMMIT )");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLTransact( phTenv[envCn].HO, phTdbc[dbcCn].HO, SQL_COMMIT )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
         if (!Ok(r)) return CopyOrNoMemory(pDbc, e->HO);
     }
 
@@ -550,8 +550,8 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
             if (s->HO == nullptr || s->HPA != pDbc) continue;
             ReleaseOwnConnection(s);
             odbcdm::Ret r = Dm()->SQLFreeStmt(s->HO, SQL_DROP);
-            ORA_TRACE(kModDrv, "check. SQLFreeStmt( phTstmt[stmtCn].HO, SQL_DROP )");
-            ORA_TRACE_L(kModDrv, "rtval", r);
+            CLI_TRACE(kModDrv, "check. SQLFreeStmt( phTstmt[stmtCn].HO, SQL_DROP )");
+            CLI_TRACE_L(kModDrv, "rtval", r);
             for (int32_t k = 0; e->phmo != nullptr && k < e->cmho * e->AS; ++k)
                 if (e->phmo[k].HOS == s->HO) e->phmo[k].HOS = nullptr;
             ODBCFreeStmtParts(s);
@@ -573,16 +573,16 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
         MoEntry* block = e->phmo + static_cast<ptrdiff_t>(b) * e->AS;
         if (block->HOC == nullptr) continue;
         odbcdm::Ret r = Dm()->SQLDisconnect(block->HOC);
-        ORA_TRACE(kModDrv, "check. SQLDisconnect( phmo[stCn].HOC )");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLDisconnect( phmo[stCn].HOC )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
         if (!Ok(r)) {
             if (!ODBCCopyError(pDbc, block->HOC, nullptr)) CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
             fErrOrigin = ERRORIGIN_DBC;
             return SQL_ERROR;
         }
         r = Dm()->SQLFreeConnect(block->HOC);
-        ORA_TRACE(kModDrv, "check. SQLFreeConnect( phmo[stCn].HOC )");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLFreeConnect( phmo[stCn].HOC )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
         if (r != SQL_SUCCESS) {
             SetOwnRow(pDbc, cli::ERR_DISCONNECT_FAILED, nullptr, ERRORIGIN_DBC);
             rc = SQL_SUCCESS_WITH_INFO;
@@ -591,8 +591,8 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
     }
 
     odbcdm::Ret r = Dm()->SQLDisconnect(e->HO);
-    ORA_TRACE(kModDrv, "check. SQLDisconnect( phTdbc[dbcCn].HO )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLDisconnect( phTdbc[dbcCn].HO )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (r == SQL_INVALID_HANDLE) return SQL_INVALID_HANDLE;
     if (r != SQL_SUCCESS) {
         // A warning is kept on the connection; a failure leaves it connected.
@@ -603,8 +603,8 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
         rc = SQL_SUCCESS_WITH_INFO;
     }
     r = Dm()->SQLFreeConnect(e->HO);
-    ORA_TRACE(kModDrv, "check. SQLFreeConnect( phTdbc[dbcCn].HO )");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLFreeConnect( phTdbc[dbcCn].HO )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (r != SQL_SUCCESS) {
         SetOwnRow(pDbc, cli::ERR_DISCONNECT_FAILED, nullptr, ERRORIGIN_DBC);
         rc = SQL_SUCCESS_WITH_INFO;
@@ -618,8 +618,8 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
     }
     if (!fEnvInUse) {
         r = Dm()->SQLFreeEnv(pEnv->HO);
-        ORA_TRACE(kModDrv, "check. SQLFreeEnv( phTenv[envCn].HO )");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLFreeEnv( phTenv[envCn].HO )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
         if (r != SQL_SUCCESS) {
             SetOwnRow(pDbc, cli::ERR_DISCONNECT_FAILED, nullptr, ERRORIGIN_DBC);
             rc = SQL_SUCCESS_WITH_INFO;
@@ -631,7 +631,7 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
 
     pDbc->state = CLI_DBC_UNCONNECTED;
     FreeDbcInfo(pDbc);
-    ORA_TRACE_L(kModDrv, "rtval", rc);
+    CLI_TRACE_L(kModDrv, "rtval", rc);
     return rc;
 }
 
@@ -639,9 +639,9 @@ SQLRETURN ODBCAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
 {
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     CLIClearError(pDbc);
-    ORA_ENTRY(kModDrv, "ODBCAllocStmt");
-    ORA_TRACE_P(kModDrv, "hdbc", pDbc);
-    ORA_TRACE_P(kModDrv, "phstmt", phstmt);
+    CLI_ENTRY(kModDrv, "ODBCAllocStmt");
+    CLI_TRACE_P(kModDrv, "hdbc", pDbc);
+    CLI_TRACE_P(kModDrv, "phstmt", phstmt);
     if (phstmt == nullptr) {
         SetOwnRow(pDbc, cli::ERR_NULL_POINTER, nullptr, ERRORIGIN_DBC);
         return SQL_ERROR;
@@ -677,7 +677,7 @@ SQLRETURN ODBCAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
             e->phTstmt = nullptr;
             e->cstmt = 0;
         }
-        ORA_TRACE_L(kModDrv, "rtval", rc);
+        CLI_TRACE_L(kModDrv, "rtval", rc);
         return rc;
     };
 
@@ -695,16 +695,16 @@ SQLRETURN ODBCAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
     void* hOstmt = nullptr;
     odbcdm::Ret r;
     if (e->AS > 0 && DbcInfo(pDbc)->fTransaction == 0 && e->phmo != nullptr) {
-        ORA_TRACE_L(kModDrv, "phTdbc[dbcCn].cmho", e->cmho);
-        ORA_TRACE_L(kModDrv, "phTdbc[dbcCn].AS", e->AS);
+        CLI_TRACE_L(kModDrv, "phTdbc[dbcCn].cmho", e->cmho);
+        CLI_TRACE_L(kModDrv, "phTdbc[dbcCn].AS", e->AS);
         const int32_t cSlots = e->cmho * e->AS;
         for (int32_t k = 0; k < cSlots && pSlot == nullptr; ++k)
             if (e->phmo[k].HOC != nullptr && e->phmo[k].HOS == nullptr) pSlot = &e->phmo[k];
         if (pSlot == nullptr) {
             void* hOdbc = nullptr;
             r = Dm()->SQLAllocConnect(e->pEnv->HO, &hOdbc);
-            ORA_TRACE(kModDrv, "check. SQLAllocConnect( phTenv[envCn].HO, &hOdbc )");
-            ORA_TRACE_L(kModDrv, "rtval", r);
+            CLI_TRACE(kModDrv, "check. SQLAllocConnect( phTenv[envCn].HO, &hOdbc )");
+            CLI_TRACE_L(kModDrv, "rtval", r);
             if (!Ok(r) || hOdbc == nullptr) {
                 SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
                 return fail(SQL_ERROR);
@@ -717,8 +717,8 @@ SQLRETURN ODBCAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
                 }
                 r = ConnectHandle(hOdbc, pDbc, pw);
             }
-            ORA_TRACE(kModDrv, "check. SQLConnect( )");
-            ORA_TRACE_L(kModDrv, "rtval", r);
+            CLI_TRACE(kModDrv, "check. SQLConnect( )");
+            CLI_TRACE_L(kModDrv, "rtval", r);
             if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) {
                 Dm()->SQLFreeConnect(hOdbc);
                 SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
@@ -746,11 +746,11 @@ SQLRETURN ODBCAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
             pNewBlock = block;
             pSlot = block;
         }
-        ORA_TRACE_L(kModDrv, "stCn", pSlot - e->phmo);
+        CLI_TRACE_L(kModDrv, "stCn", pSlot - e->phmo);
         hConn = pSlot->HOC;
         r = Dm()->SQLAllocStmt(hConn, &hOstmt);
-        ORA_TRACE(kModDrv, "check. SQLAllocStmt( phmo[stCn].HOC )");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLAllocStmt( phmo[stCn].HOC )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
         if (!Ok(r) || hOstmt == nullptr) {
             // The diagnostic stays pending on that connection, unless this call opened it.
             fErrOrigin = ERRORIGIN_PENDING;
@@ -764,8 +764,8 @@ SQLRETURN ODBCAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
         pSlot->HOS = hOstmt;
     } else {
         r = Dm()->SQLAllocStmt(e->HO, &hOstmt);
-        ORA_TRACE(kModDrv, "check. SQLAllocStmt( phTdbc[dbcCn].HO )");
-        ORA_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE(kModDrv, "check. SQLAllocStmt( phTdbc[dbcCn].HO )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
         if (r == SQL_INVALID_HANDLE) return fail(SQL_INVALID_HANDLE);
         if (!Ok(r) || hOstmt == nullptr) {
             fErrOrigin = ERRORIGIN_PENDING;
@@ -789,8 +789,8 @@ SQLRETURN ODBCAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
     s->hConn = hConn;
     s->pDbcEntry = e;
     StmtRec(pStmt)->pODBCStmt = s;
-    ORA_TRACE_L(kModDrv, "stmtCn", s->iEntry);
-    ORA_TRACE_P(kModDrv, "phTstmt[stmtCn].HO", s->HO);
+    CLI_TRACE_L(kModDrv, "stmtCn", s->iEntry);
+    CLI_TRACE_P(kModDrv, "phTstmt[stmtCn].HO", s->HO);
     return SQL_SUCCESS;
 }
 
@@ -798,15 +798,15 @@ SQLRETURN ODBCFreeStmt(CLIStmt* hstmt, SQLSMALLINT fOption)
 {
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     CLIClearError(hstmt);
-    ORA_ENTRY(kModDrv, "ODBCFreeStmt");
-    ORA_TRACE_P(kModDrv, "hstmt", hstmt);
-    ORA_TRACE_L(kModDrv, "fOption", fOption);
+    CLI_ENTRY(kModDrv, "ODBCFreeStmt");
+    CLI_TRACE_P(kModDrv, "hstmt", hstmt);
+    CLI_TRACE_L(kModDrv, "fOption", fOption);
     ODBCStmt* s = StmtEntry(hstmt);
     if (s == nullptr || s->HO == nullptr) return SQL_INVALID_HANDLE;
     TdbcEntry* e = s->pDbcEntry;
     odbcdm::Ret r = Dm()->SQLFreeStmt(s->HO, static_cast<odbcdm::USmallInt>(fOption));
-    ORA_TRACE(kModDrv, "check. SQLFreeStmt");
-    ORA_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE(kModDrv, "check. SQLFreeStmt");
+    CLI_TRACE_L(kModDrv, "rtval", r);
     if (!Ok(r)) {
         if (r == SQL_ERROR) fErrOrigin = ERRORIGIN_PENDING;
         return SQL_ERROR;
@@ -838,18 +838,18 @@ SQLRETURN ODBCFreeStmt(CLIStmt* hstmt, SQLSMALLINT fOption)
             if (e->phmo[k].HOS == s->HO) stCn = k;
         if (stCn >= 0) {
             e->phmo[stCn].HOS = nullptr;
-            ORA_TRACE_L(kModDrv, "stCn", stCn);
+            CLI_TRACE_L(kModDrv, "stCn", stCn);
             MoEntry* block = e->phmo + (stCn / e->AS) * e->AS;
             bool fBusy = false;
             for (uint16_t k = 0; k < e->AS; ++k) fBusy = fBusy || block[k].HOS != nullptr;
             if (e->cmho > 1 && stCn >= e->AS && !fBusy) {
                 r = Dm()->SQLDisconnect(block->HOC);
-                ORA_TRACE(kModDrv, "check. SQLDisconnect( phmo[stCn].HOC )");
-                ORA_TRACE_L(kModDrv, "rtval", r);
+                CLI_TRACE(kModDrv, "check. SQLDisconnect( phmo[stCn].HOC )");
+                CLI_TRACE_L(kModDrv, "rtval", r);
                 if (Ok(r)) {
                     r = Dm()->SQLFreeConnect(block->HOC);
-                    ORA_TRACE(kModDrv, "check. SQLFreeConnect( phmo[stCn].HOC )");
-                    ORA_TRACE_L(kModDrv, "rtval", r);
+                    CLI_TRACE(kModDrv, "check. SQLFreeConnect( phmo[stCn].HOC )");
+                    CLI_TRACE_L(kModDrv, "rtval", r);
                     for (uint16_t k = 0; k < e->AS; ++k) block[k].HOC = nullptr;
                 }
                 if (r != SQL_SUCCESS) {
@@ -870,7 +870,7 @@ SQLRETURN ODBCFreeStmt(CLIStmt* hstmt, SQLSMALLINT fOption)
         e->phTstmt = nullptr;
         e->cstmt = 0;
     }
-    ORA_TRACE_L(kModDrv, "rtval", rc);
+    CLI_TRACE_L(kModDrv, "rtval", rc);
     return rc;
 }
 
@@ -878,9 +878,9 @@ SQLRETURN ODBCTransact(CLIDbc* hdbc, SQLSMALLINT fType)
 {
     if (hdbc == nullptr) return SQL_INVALID_HANDLE;
     CLIClearError(hdbc);
-    ORA_ENTRY(kModDrv, "ODBCTransact");
-    ORA_TRACE_P(kModDrv, "hdbc", hdbc);
-    ORA_TRACE_L(kModDrv, "fType", fType);
+    CLI_ENTRY(kModDrv, "ODBCTransact");
+    CLI_TRACE_P(kModDrv, "hdbc", hdbc);
+    CLI_TRACE_L(kModDrv, "fType", fType);
     TdbcEntry* e = DbcEntry(hdbc);
     if (e == nullptr) {
         SetOwnRow(hdbc, cli::ERR_NOT_CONNECTED, nullptr, ERRORIGIN_DBC);
@@ -895,8 +895,8 @@ SQLRETURN ODBCTransact(CLIDbc* hdbc, SQLSMALLINT fType)
         return SQL_ERROR;
     }
     odbcdm::Ret rc = Dm()->SQLTransact(e->pEnv->HO, e->HO, fCommit ? SQL_COMMIT : SQL_ROLLBACK);
-    ORA_TRACE(kModDrv, "check. SQLTransact");
-    ORA_TRACE_L(kModDrv, "rtval", rc);
+    CLI_TRACE(kModDrv, "check. SQLTransact");
+    CLI_TRACE_L(kModDrv, "rtval", rc);
     if (rc == SQL_ERROR) {
         fErrOrigin = ERRORIGIN_PENDING;
         return SQL_ERROR;
@@ -905,9 +905,9 @@ SQLRETURN ODBCTransact(CLIDbc* hdbc, SQLSMALLINT fType)
     odbcdm::Ret rc2 = Dm()->SQLGetInfo(e->HO, fCommit ? ODBC_CURSOR_COMMIT_BEHAVIOR : ODBC_CURSOR_ROLLBACK_BEHAVIOR,
                                        &fValue, sizeof fValue, nullptr);
     if (rc2 == SQL_ERROR) fValue = ODBC_CB_CLOSE;
-    ORA_TRACE(kModDrv, "check. SQLGetInfo");
-    ORA_TRACE_L(kModDrv, "rtval2", rc2);
-    ORA_TRACE_L(kModDrv, "fValue", fValue);
+    CLI_TRACE(kModDrv, "check. SQLGetInfo");
+    CLI_TRACE_L(kModDrv, "rtval2", rc2);
+    CLI_TRACE_L(kModDrv, "fValue", fValue);
     if (fKeep) {
         if (fValue == ODBC_CB_PRESERVE) return SQL_SUCCESS;
         SetOwnRow(hdbc, cli::ERR_CURSOR_CLOSED, nullptr, ERRORIGIN_DBC);
@@ -921,8 +921,8 @@ SQLRETURN ODBCTransact(CLIDbc* hdbc, SQLSMALLINT fType)
             if (s->HO == nullptr || s->HPA != hdbc) continue;
             if ((fValue == ODBC_CB_PRESERVE && !fKeep) || s->hConn != e->HO) {
                 odbcdm::Ret r = Dm()->SQLFreeStmt(s->HO, SQL_CLOSE);
-                ORA_TRACE(kModDrv, "check. SQLFreeStmt( phTstmt[iarr].HO, SQL_CLOSE )");
-                ORA_TRACE_L(kModDrv, "rtval", r);
+                CLI_TRACE(kModDrv, "check. SQLFreeStmt( phTstmt[iarr].HO, SQL_CLOSE )");
+                CLI_TRACE_L(kModDrv, "rtval", r);
             }
             s->HC->state = CLI_STMT_ALLOCATED;
         }
@@ -951,9 +951,9 @@ SQLRETURN ODBCSetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER vPa
 {
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     CLIClearError(pDbc);
-    ORA_ENTRY(kModDrv, "ODBCSetConnectOption");
-    ORA_TRACE_P(kModDrv, "hdbc", pDbc);
-    ORA_TRACE_L(kModDrv, "fOption", fOption);
+    CLI_ENTRY(kModDrv, "ODBCSetConnectOption");
+    CLI_TRACE_P(kModDrv, "hdbc", pDbc);
+    CLI_TRACE_L(kModDrv, "fOption", fOption);
     TdbcEntry* e = ConnectedEntry(pDbc, vParam);
     if (e == nullptr) return SQL_ERROR;
     const auto opt = static_cast<uint16_t>(fOption);
@@ -970,10 +970,10 @@ SQLRETURN ODBCSetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER vPa
         value = *static_cast<const uint32_t*>(vParam);
     }
     odbcdm::Ret r = Dm()->SQLSetConnectOption(e->HO, opt, value);
-    ORA_TRACE(kModDrv, "check. SQLSetConnectOption");
-    ORA_TRACE_L(kModDrv, "rtval", r);
-    ORA_TRACE_L(kModDrv, "dbcCn", e->iEntry);
-    ORA_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
+    CLI_TRACE(kModDrv, "check. SQLSetConnectOption");
+    CLI_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE_L(kModDrv, "dbcCn", e->iEntry);
+    CLI_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
     return MapDbcResult(r);
 }
 
@@ -981,9 +981,9 @@ SQLRETURN ODBCGetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvP
 {
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     CLIClearError(pDbc);
-    ORA_ENTRY(kModDrv, "ODBCGetConnectOption");
-    ORA_TRACE_P(kModDrv, "hdbc", pDbc);
-    ORA_TRACE_L(kModDrv, "fOption", fOption);
+    CLI_ENTRY(kModDrv, "ODBCGetConnectOption");
+    CLI_TRACE_P(kModDrv, "hdbc", pDbc);
+    CLI_TRACE_L(kModDrv, "fOption", fOption);
     TdbcEntry* e = ConnectedEntry(pDbc, pvParam);
     if (e == nullptr) return SQL_ERROR;
     // The manager writes a 64-bit word (or a text) here, never into the caller's 32 bits.
@@ -993,10 +993,10 @@ SQLRETURN ODBCGetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvP
     } local{};
     const auto opt = static_cast<uint16_t>(fOption);
     odbcdm::Ret r = Dm()->SQLGetConnectOption(e->HO, opt, &local);
-    ORA_TRACE(kModDrv, "check. SQLGetConnectOption");
-    ORA_TRACE_L(kModDrv, "rtval", r);
-    ORA_TRACE_L(kModDrv, "dbcCn", e->iEntry);
-    ORA_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
+    CLI_TRACE(kModDrv, "check. SQLGetConnectOption");
+    CLI_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE_L(kModDrv, "dbcCn", e->iEntry);
+    CLI_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
     if (Ok(r)) {
         if (opt == ODBC_OPT_TRACEFILE || opt == ODBC_OPT_TRANSLATE_DLL || opt == ODBC_OPT_CURRENT_QUALIFIER) {
             local.text[ODBC_MAX_OPTION_STRING] = '\0';
@@ -1015,10 +1015,10 @@ SQLRETURN ODBCGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoVa
 {
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     CLIClearError(pDbc);
-    ORA_ENTRY(kModDrv, "ODBCGetInfo");
-    ORA_TRACE_P(kModDrv, "hdbc", pDbc);
-    ORA_TRACE_L(kModDrv, "fType", fInfoType);
-    ORA_TRACE_L(kModDrv, "cbValueMax", cbInfoValueMax);
+    CLI_ENTRY(kModDrv, "ODBCGetInfo");
+    CLI_TRACE_P(kModDrv, "hdbc", pDbc);
+    CLI_TRACE_L(kModDrv, "fType", fInfoType);
+    CLI_TRACE_L(kModDrv, "cbValueMax", cbInfoValueMax);
     TdbcEntry* e = ConnectedEntry(pDbc, rgbInfoValue);
     if (e == nullptr) return SQL_ERROR;
     // 16-bit answers: SQL_ACTIVE_CONNECTIONS, SQL_ACTIVE_STATEMENTS and three name lengths.
@@ -1029,13 +1029,13 @@ SQLRETURN ODBCGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoVa
     const char* own = nullptr;
     if (fInfoType == ODBC_DATA_SOURCE_NAME) {
         own = pDbc->dblist != nullptr && pDbc->dblist->vcName != nullptr ? pDbc->dblist->vcName : "";
-        ORA_TRACE_S(kModDrv, "phCdbc->dblist->vcName", own);
+        CLI_TRACE_S(kModDrv, "phCdbc->dblist->vcName", own);
     } else if (fInfoType == ODBC_DRIVER_NAME) {
         own = kDriverFile;
-        ORA_TRACE_S(kModDrv, "CLIDRIVERNAME", own);
+        CLI_TRACE_S(kModDrv, "CLIDRIVERNAME", own);
     } else if (fInfoType == ODBC_DBMS_NAME) {
         own = e->dbms;
-        ORA_TRACE_S(kModDrv, "phTdbc[dbcCn].dbms", own);
+        CLI_TRACE_S(kModDrv, "phTdbc[dbcCn].dbms", own);
     }
     if (own != nullptr) {
         const size_t cb = std::strlen(own);
@@ -1049,23 +1049,23 @@ SQLRETURN ODBCGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoVa
         return SQL_SUCCESS_WITH_INFO;
     }
     odbcdm::Ret r = Dm()->SQLGetInfo(e->HO, fInfoType, rgbInfoValue, cbInfoValueMax, pcbInfoValue);
-    ORA_TRACE(kModDrv, "check. SQLGetInfo");
-    ORA_TRACE_L(kModDrv, "rtval", r);
-    ORA_TRACE_L(kModDrv, "dbcCn", e->iEntry);
-    ORA_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
+    CLI_TRACE(kModDrv, "check. SQLGetInfo");
+    CLI_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE_L(kModDrv, "dbcCn", e->iEntry);
+    CLI_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
     return MapDbcResult(r);
 }
 
 SQLRETURN ODBCError(void* henv, CLIDbc* hdbc, CLIStmt* hstmt, SQLCHAR* szSqlState, SQLINTEGER* pfNativeError,
                     SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg)
 {
-    ORA_ENTRY(kModDrv, "ODBCError");
-    ORA_TRACE_P(kModDrv, "henv", henv);
-    ORA_TRACE_P(kModDrv, "hdbc", hdbc);
-    ORA_TRACE_P(kModDrv, "hstmt", hstmt);
-    ORA_TRACE_L(kModDrv, "cbErrorMsgMax", cbErrorMsgMax);
+    CLI_ENTRY(kModDrv, "ODBCError");
+    CLI_TRACE_P(kModDrv, "henv", henv);
+    CLI_TRACE_P(kModDrv, "hdbc", hdbc);
+    CLI_TRACE_P(kModDrv, "hstmt", hstmt);
+    CLI_TRACE_L(kModDrv, "cbErrorMsgMax", cbErrorMsgMax);
     if (hdbc == nullptr && hstmt == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "err", fErrOrigin.exchange(ERRORIGIN_NONE));
+    CLI_TRACE_L(kModDrv, "err", fErrOrigin.exchange(ERRORIGIN_NONE));
 
     void* hOdbc = nullptr;
     void* hOstmt = nullptr;
@@ -1073,15 +1073,15 @@ SQLRETURN ODBCError(void* henv, CLIDbc* hdbc, CLIStmt* hstmt, SQLCHAR* szSqlStat
     if (hstmt != nullptr) {
         ca = &hstmt->sqlca;
         if (ODBCStmt* s = StmtEntry(hstmt); s != nullptr) hOstmt = s->HO;
-        ORA_TRACE_P(kModDrv, "hOstmt", hOstmt);
+        CLI_TRACE_P(kModDrv, "hOstmt", hOstmt);
     } else {
         ca = &hdbc->sqlca;
         if (TdbcEntry* e = DbcEntry(hdbc); e != nullptr) hOdbc = e->HO;
-        ORA_TRACE_P(kModDrv, "hOdbc", hOdbc);
+        CLI_TRACE_P(kModDrv, "hOdbc", hOdbc);
     }
     if (ca->sqlerr[0] != '\0') {
-        ORA_TRACE_S(kModDrv, hstmt != nullptr ? "phCstmt->sqlca.sqlerr" : "phCdbc->sqlca.sqlerr", ca->sqlerr);
-        ORA_TRACE_L(kModDrv, "*pfNativeError", ca->naterr.err_i);
+        CLI_TRACE_S(kModDrv, hstmt != nullptr ? "phCstmt->sqlca.sqlerr" : "phCdbc->sqlca.sqlerr", ca->sqlerr);
+        CLI_TRACE_L(kModDrv, "*pfNativeError", ca->naterr.err_i);
         return OwnRow(ca, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
     }
     // The manager writes into locals; only what the caller gave a pointer for is passed on.
@@ -1092,10 +1092,10 @@ SQLRETURN ODBCError(void* henv, CLIDbc* hdbc, CLIStmt* hstmt, SQLCHAR* szSqlStat
     odbcdm::Ret r = SQL_NO_DATA_FOUND;
     if (Dm() != nullptr && (hOdbc != nullptr || hOstmt != nullptr)) {
         r = Dm()->SQLError(nullptr, hOdbc, hOstmt, vcState, &native, vcMsg, sizeof vcMsg, &cbMsg);
-        ORA_TRACE(kModDrv, "check. SQLError");
-        ORA_TRACE_L(kModDrv, "rtval", r);
-        ORA_TRACE_L(kModDrv, "*pfNativeError", native);
-        ORA_TRACE_S(kModDrv, "szErrorMsg", reinterpret_cast<const char*>(vcMsg));
+        CLI_TRACE(kModDrv, "check. SQLError");
+        CLI_TRACE_L(kModDrv, "rtval", r);
+        CLI_TRACE_L(kModDrv, "*pfNativeError", native);
+        CLI_TRACE_S(kModDrv, "szErrorMsg", reinterpret_cast<const char*>(vcMsg));
     }
     vcMsg[sizeof vcMsg - 1] = '\0';
     if (szErrorMsg != nullptr && cbErrorMsgMax > 0) {
@@ -1108,7 +1108,7 @@ SQLRETURN ODBCError(void* henv, CLIDbc* hdbc, CLIStmt* hstmt, SQLCHAR* szSqlStat
         std::memcpy(vcState, "00000", 6);
     else if (vcState[0] != '\0')
         ODBCRewriteState(reinterpret_cast<char*>(vcState));
-    ORA_TRACE_S(kModDrv, "szSqlState", reinterpret_cast<const char*>(vcState));
+    CLI_TRACE_S(kModDrv, "szSqlState", reinterpret_cast<const char*>(vcState));
     if (szSqlState != nullptr) std::memcpy(szSqlState, vcState, 6);
     if (pfNativeError != nullptr) *pfNativeError = native;
     if (pcbErrorMsg != nullptr) *pcbErrorMsg = cbMsg;

@@ -27,13 +27,13 @@ inline SQLINTEGER Narrow(odbcdm::Len n)
 ODBCStmt* Lookup(CLIStmt* hstmt, const char* vcEntry)
 {
     CLIClearError(hstmt);
-    ORA_TRACE(kModDrv, vcEntry);
-    ORA_TRACE_P(kModDrv, "hstmt", hstmt);
+    CLI_TRACE(kModDrv, vcEntry);
+    CLI_TRACE_P(kModDrv, "hstmt", hstmt);
     ODBCStmt* s = StmtEntry(hstmt);
     if (s == nullptr || s->HO == nullptr || s->pDbcEntry == nullptr) return nullptr;
-    ORA_TRACE_P(kModDrv, "cdbc", hstmt->parent);
-    ORA_TRACE_L(kModDrv, "ldbcCn", s->pDbcEntry->iEntry);
-    ORA_TRACE_P(kModDrv, "lphTdbc[ldbcCn].HC", s->pDbcEntry->HC);
+    CLI_TRACE_P(kModDrv, "cdbc", hstmt->parent);
+    CLI_TRACE_L(kModDrv, "ldbcCn", s->pDbcEntry->iEntry);
+    CLI_TRACE_P(kModDrv, "lphTdbc[ldbcCn].HC", s->pDbcEntry->HC);
     return s;
 }
 
@@ -41,9 +41,9 @@ void TraceCheck(const char* vcCall, odbcdm::Ret r, const ODBCStmt* s)
 {
     if (!fTraceOn) return;
     CLIWriteTrace("| %s:%06d | check. %s", kModDrv, __LINE__, vcCall);
-    ORA_TRACE_L(kModDrv, "rtval", r);
-    ORA_TRACE_L(kModDrv, "stmtCn", s->iEntry);
-    ORA_TRACE_P(kModDrv, "phTstmt[stmtCn].HO", s->HO);
+    CLI_TRACE_L(kModDrv, "rtval", r);
+    CLI_TRACE_L(kModDrv, "stmtCn", s->iEntry);
+    CLI_TRACE_P(kModDrv, "phTstmt[stmtCn].HO", s->HO);
 }
 
 SQLRETURN Own(CLIStmt* hstmt, int32_t row)
@@ -205,8 +205,8 @@ SQLRETURN PrepareOrExec(CLIStmt* hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr, 
 {
     ODBCStmt* s = Lookup(hstmt, fExec ? "----- ODBCExecDirect" : "----- ODBCPrepare");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_S(kModDrv, "szSqlStr", cli::SqlTraceText(reinterpret_cast<const char*>(szSqlStr), cbSqlStr).c_str());
-    ORA_TRACE_L(kModDrv, "cbSqlStr", cbSqlStr);
+    CLI_TRACE_S(kModDrv, "szSqlStr", cli::SqlTraceText(reinterpret_cast<const char*>(szSqlStr), cbSqlStr).c_str());
+    CLI_TRACE_L(kModDrv, "cbSqlStr", cbSqlStr);
     char* vcProtected = nullptr;
     const ODBCDbcInfo* pInfo = DbcInfo(s->HPA);
     if (pInfo != nullptr && pInfo->fDBCSProtect == 1 && szSqlStr != nullptr) {
@@ -220,8 +220,8 @@ SQLRETURN PrepareOrExec(CLIStmt* hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr, 
         if (vcProtected == nullptr) return Own(hstmt, cli::ERR_NO_MEMORY);
         szSqlStr = reinterpret_cast<SQLCHAR*>(vcProtected);
         cbSqlStr = cb;
-        ORA_TRACE_S(kModDrv, "szSqlStr", cli::SqlTraceText(vcProtected, cb).c_str());
-        ORA_TRACE_L(kModDrv, "cbSqlStr", cbSqlStr);
+        CLI_TRACE_S(kModDrv, "szSqlStr", cli::SqlTraceText(vcProtected, cb).c_str());
+        CLI_TRACE_L(kModDrv, "cbSqlStr", cbSqlStr);
     }
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(reinterpret_cast<const char*>(szSqlStr), cbSqlStr).c_str());
     odbcdm::Ret r;
@@ -266,19 +266,19 @@ SQLRETURN BindParameter(CLIStmt* hstmt, SQLSMALLINT ipar, SQLSMALLINT fBufType, 
 {
     ODBCStmt* s = Lookup(hstmt, fSetParamValue ? "----- ODBCSetParamValue" : "----- ODBCBindParam");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "ipar", ipar);
-    ORA_TRACE_L(kModDrv, "fSqlType", fSqlType);
-    ORA_TRACE_L(kModDrv, "cbColDef", cbColDef);
-    ORA_TRACE_L(kModDrv, "ibScale", ibScale);
-    ORA_TRACE_P(kModDrv, "rgbValue", rgbValue);
-    ORA_TRACE_P(kModDrv, "pcbValue", pcbValue);
-    ORA_TRACE_L(kModDrv, "dbcCn", s->pDbcEntry->iEntry);
+    CLI_TRACE_L(kModDrv, "ipar", ipar);
+    CLI_TRACE_L(kModDrv, "fSqlType", fSqlType);
+    CLI_TRACE_L(kModDrv, "cbColDef", cbColDef);
+    CLI_TRACE_L(kModDrv, "ibScale", ibScale);
+    CLI_TRACE_P(kModDrv, "rgbValue", rgbValue);
+    CLI_TRACE_P(kModDrv, "pcbValue", pcbValue);
+    CLI_TRACE_L(kModDrv, "dbcCn", s->pDbcEntry->iEntry);
     const int16_t fType = fSetParamValue ? SetParamType(fSqlType, pcbValue)
                                          : BindParamType(fSqlType, s->pDbcEntry->dbmskind, pcbValue);
     const ODBCDbcInfo* pInfo = DbcInfo(s->HPA);
     const bool fBindParameter = !fSetParamValue && fBufType == SQL_C_CHAR && pInfo != nullptr && pInfo->fUsesetparam == 0;
-    ORA_TRACE_L(kModDrv, "fBufType", fBufType);
-    ORA_TRACE_L(kModDrv, "pDbcInfo->fUsesetparam", pInfo != nullptr ? pInfo->fUsesetparam : 1);
+    CLI_TRACE_L(kModDrv, "fBufType", fBufType);
+    CLI_TRACE_L(kModDrv, "pDbcInfo->fUsesetparam", pInfo != nullptr ? pInfo->fUsesetparam : 1);
     bool fFail = false;
     odbcdm::Len* pLen = LenWord(hstmt, s, true, ipar, pcbValue, &fFail);
     if (fFail) return SQL_ERROR;
@@ -368,8 +368,8 @@ SQLRETURN ODBCSetCursorName(CLIStmt* hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCur
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     ODBCStmt* s = Lookup(hstmt, "----- ODBCSetCursorName");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_S(kModDrv, "szCursor", reinterpret_cast<const char*>(szCursor));
-    ORA_TRACE_L(kModDrv, "cbCursor", cbCursor);
+    CLI_TRACE_S(kModDrv, "szCursor", reinterpret_cast<const char*>(szCursor));
+    CLI_TRACE_L(kModDrv, "cbCursor", cbCursor);
     odbcdm::Ret r = Dm()->SQLSetCursorName(s->HO, Text(szCursor), cbCursor);
     TraceCheck("SQLSetCursorName", r, s);
     if (ODBCOk(r) && szCursor != nullptr) {
@@ -388,7 +388,7 @@ SQLRETURN ODBCGetCursorName(CLIStmt* hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCur
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     ODBCStmt* s = Lookup(hstmt, "----- ODBCGetCursorName");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "cbCursorMax", cbCursorMax);
+    CLI_TRACE_L(kModDrv, "cbCursorMax", cbCursorMax);
     odbcdm::Ret r = Dm()->SQLGetCursorName(s->HO, Text(szCursor), cbCursorMax, pcbCursor);
     TraceCheck("SQLGetCursorName", r, s);
     return Plain(r);
@@ -421,8 +421,8 @@ SQLRETURN ODBCDescribeCol(CLIStmt* hstmt, SQLSMALLINT icol, SQLCHAR* szColName, 
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     ODBCStmt* s = Lookup(hstmt, "----- ODBCDescribeCol");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "icol", icol);
-    ORA_TRACE_L(kModDrv, "cbColNameMax", cbColNameMax);
+    CLI_TRACE_L(kModDrv, "icol", icol);
+    CLI_TRACE_L(kModDrv, "cbColNameMax", cbColNameMax);
     // The name length may be left out, as the library allows.
     if (szColName == nullptr || pfSqlType == nullptr || pcbColDef == nullptr || pibScale == nullptr ||
         pfNullable == nullptr)
@@ -450,9 +450,9 @@ SQLRETURN ODBCColAttribute(CLIStmt* hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTy
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     ODBCStmt* s = Lookup(hstmt, "----- ODBCColAttribute");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "icol", icol);
-    ORA_TRACE_L(kModDrv, "fDescType", fDescType);
-    ORA_TRACE_L(kModDrv, "cbDescMax", cbDescMax);
+    CLI_TRACE_L(kModDrv, "icol", icol);
+    CLI_TRACE_L(kModDrv, "fDescType", fDescType);
+    CLI_TRACE_L(kModDrv, "cbDescMax", cbDescMax);
     // The name needs its buffer, every other field its number.
     if (fDescType == DESC_NAME ? rgbDesc == nullptr : pfDesc == nullptr) return Own(hstmt, cli::ERR_NULL_POINTER);
     char vcScratch[8];
@@ -522,9 +522,9 @@ SQLRETURN ODBCBindCol(CLIStmt* hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLP
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     ODBCStmt* s = Lookup(hstmt, "----- ODBCBindCol");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "icol", icol);
-    ORA_TRACE_L(kModDrv, "fCType", fCType);
-    ORA_TRACE_L(kModDrv, "cbValueMax", cbValueMax);
+    CLI_TRACE_L(kModDrv, "icol", icol);
+    CLI_TRACE_L(kModDrv, "fCType", fCType);
+    CLI_TRACE_L(kModDrv, "cbValueMax", cbValueMax);
     if (IsCatalogue(hstmt)) return ODBCCatBindCol(hstmt, s, icol, rgbValue, cbValueMax, pcbValue);
     bool fFail = false;
     odbcdm::Len* pLen = LenWord(hstmt, s, false, icol, pcbValue, &fFail);
@@ -555,9 +555,9 @@ SQLRETURN ODBCGetData(CLIStmt* hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLP
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     ODBCStmt* s = Lookup(hstmt, "----- ODBCGetData");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "icol", icol);
-    ORA_TRACE_L(kModDrv, "fCType", fCType);
-    ORA_TRACE_L(kModDrv, "cbValueMax", cbValueMax);
+    CLI_TRACE_L(kModDrv, "icol", icol);
+    CLI_TRACE_L(kModDrv, "fCType", fCType);
+    CLI_TRACE_L(kModDrv, "cbValueMax", cbValueMax);
     if (IsCatalogue(hstmt) && s->HSC != nullptr) return ODBCCatGetData(hstmt, s, icol, rgbValue, cbValueMax, pcbValue);
     odbcdm::Len cb = 0;
     odbcdm::Ret r = Dm()->SQLGetData(s->HO, static_cast<odbcdm::USmallInt>(icol), fCType, rgbValue, cbValueMax,
@@ -598,11 +598,11 @@ SQLRETURN ODBCSetStmtOption(CLIStmt* hstmt, SQLSMALLINT fOption, SQLPOINTER pvPa
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     ODBCStmt* s = Lookup(hstmt, "----- ODBCSetStmtOption");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "fOption", fOption);
+    CLI_TRACE_L(kModDrv, "fOption", fOption);
     if (fOption != ODBC_STMT_OPT_PRIVILEGES) return SQL_SUCCESS;
     if (pvParam == nullptr) return Own(hstmt, cli::ERR_NULL_POINTER);
     s->sOpt = *static_cast<const uint16_t*>(pvParam);
-    ORA_TRACE_L(kModDrv, "phTstmt[stmtCn].sOpt", s->sOpt);
+    CLI_TRACE_L(kModDrv, "phTstmt[stmtCn].sOpt", s->sOpt);
     return SQL_SUCCESS;
 }
 
@@ -611,7 +611,7 @@ SQLRETURN ODBCGetStmtOption(CLIStmt* hstmt, SQLSMALLINT fOption, SQLPOINTER pvPa
     if (hstmt == nullptr) return SQL_INVALID_HANDLE;
     ODBCStmt* s = Lookup(hstmt, "----- ODBCGetStmtOption");
     if (s == nullptr) return SQL_INVALID_HANDLE;
-    ORA_TRACE_L(kModDrv, "fOption", fOption);
+    CLI_TRACE_L(kModDrv, "fOption", fOption);
     if (fOption != ODBC_STMT_OPT_PRIVILEGES) return SQL_SUCCESS;
     if (pvParam == nullptr) return Own(hstmt, cli::ERR_NULL_POINTER);
     *static_cast<uint16_t*>(pvParam) = static_cast<uint16_t>(s->sOpt);

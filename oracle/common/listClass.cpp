@@ -82,7 +82,7 @@ int16_t CLI_ListFindData(listClass* pStart, int32_t cbKey, const void* pKey)
 listClass* CLI_ListSetData(listClass* pHead, int16_t iPos, int32_t cbKey, void* pKey, void* pValue)
 {
     if (pHead == nullptr || iPos < 0 || cbKey < 0) {
-        ORA_TRACE_L(kMod, "CLI_ListSetData refused iPos", iPos);
+        CLI_TRACE_L(kMod, "CLI_ListSetData refused iPos", iPos);
         return nullptr;
     }
     listClass* p = pHead;

@@ -101,10 +101,10 @@ SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, 
 {
     // One test of the trace switch per group of lines: a loop binds again after every execute.
     if (fTraceOn) {
-        ORA_TRACE_L(kMod, "iCol", iCol);
-        ORA_TRACE_L(kMod, "fBufType", fBufType);
-        ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
-        ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+        CLI_TRACE_L(kMod, "iCol", iCol);
+        CLI_TRACE_L(kMod, "fBufType", fBufType);
+        CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
+        CLI_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
     }
 
     const CLIDescItem* pImp = DescribedColumn(pStmt, iCol);
@@ -142,10 +142,10 @@ SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, 
     CLIDescItem& app = pStmt->appRow.pDescItem[i];
     ORASetAppTarget(&app, fType, rgbValue, cbRoom, pcbValue);
     if (fTraceOn) {
-        ORA_TRACE_L(kMod, "fColData", fColData);
-        ORA_TRACE_L(kMod, "iCol", i);
-        ORA_TRACE_L(kMod, "pAppRDsc[iCol].fType", app.fType);
-        ORA_TRACE_L(kMod, "pAppRDsc[iCol].cbOctedLen", app.cbOctedLen);
+        CLI_TRACE_L(kMod, "fColData", fColData);
+        CLI_TRACE_L(kMod, "iCol", i);
+        CLI_TRACE_L(kMod, "pAppRDsc[iCol].fType", app.fType);
+        CLI_TRACE_L(kMod, "pAppRDsc[iCol].cbOctedLen", app.cbOctedLen);
     }
     return SQL_SUCCESS;
 }
@@ -154,8 +154,8 @@ SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, 
 [[gnu::noinline]] SQLRETURN BindColEntry(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufType, SQLPOINTER rgbValue,
                                          SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
-    ORA_ENTRY(kMod, "ORABindCol");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    CLI_ENTRY(kMod, "ORABindCol");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     return BindColumn(StmtRec(pHead), iCol, fBufType, rgbValue, cbValueMax, pcbValue);
 }
@@ -244,11 +244,11 @@ PF_HOT SQLRETURN ORABindCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fBufTy
 
 SQLRETURN ORANumResultCols(CLIStmt* pHead, SQLSMALLINT* pccol)
 {
-    ORA_ENTRY(kMod, "ORANumResultCols");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    CLI_ENTRY(kMod, "ORANumResultCols");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
-    ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+    CLI_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
     if (pccol == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
     *pccol = pStmt->impRow.cDesc;
     return SQL_SUCCESS;
@@ -256,10 +256,10 @@ SQLRETURN ORANumResultCols(CLIStmt* pHead, SQLSMALLINT* pccol)
 
 SQLRETURN ORARowCount(CLIStmt* pHead, SQLINTEGER* pcrow)
 {
-    ORA_ENTRY(kMod, "ORARowCount");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    CLI_ENTRY(kMod, "ORARowCount");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
-    ORA_TRACE_L(kMod, "pStmt->sqlca.count", pHead->sqlca.count);
+    CLI_TRACE_L(kMod, "pStmt->sqlca.count", pHead->sqlca.count);
     if (pcrow == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
     *pcrow = pHead->sqlca.count;
     return SQL_SUCCESS;
@@ -293,11 +293,11 @@ SQLRETURN ORADescribeCol(CLIStmt* pHead, SQLSMALLINT iCol, SQLCHAR* vcColName, S
                          SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLUINTEGER* pcbColDef,
                          SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable)
 {
-    ORA_ENTRY(kMod, "ORADescribeCol");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    CLI_ENTRY(kMod, "ORADescribeCol");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
-    ORA_TRACE_L(kMod, "iCol", iCol);
-    ORA_TRACE_L(kMod, "cbColNameMax", cbColNameMax);
+    CLI_TRACE_L(kMod, "iCol", iCol);
+    CLI_TRACE_L(kMod, "cbColNameMax", cbColNameMax);
     return ORAGetColDesc(StmtRec(pHead), iCol, vcColName, cbColNameMax, pcbColName, pfSqlType, pcbColDef,
                          pibScale, pfNullable);
 }
@@ -337,12 +337,12 @@ SQLRETURN ORAGetColAttr(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fDescTy
 SQLRETURN ORAColAttribute(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fDescType, SQLPOINTER rgbDesc,
                           SQLSMALLINT cbChaDescMax, SQLSMALLINT* pcbDesc, SQLINTEGER* pfDesc)
 {
-    ORA_ENTRY(kMod, "ORAColAttribute");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    CLI_ENTRY(kMod, "ORAColAttribute");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
-    ORA_TRACE_L(kMod, "iCol", iCol);
-    ORA_TRACE_L(kMod, "fDescType", fDescType);
-    ORA_TRACE_L(kMod, "cbChaDescMax", cbChaDescMax);
+    CLI_TRACE_L(kMod, "iCol", iCol);
+    CLI_TRACE_L(kMod, "fDescType", fDescType);
+    CLI_TRACE_L(kMod, "cbChaDescMax", cbChaDescMax);
     return ORAGetColAttr(StmtRec(pHead), iCol, fDescType, rgbDesc, cbChaDescMax, pcbDesc, pfDesc);
 }
 

@@ -68,15 +68,15 @@ SQLRETURN ORABindParam(CLIStmt* pHead, SQLSMALLINT iPar, SQLSMALLINT fBufType, S
                        SQLUINTEGER cbParDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue,
                        SQLINTEGER* pcbValue)
 {
-    ORA_ENTRY(kMod, "ORABindParam");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    CLI_ENTRY(kMod, "ORABindParam");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
-    ORA_TRACE_L(kMod, "iPar", iPar);
-    ORA_TRACE_L(kMod, "fBufType", fBufType);
-    ORA_TRACE_L(kMod, "fSQLType", fSQLType);
-    ORA_TRACE_L(kMod, "cbParDef", cbParDef);
-    ORA_TRACE_L(kMod, "ibScale", ibScale);
-    if (pcbValue != nullptr) ORA_TRACE_L(kMod, "*pcbValue", *pcbValue);
+    CLI_TRACE_L(kMod, "iPar", iPar);
+    CLI_TRACE_L(kMod, "fBufType", fBufType);
+    CLI_TRACE_L(kMod, "fSQLType", fSQLType);
+    CLI_TRACE_L(kMod, "cbParDef", cbParDef);
+    CLI_TRACE_L(kMod, "ibScale", ibScale);
+    if (pcbValue != nullptr) CLI_TRACE_L(kMod, "*pcbValue", *pcbValue);
 
     // Element iPar-1 must exist: a number below 1 is refused as the library does.
     if (iPar < 1) return cli::Fail(pHead, cli::ERR_COLUMN_NUMBER);

@@ -77,10 +77,10 @@ int PatternList(CLIStmtRec* pStmt, const char* vcWhat, const char* vc, int32_t c
 {
     const int rc = ORAMakeNameList(vc, cb, vcOut, ORA_CAT_LIST_MAX + 1);
     if (rc == 0) {
-        ORA_TRACE_S(kMod, vcWhat, vcOut);
+        CLI_TRACE_S(kMod, vcWhat, vcOut);
         return 0;
     }
-    ORA_TRACE_S(kMod, vcWhat, rc == ORA_CAT_UNMATCHED ? "apostrophe unmatched" : "list too long");
+    CLI_TRACE_S(kMod, vcWhat, rc == ORA_CAT_UNMATCHED ? "apostrophe unmatched" : "list too long");
     return cli::Fail(pStmt, rc == ORA_CAT_UNMATCHED ? cli::ERR_ARGUMENT_VALUE : cli::ERR_BUFFER_LENGTH);
 }
 
@@ -127,7 +127,7 @@ void ORASqlFormat(ORASqlText* pText, const char* vcFmt, const char* const* ppArg
 
 int ORAMakeNameList(const char* vcPattern, int32_t cbPattern, char* vcOut, int32_t cbOut)
 {
-    ORA_CALLED(kMod, "ORAMakeNameList");
+    CLI_CALLED(kMod, "ORAMakeNameList");
     if (vcOut == nullptr || cbOut <= 0) return ORA_CAT_TOO_LONG;
     vcOut[0] = '\0';
     if (vcPattern == nullptr) return 0;
@@ -198,7 +198,7 @@ void ORAAppendCond(ORASqlText* pCond, const char* vcFmt, const char* vcAlias, co
 
 void ORAOwnerFilterOf(const char* vcUser, const char* vcDbType, char* vcOut, int32_t cbOut)
 {
-    ORA_CALLED(kMod, "ORAGetOwnerFilter");
+    CLI_CALLED(kMod, "ORAGetOwnerFilter");
     if (vcOut == nullptr || cbOut <= 0) return;
     vcOut[0] = '\0';
     const std::string user = vcUser != nullptr ? vcUser : "";
@@ -220,7 +220,7 @@ void ORAOwnerFilterOf(const char* vcUser, const char* vcDbType, char* vcOut, int
         const std::string value = std::string("USE ") + vcOwner + " TABLE";
         if (!Shown(value.c_str())) list += std::string(", '") + vcOwner + "'";
     }
-    ORA_TRACE_S(kMod, "vcOwnerFilter", list.c_str());
+    CLI_TRACE_S(kMod, "vcOwnerFilter", list.c_str());
     if (list.size() < static_cast<size_t>(cbOut)) std::memcpy(vcOut, list.c_str(), list.size() + 1);
 }
 

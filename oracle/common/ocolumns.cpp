@@ -448,15 +448,15 @@ int ORAColsDescribe(CLIStmtRec* pStmt)
 
 int ORASetColumnsAppRow(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORASetColumnsAppRow");
+    CLI_CALLED(kMod, "ORASetColumnsAppRow");
     if (!HasColumnsRow(pStmt)) return 0;
     return ORACatSetAppRow(pStmt, ORA_COLS_RESULT, DeliverColumn);
 }
 
 int ORAGetColumnsData(CLIStmtRec* pStmt, int16_t iCol)
 {
-    ORA_CALLED(kMod, "ORAGetColumnsData");
-    ORA_TRACE_L(kMod, "iCol", iCol);
+    CLI_CALLED(kMod, "ORAGetColumnsData");
+    CLI_TRACE_L(kMod, "iCol", iCol);
     if (iCol < 0 || iCol >= ORA_COLS_RESULT || pStmt == nullptr) return 0;
     if (!HasColumnsRow(pStmt)) return -1;
     if (pStmt->appRow.pDescItem == nullptr || iCol >= pStmt->appRow.cDescMax) return 0;
@@ -467,15 +467,15 @@ SQLRETURN ORAColumns(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, 
                      SQLSMALLINT cbSchema, SQLCHAR* vcTable, SQLSMALLINT cbTable, SQLCHAR* vcColumn,
                      SQLSMALLINT cbColumn)
 {
-    ORA_ENTRY(kMod, "ORAColumns");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    CLI_ENTRY(kMod, "ORAColumns");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     if (fTraceOn) {
-        ORA_TRACE_S(kMod, "vcCatalog", TraceArg(vcCatalog, cbCatalog).c_str());
-        ORA_TRACE_S(kMod, "vcSchema", TraceArg(vcSchema, cbSchema).c_str());
-        ORA_TRACE_S(kMod, "vcTable", TraceArg(vcTable, cbTable).c_str());
-        ORA_TRACE_S(kMod, "vcColumn", TraceArg(vcColumn, cbColumn).c_str());
+        CLI_TRACE_S(kMod, "vcCatalog", TraceArg(vcCatalog, cbCatalog).c_str());
+        CLI_TRACE_S(kMod, "vcSchema", TraceArg(vcSchema, cbSchema).c_str());
+        CLI_TRACE_S(kMod, "vcTable", TraceArg(vcTable, cbTable).c_str());
+        CLI_TRACE_S(kMod, "vcColumn", TraceArg(vcColumn, cbColumn).c_str());
     }
     ORACatLists lists;
     if (ORACatMakeLists(pStmt, cbCatalog, vcSchema, cbSchema, vcTable, cbTable, vcColumn, cbColumn, nullptr,
@@ -486,7 +486,7 @@ SQLRETURN ORAColumns(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, 
     // The key statement holds the conditions three times; what does not fit is refused
     // whole rather than cut.
     if (ORAColumnsText(&lists, 0, &sql) != 0) {
-        ORA_TRACE(kMod, "statement too long");
+        CLI_TRACE(kMod, "statement too long");
         return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
     if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {

@@ -12,23 +12,23 @@ listClass* pPoolList = nullptr;
 // Both tables are created on first use.
 void ORAInitDbcInfoHandle()
 {
-    ORA_TRACE(kMod, "----- ORAInitDbcInfoHandle start.");
+    CLI_TRACE(kMod, "----- ORAInitDbcInfoHandle start.");
     pDbcInfoList = nullptr;
     pPoolList = nullptr;
-    ORA_TRACE(kMod, "----- ORAInitDbcInfoHandle end.");
+    CLI_TRACE(kMod, "----- ORAInitDbcInfoHandle end.");
 }
 
 // Pooled sessions are ended without COMMIT or RELEASE; records of connections still
 // open are left to their owners, only the list nodes go.
 void ORATermDbcInfoHandle()
 {
-    ORA_TRACE(kMod, "----- ORATermDbcInfoHandle start.");
+    CLI_TRACE(kMod, "----- ORATermDbcInfoHandle start.");
     TermConnectionPooling();
     CLI_ListFree(pPoolList);
     pPoolList = nullptr;
     CLI_ListFree(pDbcInfoList);
     pDbcInfoList = nullptr;
-    ORA_TRACE(kMod, "----- ORATermDbcInfoHandle end.");
+    CLI_TRACE(kMod, "----- ORATermDbcInfoHandle end.");
 }
 
 }  // extern "C"

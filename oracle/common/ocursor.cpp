@@ -38,7 +38,7 @@ bool QueryDword(const std::string& key, const char* vcValue, uint32_t* pdw, pf::
 // taken in 16 bits.
 int16_t ReadLimit(const char* vcDbType, const char* vcValue, int16_t iDefault, pf::FileSnapshot* pFiles)
 {
-    ORA_TRACE_S(kMod, "vcDbType", vcDbType);
+    CLI_TRACE_S(kMod, "vcDbType", vcDbType);
     const std::string kind = KindOf(vcDbType);
     uint32_t dw = 0;
     if (QueryDword(RegKey(kind), vcValue, &dw, pFiles)) return dw == 0 ? iDefault : static_cast<int16_t>(dw);
@@ -53,10 +53,10 @@ int16_t ReadLimit(const char* vcDbType, const char* vcValue, int16_t iDefault, p
     if (path.size() + std::strlen(vcIni) >= kPathMax) return iDefault;
     path += vcIni;
     if (fTraceOn) {
-        ORA_CALLED(kMod, "GetPrivateProfileInt");
-        ORA_TRACE_S(kMod, "vcSection", kind.c_str());
-        ORA_TRACE_S(kMod, "vcKey", vcValue);
-        ORA_TRACE_S(kMod, "vcINIFile", path.c_str());
+        CLI_CALLED(kMod, "GetPrivateProfileInt");
+        CLI_TRACE_S(kMod, "vcSection", kind.c_str());
+        CLI_TRACE_S(kMod, "vcKey", vcValue);
+        CLI_TRACE_S(kMod, "vcINIFile", path.c_str());
     }
     return static_cast<int16_t>(pf::GetPrivateProfileInt(kind.c_str(), vcValue, iDefault, path.c_str(), pFiles));
 }
@@ -111,11 +111,11 @@ extern "C" {
 
 int16_t GetParamSiz(const char* vcDbType, pf::FileSnapshot* pFiles)
 {
-    ORA_CALLED(kMod, "GetParamSiz");
+    CLI_CALLED(kMod, "GetParamSiz");
     int16_t iSize = ReadLimit(vcDbType, "MaxParam", kParamDefault, pFiles);
     if (iSize <= 0) {
         // Descriptors of no items would refuse every parameter and column.
-        ORA_TRACE_L(kMod, "MaxParam unusable, default taken. cPrmMax", iSize);
+        CLI_TRACE_L(kMod, "MaxParam unusable, default taken. cPrmMax", iSize);
         iSize = kParamDefault;
     }
     return iSize;
@@ -123,14 +123,14 @@ int16_t GetParamSiz(const char* vcDbType, pf::FileSnapshot* pFiles)
 
 int16_t GetSelectSiz(const char* vcDbType, pf::FileSnapshot* pFiles)
 {
-    ORA_CALLED(kMod, "GetSelectSiz");
+    CLI_CALLED(kMod, "GetSelectSiz");
     return ReadLimit(vcDbType, "SelectSize", kSelectDefault, pFiles);
 }
 
 void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType, pf::FileSnapshot* pFiles)
 {
-    ORA_CALLED(kMod, "ORASetDbcOpt");
-    ORA_TRACE_S(kMod, "vcDbType", vcDbType);
+    CLI_CALLED(kMod, "ORASetDbcOpt");
+    CLI_TRACE_S(kMod, "vcDbType", vcDbType);
     uint32_t dw = 0;
     if (pOraDbc != nullptr && QueryDword(RegKey(KindOf(vcDbType)), "NUMBER_2_DOUBLE", &dw, pFiles) && dw != 0)
         pOraDbc->fOpt |= ORA_OPT_NUMBER_DOUBLE;
@@ -138,20 +138,20 @@ void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType, pf::FileSnapshot* pFil
 
 int16_t ORASetCurId(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORASetCurId");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORASetCurId");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     DbcInfo* pOraDbc = ConnOf(pStmt);
     if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) return -1;
     ORAStmt* pOra = pStmt->pORAStmt;
     if (pOra->iCurId != -1 && pOraDbc->fCurMap[Slot(pOra->iCurId)] == ORA_CUR_USED) {
-        ORA_TRACE_L(kMod, "iCurId", pOra->iCurId);
+        CLI_TRACE_L(kMod, "iCurId", pOra->iCurId);
         return pOra->iCurId;
     }
     for (size_t i = 0, n = static_cast<size_t>(ORAGetProfile()->cCurSlots); i < n; ++i) {
         if (pOraDbc->fCurMap[i] == ORA_CUR_FREE) {
             pOraDbc->fCurMap[i] = ORA_CUR_USED;
             pOra->iCurId = static_cast<int16_t>(i);
-            ORA_TRACE_L(kMod, "pORAStmt->iCurId", pOra->iCurId);
+            CLI_TRACE_L(kMod, "pORAStmt->iCurId", pOra->iCurId);
             return pOra->iCurId;
         }
     }
@@ -160,11 +160,11 @@ int16_t ORASetCurId(CLIStmtRec* pStmt)
 
 void ORAResetCurId(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORAResetCurId");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORAResetCurId");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
     ORAStmt* pOra = pStmt->pORAStmt;
-    ORA_TRACE_L(kMod, "iCurId", pOra->iCurId);
+    CLI_TRACE_L(kMod, "iCurId", pOra->iCurId);
     if (pOra->iCurId == -1) return;
     if (DbcInfo* pOraDbc = ConnOf(pStmt)) pOraDbc->fCurMap[Slot(pOra->iCurId)] = ORA_CUR_FREE;
     pOra->iCurId = -1;
@@ -177,25 +177,25 @@ int16_t ORAGetCurId(CLIStmtRec* pStmt)
 
 int16_t ORACntHostParam(const char* vcSqlStr, int32_t cbSqlStr)
 {
-    ORA_CALLED(kMod, "ORACntHostParam");
+    CLI_CALLED(kMod, "ORACntHostParam");
     if (fTraceOn) {
-        ORA_TRACE_S(kMod, "vcSqlStr", TraceSql(vcSqlStr, cbSqlStr).c_str());
-        ORA_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+        CLI_TRACE_S(kMod, "vcSqlStr", TraceSql(vcSqlStr, cbSqlStr).c_str());
+        CLI_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
     }
     int32_t cParam = WalkMarkers(vcSqlStr, cbSqlStr, [](const char*, size_t, bool, int32_t) {});
     // Past 32767 the count stays negative in 16 bits (a plain cut would wrap back to
     // small positive counts at 65536).
     if (cParam > INT16_MAX) cParam = INT16_MIN;
-    ORA_TRACE_L(kMod, "cParam", cParam);
+    CLI_TRACE_L(kMod, "cParam", cParam);
     return static_cast<int16_t>(cParam);
 }
 
 void ORAConvertHostParam(char* vcOut, const char* vcSqlStr, int32_t cbSqlStr)
 {
-    ORA_CALLED(kMod, "ORAConvertHostParam");
+    CLI_CALLED(kMod, "ORAConvertHostParam");
     if (fTraceOn) {
-        ORA_TRACE_S(kMod, "vcSqlStr", TraceSql(vcSqlStr, cbSqlStr).c_str());
-        ORA_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
+        CLI_TRACE_S(kMod, "vcSqlStr", TraceSql(vcSqlStr, cbSqlStr).c_str());
+        CLI_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
     }
     if (vcOut == nullptr) return;
     char* q = vcOut;

@@ -634,13 +634,13 @@ int ORAColBindMatrix(int16_t fSqlType, int16_t fBufType, int32_t cbValueMax, int
 int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufType, SQLPOINTER rgbValue,
                       SQLINTEGER* pcbValueMax)
 {
-    ORA_CALLED(kMod, "ChkParamOfGetData");
-    ORA_TRACE_L(kMod, "*piCol", *piCol);
-    ORA_TRACE_L(kMod, "*pfBufType", *pfBufType);
-    ORA_TRACE_L(kMod, "*pcbValueMax", *pcbValueMax);
-    ORA_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
-    ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
-    ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
+    CLI_CALLED(kMod, "ChkParamOfGetData");
+    CLI_TRACE_L(kMod, "*piCol", *piCol);
+    CLI_TRACE_L(kMod, "*pfBufType", *pfBufType);
+    CLI_TRACE_L(kMod, "*pcbValueMax", *pcbValueMax);
+    CLI_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
+    CLI_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+    CLI_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
 
     const SQLSMALLINT iCol = *piCol;
     if (iCol > pStmt->impRow.cDesc) return cli::Fail(pStmt, cli::ERR_COLUMN_RANGE);
@@ -668,16 +668,16 @@ int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufT
     *piCol = static_cast<SQLSMALLINT>(iCol - 1);
     *pfBufType = fBufType;
     *pcbValueMax = cbRoom;
-    ORA_TRACE_L(kMod, "*piCol", *piCol);
-    ORA_TRACE_L(kMod, "*pfBufType", *pfBufType);
-    ORA_TRACE_L(kMod, "*pcbValueMax", *pcbValueMax);
+    CLI_TRACE_L(kMod, "*piCol", *piCol);
+    CLI_TRACE_L(kMod, "*pfBufType", *pfBufType);
+    CLI_TRACE_L(kMod, "*pcbValueMax", *pcbValueMax);
     return 0;
 }
 
 SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                      SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
-    ORA_ENTRY(kMod, "ORAGetData");
+    CLI_ENTRY(kMod, "ORAGetData");
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     const SQLSMALLINT iColAsked = iCol;

@@ -63,9 +63,9 @@ void FreeTexts(DbcInfo* p)
 void TraceMove(const char* vcWhat, int16_t iPool, int16_t iPlace, const char* vcRec, const DbcInfo* p)
 {
     if (!fTraceOn) return;
-    ORA_TRACE(kMod, vcWhat);
-    ORA_TRACE_L(kMod, "poolTblID", iPool);
-    ORA_TRACE_L(kMod, "poolCnt", iPlace);
+    CLI_TRACE(kMod, vcWhat);
+    CLI_TRACE_L(kMod, "poolTblID", iPool);
+    CLI_TRACE_L(kMod, "poolCnt", iPlace);
     const std::string rec(vcRec);
     CLIWriteTrace("| %s:%06d | %s=%ldL", kMod, __LINE__, (rec + "->iConId").c_str(), static_cast<long>(p->iConId));
     CLIWriteTrace("| %s:%06d | %s=%s", kMod, __LINE__, (rec + "->dbname").c_str(), cli::TraceText(p->dbname));
@@ -96,7 +96,7 @@ extern "C" {
 
 char* makeConnectionPoolingKey(CLIDbc* pDbc, DbcInfo* pOraDbc)
 {
-    ORA_CALLED(kMod, "makeConnectionPoolingKey");
+    CLI_CALLED(kMod, "makeConnectionPoolingKey");
     if (pDbc == nullptr || pOraDbc == nullptr || pOraDbc->vcConStr == nullptr) return nullptr;
     const size_t cbCon = std::strlen(pOraDbc->vcConStr);
     const size_t cbUser = strnlen(pDbc->usrname, sizeof pDbc->usrname);
@@ -107,13 +107,13 @@ char* makeConnectionPoolingKey(CLIDbc* pDbc, DbcInfo* pOraDbc)
     vcKey[cbCon] = '@';
     std::memcpy(vcKey + cbCon + 1, pDbc->usrname, cbUser);
     pf::CharUpper(vcKey, pf::LocaleCodeSet());
-    ORA_TRACE_S(kMod, "poolKey", vcKey);
+    CLI_TRACE_S(kMod, "poolKey", vcKey);
     return vcKey;
 }
 
 DbcInfo* getConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc)
 {
-    ORA_CALLED(kMod, "getConnectionPooling");
+    CLI_CALLED(kMod, "getConnectionPooling");
     char* vcKey = makeConnectionPoolingKey(pDbc, pOraDbc);
     if (vcKey == nullptr) return nullptr;
     const int16_t iPool = FindPool(vcKey);
@@ -139,7 +139,7 @@ DbcInfo* getConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc)
 
 void setConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc, ORAPoolEndTran pfnEndTran)
 {
-    ORA_CALLED(kMod, "setConnectionPooling");
+    CLI_CALLED(kMod, "setConnectionPooling");
     if (pOraDbc == nullptr) return;
     pOraDbc->fOpt &= ~ORA_OPT_POOLED;
     char* vcKey = makeConnectionPoolingKey(pDbc, pOraDbc);
@@ -180,7 +180,7 @@ void setConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc, ORAPoolEndTran pfnEndT
         if (pPlace[i].pOraDbc != nullptr) continue;
         // The next holder must not inherit this one's open work.
         if (pfnEndTran == nullptr || pfnEndTran(pDbc, pOraDbc) != 0) {
-            ORA_TRACE(kMod, "transaction not ended: not pooled");
+            CLI_TRACE(kMod, "transaction not ended: not pooled");
             return;
         }
         if (!AuthDigest(pDbc, pPlace[i].abAuth)) return;
@@ -194,7 +194,7 @@ void setConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc, ORAPoolEndTran pfnEndT
 
 DbcInfo* ORATakeIdlePooled()
 {
-    ORA_CALLED(kMod, "ORATakeIdlePooled");
+    CLI_CALLED(kMod, "ORATakeIdlePooled");
     if (pPoolList == nullptr) return nullptr;
     for (int16_t iPool = 0; iPool <= kPoolPosMax; ++iPool) {
         auto* pPool = static_cast<ConnectionPool*>(CLI_ListGetData(pPoolList, iPool));
@@ -219,7 +219,7 @@ DbcInfo* ORATakeIdlePooled()
 
 void TermConnectionPooling()
 {
-    ORA_CALLED(kMod, "TermConnectionPooling");
+    CLI_CALLED(kMod, "TermConnectionPooling");
     if (pPoolList != nullptr) {
         for (int16_t iPool = 0; iPool <= kPoolPosMax; ++iPool) {
             auto* pPool = static_cast<ConnectionPool*>(CLI_ListGetData(pPoolList, iPool));

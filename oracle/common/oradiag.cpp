@@ -13,11 +13,11 @@ extern "C" {
 SQLRETURN ORAError(void* pEnv, CLIDbc* pDbc, CLIStmt* pStmt, SQLCHAR* vcSqlState, SQLINTEGER* pfNativeError,
                    SQLCHAR* vcErrorMsg, SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg)
 {
-    ORA_ENTRY(kMod, "ORAError");
-    ORA_TRACE_P(kMod, "pEnv", pEnv);
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
-    ORA_TRACE_L(kMod, "cbErrorMsgMax", cbErrorMsgMax);
+    CLI_ENTRY(kMod, "ORAError");
+    CLI_TRACE_P(kMod, "pEnv", pEnv);
+    CLI_TRACE_P(kMod, "pDbc", pDbc);
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_TRACE_L(kMod, "cbErrorMsgMax", cbErrorMsgMax);
     void* handle = pStmt != nullptr ? static_cast<void*>(pStmt)
                    : pDbc != nullptr ? static_cast<void*>(pDbc)
                                      : pEnv;
@@ -36,9 +36,9 @@ SQLRETURN ORAError(void* pEnv, CLIDbc* pDbc, CLIStmt* pStmt, SQLCHAR* vcSqlState
         std::memcpy(vcSqlState, "00000", 6);
         return SQL_NO_DATA_FOUND;
     }
-    ORA_TRACE_S(kMod, "pSqlCa->sqlerr", pSqlCa->sqlerr);
-    ORA_TRACE_L(kMod, "pSqlCa->naterr.err_i", pSqlCa->naterr.err_i);
-    ORA_TRACE_S(kMod, "pSqlCa->sqlerrm", pSqlCa->sqlerrm);
+    CLI_TRACE_S(kMod, "pSqlCa->sqlerr", pSqlCa->sqlerr);
+    CLI_TRACE_L(kMod, "pSqlCa->naterr.err_i", pSqlCa->naterr.err_i);
+    CLI_TRACE_S(kMod, "pSqlCa->sqlerrm", pSqlCa->sqlerrm);
 
     // Five characters and a terminator, whatever the area holds.
     std::memcpy(vcSqlState, pSqlCa->sqlerr, strnlen(pSqlCa->sqlerr, 5));

@@ -72,8 +72,8 @@ const char* ORAGetErrState(int32_t iCode)
 
 void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca* pSqlCa)
 {
-    ORA_CALLED(EngMod(), "ORASetErrorInfo");
-    ORA_TRACE_L(EngMod(), "iContext", iContext);
+    CLI_CALLED(EngMod(), "ORASetErrorInfo");
+    CLI_TRACE_L(EngMod(), "iContext", iContext);
     auto* pCa = static_cast<CLISqlCa*>(handle);
     if (pCa == nullptr) return;
 
@@ -114,8 +114,8 @@ void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca*
         if (fEventLogOn) CLIReportEvent(pCa->sqlerrm);
     }
     pCa->sqlerrm[m] = '\0';
-    ORA_TRACE_L(EngMod(), "ORAerrnum", ORA_ERR_ROWS);
-    ORA_TRACE_L(EngMod(), "pSqlCa->naterr.err_i", pCa->naterr.err_i);
+    CLI_TRACE_L(EngMod(), "ORAerrnum", ORA_ERR_ROWS);
+    CLI_TRACE_L(EngMod(), "pSqlCa->naterr.err_i", pCa->naterr.err_i);
 
     if (pCa->naterr.err_i == 0) return;
     std::memcpy(pCa->sqlerr, ORAGetErrState(pCa->naterr.err_i), 6);

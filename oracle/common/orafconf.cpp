@@ -74,9 +74,9 @@ __attribute__((destructor)) void ProcessDetach()
 
 extern "C" void* SetupDBmsFunction(int32_t fFuncId)
 {
-    ORA_CALLED(kMod, "SetupDBmsFunction");
-    ORA_TRACE_L(kMod, "fFName", fFuncId);
+    CLI_CALLED(kMod, "SetupDBmsFunction");
+    CLI_TRACE_L(kMod, "fFName", fFuncId);
     if (void* pFunc = CLIFindFunc(kFuncMap, fFuncId)) return pFunc;
-    ORA_TRACE(kMod, "NOT_FOUND_FUNCTION");
+    CLI_TRACE(kMod, "NOT_FOUND_FUNCTION");
     return nullptr;
 }

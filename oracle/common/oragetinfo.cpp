@@ -76,10 +76,10 @@ extern "C" {
 SQLRETURN ORAGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQLSMALLINT cbInfoMax,
                      SQLSMALLINT* pcbInfo)
 {
-    ORA_ENTRY(kMod, "ORAGetInfo");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
-    ORA_TRACE_L(kMod, "fInfoType", fInfoType);
-    ORA_TRACE_L(kMod, "cbInfoMax", cbInfoMax);
+    CLI_ENTRY(kMod, "ORAGetInfo");
+    CLI_TRACE_P(kMod, "pDbc", pDbc);
+    CLI_TRACE_L(kMod, "fInfoType", fInfoType);
+    CLI_TRACE_L(kMod, "cbInfoMax", cbInfoMax);
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
 
     const NumberInfo* pNumber = nullptr;
@@ -112,8 +112,8 @@ SQLRETURN ORAGetInfo(CLIDbc* pDbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQ
         rc = SQL_SUCCESS_WITH_INFO;
     }
     if (pcbInfo != nullptr) *pcbInfo = static_cast<SQLSMALLINT>(cb);
-    ORA_TRACE_L(kMod, "cbValue", cb);
-    ORA_TRACE_S(kMod, "vcOptValue", out);
+    CLI_TRACE_L(kMod, "cbValue", cb);
+    CLI_TRACE_S(kMod, "vcOptValue", out);
     return rc;
 }
 

@@ -61,7 +61,7 @@ int NewId()
     if (iId >= 0 && iId <= ORAGetProfile()->iMaxConId) return iId;
     DbcInfo* pIdle = ORATakeIdlePooled();
     if (pIdle == nullptr) return iId;
-    ORA_TRACE_L(kModTable, "idle pooled session ended, iConId", pIdle->iConId);
+    CLI_TRACE_L(kModTable, "idle pooled session ended, iConId", pIdle->iConId);
     ORAEndPooledSession(pIdle);
     FreeTexts(pIdle);
     if (CLI_ListGetData(pDbcInfoList, pIdle->iConId) == pIdle) CLI_ListRemoveData(pDbcInfoList, pIdle->iConId);
@@ -109,13 +109,13 @@ int16_t ReadPooling(const char* s)
 void TraceRecord(const DbcInfo* p)
 {
     if (!fTraceOn) return;
-    ORA_TRACE_L(kMod, "pOraDbc->fVersion", p->fVersion);
-    ORA_TRACE_L(kMod, "pOraDbc->fOpt", p->fOpt);
-    ORA_TRACE_S(kMod, "pOraDbc->vcServer", p->vcServer);
-    ORA_TRACE_S(kMod, "pOraDbc->vcSID", p->vcSID);
-    ORA_TRACE_S(kMod, "pOraDbc->vcConStr", p->vcConStr);
-    ORA_TRACE_S(kMod, "pOraDbc->vcXAMng", p->vcXAMng);
-    ORA_TRACE_L(kMod, "pOraDbc->poolingMax", p->poolingMax);
+    CLI_TRACE_L(kMod, "pOraDbc->fVersion", p->fVersion);
+    CLI_TRACE_L(kMod, "pOraDbc->fOpt", p->fOpt);
+    CLI_TRACE_S(kMod, "pOraDbc->vcServer", p->vcServer);
+    CLI_TRACE_S(kMod, "pOraDbc->vcSID", p->vcSID);
+    CLI_TRACE_S(kMod, "pOraDbc->vcConStr", p->vcConStr);
+    CLI_TRACE_S(kMod, "pOraDbc->vcXAMng", p->vcXAMng);
+    CLI_TRACE_L(kMod, "pOraDbc->poolingMax", p->poolingMax);
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ extern "C" {
 
 int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
 {
-    ORA_CALLED(kMod, "ORASetDefConnInfo");
+    CLI_CALLED(kMod, "ORASetDefConnInfo");
     pDbc->usrname[0] = '\0';
     pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
     std::memset(pDbc->account, 0, sizeof pDbc->account);
@@ -141,9 +141,9 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
         const char* name = p->vcEntName != nullptr ? p->vcEntName : "";
         const char* value = p->vcEntValue;
         const bool fAuthLine = std::strcmp(name, "password") == 0;
-        ORA_TRACE_L(kMod, "plPrm->iLine", p->iLine);
-        ORA_TRACE_S(kMod, "plPrm->vcEntName", name);
-        if (!fAuthLine) ORA_TRACE_S(kMod, "plPrm->vcEntValue", value);
+        CLI_TRACE_L(kMod, "plPrm->iLine", p->iLine);
+        CLI_TRACE_S(kMod, "plPrm->vcEntName", name);
+        if (!fAuthLine) CLI_TRACE_S(kMod, "plPrm->vcEntValue", value);
 
         if (std::strcmp(name, "version") == 0) {
             if (value != nullptr && value[0] == '6')
@@ -221,8 +221,8 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
         }
     }
     TraceRecord(pNew);
-    ORA_TRACE_S(kMod, "pDbc->usrname", pDbc->usrname);
-    ORA_TRACE_L(kMod, "pDbc->pwinput", pDbc->pwinput);
+    CLI_TRACE_S(kMod, "pDbc->usrname", pDbc->usrname);
+    CLI_TRACE_L(kMod, "pDbc->pwinput", pDbc->pwinput);
     return 0;
 }
 
@@ -230,14 +230,14 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
                          SQLSMALLINT cbUser, char* vcAuth, SQLSMALLINT cbAuth, int32_t iFirstLine,
                          int32_t iLastLine)
 {
-    ORA_ENTRY(kMod, "ORASetConnInfo");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    CLI_ENTRY(kMod, "ORASetConnInfo");
+    CLI_TRACE_P(kMod, "pDbc", pDbc);
     // A text given with its length need not be terminated.
-    if (fTraceOn) ORA_TRACE_S(kMod, "vcUser", cli::SqlTraceText(vcUser, cbUser).c_str());
-    ORA_TRACE_L(kMod, "cbUser", cbUser);
+    if (fTraceOn) CLI_TRACE_S(kMod, "vcUser", cli::SqlTraceText(vcUser, cbUser).c_str());
+    CLI_TRACE_L(kMod, "cbUser", cbUser);
     if (const char* vcAuthLine = ORAText(ORA_TXT_AUTH_LINE); vcAuthLine != nullptr)
-        ORA_TRACE_S(kMod, vcAuthLine, vcAuth != nullptr ? cli::kPasswordMask : nullptr);
-    ORA_TRACE_L(kMod, "cbAuth", cbAuth);
+        CLI_TRACE_S(kMod, vcAuthLine, vcAuth != nullptr ? cli::kPasswordMask : nullptr);
+    CLI_TRACE_L(kMod, "cbAuth", cbAuth);
     if (pDbc == nullptr) return SQL_ERROR;
     if ((cbUser < 0 && cbUser != SQL_NTS) || (cbAuth < 0 && cbAuth != SQL_NTS))
         return cli::Fail(pDbc, cli::ERR_BUFFER_LENGTH);
@@ -276,9 +276,9 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
 
 SQLRETURN ORAChkConnInfo(CLIDbc* pDbc, char* vcUser, char* vcAuth)
 {
-    ORA_ENTRY(kMod, "ORAChkConnInfo");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
-    ORA_TRACE_S(kMod, "vcUser", vcUser);
+    CLI_ENTRY(kMod, "ORAChkConnInfo");
+    CLI_TRACE_P(kMod, "pDbc", pDbc);
+    CLI_TRACE_S(kMod, "vcUser", vcUser);
     if (pDbc == nullptr) return -2;
     char user[kUserMax + 1];
     char auth[kAuthMax + 1];
@@ -306,7 +306,7 @@ int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew)
                         CLI_ListGetData(pDbcInfoList, 0) == nullptr &&
                         (fXA ? pDbc->vcServer == nullptr : pNew->vcServer == nullptr && pNew->vcConStr == nullptr);
     if (fLocal) {
-        ORA_TRACE(kModTable, "Called. ORASetDbcId local");
+        CLI_TRACE(kModTable, "Called. ORASetDbcId local");
         iId = 0;
     } else {
         if (pNew->poolingMax >= 1 && pNew->vcConStr != nullptr) pRec = getConnectionPooling(pDbc, pNew);
@@ -337,8 +337,8 @@ int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew)
     }
     std::memset(pRec->fCurMap, ORA_CUR_FREE, sizeof pRec->fCurMap);
     pDbc->dbcinfo = pRec;
-    ORA_TRACE(kModTable, "Called. ORASetDbcId remote");
-    ORA_TRACE_L(kModTable, "cConId", iId);
+    CLI_TRACE(kModTable, "Called. ORASetDbcId remote");
+    CLI_TRACE_L(kModTable, "cConId", iId);
     return iId;
 }
 
@@ -346,8 +346,8 @@ void ORAResetDbcId(CLIDbc* pDbc)
 {
     DbcInfo* pRec = RecordOf(pDbc);
     if (pRec == nullptr) return;
-    ORA_CALLED(kModTable, "ORAResetDbcId");
-    ORA_TRACE_L(kModTable, "iConId", pRec->iConId);
+    CLI_CALLED(kModTable, "ORAResetDbcId");
+    CLI_TRACE_L(kModTable, "iConId", pRec->iConId);
     FreeTexts(pRec);
     // Removing the table's entry frees the record; an entry that holds another record
     // is never freed for this one.

@@ -69,23 +69,23 @@ extern "C" {
 
 SQLRETURN ORASetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvParam)
 {
-    ORA_ENTRY(kMod, "ORASetConnectOption");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
-    ORA_TRACE_L(kMod, "fOption", fOption);
+    CLI_ENTRY(kMod, "ORASetConnectOption");
+    CLI_TRACE_P(kMod, "pDbc", pDbc);
+    CLI_TRACE_L(kMod, "fOption", fOption);
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     if (fOption != kOptAutoCommit) return cli::Fail(pDbc, cli::ERR_DESC_TYPE);
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
     if (pOraDbc == nullptr) return cli::Fail(pDbc, cli::ERR_NOT_CONNECTED);
     SQLRETURN rc = SetFlag<uint32_t>(pDbc, &pOraDbc->fOpt, ORA_OPT_AUTOCOMMIT, pvParam);
-    ORA_TRACE_L(kMod, "pOraDbc->fOpt", pOraDbc->fOpt);
+    CLI_TRACE_L(kMod, "pOraDbc->fOpt", pOraDbc->fOpt);
     return rc;
 }
 
 SQLRETURN ORAGetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvParam)
 {
-    ORA_ENTRY(kMod, "ORAGetConnectOption");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
-    ORA_TRACE_L(kMod, "fOption", fOption);
+    CLI_ENTRY(kMod, "ORAGetConnectOption");
+    CLI_TRACE_P(kMod, "pDbc", pDbc);
+    CLI_TRACE_L(kMod, "fOption", fOption);
     if (pDbc == nullptr) return SQL_INVALID_HANDLE;
     if (fOption != kOptAutoCommit && fOption != kOptConnName && fOption != kOptContext)
         return cli::Fail(pDbc, cli::ERR_DESC_TYPE);
@@ -97,11 +97,11 @@ SQLRETURN ORAGetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvPa
         *static_cast<int16_t*>(pvParam) = (pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 ? 1 : 0;
         break;
     case kOptConnName:
-        ORA_TRACE_S(kMod, "pOraDbc->dbname", pOraDbc->dbname);
+        CLI_TRACE_S(kMod, "pOraDbc->dbname", pOraDbc->dbname);
         *static_cast<char**>(pvParam) = pOraDbc->dbname[0] != '\0' ? pOraDbc->dbname : nullptr;
         break;
     default:  // the run-time context: a whole pointer, never cut to 32 bits
-        ORA_TRACE_P(kMod, "(long)pOraDbc->context", pOraDbc->context);
+        CLI_TRACE_P(kMod, "(long)pOraDbc->context", pOraDbc->context);
         *static_cast<orart_context**>(pvParam) = pOraDbc->context;
         break;
     }
@@ -112,9 +112,9 @@ SQLRETURN ORAGetConnectOption(CLIDbc* pDbc, SQLSMALLINT fOption, SQLPOINTER pvPa
 
 SQLRETURN ORASetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvParam)
 {
-    ORA_ENTRY(kMod, "ORASetStmtOption");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    ORA_TRACE_L(kMod, "fOption", fOption);
+    CLI_ENTRY(kMod, "ORASetStmtOption");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
+    CLI_TRACE_L(kMod, "fOption", fOption);
     if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
     if (fOption != kOptAutoCommit) return cli::Fail(pHead, cli::ERR_DESC_TYPE);
     ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
@@ -123,9 +123,9 @@ SQLRETURN ORASetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvPar
 
 SQLRETURN ORAGetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvParam)
 {
-    ORA_ENTRY(kMod, "ORAGetStmtOption");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    ORA_TRACE_L(kMod, "fOption", fOption);
+    CLI_ENTRY(kMod, "ORAGetStmtOption");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
+    CLI_TRACE_L(kMod, "fOption", fOption);
     if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
     if (fOption != kOptAutoCommit) return cli::Fail(pHead, cli::ERR_DESC_TYPE);
     if (pvParam == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
@@ -136,10 +136,10 @@ SQLRETURN ORAGetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvPar
 
 SQLRETURN ORASetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLINTEGER cbValue)
 {
-    ORA_ENTRY(kMod, "ORASetStmtAttr");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    ORA_TRACE_L(kMod, "fAttr", fAttr);
-    ORA_TRACE_L(kMod, "cbValue", cbValue);
+    CLI_ENTRY(kMod, "ORASetStmtAttr");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
+    CLI_TRACE_L(kMod, "fAttr", fAttr);
+    CLI_TRACE_L(kMod, "cbValue", cbValue);
     if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
     ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
     switch (fAttr) {
@@ -169,10 +169,10 @@ SQLRETURN ORASetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
 SQLRETURN ORAGetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLINTEGER cbValueMax,
                          SQLINTEGER* pcbValue)
 {
-    ORA_ENTRY(kMod, "ORAGetStmtAttr");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    ORA_TRACE_L(kMod, "fAttr", fAttr);
-    ORA_TRACE_L(kMod, "cbValueMax", cbValueMax);
+    CLI_ENTRY(kMod, "ORAGetStmtAttr");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
+    CLI_TRACE_L(kMod, "fAttr", fAttr);
+    CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
     if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
     const ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
     if (fAttr != kAttrParamsProcessed && fAttr != kAttrRowsFetched && fAttr != kAttrParamSetSize &&
@@ -207,9 +207,9 @@ SQLRETURN ORAGetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
 
 SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCursor)
 {
-    ORA_ENTRY(kMod, "ORASetCursorName");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    ORA_TRACE_L(kMod, "cbCursor", cbCursor);
+    CLI_ENTRY(kMod, "ORASetCursorName");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
+    CLI_TRACE_L(kMod, "cbCursor", cbCursor);
     if (pHead == nullptr) return SQL_INVALID_HANDLE;
     if (vcCursor == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
     if (cbCursor < 0 && cbCursor != SQL_NTS) return cli::Fail(pHead, cli::ERR_BUFFER_LENGTH);
@@ -227,7 +227,7 @@ SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
             if (pOther == nullptr || pOther == pHead) continue;
             if (strnlen(pOther->vcCurName, sizeof pOther->vcCurName) == cb &&
                 std::memcmp(pOther->vcCurName, name, cb) == 0) {
-                ORA_TRACE_S(kMod, "pOther->vcCurName", pOther->vcCurName);
+                CLI_TRACE_S(kMod, "pOther->vcCurName", pOther->vcCurName);
                 return cli::Fail(pHead, cli::ERR_NAME_IN_USE);
             }
         }
@@ -235,20 +235,20 @@ SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
     if (ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt; pOStmt != nullptr) pOStmt->fCurNameIn = 0;  // written over
     std::memcpy(pHead->vcCurName, name, cb);
     pHead->vcCurName[cb] = '\0';
-    ORA_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);
+    CLI_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);
     return SQL_SUCCESS;
 }
 
 SQLRETURN ORAGetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCursorMax, SQLSMALLINT* pcbCursor)
 {
-    ORA_ENTRY(kMod, "ORAGetCursorName");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
-    ORA_TRACE_L(kMod, "cbCursorMax", cbCursorMax);
+    CLI_ENTRY(kMod, "ORAGetCursorName");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
+    CLI_TRACE_L(kMod, "cbCursorMax", cbCursorMax);
     if (pHead == nullptr) return SQL_INVALID_HANDLE;
     if (vcCursor == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
     if (cbCursorMax <= 0) return cli::Fail(pHead, cli::ERR_BUFFER_LENGTH);
     const size_t cb = strnlen(pHead->vcCurName, sizeof pHead->vcCurName);
-    ORA_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);
+    CLI_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);
     return CLIPutText(pHead, pHead->vcCurName, cb, vcCursor, cbCursorMax, pcbCursor, cli::ERR_TRUNCATED);
 }
 

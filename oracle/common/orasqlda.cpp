@@ -119,9 +119,9 @@ void NoteParams(CLIStmtRec* pStmt, DbcInfo* pODbc, const SQLDA* bdp, int16_t cPa
 
 void TraceItem(int16_t i, const CLIDescItem& app, const CLIDescItem& imp)
 {
-    ORA_TRACE_L(kMod, "cCnt", i);
-    ORA_TRACE_L(kMod, "pAppDsc[cCnt].fType", app.fType);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
+    CLI_TRACE_L(kMod, "cCnt", i);
+    CLI_TRACE_L(kMod, "pAppDsc[cCnt].fType", app.fType);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
 }
 
 // Bytes one row takes in a row-buffer element.
@@ -182,8 +182,8 @@ bool FormOf(int16_t t, int32_t L, sql_context ctx, bool fNumberDouble, ItemForm*
         int32_t len = L;
         int prec = 0, scale = 0;
         orart_sqlpr2t(ctx, &len, &prec, &scale);
-        ORA_TRACE_L(kMod, "ibScale", scale);
-        ORA_TRACE_L(kMod, "ibPrec", prec);
+        CLI_TRACE_L(kMod, "ibScale", scale);
+        CLI_TRACE_L(kMod, "ibPrec", prec);
         if (prec > 0 && scale != -127)
             *f = ItemForm{kVarchar2, prec + 3, SQL_NUMERIC, 0, static_cast<int16_t>(prec),
                           static_cast<int16_t>(scale), 0};
@@ -241,15 +241,15 @@ int FillImpRow(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, const ItemForm& f, int3
     imp.cbScale = f.cbScale;
     imp.fDateType = f.fDateType;
     imp.fNullAble = static_cast<int16_t>(fNull ? 1 : 0);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbLen", imp.cbLen);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbOctedLen", imp.cbOctedLen);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbPrec", imp.cbPrec);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbScale", imp.cbScale);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].fDateType", imp.fDateType);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].fNullAble", imp.fNullAble);
-    ORA_TRACE_S(kMod, "pImpDsc[cCnt].vcColName", imp.vcColName);
-    ORA_TRACE_L(kMod, "pImpDsc[cCnt].cbColName", imp.cbColName);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].fType", imp.fType);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].cbLen", imp.cbLen);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].cbOctedLen", imp.cbOctedLen);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].cbPrec", imp.cbPrec);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].cbScale", imp.cbScale);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].fDateType", imp.fDateType);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].fNullAble", imp.fNullAble);
+    CLI_TRACE_S(kMod, "pImpDsc[cCnt].vcColName", imp.vcColName);
+    CLI_TRACE_L(kMod, "pImpDsc[cCnt].cbColName", imp.cbColName);
     return 0;
 }
 
@@ -341,9 +341,9 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
     pT[i] = T;
     pI[i] = I;
     if (fTrace) {
-        ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
-        ORA_TRACE_L(kMod, "pDA->L[cCnt]", L);
-        ORA_TRACE_L(kMod, "pDA->T[cCnt]", T);
+        CLI_TRACE_L(kMod, "cbDataLen", cbDataLen);
+        CLI_TRACE_L(kMod, "pDA->L[cCnt]", L);
+        CLI_TRACE_L(kMod, "pDA->T[cCnt]", T);
     }
     return 0;
 }
@@ -423,8 +423,8 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
 
 [[gnu::noinline]] int SetParamDATraced(CLIStmtRec* pStmt, SQLDA* bdp)
 {
-    ORA_CALLED(kMod, "ORASetParamDA");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORASetParamDA");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     return SetParamDA(pStmt, bdp, true);
 }
 
@@ -449,10 +449,10 @@ int ORAGrowDesc(CLIDesc* pDesc, int16_t cNew)
 
 int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORASetDescSiz");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
-    ORA_TRACE_L(kMod, "pParam", cCount);
-    ORA_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
+    CLI_CALLED(kMod, "ORASetDescSiz");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_TRACE_L(kMod, "pParam", cCount);
+    CLI_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
     if (cCount < 0) cCount = 0;
     if (pStmt != nullptr) {
         ORADropRowSteps(pStmt->pORAStmt);
@@ -473,10 +473,10 @@ PF_HOT int ORASetParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
 
 int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
 {
-    ORA_CALLED(kMod, "ORASetDimParamDA");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORASetDimParamDA");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr) pODbc->uBdpParams = 0;  // no one-row fill stands
-    ORA_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    CLI_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int32_t cSet = pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->cParamSet : 0;
     if (cSet < 1) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
     const int16_t cPar = BindCount(pStmt, bdp);
@@ -524,18 +524,18 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
         bdp->L[i] = L;
         bdp->T[i] = T;
         bdp->I[i] = I;
-        ORA_TRACE_L(kMod, "pDA->L[cCnt]", bdp->L[i]);
-        ORA_TRACE_L(kMod, "pDA->T[cCnt]", bdp->T[i]);
+        CLI_TRACE_L(kMod, "pDA->L[cCnt]", bdp->L[i]);
+        CLI_TRACE_L(kMod, "pDA->T[cCnt]", bdp->T[i]);
     }
     return 0;
 }
 
 int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
 {
-    ORA_CALLED(kMod, "ORASetLocalDescSiz");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORASetLocalDescSiz");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    ORA_TRACE_P(kMod, "pOStmt", pOStmt);
+    CLI_TRACE_P(kMod, "pOStmt", pOStmt);
     if (pOStmt != nullptr) {
         ORADropRowSteps(pOStmt);
         ORowBuf& v = pOStmt->vRow;
@@ -551,7 +551,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
     }
 
     const int16_t cRow = std::max<int16_t>(static_cast<int16_t>(sdp->F), 0);
-    ORA_TRACE_L(kMod, "cRow", cRow);
+    CLI_TRACE_L(kMod, "cRow", cRow);
     ORowBuf& v = pOStmt->vRow;
     if (cRow > 0 && (v.cDaMax < cRow || v.pORowData == nullptr)) {
         const size_t cb = static_cast<size_t>(cRow) * sizeof(ORowData);
@@ -571,13 +571,13 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
 
 void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
 {
-    ORA_CALLED(kMod, "ORASetDimSiz");
-    ORA_TRACE_P(kMod, "pODbc", pODbc);
-    ORA_TRACE_P(kMod, "pOStmt", pOStmt);
+    CLI_CALLED(kMod, "ORASetDimSiz");
+    CLI_TRACE_P(kMod, "pODbc", pODbc);
+    CLI_TRACE_P(kMod, "pOStmt", pOStmt);
     if (pOStmt == nullptr) return;
     ORADropRowSteps(pOStmt);
     const int16_t cDimMax = pODbc != nullptr ? pODbc->cDimMax : 1;
-    ORA_TRACE_L(kMod, "pODbc->cDimMax", cDimMax);
+    CLI_TRACE_L(kMod, "pODbc->cDimMax", cDimMax);
     ORowBuf& v = pOStmt->vRow;
     v.cSelDim = 0;
     v.cSelData = 0;
@@ -600,9 +600,9 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
         int fNull = 0;
         orart_sqlnult(ctx, &fSqlType, &fSqlType, &fNull);
         int32_t cbSqlDataLen = sdp->L[i];
-        ORA_TRACE_L(kMod, "cCnt", i);
-        ORA_TRACE_L(kMod, "fSqlType", fSqlType);
-        ORA_TRACE_L(kMod, "cbSqlDataLen", cbSqlDataLen);
+        CLI_TRACE_L(kMod, "cCnt", i);
+        CLI_TRACE_L(kMod, "fSqlType", fSqlType);
+        CLI_TRACE_L(kMod, "cbSqlDataLen", cbSqlDataLen);
         switch (fSqlType) {
         case kVarchar2:
         case kChar:
@@ -613,8 +613,8 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
         case kNumber: {
             int prec = 0, scale = 0;
             orart_sqlpr2t(ctx, &cbSqlDataLen, &prec, &scale);
-            ORA_TRACE_L(kMod, "scale", scale);
-            ORA_TRACE_L(kMod, "precision", prec);
+            CLI_TRACE_L(kMod, "scale", scale);
+            CLI_TRACE_L(kMod, "precision", prec);
             if (prec == 0)
                 cbDataLen = 41;
             else if (scale == -127)
@@ -639,8 +639,8 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
         }
         cbDataLenMax = std::max(cbDataLenMax, cbDataLen);
     }
-    ORA_TRACE_L(kMod, "cbDataLen", cbDataLen);
-    ORA_TRACE_L(kMod, "cbDataLenMax", cbDataLenMax);
+    CLI_TRACE_L(kMod, "cbDataLen", cbDataLen);
+    CLI_TRACE_L(kMod, "cbDataLenMax", cbDataLenMax);
     if (fLong || cbDataLenMax <= 0) {
         // A LONG is fetched row by row; a list without a counted item gets one row,
         // since its items are refused when the row buffer is made.
@@ -650,16 +650,16 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
         const int64_t cRows = std::max<int64_t>(ORA_FETCH_BYTES / cbDataLenMax, 1);
         v.cSelDim = static_cast<int16_t>(std::min<int64_t>(cDimMax, cRows));
     }
-    ORA_TRACE_L(kMod, "pODbc->cDimMax", cDimMax);
-    ORA_TRACE_L(kMod, "pOStmt->vRow.cSelDim", v.cSelDim);
+    CLI_TRACE_L(kMod, "pODbc->cDimMax", cDimMax);
+    CLI_TRACE_L(kMod, "pOStmt->vRow.cSelDim", v.cSelDim);
     v.cSelData = 0;
     v.iSelPos = 0;
 }
 
 int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
 {
-    ORA_CALLED(kMod, "ORASetRowDesc");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORASetRowDesc");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     ORAStmt* pOStmt = pStmt->pORAStmt;
     ORADropRowSteps(pOStmt);
     if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr))
@@ -677,16 +677,16 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     for (int16_t i = 0; i < v.cDa; ++i) {
         int fNull = 0;
         orart_sqlnult(ctx, &sdp->T[i], &sdp->T[i], &fNull);
-        ORA_TRACE_L(kMod, "pDA->T[cCnt]", sdp->T[i]);
+        CLI_TRACE_L(kMod, "pDA->T[cCnt]", sdp->T[i]);
         const int16_t t = sdp->T[i];
         const int32_t L = sdp->L[i];
         ItemForm f{};
         if (!FormOf(t, L, ctx, fNumberDouble, &f)) return cli::Fail(pStmt, cli::ERR_UNSUPPORTED_TYPE);
         if (f.cbLen == 2 && (f.fBuffType == kVarchar || f.fBuffType == kVarraw)) f.cbLen = 4;
-        ORA_TRACE_L(kMod, "cCnt", i);
-        ORA_TRACE_L(kMod, "fType", t);
-        ORA_TRACE_L(kMod, "pORowData[cCnt].fBuffType", f.fBuffType);
-        ORA_TRACE_L(kMod, "pORowData[cCnt].cbLen", f.cbLen);
+        CLI_TRACE_L(kMod, "cCnt", i);
+        CLI_TRACE_L(kMod, "fType", t);
+        CLI_TRACE_L(kMod, "pORowData[cCnt].fBuffType", f.fBuffType);
+        CLI_TRACE_L(kMod, "pORowData[cCnt].cbLen", f.cbLen);
         if (fQuery && FillImpRow(pStmt, sdp, i, f, L, fNull) != 0) return -1;
         if (FillRowData(pStmt, &v.pORowData[i], t, f, v.cSelDim) != 0) return -1;
     }

@@ -123,10 +123,10 @@ inline int32_t GetWord(const void* p, uint8_t cbWidth)
 void TraceEntry(const SQLDA* sdp, int16_t i, int16_t fType)
 {
     if (!fTraceOn) return;
-    ORA_TRACE_L(kMod, "cCnt", i);
-    ORA_TRACE_L(kMod, "pAppDsc[cCnt].fType", fType);
-    ORA_TRACE_L(kMod, "pDA->L[cCnt]", sdp->L[i]);
-    ORA_TRACE_L(kMod, "pDA->T[cCnt]", sdp->T[i]);
+    CLI_TRACE_L(kMod, "cCnt", i);
+    CLI_TRACE_L(kMod, "pAppDsc[cCnt].fType", fType);
+    CLI_TRACE_L(kMod, "pDA->L[cCnt]", sdp->L[i]);
+    CLI_TRACE_L(kMod, "pDA->T[cCnt]", sdp->T[i]);
 }
 
 // Row sets: Oracle fetches into the application's column arrays. Character elements
@@ -404,12 +404,12 @@ bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i)
 int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     if (fTraceOn) {  // one check of the switch for the lines of a row
-        ORA_CALLED(kMod, "ORASetSelectRowDA");
-        ORA_TRACE_P(kMod, "pStmt", pStmt);
+        CLI_CALLED(kMod, "ORASetSelectRowDA");
+        CLI_TRACE_P(kMod, "pStmt", pStmt);
     }
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr || sdp == nullptr) return 0;
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    ORA_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
+    CLI_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
     if (pOStmt->iRowNum > 0) {
         const int16_t cItem = ItemCount(pStmt);
         for (int16_t i = 0; i < cItem; ++i) PointRowSetEntry(pStmt, sdp, i, pOStmt->iRowNum);
@@ -418,8 +418,8 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
     }
     const ORowBuf& v = pOStmt->vRow;
     if (fTraceOn) {
-        ORA_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
-        ORA_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
+        CLI_TRACE_L(kMod, "pOStmt->vRow.cSelData", v.cSelData);
+        CLI_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
     }
     if (v.iSelPos < v.cSelData) return 0;  // buffered rows remain
     // The steps are worked out once while the bindings stay: the same entries and
@@ -441,12 +441,12 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
 int ORASetSelectAppRow(CLIStmtRec* pStmt)
 {
     if (fTraceOn) {
-        ORA_CALLED(kMod, "ORASetSelectAppRow");
-        ORA_TRACE_P(kMod, "pStmt", pStmt);
+        CLI_CALLED(kMod, "ORASetSelectAppRow");
+        CLI_TRACE_P(kMod, "pStmt", pStmt);
     }
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
     const ORowBuf& v = pStmt->pORAStmt->vRow;
-    ORA_TRACE_L(kMod, "(pOStmt->vRow).cDa", v.cDa);
+    CLI_TRACE_L(kMod, "(pOStmt->vRow).cDa", v.cDa);
     // The kept steps tell which columns are bound and which come from the row buffer.
     const ORowSteps* k = RowSteps(pStmt);
     const int16_t cItem = k != nullptr ? k->cItem : ItemCount(pStmt);
@@ -547,11 +547,11 @@ int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
 
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
 {
-    ORA_CALLED(kMod, "ORASetSelectAppDimRow");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORASetSelectAppDimRow");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
-    ORA_TRACE_L(kMod, "pStmt->appRow.cDesc", pStmt->appRow.cDesc);
-    ORA_TRACE_L(kMod, "pOStmt->iRowNum", pStmt->pORAStmt->iRowNum);
+    CLI_TRACE_L(kMod, "pStmt->appRow.cDesc", pStmt->appRow.cDesc);
+    CLI_TRACE_L(kMod, "pOStmt->iRowNum", pStmt->pORAStmt->iRowNum);
     cRows = std::clamp(cRows, 0, std::max(pStmt->pORAStmt->iRowNum, 0));
     const int16_t cItem = ItemCount(pStmt);
     int rc = 0;

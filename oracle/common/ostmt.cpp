@@ -104,17 +104,17 @@ void ReleaseStmt(CLIStmtRec* pStmt)
     // One read of the trace switch for both groups of lines.
     const bool fTrace = fTraceOn;
     if (fTrace) {
-        ORA_ENTRY(kMod, "ORAFreeStmt");
-        ORA_TRACE_P(kMod, "pStmt", pHead);
+        CLI_ENTRY(kMod, "ORAFreeStmt");
+        CLI_TRACE_P(kMod, "pStmt", pHead);
     }
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     if (fTrace) {
-        ORA_TRACE_L(kMod, "fOption", fOption);
-        ORA_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
-        ORA_TRACE_L(kMod, "pStmt->state", pStmt->state);
-        ORA_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
-        ORA_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
+        CLI_TRACE_L(kMod, "fOption", fOption);
+        CLI_TRACE_S(kMod, "pStmt->vcCurName", pStmt->vcCurName);
+        CLI_TRACE_L(kMod, "pStmt->state", pStmt->state);
+        CLI_TRACE_L(kMod, "pStmt->kind", pStmt->kind);
+        CLI_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
     }
 
     ORAStmt* pOStmt = pStmt->pORAStmt;
@@ -167,8 +167,8 @@ void ORAFreeRowData(ORowData* pRow)
 
 SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
 {
-    ORA_ENTRY(kMod, "ORAAllocStmt");
-    ORA_TRACE_P(kMod, "pDbc", pDbc);
+    CLI_ENTRY(kMod, "ORAAllocStmt");
+    CLI_TRACE_P(kMod, "pDbc", pDbc);
     if (pDbc == nullptr) return SQL_ERROR;
     if (phstmt == nullptr) return cli::Fail(pDbc, cli::ERR_NULL_POINTER);
     auto* pOStmt = static_cast<ORAStmt*>(CLIGetMemory(sizeof(ORAStmt)));
@@ -198,7 +198,7 @@ PF_HOT SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
 
 SQLRETURN ORACloseCursor(CLIStmt* pStmt)
 {
-    ORA_ENTRY(kMod, "ORACloseCursor");
+    CLI_ENTRY(kMod, "ORACloseCursor");
     return ORAFreeStmt(pStmt, SQL_CLOSE);
 }
 

@@ -205,7 +205,7 @@ int ORATablesDescribe(CLIStmtRec* pStmt)
 
 int ORAGetTablePriv(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORAGetTablePriv");
+    CLI_CALLED(kMod, "ORAGetTablePriv");
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
     CLIDescItem* pApp = AppItem(pStmt, 4);
     if (pApp == nullptr) return 0;
@@ -231,7 +231,7 @@ int ORAGetTablePriv(CLIStmtRec* pStmt)
     const CLIDbc* pDbc = pStmt->parent;
     const std::string user = pDbc != nullptr ? std::string(pDbc->usrname, strnlen(pDbc->usrname, sizeof pDbc->usrname))
                                              : std::string();
-    ORA_TRACE_S(kMod, "vcGrantee", vcGrantee);
+    CLI_TRACE_S(kMod, "vcGrantee", vcGrantee);
     const std::string grantee(vcGrantee, static_cast<size_t>(cbGrantee));
     if (grantee != "PUBLIC" && grantee != user) {
         ORASetNullData(pApp);
@@ -244,7 +244,7 @@ int ORAGetTablePriv(CLIStmtRec* pStmt)
         const char c = vcFirst[0];
         vcPriv[i] = c == 'Y' || c == 'A' || c == 'G' ? kPrivLetters[i].cLetter : '-';
     }
-    ORA_TRACE_S(kMod, "vcPriv", vcPriv);
+    CLI_TRACE_S(kMod, "vcPriv", vcPriv);
     int16_t* pInd = pRows[SEL_ALTER].pInd != nullptr ? &pRows[SEL_ALTER].pInd[iRow] : nullptr;
     ORowData tmp;
     ORASetTempRowData(&tmp, ORART_CHAR, ORART_CHAR, vcPriv, 7, 0, pInd);
@@ -253,15 +253,15 @@ int ORAGetTablePriv(CLIStmtRec* pStmt)
 
 int ORASetTablesAppRow(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORASetTablesAppRow");
+    CLI_CALLED(kMod, "ORASetTablesAppRow");
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
     return ORACatSetAppRow(pStmt, ORA_TABLES_RESULT, DeliverColumn);
 }
 
 int ORAGetTablesData(CLIStmtRec* pStmt, int16_t iCol)
 {
-    ORA_CALLED(kMod, "ORAGetTablesData");
-    ORA_TRACE_L(kMod, "iCol", iCol);
+    CLI_CALLED(kMod, "ORAGetTablesData");
+    CLI_TRACE_L(kMod, "iCol", iCol);
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr || iCol < 0 || iCol >= ORA_TABLES_RESULT) return 0;
     CLIDescItem* pApp = AppItem(pStmt, iCol);
     if (pApp == nullptr) return 0;
@@ -272,17 +272,17 @@ SQLRETURN ORATables(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, S
                     SQLSMALLINT cbSchema, SQLCHAR* vcTable, SQLSMALLINT cbTable, SQLCHAR* vcTableType,
                     SQLSMALLINT cbTableType)
 {
-    ORA_ENTRY(kMod, "ORATables");
-    ORA_TRACE_P(kMod, "pStmt", pHead);
+    CLI_ENTRY(kMod, "ORATables");
+    CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     const bool fPriv = pStmt->pORAStmt == nullptr || (pStmt->pORAStmt->fOpt & ORA_STMT_OPT_PRIVILEGE) != 0;
     if (fTraceOn) {
-        ORA_TRACE_S(kMod, "vcCatalog", TraceArg(vcCatalog, cbCatalog).c_str());
-        ORA_TRACE_S(kMod, "vcSchema", TraceArg(vcSchema, cbSchema).c_str());
-        ORA_TRACE_S(kMod, "vcTable", TraceArg(vcTable, cbTable).c_str());
-        ORA_TRACE_S(kMod, "vcTableType", TraceArg(vcTableType, cbTableType).c_str());
-        ORA_TRACE_L(kMod, "fPriv", fPriv ? 1 : 0);
+        CLI_TRACE_S(kMod, "vcCatalog", TraceArg(vcCatalog, cbCatalog).c_str());
+        CLI_TRACE_S(kMod, "vcSchema", TraceArg(vcSchema, cbSchema).c_str());
+        CLI_TRACE_S(kMod, "vcTable", TraceArg(vcTable, cbTable).c_str());
+        CLI_TRACE_S(kMod, "vcTableType", TraceArg(vcTableType, cbTableType).c_str());
+        CLI_TRACE_L(kMod, "fPriv", fPriv ? 1 : 0);
     }
     ORACatLists lists;
     if (ORACatMakeLists(pStmt, cbCatalog, vcSchema, cbSchema, vcTable, cbTable, vcTableType, cbTableType,
@@ -291,7 +291,7 @@ SQLRETURN ORATables(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, S
 
     ORASqlText sql;
     if (ORATablesText(&lists, fPriv ? ORA_TABLES_PRIV : ORA_TABLES_PLAIN, &sql) != 0) {
-        ORA_TRACE(kMod, "statement too long");
+        CLI_TRACE(kMod, "statement too long");
         return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
     if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {

@@ -10,8 +10,8 @@ int ORACloseCur(CLIStmtRec* pStmt)
     // The area starts clean, before the first line, whatever runs after it.
     struct sqlca ca;
     ORAClearCa(&ca);
-    ORA_CALLED(ORAEngMod(), "ORACloseCur");
-    ORA_TRACE_P(ORAEngMod(), "pStmt", pStmt);
+    CLI_CALLED(ORAEngMod(), "ORACloseCur");
+    CLI_TRACE_P(ORAEngMod(), "pStmt", pStmt);
     if (pStmt == nullptr) return 0;
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_CLOSE);

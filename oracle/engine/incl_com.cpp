@@ -14,7 +14,7 @@ void ResetStatements(CLIDbc* pDbc)
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
         if (p == nullptr) continue;
-        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
         CLIStmtRec* pStmt = StmtRec(p);
         if (ORAStmt* pOStmt = pStmt->pORAStmt; pOStmt != nullptr) {
             pOStmt->pRowsFetched = nullptr;
@@ -37,9 +37,9 @@ extern "C" {
 
 SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
 {
-    ORA_ENTRY(ORAEngMod(), "ORATransact");
-    ORA_TRACE_P(ORAEngMod(), "pDbc", pDbc);
-    ORA_TRACE_L(ORAEngMod(), "fType", fType);
+    CLI_ENTRY(ORAEngMod(), "ORATransact");
+    CLI_TRACE_P(ORAEngMod(), "pDbc", pDbc);
+    CLI_TRACE_L(ORAEngMod(), "fType", fType);
     if (pDbc == nullptr) return SQL_ERROR;
     const auto uType = static_cast<uint16_t>(fType);
     if (uType > SQL_ROLLBACK_KEEP) return SQL_SUCCESS;
@@ -54,11 +54,11 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
     // The transaction manager alone ends the work of its connections.
     const bool fRun = !ORAIsXaConn(f.pOraDbc);
     if (uType == SQL_ROLLBACK || uType == SQL_ROLLBACK_KEEP) {
-        ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
+        CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***");
         if (fRun) orart_rollback(f.pCtx, &ca, ORAAtName(&f), 0);
     } else {
-        ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
+        CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
         if (fRun) orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
     }
@@ -72,7 +72,7 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
 
 SQLRETURN ORACancel(CLIStmt* pStmt)
 {
-    ORA_ENTRY(ORAEngMod(), "ORACancel");
+    CLI_ENTRY(ORAEngMod(), "ORACancel");
     if (pStmt == nullptr) return SQL_ERROR;
     return cli::Fail(pStmt, cli::ERR_CANCEL_DENIED);
 }

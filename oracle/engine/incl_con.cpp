@@ -36,10 +36,10 @@ struct Secret {
 void TraceRelease(const OraFrame* f, bool fCommit)
 {
     if (fCommit)
-        ORA_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK RELEASE; ***"
+        CLI_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK RELEASE; ***"
                                           : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK RELEASE; ***");
     else
-        ORA_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
+        CLI_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
                                           : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
 }
 
@@ -63,7 +63,7 @@ void EndSession(OraFrame* f, bool fCommit, struct sqlca* pCa, OraTextId iHead)
     if ((fFlags & ORA_ENG_CONTEXTS) != 0) {
         struct sqlca caFree;
         ORAClearCa(&caFree);
-        ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
+        CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
         orart_context_free(&caFree, &f->pCtx);
         if (pCa->sqlcode >= 0 && caFree.sqlcode < 0) *pCa = caFree;
         ORASetContext(f->pDbc, nullptr);
@@ -124,9 +124,9 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
             pFound = static_cast<DbcInfo*>(p->dbcinfo);
             break;
         }
-        ORA_TRACE_L(ORAEngMod(), "pWrkEnv->cChld", pWrkEnv->cChld);
+        CLI_TRACE_L(ORAEngMod(), "pWrkEnv->cChld", pWrkEnv->cChld);
     }
-    ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+    CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
     if (pFound != nullptr) {
         pOraDbc->cDimMax = pFound->cDimMax;
         pOraDbc->cPrmMax = pFound->cPrmMax;
@@ -136,7 +136,7 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
         const char* vcDbType = "";
         if (pWrkEnv != nullptr && pDbc->dbmsid >= 0 && pDbc->dbmsid < CLI_MAX_DBMS)
             vcDbType = pWrkEnv->pDbInfo[pDbc->dbmsid].vcDbName;
-        ORA_TRACE_S(ORAEngMod(), "vcDbType", vcDbType);
+        CLI_TRACE_S(ORAEngMod(), "vcDbType", vcDbType);
         // Three settings from the same registry and INI files: each file is read once.
         pf::FileSnapshot files;
         pOraDbc->cDimMax = GetSelectSiz(vcDbType, &files);
@@ -144,8 +144,8 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
         ORASetDbcOpt(pOraDbc, vcDbType, &files);
         if (pOraDbc->cDimMax < 0) pOraDbc->cDimMax = 1;
     }
-    ORA_TRACE_L(ORAEngMod(), "pOraDbc->cDimMax", pOraDbc->cDimMax);
-    ORA_TRACE_L(ORAEngMod(), "pOraDbc->cPrmMax", pOraDbc->cPrmMax);
+    CLI_TRACE_L(ORAEngMod(), "pOraDbc->cDimMax", pOraDbc->cDimMax);
+    CLI_TRACE_L(ORAEngMod(), "pOraDbc->cPrmMax", pOraDbc->cPrmMax);
 }
 
 void FreeDescriptors(DbcInfo* pOraDbc, sql_context pCtx)
@@ -160,7 +160,7 @@ void FreeDescriptors(DbcInfo* pOraDbc, sql_context pCtx)
 // open are closed and the transaction is committed, as a disconnect would.
 int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
 {
-    ORA_CALLED(ORAEngMod(), "ORAEndTranForPool");
+    CLI_CALLED(ORAEngMod(), "ORAEndTranForPool");
     if (pDbc == nullptr || pDbc->dbcinfo != pOraDbc) return -1;
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
@@ -170,7 +170,7 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
     }
     OraFrame f;
     ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_POOL);
-    ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
+    CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
                                      : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
     struct sqlca ca;
     ORAClearCa(&ca);
@@ -184,8 +184,8 @@ extern "C" {
 
 SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
 {
-    ORA_ENTRY(ORAEngMod(), "ORAConnect");
-    ORA_TRACE_P(ORAEngMod(), "pDbc", pDbc);
+    CLI_ENTRY(ORAEngMod(), "ORAConnect");
+    CLI_TRACE_P(ORAEngMod(), "pDbc", pDbc);
     if (pDbc == nullptr) return SQL_ERROR;
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
     if (pOraDbc == nullptr) {
@@ -222,13 +222,13 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
         cbPass != 0 ? std::string(vcUser) + "/" + cli::kPasswordMask : std::string(vcLogin);
     const bool fLoginLines = (pEng->fFlags & ORA_ENG_LOGIN_LINES) != 0;
 
-    ORA_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
-    ORA_TRACE_S(ORAEngMod(), "usrname.arr", vcUser);
+    CLI_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
+    CLI_TRACE_S(ORAEngMod(), "usrname.arr", vcUser);
     if (fLoginLines) {
-        ORA_TRACE_S(ORAEngMod(), "passwd.arr", cli::kPasswordMask);
-        ORA_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
+        CLI_TRACE_S(ORAEngMod(), "passwd.arr", cli::kPasswordMask);
+        CLI_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
     }
-    ORA_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
+    CLI_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
 
     // An XA connection is the transaction manager's connection of the server text:
     // the text names it, whole (a cut name could reach another resource).
@@ -247,7 +247,7 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     struct sqlca ca;
     ORAClearCa(&ca);
     if (fXa) {
-        ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
+        CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
         // The manager's account serves the connection: a caller naming an account
         // must name that one and pass its login check; nothing is kept otherwise.
         if (cbUser != 0 || cbPass != 0) {
@@ -265,12 +265,12 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     if (!fPooled) {
         if ((pEng->fFlags & ORA_ENG_CONTEXTS) != 0) {
             if (g_fThreadsOff) {
-                ORA_TRACE(ORAEngMod(), "*** EXEC SQL ENABLE THREADS; ***");
+                CLI_TRACE(ORAEngMod(), "*** EXEC SQL ENABLE THREADS; ***");
                 orart_enable_threads(&ca);
                 if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
                 g_fThreadsOff = false;
             }
-            ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT ALLOCATE :pCtx; ***");
+            CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT ALLOCATE :pCtx; ***");
             sql_context pCtx = nullptr;
             orart_context_allocate(&ca, &pCtx);
             if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
@@ -278,32 +278,32 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
             f.pCtx = pCtx;
         }
         if ((pEng->fFlags & ORA_ENG_CONNECT) != 0 && !fXa) {
-            if (fLoginLines) ORA_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
+            if (fLoginLines) CLI_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
             if (f.a_sbiDbId == 0 && dbstring.empty()) {
-                ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass; ***");
+                CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass; ***");
                 orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, nullptr, nullptr);
             } else if (f.a_sbiDbId == 0) {
                 // The default connection of an entry with only a system id: without its
                 // text it would reach whatever database the default one is.
-                if (fLoginLines) ORA_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
-                ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass USING :dbstring; ***");
+                if (fLoginLines) CLI_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
+                CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass USING :dbstring; ***");
                 orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, nullptr, dbstring.c_str());
             } else {
                 if (fLoginLines) {
-                    ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
-                    ORA_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
+                    CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
+                    CLI_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
                 }
-                ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
+                CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
                 orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, ORAAtName(&f), dbstring.c_str());
             }
             if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
         }
         if ((pEng->fFlags & ORA_ENG_CONNECT) != 0) {
             if (fLoginLines) {
-                if (f.a_sbiDbId != 0) ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
-                ORA_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
+                if (f.a_sbiDbId != 0) CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
+                CLI_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
             }
-            ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
+            CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
                                              : "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***");
             orart_execute_immediate(f.pCtx, &ca, ORAAtName(&f), kAltSession);
             if (ca.sqlcode < 0 && (pOraDbc->fOpt & ORA_OPT_XA) == 0) return FailConnect(&f, &ca, false);
@@ -319,7 +319,7 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
     }
 
     SetLimits(pDbc, pOraDbc);
-    ORA_TRACE(ORAEngMod(), "Call. SQLSQLDAAlloc()");
+    CLI_TRACE(ORAEngMod(), "Call. SQLSQLDAAlloc()");
     pOraDbc->bdp = orart_sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 8);
     pOraDbc->sdp = orart_sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 0);
     pOraDbc->uSdpNames = 0;  // new descriptors hold no statement's fill
@@ -341,8 +341,8 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
 
 SQLRETURN ORADisconnect(CLIDbc* pDbc)
 {
-    ORA_ENTRY(ORAEngMod(), "ORADisconnect");
-    ORA_TRACE_P(ORAEngMod(), "pDbc", pDbc);
+    CLI_ENTRY(ORAEngMod(), "ORADisconnect");
+    CLI_TRACE_P(ORAEngMod(), "pDbc", pDbc);
     if (pDbc == nullptr) return SQL_ERROR;
     auto* pOraDbc = static_cast<DbcInfo*>(pDbc->dbcinfo);
     SQLRETURN rc = SQL_SUCCESS;
@@ -351,7 +351,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
         const uint32_t fFlags = ORAGetEngine()->fFlags;
         OraFrame f;
         ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_DISCONNECT);
-        ORA_TRACE(ORAEngMod(), "Call. SQLSQLDAFree()");
+        CLI_TRACE(ORAEngMod(), "Call. SQLSQLDAFree()");
         FreeDescriptors(pOraDbc, f.pCtx);
         pOraDbc->fOpt &= ~ORA_OPT_POOLED;
 
@@ -374,7 +374,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
         if (p == nullptr) continue;
-        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
         ORAFreeStmtRec(StmtRec(p));
     }
     CLIFreeMemory(pDbc->pStmtLst);
@@ -395,7 +395,7 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
 
 void ORAFreeContext(DbcInfo* pOraDbc)
 {
-    ORA_CALLED(ORAEngMod(), "ORAFreeContext");
+    CLI_CALLED(ORAEngMod(), "ORAFreeContext");
     if (pOraDbc == nullptr || pOraDbc->context == nullptr) return;
     if (ORAProcessExiting()) {
         // Past the exit handler the run time's objects may be gone; the end of the
@@ -405,7 +405,7 @@ void ORAFreeContext(DbcInfo* pOraDbc)
     }
     struct sqlca ca;
     ORAClearCa(&ca);
-    ORA_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
+    CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
     sql_context pCtx = pOraDbc->context;
     orart_context_free(&ca, &pCtx);
     pOraDbc->context = nullptr;
@@ -413,7 +413,7 @@ void ORAFreeContext(DbcInfo* pOraDbc)
 
 void ORAEndPooledSession(DbcInfo* pOraDbc)
 {
-    ORA_CALLED(ORAEngMod(), "ORAEndPooledSession");
+    CLI_CALLED(ORAEngMod(), "ORAEndPooledSession");
     if (pOraDbc == nullptr) return;
     const uint32_t fFlags = ORAGetEngine()->fFlags;
     if ((fFlags & ORA_ENG_CONTEXTS) != 0) {
@@ -425,24 +425,24 @@ void ORAEndPooledSession(DbcInfo* pOraDbc)
     // free for the next connection only once the name is.
     struct sqlca ca;
     ORAClearCa(&ca);
-    ORA_TRACE_L(ORAEngMod(), "a_sbiDbId", pOraDbc->iConId);
-    ORA_TRACE(ORAEngMod(), pOraDbc->iConId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
+    CLI_TRACE_L(ORAEngMod(), "a_sbiDbId", pOraDbc->iConId);
+    CLI_TRACE(ORAEngMod(), pOraDbc->iConId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
                                               : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
     orart_rollback(pOraDbc->context, &ca, pOraDbc->iConId > 0 ? pOraDbc->dbname : nullptr, 1);
 }
 
 void ORAFreeStmtRec(CLIStmtRec* pStmt)
 {
-    ORA_TRACE_P(ORAEngMod(), "pStmt", pStmt);
+    CLI_TRACE_P(ORAEngMod(), "pStmt", pStmt);
     if (pStmt == nullptr) return;
     ORAStmt* pOStmt = pStmt->pORAStmt;
-    ORA_TRACE_P(ORAEngMod(), "pORAStmt", pOStmt);
+    CLI_TRACE_P(ORAEngMod(), "pORAStmt", pOStmt);
     if (pOStmt != nullptr) {
         ORowBuf& v = pOStmt->vRow;
         for (int16_t cRow = 0; v.pORowData != nullptr && cRow < v.cDaMax; ++cRow) {
             if (v.pORowData[cRow].fFree == ORA_ROW_FREE) continue;
-            ORA_TRACE(ORAEngMod(), "Call. CLIFreeMemory");
-            ORA_TRACE_L(ORAEngMod(), "cRow", cRow);
+            CLI_TRACE(ORAEngMod(), "Call. CLIFreeMemory");
+            CLI_TRACE_L(ORAEngMod(), "cRow", cRow);
             ORAFreeRowData(&v.pORowData[cRow]);
         }
         CLIFreeMemory(v.pORowData);
@@ -461,7 +461,7 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt)
         for (int16_t i = 0; i < pStmt->impRow.cDescMax; ++i) CLIFreeMemory(pStmt->impRow.pDescItem[i].vcColName);
     }
     CLIFreeMemory(pStmt->impRow.pDescItem);
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
     CLIFreeMemory(pStmt->vcSqlStmt);
 
     CLIDbc* pDbc = pStmt->parent;

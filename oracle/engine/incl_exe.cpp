@@ -53,8 +53,8 @@ SaveRec* MakeSaveRecs(SQLDA* bdp)
         if (bdp->I[cCnt] == nullptr || bdp->I[cCnt][0] == -1 || L <= 0 || bdp->V[cCnt] == nullptr) continue;
         if (T != ORART_VARCHAR2 && T != ORART_CHAR && T != ORART_RAW) continue;
         if (L > kPrefixMax) continue;
-        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
-        ORA_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", T);
+        CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        CLI_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", T);
         auto* pBuf = static_cast<char*>(CLIGetMemory(static_cast<size_t>(L) + 2));
         if (pBuf == nullptr) break;  // the rest keep their types
         const auto cbPrefix = static_cast<uint16_t>(L);
@@ -64,8 +64,8 @@ SaveRec* MakeSaveRecs(SQLDA* bdp)
         bdp->L[cCnt] = L + 2;
         bdp->V[cCnt] = pBuf;
         bdp->T[cCnt] = static_cast<int16_t>(T == ORART_RAW ? ORART_VARRAW : ORART_VARCHAR);
-        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
-        ORA_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", bdp->T[cCnt]);
+        CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        CLI_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", bdp->T[cCnt]);
     }
     return pSave;
 }
@@ -85,8 +85,8 @@ void CopyBack(CLIStmtRec* pStmt, SQLDA* bdp, SaveRec* pSave)
     for (int32_t cCnt = 0; cCnt < cPar; ++cCnt) {
         CLIDescItem& app = pStmt->appParam.pDescItem[cCnt];
         const int16_t T = bdp->T[cCnt];
-        ORA_TRACE_L(ORAEngMod(), "cCnt", cCnt);
-        ORA_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", T);
+        CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        CLI_TRACE_L(ORAEngMod(), "bdp->T[cCnt]", T);
         const bool fNull = bdp->I[cCnt] != nullptr && bdp->I[cCnt][0] == -1;
         if ((T == ORART_VARCHAR || T == ORART_VARRAW) && pSave != nullptr && pSave[cCnt].pBuf != nullptr) {
             uint16_t cbOut = 0;
@@ -166,8 +166,8 @@ SQLRETURN Executed(CLIStmtRec* pStmt, uint64_t uStamp)
 // Statements without a result set (kinds 1 and 5).
 SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
 {
-    ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
-    ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    CLI_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
+    CLI_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const int32_t cPar = bdp->F;
     SaveRec* pSave = pStmt->kind == CLI_KIND_PLSQL && pStmt->appParam.cDesc > 0 ? MakeSaveRecs(bdp) : nullptr;
 
@@ -192,7 +192,7 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
         OraFrame f;
         ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT, !fXa);
         if (!fXa) {
-            ORA_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
+            CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
             struct sqlca caCommit;
             ORAClearCa(&caCommit);
             orart_commit(f.pCtx, &caCommit, ORAAtName(&f), 0);
@@ -237,8 +237,8 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     SQLDA* sdp = pOraDbc->sdp;
     sdp->N = pOraDbc->cPrmMax;
     if (fTraceOn) {  // one test of the switch for both lines
-        ORA_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
-        ORA_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
+        CLI_TRACE_S(ORAEngMod(), "pStmt->vcCurName", pStmt->vcCurName);
+        CLI_TRACE_L(ORAEngMod(), "sdp->N", sdp->N);
     }
     if (fSame != 0 && pOStmt->fExecLongWay == 0) {
         // The kept list and the row buffer made of it in one pass (trace off: no lines between).
@@ -254,7 +254,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
         ORADropRowSteps(pOStmt);
         return SQL_ERROR;
     }
-    ORA_TRACE_L(ORAEngMod(), "sdp->F", sdp->F);
+    CLI_TRACE_L(ORAEngMod(), "sdp->F", sdp->F);
     if (sdp->F < 0) {
         ORADropRowSteps(pOStmt);
         char arg[16];
@@ -287,7 +287,7 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
 {
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_EXECUTE);
-    ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+    CLI_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const bool fDesc = pStmt->appParam.cDesc != 0;
     const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_EXECUTE_DESC : ORA_TXT_EXECUTE);
     if (iCurId == ORA_SLOT_REFUSED) return -1;
@@ -305,8 +305,8 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
 PF_HOT SQLRETURN ORAExecute(CLIStmt* pHead)
 {
     if (fTraceOn) {  // one test of the switch for both lines
-        ORA_ENTRY(ORAEngMod(), "ORAExecute");
-        ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+        CLI_ENTRY(ORAEngMod(), "ORAExecute");
+        CLI_TRACE_P(ORAEngMod(), "pStmt", pHead);
     }
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
@@ -321,10 +321,10 @@ PF_HOT SQLRETURN ORAExecute(CLIStmt* pHead)
 
 SQLRETURN ORAExecDirect(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 {
-    ORA_ENTRY(ORAEngMod(), "ORAExecDirect");
-    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
-    ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
+    CLI_ENTRY(ORAEngMod(), "ORAExecDirect");
+    CLI_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(reinterpret_cast<const char*>(vcSqlStr), cbSqlStr).c_str());
+    CLI_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     if (pHead == nullptr) return SQL_ERROR;
     const SQLRETURN rcPrepare = ORAPrepare(pHead, vcSqlStr, cbSqlStr);
     if (rcPrepare == SQL_ERROR) return SQL_ERROR;

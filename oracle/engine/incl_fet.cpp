@@ -25,7 +25,7 @@ SQLRETURN Result(int rc)
 // the end brings no rows, and the buffer still holds the last batch.
 SQLRETURN NoData(ORowBuf& v)
 {
-    ORA_TRACE(ORAEngMod(), "SQL_NO_DATA");
+    CLI_TRACE(ORAEngMod(), "SQL_NO_DATA");
     v.fNoData = 1;
     v.iFetPos = -1;
     return SQL_NO_DATA_FOUND;
@@ -40,9 +40,9 @@ void PointAtRowBuffer(ORowBuf& v, SQLDA* sdp, int16_t cItem)
         sdp->L[cRow] = r.cbLen;
         sdp->I[cRow] = r.pInd;
         sdp->T[cRow] = r.fBuffType;
-        ORA_TRACE_L(ORAEngMod(), "cRow", cRow);
-        ORA_TRACE_L(ORAEngMod(), "sdp->L[cRow]", sdp->L[cRow]);
-        ORA_TRACE_L(ORAEngMod(), "sdp->T[cRow]", sdp->T[cRow]);
+        CLI_TRACE_L(ORAEngMod(), "cRow", cRow);
+        CLI_TRACE_L(ORAEngMod(), "sdp->L[cRow]", sdp->L[cRow]);
+        CLI_TRACE_L(ORAEngMod(), "sdp->T[cRow]", sdp->T[cRow]);
     }
     sdp->N = cItem;
 }
@@ -109,8 +109,8 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
         }
     }
     if (fTrace) {
-        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
-        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
+        CLI_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
+        CLI_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
     }
     return rc;
 }
@@ -231,14 +231,14 @@ PF_HOT SQLRETURN ORAFetch(CLIStmt* pHead)
     // One read of the trace switch for the call's own tests: a loop fetches every row.
     const bool fTrace = fTraceOn;
     if (fTrace) {
-        ORA_ENTRY(ORAEngMod(), "ORAFetch");
-        ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+        CLI_ENTRY(ORAEngMod(), "ORAFetch");
+        CLI_TRACE_P(ORAEngMod(), "pStmt", pHead);
     }
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     if (fTrace) {
-        ORA_TRACE_L(ORAEngMod(), "pStmt->curstate", pStmt->curstate);
-        ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
+        CLI_TRACE_L(ORAEngMod(), "pStmt->curstate", pStmt->curstate);
+        CLI_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
     }
     if ((pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING) || pStmt->kind < CLI_KIND_SELECT ||
         pStmt->kind > CLI_KIND_COLUMNS) {
@@ -290,23 +290,23 @@ PF_HOT SQLRETURN ORAFetch(CLIStmt* pHead)
         PointAtRowBuffer(v, sdp, CatalogueItems());
     }
     if (fTrace) {
-        ORA_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
-        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
-        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelDim", v.cSelDim);
-        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
-        ORA_TRACE_L(ORAEngMod(), "pOStmt->vRow.iFetPos", v.iFetPos);
+        CLI_TRACE_L(ORAEngMod(), "pOStmt->iRowNum", pOStmt->iRowNum);
+        CLI_TRACE_L(ORAEngMod(), "pOStmt->vRow.iSelPos", v.iSelPos);
+        CLI_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelDim", v.cSelDim);
+        CLI_TRACE_L(ORAEngMod(), "pOStmt->vRow.cSelData", v.cSelData);
+        CLI_TRACE_L(ORAEngMod(), "pOStmt->vRow.iFetPos", v.iFetPos);
     }
 
     if (v.iSelPos != 0 && !fRowSet) return Result(ServeRow(pStmt, v, fTrace));
     if (v.cSelData != 0 && v.cSelData != v.cSelDim) {
         // The short last batch is served whole.
         v.cSelData = 0;
-        ORA_TRACE(ORAEngMod(), "goto sqlnotfound;");
+        CLI_TRACE(ORAEngMod(), "goto sqlnotfound;");
         return NoData(v);
     }
 
     const uint32_t cSelSiz = fRowSet ? static_cast<uint32_t>(pOStmt->iRowNum) : static_cast<uint32_t>(v.cSelDim);
-    ORA_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
+    CLI_TRACE_L(ORAEngMod(), "cSelSiz", cSelSiz);
     if (pStmt->kind != CLI_KIND_SELECT) ClearTextBuffers(v, CatalogueItems());
     return AfterFetch(pStmt, v, ca, FetchCur(pStmt, sdp, cSelSiz, &ca, !fTrace, pOraDbc), cSelSiz, fRowSet, fTrace);
 }

@@ -71,9 +71,9 @@ void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 void ORATraceHead(const OraFrame* f, OraTextId iSccsId)
 {
     if (!fTraceOn || ORAText(iSccsId) == nullptr) return;
-    ORA_TRACE_S(ORAEngMod(), "sccsid", ORAText(iSccsId));
-    ORA_TRACE_L(ORAEngMod(), "a_sbiDbId", f->a_sbiDbId);
-    ORA_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
+    CLI_TRACE_S(ORAEngMod(), "sccsid", ORAText(iSccsId));
+    CLI_TRACE_L(ORAEngMod(), "a_sbiDbId", f->a_sbiDbId);
+    CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
 }
 
 void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
@@ -85,7 +85,7 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
     const char cFamily = f->a_sbiDbId == 0 ? '0' : '1';
     char vcLine[128];
     std::snprintf(vcLine, sizeof vcLine, vcFormat, cFamily, iCurId, cFamily, iCurId);
-    ORA_TRACE(ORAEngMod(), vcLine);
+    CLI_TRACE(ORAEngMod(), vcLine);
 }
 
 int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)

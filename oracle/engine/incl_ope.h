@@ -26,7 +26,7 @@ inline bool ORAOpenStamps()
     const bool fTrace = fTraceOn;
     if (fTrace) {  // the parameter count's line goes between the frame's and the slot's
         ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_OPEN);
-        ORA_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
+        CLI_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
         iCurId = ORASelectSlot(&f, pStmt, iLine);
     } else {
         iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_OPEN, iLine);  // one call: every execute of a query

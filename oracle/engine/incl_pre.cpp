@@ -59,13 +59,13 @@ extern "C" {
 
 SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 {
-    ORA_ENTRY(ORAEngMod(), "ORAPrepare");
-    ORA_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    CLI_ENTRY(ORAEngMod(), "ORAPrepare");
+    CLI_TRACE_P(ORAEngMod(), "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     const char* vcSql = reinterpret_cast<const char*>(vcSqlStr);
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(vcSql, cbSqlStr).c_str());
-    ORA_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
+    if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(vcSql, cbSqlStr).c_str());
+    CLI_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     CLIDbc* pDbc = pStmt->parent;
     auto* pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
     if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
@@ -103,7 +103,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
         std::memcpy(pStmt->vcSqlStmt, vcSql, static_cast<size_t>(cbSql));
         pStmt->vcSqlStmt[cbSql] = '\0';
     }
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
     if ((pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
         char* vcProtected = nullptr;
@@ -115,7 +115,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     }
 
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
-    if (fTraceOn) ORA_TRACE_S(ORAEngMod(), "sqlstr", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "sqlstr", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
     OraFrame f;
     ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_PREPARE);
@@ -131,7 +131,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     }
     pStmt->state = CLI_STMT_PREPARED;
     pStmt->kind = KindOf(pStmt->vcSqlStmt);
-    ORA_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
+    CLI_TRACE_L(ORAEngMod(), "pStmt->kind", pStmt->kind);
     if (pStmt->kind == CLI_KIND_ORDINARY && ca.sqlwarn[5] == 'W') {
         ORASetCompileWarning(pStmt);
         return SQL_SUCCESS_WITH_INFO;

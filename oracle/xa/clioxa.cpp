@@ -19,7 +19,7 @@ sql_context XaContext(CLIDbc* pDbc)
 {
     const auto* pOraDbc = pDbc != nullptr ? static_cast<const DbcInfo*>(pDbc->dbcinfo) : nullptr;
     if (ORAIsXaConn(pOraDbc)) {
-        ORA_TRACE(ORAEngMod(), "Call. xaoSvcCtx(a_sb1PDbName);");
+        CLI_TRACE(ORAEngMod(), "Call. xaoSvcCtx(a_sb1PDbName);");
         ORASetContext(pDbc, static_cast<sql_context>(xaoSvcCtx(pOraDbc->dbname)));
     } else {
         ORASetContext(pDbc, nullptr);

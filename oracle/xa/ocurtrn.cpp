@@ -35,14 +35,14 @@ extern "C" {
 
 void ORAInitCurByTrnHandle()
 {
-    ORA_TRACE(kMod, "----- ORAInitCurByTrnHandle start.");
+    CLI_TRACE(kMod, "----- ORAInitCurByTrnHandle start.");
     CurByTrnHandle = nullptr;
-    ORA_TRACE(kMod, "----- ORAInitCurByTrnHandle end.");
+    CLI_TRACE(kMod, "----- ORAInitCurByTrnHandle end.");
 }
 
 void ORATermCurByTrnHandle()
 {
-    ORA_TRACE(kMod, "----- ORATermCurByTrnHandle start.");
+    CLI_TRACE(kMod, "----- ORATermCurByTrnHandle start.");
     // Entries still held go with their nodes.
     for (listClass* p = CurByTrnHandle; p != nullptr; p = p->pNext) {
         CLIFreeMemory(p->pKey);
@@ -50,7 +50,7 @@ void ORATermCurByTrnHandle()
     }
     CLI_ListFree(CurByTrnHandle);
     CurByTrnHandle = nullptr;
-    ORA_TRACE(kMod, "----- ORATermCurByTrnHandle end.");
+    CLI_TRACE(kMod, "----- ORATermCurByTrnHandle end.");
 }
 
 int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
@@ -65,10 +65,10 @@ int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
     if (pOra->iCurId != -1) ORAReleaseTrnCur(pStmt);
 
     int16_t iTrnId = CLI_ListFindData(CurByTrnHandle, cbName, pName);
-    ORA_TRACE_L(kMod, "iTrnId", iTrnId);
+    CLI_TRACE_L(kMod, "iTrnId", iTrnId);
     if (iTrnId < 0) {
         iTrnId = CLI_ListGetFreeIndex(CurByTrnHandle);
-        ORA_TRACE_L(kMod, "iTrnId", iTrnId);
+        CLI_TRACE_L(kMod, "iTrnId", iTrnId);
         if (iTrnId < 0) return ORA_TRN_NO_ENTRY;
         // An empty name still needs a key block: a node without one is free.
         auto* pKey = static_cast<char*>(CLIGetMemory(cbName > 0 ? static_cast<size_t>(cbName) : 1));
@@ -92,8 +92,8 @@ int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
         pMap->fCur[i] = ORA_CUR_USED;
         pOra->iTrnId = iTrnId;
         pOra->iCurId = i;
-        ORA_TRACE_L(kMod, "pORAStmt->iTrnId", iTrnId);
-        ORA_TRACE_L(kMod, "pORAStmt->iCurId", i);
+        CLI_TRACE_L(kMod, "pORAStmt->iTrnId", iTrnId);
+        CLI_TRACE_L(kMod, "pORAStmt->iCurId", i);
         return i;
     }
     return ORA_TRN_FULL;
@@ -113,18 +113,18 @@ void ORAReleaseTrnCur(CLIStmtRec* pStmt)
     pMap->fCur[iCurId] = ORA_CUR_FREE;
     for (uint8_t f : pMap->fCur)
         if (f == ORA_CUR_USED) return;
-    ORA_TRACE(kMod, "Call. CLI_ListRemoveData");
-    ORA_TRACE_L(kMod, "iTrnId", iTrnId);
+    CLI_TRACE(kMod, "Call. CLI_ListRemoveData");
+    CLI_TRACE_L(kMod, "iTrnId", iTrnId);
     CLI_ListRemoveData(CurByTrnHandle, iTrnId);
 }
 
 int16_t ORASetCurByName(CLIStmtRec* pStmt, ORATrnNameGet pfnGet, ORATrnNameFree pfnFree)
 {
-    ORA_CALLED(kMod, "ORASetCurByTrn");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORASetCurByTrn");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     char* pName = nullptr;
     const int32_t cbName = pfnGet(&pName);
-    ORA_TRACE_L(kMod, "TrnsName_sz", cbName);
+    CLI_TRACE_L(kMod, "TrnsName_sz", cbName);
     const int16_t rc = ORATakeTrnCur(pStmt, pName, cbName);
     if (pName != nullptr) pfnFree(pName);
     return rc;
@@ -144,12 +144,12 @@ int16_t ORATakeTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
 
 void ORAResetCurByTrn(CLIStmtRec* pStmt)
 {
-    ORA_CALLED(kMod, "ORAResetCurByTrn");
-    ORA_TRACE_P(kMod, "pStmt", pStmt);
+    CLI_CALLED(kMod, "ORAResetCurByTrn");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
     if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
     std::lock_guard<std::mutex> lk(g_mxTable);
-    ORA_TRACE_L(kMod, "pORAStmt->iTrnId", pStmt->pORAStmt->iTrnId);
-    ORA_TRACE_L(kMod, "pORAStmt->iCurId", pStmt->pORAStmt->iCurId);
+    CLI_TRACE_L(kMod, "pORAStmt->iTrnId", pStmt->pORAStmt->iTrnId);
+    CLI_TRACE_L(kMod, "pORAStmt->iCurId", pStmt->pORAStmt->iCurId);
     ORAReleaseTrnCur(pStmt);
 }
 

@@ -33,9 +33,9 @@ struct OtsCall {
 
 void TraceEnv(const char* vcError, const FerriganEnv& env)
 {
-    ORA_TRACE(kMod, vcError);
-    ORA_TRACE_S(kMod, "env.name", env.name);
-    ORA_TRACE_L(kMod, "env.minor", env.minor);
+    CLI_TRACE(kMod, vcError);
+    CLI_TRACE_S(kMod, "env.name", env.name);
+    CLI_TRACE_L(kMod, "env.minor", env.minor);
 }
 
 int32_t Fallback(char** ppName)
@@ -61,8 +61,8 @@ int32_t OtsGetTransName(char** ppName)
     if (orb == nullptr) return Fallback(ppName);
 
     void* current = ferrigan_trn_current_create(orb, &env);
-    ORA_TRACE_P(kMod, "orb", orb);
-    ORA_TRACE_P(kMod, "current", current);
+    CLI_TRACE_P(kMod, "orb", orb);
+    CLI_TRACE_P(kMod, "current", current);
     if (current == nullptr) {
         TraceEnv("CosTransactions_Current_create error!", env);
         return Fallback(ppName);
@@ -74,7 +74,7 @@ int32_t OtsGetTransName(char** ppName)
         return Fallback(ppName);
     }
     *ppName = name;
-    ORA_TRACE_S(kMod, "*TransName", name);
+    CLI_TRACE_S(kMod, "*TransName", name);
     ferrigan_trn_current_release(current, &env);
     return static_cast<int32_t>(std::strlen(name));
 }

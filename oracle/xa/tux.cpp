@@ -20,13 +20,13 @@ void TraceName(const TXINFO& info, const char* pData, int32_t cbName)
 {
     char wk_data[TUX_NAME_MAX + 1] = {};
     std::memcpy(wk_data, pData, static_cast<size_t>(cbName));
-    ORA_TRACE_L(kMod, "txinfo.xid.gtrid_length", info.xid.gtrid_length);
-    ORA_TRACE_L(kMod, "txinfo.xid.bqual_length", info.xid.bqual_length);
-    ORA_TRACE_L(kMod, "length", cbName);
-    ORA_TRACE_S(kMod, "wk_data", wk_data);
+    CLI_TRACE_L(kMod, "txinfo.xid.gtrid_length", info.xid.gtrid_length);
+    CLI_TRACE_L(kMod, "txinfo.xid.bqual_length", info.xid.bqual_length);
+    CLI_TRACE_L(kMod, "length", cbName);
+    CLI_TRACE_S(kMod, "wk_data", wk_data);
     char hex_data[kHexMax + 3];
     ORAHexDump(wk_data, cbName, hex_data, kHexMax);
-    ORA_TRACE_S(kMod, "hex_data", hex_data);
+    CLI_TRACE_S(kMod, "hex_data", hex_data);
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ int32_t TuxGetTransName(char** ppName)
     const int status = tx_info(&info);
     // A negative gtrid length names nothing: as outside a transaction.
     if (status != XATM_TX_IN_TRANSACTION || info.xid.gtrid_length < 0) {
-        ORA_TRACE(kMod, "tx_info error!");
-        ORA_TRACE_L(kMod, "status", status);
+        CLI_TRACE(kMod, "tx_info error!");
+        CLI_TRACE_L(kMod, "status", status);
         std::memcpy(pName, DefaultTransName, sizeof DefaultTransName);
         return static_cast<int32_t>(std::strlen(pName));
     }

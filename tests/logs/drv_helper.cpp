@@ -23,17 +23,17 @@ static void Lines(const std::string& pw)
     // The attach lines are not guarded: they settle both switches.
     CLIWriteTrace("| %s:%06d | %s", "orafconf", __LINE__, "load... Multi Thread Dll.");
     CLIWriteSQLLog("| %s", "load... Multi Thread Dll.");
-    ORA_ENTRY("ostmt", "ORAFreeStmt");
-    ORA_TRACE_S("ostmt", "pStmt->vcCurName", static_cast<const char*>(nullptr));
-    ORA_TRACE_S("ostmt", "szSqlStr", "");
-    ORA_TRACE_L("ostmt", "fOption", 1);
+    CLI_ENTRY("ostmt", "ORAFreeStmt");
+    CLI_TRACE_S("ostmt", "pStmt->vcCurName", static_cast<const char*>(nullptr));
+    CLI_TRACE_S("ostmt", "szSqlStr", "");
+    CLI_TRACE_L("ostmt", "fOption", 1);
     std::string sql = "ALTER USER scott IDENTIFIED BY " + pw + " REPLACE " + pw;
     // Handed over unmasked: the writer masks it itself.
-    ORA_TRACE_S("ostmt", "szSqlStr", sql.c_str());
+    CLI_TRACE_S("ostmt", "szSqlStr", sql.c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(sql.c_str()).c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", sql.c_str());
     std::string connect = "connect scott/" + pw + "@sales";
-    ORA_TRACE_S("ostmt", "szSqlStr", connect.c_str());
+    CLI_TRACE_S("ostmt", "szSqlStr", connect.c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", connect.c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(nullptr).c_str());
     if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText("").c_str());
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
         // Both threads make their first call at once.
         std::mutex m;
         auto work = [&m] {
-            ORA_TRACE("othread", "one line");
+            CLI_TRACE("othread", "one line");
             if (fSqlLogOn) CLIWriteSQLLog("| %s", "one statement");
             std::lock_guard<std::mutex> lock(m);
             std::printf("tid=%d\n", static_cast<int>(gettid() & 0xffff));

@@ -4,7 +4,6 @@
 // each engine's build (engine_unit_tests, engine_unit_s_tests); the cases of one
 // engine only are skipped in the other.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "cliom.h"
 #include "engine_util.h"
 #include "oracle/conn_fixture.h"
+#include "support/logcapture.h"
 
 using namespace eng;
 
@@ -25,20 +25,8 @@ struct ConnectCall {
     std::string user, pass, at, usingText;
 };
 
-// The driver's objects trace from the library's load on, before main, and at its
-// unload after the test's statics are gone: the trace store is never destroyed, and the
-// lock is constant-initialised (ready before any constructor runs) with nothing to destroy.
+// The connect calls arrive from the session threads; the lock needs no constructor.
 constinit std::mutex g_mx;
-std::vector<std::string>& Trace()
-{
-    static auto* p = new std::vector<std::string>;
-    return *p;
-}
-std::vector<std::string>& SqlLog()
-{
-    static auto* p = new std::vector<std::string>;
-    return *p;
-}
 std::vector<ConnectCall> g_connects;
 int g_enableThreads = 0;
 int g_failCommit = 0;      // 1: the next COMMIT without RELEASE fails; 2: the next RELEASE reports an error
@@ -179,28 +167,6 @@ void __wrap_orart_enable_threads(sqlca* ca)
     __real_orart_enable_threads(ca);
 }
 
-// CLIWriteTrace has a C++ name.
-void __wrap_CLIWriteTrace(const char* fmt, ...)
-{
-    char line[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    std::lock_guard<std::mutex> lk(g_mx);
-    Trace().emplace_back(line);
-}
-
-void __wrap_CLIWriteSQLLog(const char* fmt, ...)
-{
-    char line[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    std::lock_guard<std::mutex> lk(g_mx);
-    SqlLog().emplace_back(line);
-}
 }  // extern "C"
 
 namespace {
@@ -218,10 +184,8 @@ char* GivePassword(char*)
 // The text of the trace lines from the given one on ("| module:line | " cut off).
 std::vector<std::string> TraceFrom(size_t i)
 {
-    std::lock_guard<std::mutex> lk(g_mx);
     std::vector<std::string> out;
-    for (; i < Trace().size(); ++i) {
-        const std::string& l = Trace()[i];
+    for (const std::string& l : tsup::Lines(tsup::Log::kTrace, i)) {
         const size_t at = l.find(" | ");
         out.push_back(at == std::string::npos ? l : l.substr(at + 3));
     }
@@ -322,7 +286,7 @@ TEST_F(EngineUnit, ConnectTextsAsTheRunTimeGetsThem)
         {{{"remotedbmsname", "host", 1}, {"systemid", "ORCL", 2}}, {"/", "", "named", "t:host:ORCL"}},
         {{}, {"/", "", "named", ""}},
     };
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     auto run = [&](const Case& c) {
         g_connects.clear();
         conn::Entry e(c.lines);
@@ -494,7 +458,7 @@ TEST_F(EngineUnit, FreeStmtTracesEveryOption)
             "pStmt->kind=" + std::to_string(q->kind) + "L",
             "pStmt->curstate=" + std::to_string(q->curstate) + "L",
         };
-        const size_t iTrace = Trace().size();
+        const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
         EXPECT_EQ(ORAFreeStmt(q, fOption), SQL_SUCCESS);
         fTraceOn = false;
         std::vector<std::string> got = TraceFrom(iTrace);
@@ -518,7 +482,7 @@ TEST_F(EngineUnit, FailedSessionStatementRollsBackUnlessXA)
     g_failSession = true;
     conn::Entry plain{{"username", "scott", 1}, {"password", kPassword, 2}};
     CLIDbc* p = NewDbc();
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     EXPECT_EQ(Connect(p, plain), SQL_ERROR);
     EXPECT_EQ(RowOf(p).native, -2248);
     EXPECT_EQ(RowOf(p).message, "ORA-02248: invalid option for ALTER SESSION");
@@ -541,7 +505,7 @@ TEST_F(EngineUnit, DescriptorThatCannotBeMadeFailsTheConnect)
     for (int iFail : {1, 2}) {
         g_failAlloc = iFail;
         CLIDbc* p = NewDbc();
-        const size_t iTrace = Trace().size();
+        const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
         EXPECT_EQ(Connect(p, e), SQL_ERROR) << iFail;
         EXPECT_EQ(RowOf(p).state, "HY001") << iFail;
         EXPECT_EQ(p->dbcinfo, nullptr);
@@ -560,7 +524,7 @@ TEST_F(EngineUnit, UndecodablePasswordFailsWithoutRunningAnything)
 {
     conn::Entry e{{"username", "scott", 1}, {"password", kPassword, 2}};
     CLIDbc* p = NewDbc();
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     EXPECT_EQ(Connect(p, e, NoText), SQL_ERROR);
     EXPECT_EQ(RowOf(p).state, "08001");
     EXPECT_EQ(RowOf(p).message, "password:The content of the entry is invalid.");
@@ -665,7 +629,7 @@ TEST_F(EngineUnit, RefusedConnectOfAPooledRecordEndsItsSession)
     ASSERT_EQ(Connect(p, pooled), SQL_SUCCESS) << Show(p);
     const int iId = ORAGetDbcId(p);
     ASSERT_EQ(ORADisconnect(p), SQL_SUCCESS) << Show(p);
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     EXPECT_EQ(Connect(p, pooled, NoText), SQL_ERROR);
     EXPECT_EQ(RowOf(p).state, "08001");
     EXPECT_EQ(p->dbcinfo, nullptr);
@@ -706,8 +670,7 @@ protected:
 TEST_F(SingleThreadUnit, LoadLineGoesToTraceAndSqlLog)
 {
     EXPECT_TRUE(Has(TraceFrom(0), "load... Single Thread Dll."));
-    std::lock_guard<std::mutex> lk(g_mx);
-    EXPECT_TRUE(Has(SqlLog(), "| load... Single Thread Dll."));
+    EXPECT_TRUE(Has(tsup::Lines(tsup::Log::kSqlLog), "| load... Single Thread Dll."));
 }
 
 // Keywords of the XA builds are unknown here; pools hold at most 17.
@@ -735,7 +698,7 @@ TEST_F(SingleThreadUnit, NamedConnectionTraceAndAutoCommit)
     ASSERT_EQ(Connect(NewDbc(), named, GivePassword), SQL_SUCCESS);
     ASSERT_EQ(Connect(NewDbc(), named, GivePassword), SQL_SUCCESS);
     CLIDbc* p = NewDbc();
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     char vcAuth[32];
     std::snprintf(vcAuth, sizeof vcAuth, "%s", kPassword);
     char vcUser[] = "scott";
@@ -757,7 +720,7 @@ TEST_F(SingleThreadUnit, NamedConnectionTraceAndAutoCommit)
                                      "union all select 3 from dual")),
               SQL_SUCCESS);
     conn::Rec(p)->fOpt |= ORA_OPT_AUTOCOMMIT;
-    const size_t iUpdate = Trace().size();
+    const size_t iUpdate = tsup::LineCount(tsup::Log::kTrace);
     CLIStmtRec* pUpd = Prepared(p, "update ac3 set n = n + 10");
     ASSERT_EQ(ORAExecute(pUpd), SQL_SUCCESS) << Show(pUpd);
     EXPECT_EQ(pUpd->sqlca.count, 3);
@@ -846,7 +809,7 @@ TEST_F(SingleThreadUnit, OpenWithParametersOnConnectionThree)
     ASSERT_EQ(ORABindParam(q, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &lo, &cbLo), SQL_SUCCESS);
     ASSERT_EQ(ORABindParam(q, 2, SQL_C_LONG, SQL_INTEGER, 5, 0, &hi, &cbHi), SQL_SUCCESS);
     g_slotCalls.clear();
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
     const std::vector<std::string> lines = TraceFrom(iTrace);
     const auto at = std::find(lines.begin(), lines.end(), "sccsid=@(#) incl_ope 02/12/12");
@@ -878,7 +841,7 @@ TEST_F(SingleThreadUnit, StatementWithoutSlotClosedByACommit)
     ASSERT_EQ(Connect(p, local), SQL_SUCCESS) << Show(p);
     SQLHSTMT h = nullptr;
     ASSERT_EQ(ORAAllocStmt(p, &h), SQL_SUCCESS);
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     ASSERT_EQ(ORATransact(p, SQL_COMMIT), SQL_SUCCESS) << Show(p);
     const std::vector<std::string> lines = TraceFrom(iTrace);
     const auto at = std::find(lines.begin(), lines.end(), "Called. ORACloseCur");
@@ -956,7 +919,7 @@ TEST_F(SingleThreadUnit, IdsWithoutSlotRunNothing)
             q->pORAStmt->iCurId = id.iCurId;
             pInfo->iConId = id.iConId;
             if (id.fNoRecord) p->dbcinfo = nullptr;
-            const size_t iTrace = Trace().size();
+            const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
             n = -7;
             EXPECT_EQ(c.fn(), c.rc);
             p->dbcinfo = pInfo;
@@ -992,7 +955,7 @@ TEST_F(SingleThreadUnit, TwentyThreeRowsInBatchesOfTen)
     ASSERT_EQ(ORAExecute(Prepared(p, "create table t23 (n number)")), SQL_SUCCESS);
     ASSERT_EQ(ORAExecute(Prepared(p, InsertNumbers("t23", 23).c_str())), SQL_SUCCESS);
     CLIStmtRec* q = Prepared(p, "select n from t23 order by n");
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
     ASSERT_EQ(q->pORAStmt->vRow.cSelDim, 10);
     int32_t n = 0;
@@ -1000,7 +963,7 @@ TEST_F(SingleThreadUnit, TwentyThreeRowsInBatchesOfTen)
     ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
     EXPECT_EQ(FetchAll(q, &n, 23), Range(1, 23));
     EXPECT_EQ(Calls("fetch"), 3u);
-    const size_t iEnd = Trace().size();
+    const size_t iEnd = tsup::LineCount(tsup::Log::kTrace);
     EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND);
     EXPECT_TRUE(InOrder(TraceFrom(iEnd), {"goto sqlnotfound;", "SQL_NO_DATA"}));
     EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND);
@@ -1099,7 +1062,7 @@ TEST_F(EngineUnit, QueryExecutedAgainTracesAsTheLongWay)
         char t[7];
         SQLINTEGER cbLo = 0, cbN = 0, cbT = 0;
         EXPECT_EQ(ORABindParam(q, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &lo, &cbLo), SQL_SUCCESS);
-        const size_t iTrace = Trace().size();
+        const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
         CLIStmtRec* other = nullptr;
         for (int32_t from : {1, 5, 2, 9, 3}) {
             lo = from;

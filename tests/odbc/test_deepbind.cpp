@@ -6,8 +6,9 @@
 
 #include <filesystem>
 
-#include "entries/entry_util.h"
-#include "test_util.h"
+#include "support/diag.h"
+#include "support/env.h"
+#include "support/files.h"
 
 namespace {
 

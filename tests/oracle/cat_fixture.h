@@ -18,7 +18,7 @@
 #include "orart.h"
 #include "orart_test_util.h"
 #include "orasqlda.h"
-#include "test_util.h"
+#include "support/env.h"
 
 namespace catfix {
 

@@ -1,19 +1,15 @@
-// Link-time stand-ins for the services the driver's common modules call, so the tests
-// see what the modules hand them. The test executable links with --wrap for each.
+// Link-time stand-ins for the engine's cursor calls the driver's common modules make,
+// so the tests see what the modules hand them (the test executable links with --wrap
+// for each); and the kit's lines, captured (support/logcapture.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "oracli.h"
+#include "support/logcapture.h"
 
 namespace seam {
-
-// Lines handed to the trace and SQL-log writers, from the library's load on.
-std::vector<std::string> TraceLines();
-std::vector<std::string> SqlLogLines();
-// Event-log texts.
-std::vector<std::string>& Events();
 
 // ORACloseCur: the result the next calls answer, and the statements it was called with.
 int& CloseCurResult();
@@ -26,6 +22,7 @@ struct ResetCall {
 };
 std::vector<ResetCall>& ResetCurIdCalls();
 
+// The calls seen and the events captured forgotten, the cursor close succeeding.
 void Reset();
 
 }  // namespace seam

@@ -83,7 +83,7 @@ protected:
         ORAResetDbcId(p);
         return false;
     }
-    std::vector<std::string> Events() { return seam::Events(); }
+    std::vector<std::string> Events() { return tsup::Lines(tsup::Log::kEvent); }
 };
 
 TEST_F(Pool, CreateKeepUpToTheSizeThenOverflow)

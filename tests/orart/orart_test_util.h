@@ -15,16 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace orart_test {
+#include "support/env.h"
+#include "support/files.h"
 
-inline std::string MakeTempDir()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orart-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    char* p = mkdtemp(buf.data());
-    return p ? std::string(p) : std::string();
-}
+namespace orart_test {
 
 inline std::string Msg(const sqlca& ca)
 {
@@ -97,23 +91,19 @@ struct Desc {
 // A fresh folder, its configuration and a default database with the account SCOTT/TIGER.
 class OraTest : public ::testing::Test {
 protected:
+    TempDir tmp_{"orart"};
+    ScopedEnv config_{"DBGATE_CONFIG_DIR", (tmp_ / "conf").c_str()};
+    ScopedEnv data_{"XDG_DATA_HOME", (tmp_ / "data").c_str()};
     std::string dir;
     sqlca ca{};
 
     void SetUp() override
     {
-        dir = MakeTempDir();
+        dir = tmp_.path();
         ASSERT_FALSE(dir.empty());
         std::filesystem::create_directories(dir + "/conf");
-        setenv("DBGATE_CONFIG_DIR", (dir + "/conf").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
         char msg[256];
         ASSERT_EQ(orart_create_database(nullptr, "scott", "tiger", 0, msg, sizeof msg), 0) << msg;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     void Connect(sql_context ctx = nullptr, const char* at = nullptr, const char* user = "SCOTT",

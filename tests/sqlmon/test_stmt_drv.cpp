@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "entries/entry_util.h"
 #include "smon.h"
-#include "test_util.h"
+#include "support/config.h"
 
 namespace {
 
@@ -31,8 +30,8 @@ protected:
     void SetUp() override
     {
         UseLinkedLibrary();
-        WriteFile(dir_ / "cfg/DBGATE_S.INI", "[TESTDB]\nCLIDRIVER=testdrv\n", 0644);
-        WriteFile(dir_ / "DBINITRC", "MONDB\ndbtype testdb\nusername mon\n&\n", 0600);
+        cfg_.Ini("DBGATE_S.INI", "[TESTDB]\nCLIDRIVER=testdrv\n");
+        cfg_.Entries("MONDB\ndbtype testdb\nusername mon\n&\n");
         ASSERT_EQ(SQLAllocEnv(&henv_), SQL_SUCCESS);
         ASSERT_EQ(SQLAllocConnect(henv_, &hdbc_), SQL_SUCCESS);
         ASSERT_EQ(SQLConnect(hdbc_, reinterpret_cast<SQLCHAR*>(const_cast<char*>("MONDB")), SQL_NTS, nullptr, 0,
@@ -89,11 +88,8 @@ protected:
         return rc;
     }
 
-    TempDir dir_;
-    std::string log_ = dir_ / "testdrv.log";
-    ScopedEnv lang_{"LC_ALL", "C"};
-    ScopedEnv rc_{"DBINITRC", (dir_ / "DBINITRC").c_str()};
-    ScopedEnv config_{"DBGATE_CONFIG_DIR", (dir_ / "cfg").c_str()};
+    tsup::PrivateConfig cfg_;
+    std::string log_ = cfg_.Path("testdrv.log");
     ScopedEnv logEnv_{"TESTDRV_LOG", log_.c_str()};
     ScopedEnv cols_{"TESTDRV_COLS", nullptr};
     SQLHENV henv_ = nullptr;

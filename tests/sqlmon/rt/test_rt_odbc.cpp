@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "entries/entry_util.h"
 #include "rt_util.h"
-#include "test_util.h"
+#include "support/env.h"
+#include "support/files.h"
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define SMONRT_WITH_DBGATE 1

@@ -140,6 +140,14 @@ DiagRow Diag(SQLHDBC hdbc, SQLHSTMT hstmt)
     return {rc, reinterpret_cast<char*>(state), native, reinterpret_cast<char*>(msg)};
 }
 
+std::string InfoText(SQLHDBC h, SQLUSMALLINT type, SQLSMALLINT cbMax, SQLRETURN* prc, SQLSMALLINT* pcb)
+{
+    char buf[300];
+    std::memset(buf, '#', sizeof buf);
+    *prc = Lib().SQLGetInfo(h, type, buf, cbMax, pcb);
+    return std::string(buf, strnlen(buf, sizeof buf));
+}
+
 std::string OdbcEntry(const std::string& name, const std::string& dsn, const std::string& user, const std::string& pw,
                       const std::string& more)
 {

@@ -100,6 +100,10 @@ inline TdbcEntry* Entry(SQLHDBC h) { return Info(h) != nullptr ? Info(h)->pEntry
 inline ODBCStmt* SEntry(SQLHSTMT h) { return StmtRec(static_cast<CLIStmt*>(h))->pODBCStmt; }
 inline SQLCHAR* Sql(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
 
+// A text answer of SQLGetInfo into a room of cbMax bytes; what lies past the
+// terminator, or past the room, is not part of it.
+std::string InfoText(SQLHDBC h, SQLUSMALLINT type, SQLSMALLINT cbMax, SQLRETURN* prc, SQLSMALLINT* pcb);
+
 // A DBINITRC entry of the ODBC kind.
 std::string OdbcEntry(const std::string& name, const std::string& dsn, const std::string& user,
                       const std::string& pw, const std::string& more = "");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "smon.h"
+#include "stmt_util.h"
 #include "support/config.h"
 
 namespace {
@@ -70,23 +71,9 @@ protected:
                   SQL_SUCCESS);
         ASSERT_EQ(SmonPrepareParams(&conn_, stmt_), SMON_SUCCESS);
         ASSERT_EQ(SQLExecute(hstmt_), SQL_SUCCESS);
-        stmt_->pColCur = stmt_->pColHead;
-        for (int i = 0; i < cols; ++i) {
-            ASSERT_EQ(SmonDescribeBindCol(&ctx_, &conn_, stmt_, hstmt_), SMON_SUCCESS) << i;
-            stmt_->pColCur = stmt_->pColCur->pNext;
-        }
-        stmt_->cResultCols = stmt_->cUnboundCols = cols;
-        stmt_->pColCur = stmt_->pColHead;
+        smontest::DescribeColumns(&ctx_, &conn_, stmt_, hstmt_, cols);
     }
-    int16_t Attach(int16_t h, int32_t L, void* host)
-    {
-        SMONBIND* c = stmt_->pColCur;
-        const int16_t rc = _SqxOBind(Head(), h, 1, 1, L, 0, host);
-        if (rc == SMON_SUCCESS) {
-            EXPECT_EQ(SmonBindColumn(&ctx_, stmt_, c, h, L, host), SMON_SUCCESS);
-        }
-        return rc;
-    }
+    int16_t Attach(int16_t h, int32_t L, void* host) { return smontest::AttachColumn(Head(), &ctx_, stmt_, h, L, host); }
 
     tsup::PrivateConfig cfg_;
     std::string log_ = cfg_.Path("testdrv.log");

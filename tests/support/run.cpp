@@ -75,7 +75,7 @@ Ran Run(const std::string& program, const std::vector<std::string>& args, const 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    const int rc = posix_spawn(&ran.pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawnp(&ran.pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     if (rc != 0) {

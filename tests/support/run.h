@@ -19,8 +19,9 @@ struct Ran {
     std::string out;    // what it wrote to stdout
 };
 
-// Runs the program with the test's environment, each "NAME=value" of env in place of
-// the variable of that name. One still running after two minutes is killed.
+// Runs the program (a name without a folder is looked up in PATH) with the test's
+// environment, each "NAME=value" of env in place of the variable of that name. One
+// still running after two minutes is killed.
 Ran Run(const std::string& program, const std::vector<std::string>& args = {},
         const std::vector<std::string>& env = {});
 

@@ -18,13 +18,9 @@ extern std::atomic<bool> fTraceOn;
 extern std::atomic<bool> fSqlLogOn;
 extern std::atomic<bool> fEventLogOn;
 
-// C linkage: the names stay plain, so a test can hook them by name whatever the
-// signature's C++ mangling would be.
-extern "C" {
 void CLIWriteTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void CLIWriteSQLLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void CLIReportEvent(const char* text);
-}
 
 // Where a test takes this copy's output. While a sink is installed every trace line,
 // SQL-log line and event of this copy of the kit goes to it instead of the files, as its

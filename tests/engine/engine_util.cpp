@@ -30,18 +30,30 @@ void Scene::DriverIni(const std::string& lines) const
 
 Session::~Session()
 {
+    FreeDbcs();
+    if (henv != nullptr) SQLFreeEnv(henv);
+}
+
+void Session::FreeDbcs()
+{
     for (SQLHDBC h : dbcs_) {
         if (static_cast<CLIDbc*>(h)->state != 2) SQLDisconnect(h);
         SQLFreeConnect(h);
     }
-    if (henv != nullptr) SQLFreeEnv(henv);
+    dbcs_.clear();
+}
+
+SQLHDBC Session::NewDbc()
+{
+    SQLHDBC hdbc = nullptr;
+    EXPECT_EQ(SQLAllocConnect(henv, &hdbc), SQL_SUCCESS);
+    if (hdbc != nullptr) dbcs_.push_back(hdbc);
+    return hdbc;
 }
 
 SQLRETURN Session::Connect(const char* entry, SQLHDBC* phdbc, const char* user, const char* pw)
 {
-    SQLHDBC hdbc = nullptr;
-    EXPECT_EQ(SQLAllocConnect(henv, &hdbc), SQL_SUCCESS);
-    dbcs_.push_back(hdbc);
+    SQLHDBC hdbc = NewDbc();
     *phdbc = hdbc;
     return SQLConnect(hdbc, Sql(entry), SQL_NTS, user != nullptr ? Sql(user) : nullptr, user != nullptr ? SQL_NTS : 0,
                       pw != nullptr ? Sql(pw) : nullptr, pw != nullptr ? SQL_NTS : 0);

@@ -116,8 +116,12 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // A new connection handle, freed with the session.
+    SQLHDBC NewDbc();
     // A new connection handle, connected to the entry; SQL_SUCCESS or the connect's result.
     SQLRETURN Connect(const char* entry, SQLHDBC* phdbc, const char* user = nullptr, const char* pw = nullptr);
+    // Every connection handle so far disconnected where still connected, and freed.
+    void FreeDbcs();
     SQLHSTMT Stmt(SQLHDBC hdbc);
     SQLRETURN Disconnect(SQLHDBC hdbc);
 

@@ -215,9 +215,9 @@ protected:
     {
         ASSERT_TRUE(c.scene.Ready());
         ASSERT_EQ(c.Connect("MONDB"), SMON_SUCCESS) << smon::Show(c.E());
-        smon::DrvLog(log, "");
+        TakeLines(log, "");
     }
-    std::vector<std::string> Log(const std::string& prefix) { return smon::DrvLog(log, prefix); }
+    std::vector<std::string> Log(const std::string& prefix) { return TakeLines(log, prefix); }
     int16_t Transact(int32_t type)
     {
         Request req(c.ctx, "", type);

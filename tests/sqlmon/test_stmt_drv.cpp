@@ -55,15 +55,7 @@ protected:
         SmonFreePoolChain(conn_.pPoolChain);
     }
     SMONREQHEAD Head() { return {nullptr, 1, 0, &ctx_, stmt_->iSqlId}; }
-    std::vector<std::string> Log(const std::string& prefix)
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(log_);
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind(prefix, 0) == 0) lines.push_back(l);
-        std::ofstream(log_, std::ios::trunc);
-        return lines;
-    }
+    std::vector<std::string> Log(const std::string& prefix) { return TakeLines(log_, prefix); }
     // Prepare and execute through the library, then describe as an execution does.
     void ExecuteAndDescribe(int cols)
     {

@@ -51,6 +51,15 @@ std::vector<std::string> SplitLines(const std::string& text)
 
 std::vector<std::string> ReadLines(const std::string& path) { return SplitLines(ReadFile(path)); }
 
+std::vector<std::string> TakeLines(const std::string& path, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    for (std::string& l : ReadLines(path))
+        if (l.rfind(prefix, 0) == 0) lines.push_back(std::move(l));
+    std::ofstream(path, std::ios::trunc);
+    return lines;
+}
+
 std::string WithCrLf(const std::string& text)
 {
     std::string out;

@@ -29,5 +29,8 @@ std::string ReadFile(const std::string& path);
 // The text's lines without their line ends.
 std::vector<std::string> SplitLines(const std::string& text);
 std::vector<std::string> ReadLines(const std::string& path);
+// The lines of a log file that start with the prefix; the file is emptied, so the
+// next call sees only what was written after this one.
+std::vector<std::string> TakeLines(const std::string& path, const std::string& prefix = "");
 // The text with every LF written as CR LF.
 std::string WithCrLf(const std::string& text);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "clientry.h"
 #include "odbcint.h"
 #include "pf.h"
 
@@ -379,6 +380,14 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
         return SQL_ERROR;
     }
     CLI_TRACE_L(kModDrv, "pDbcInfo->fTransaction", pInfo->fTransaction);
+    // A user or password of the entry that was refused ends the connect: with the field
+    // empty the source would take the process's own account, or no password.
+    if (pInfo->iRefusedLine != 0) {
+        cli::RaiseEntryRow(pDbc, cli::ERR_ENTRY_INVALID, pInfo->iRefusedLine);
+        fErrOrigin = ERRORIGIN_DBC;
+        FreeDbcInfo(pDbc);
+        return SQL_ERROR;
+    }
     std::lock_guard<std::mutex> tables(gTablesLock);
     ConnectUndo undo{pDbc};
 

@@ -191,6 +191,7 @@ struct ODBCDbcInfo {
     int32_t concurrency;
     int16_t fDBCSProtect;
     TdbcEntry* pEntry;  // set by the connect, null before
+    int32_t iRefusedLine;  // line of an entry value refused (a user or password too long), 0: none
 };
 
 // Process-wide tables; created, grown and freed only under the library's global lock.

@@ -1,6 +1,5 @@
 // Taking over a logical-database entry (ODBCSetConnInfo and its key parser), the check
 // of a connection's user and password, and the line written when the library loads.
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 

@@ -1,7 +1,8 @@
 // A root-owned set-user-id program run by another user takes none of the paths its
 // caller's environment names: the configuration folder (and with it the INI's
-// CLIDRIVER), DBINITRC, HOME, the XDG folders, the event-log file, the ODBC driver
-// manager and the monitor's debug builds; it uses the system defaults. The same program
+// CLIDRIVER), DBINITRC, HOME, the XDG folders (and with them the embedded database a
+// default connection opens), the event-log file, the ODBC driver manager and the
+// monitor's debug builds; it uses the system defaults. The same program
 // without the bit, run by the same user, shows that each lookup does follow its variable.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,8 +24,8 @@ constexpr uid_t kUser = 65534;  // nobody
 constexpr char kSetpriv[] = "/usr/bin/setpriv";
 
 // The libraries the probe loads, copied where the other user can read them.
-const char* const kLibs[] = {"libdbgate_s.so", "libodbcdrv.so", "libappplt.so", "libapprt.so",
-                             "libsqlmon_rt.so", "libsqlmon_s.so", "libsqlmon_sd.so"};
+const char* const kLibs[] = {"libdbgate_s.so", "libodbcdrv.so", "liborart.so",    "libappplt.so",
+                             "libapprt.so",    "libsqlmon_rt.so", "libsqlmon_s.so", "libsqlmon_sd.so"};
 
 // Two entries: a kind only the user's INI names, and the ODBC kind.
 constexpr char kUserEntries[] = "EVIL\ndbtype EVIL\n&\nTRUSTED\ndbtype ODBC\ndbname SECURE_PROBE_NONE\n&\n";
@@ -115,6 +116,8 @@ TEST_F(SecureEnv, SetUserIdProgramIgnoresPathVariables)
     EXPECT_EQ(v["config"], "/etc/dbgate") << out;
     EXPECT_EQ(v["userconfig"], "") << out;
     EXPECT_EQ(v["userdata"], "") << out;
+    // No per-user folder, so no default database: never one beside the caller.
+    EXPECT_EQ(v["orartdb"], "0 ") << out;
     // Neither $DBINITRC nor $HOME/DBINITRC was read: no entry holds EVIL.
     EXPECT_EQ(v["connect.EVIL"], "-1 08001 Invalid logical database name.") << out;
     EXPECT_FALSE(Left("driver.so.ran")) << "the caller's CLIDRIVER was loaded:\n" << out;
@@ -134,6 +137,7 @@ TEST_F(SecureEnv, PlainProgramFollowsPathVariables)
     EXPECT_EQ(v["config"], user_ + "/cfg") << out;
     EXPECT_EQ(v["userconfig"], user_ + "/xdgconfig/dbgate") << out;
     EXPECT_EQ(v["userdata"], user_ + "/xdgdata/dbgate") << out;
+    EXPECT_EQ(v["orartdb"], "0 " + user_ + "/xdgdata/dbgate/orart.db") << out;
     EXPECT_TRUE(Left("driver.so.ran")) << out;
     EXPECT_TRUE(Left("dm.so.ran")) << out;
     EXPECT_TRUE(Left("events.log")) << out;

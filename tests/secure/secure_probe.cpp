@@ -75,6 +75,14 @@ int main(int argc, char** argv)
     std::printf("userdata=%s\n", pf::UserDataDir().c_str());
     pf::ReportEvent("secure_probe", "event");
 
+    // The embedded database a default connection opens.
+    if (void* rt = Load("liborart.so")) {
+        using PathFn = int (*)(const char*, char*, size_t);
+        char db[1024] = {};
+        const int rc = reinterpret_cast<PathFn>(dlsym(rt, "orart_database_path"))("", db, sizeof db);
+        std::printf("orartdb=%d %s\n", rc, db);
+    }
+
     void* lib = Load("libdbgate_s.so");
     if (lib == nullptr) return 1;
     Connect(lib, "EVIL");     // a kind whose driver only the caller's INI names

@@ -6,17 +6,14 @@
 
 #include <filesystem>
 
+#include "pf_deepbind.h"
 #include "support/diag.h"
 #include "support/env.h"
 #include "support/files.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kDeepBind = false;
-#else
-constexpr bool kDeepBind = true;
-#endif
+constexpr bool kDeepBind = !PF_NO_DEEPBIND;
 
 SQLCHAR* Sql(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
 

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "pf_deepbind.h"
 #include "rt_util.h"
 #include "support/env.h"
 #include "support/files.h"
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !PF_NO_DEEPBIND
 #define SMONRT_WITH_DBGATE 1
 #endif
 

@@ -3,6 +3,7 @@
 #include "orart_int.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -378,6 +379,83 @@ std::string DecodeNumber(const unsigned char* b, int n)
 }
 
 }  // namespace
+
+// ---- Oracle's rounding ------------------------------------------------------------------------
+double RoundToScale(double d, int iScale)
+{
+    if (!std::isfinite(d) || d == 0)
+        return d;
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (iScale >= 0 && iScale <= 22) {
+        const double x = d * kPow10[iScale];
+        // no digit at or beyond the scale to drop (at 2^53 and above a double is whole)
+        if (std::fabs(x) >= 9007199254740992.0 || x == std::floor(x))
+            return d;
+    }
+    // The decimal digits the double stands for (its shortest form), rounded at the scale:
+    // 2.675 is 2.67499999... as a double, and Oracle, holding 2.675, rounds it to 2.68.
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(d), std::chars_format::scientific);
+    if (res.ec != std::errc())
+        return d;
+    *res.ptr = 0;
+    char digits[24];
+    int n = 0;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (isdigit(static_cast<unsigned char>(*p)) && n < static_cast<int>(sizeof digits))
+            digits[n++] = *p;
+    const int ex = *p == 'e' ? atoi(p + 1) : 0;   // place of the first digit: 10^ex
+    const long keep = static_cast<long>(ex) + iScale + 1;   // digits at or above 10^-scale
+    if (keep >= n)
+        return d;
+    unsigned long long whole = 0;
+    for (long i = 0; i < keep; ++i)
+        whole = whole * 10 + static_cast<unsigned>(digits[i] - '0');
+    if (keep >= 0 && digits[keep] >= '5')
+        ++whole;   // half away from zero: the magnitude rounds up
+    if (whole == 0)
+        return 0;
+    char num[48];
+    snprintf(num, sizeof num, "%llue%d", whole, -iScale);
+    const double r = strtod(num, nullptr);
+    return d < 0 ? -r : r;
+}
+
+bool RoundWholeToScale(int64_t v, int iScale, int64_t* pOut)
+{
+    if (iScale >= 0) {
+        *pOut = v;
+        return true;
+    }
+    if (iScale < -18) {
+        *pOut = 0;   // |v| < 10^19 / 2
+        return -iScale > 19 || (v > -5000000000000000000LL && v < 5000000000000000000LL);
+    }
+    int64_t step = 1;
+    for (int i = 0; i < -iScale; ++i)
+        step *= 10;
+    int64_t q = v / step;
+    const int64_t rem = v % step;
+    if (rem >= step - rem)
+        ++q;
+    else if (-rem >= step + rem)
+        --q;
+    return !__builtin_mul_overflow(q, step, pOut);
+}
+
+bool NumberFromText(const char* p, int n, double* pd, int64_t* pi, bool* pfInt)
+{
+    // digits, one point, an exponent and signs only: no hexadecimal, infinity or NaN
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (!isdigit(static_cast<unsigned char>(c)) && !isspace(static_cast<unsigned char>(c)) && c != '.' &&
+            c != '+' && c != '-' && c != 'e' && c != 'E')
+            return false;
+    }
+    return ParseNumber(p, n, pd, pi, pfInt);
+}
 
 std::string DoubleText(double d)
 {

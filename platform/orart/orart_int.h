@@ -401,6 +401,13 @@ bool ParseIsoDate(const char* p, int n, int part[6]);
 std::string FormatDate(const int part[6], const std::string& fmt);
 bool ParseDateByFormat(const std::string& text, const std::string& fmt, int part[6]);
 std::string NumberText(sqlite3_value* v);
+// Oracle's rounding to a scale (digits after the point; negative: before it), half away
+// from zero, of the decimal number the double stands for.
+double RoundToScale(double d, int iScale);
+// The same for a whole number; false when the result leaves the 64-bit range.
+bool RoundWholeToScale(int64_t v, int iScale, int64_t* pOut);
+// A decimal number written out (blanks around it allowed); false for any other text.
+bool NumberFromText(const char* p, int n, double* pd, int64_t* pi, bool* pfInt);
 std::string DoubleText(double d);
 // orart_plsql.cpp
 bool ParseBlock(Session* ps, const std::string& text, std::shared_ptr<PlBlock>* pp, Diag* pd);

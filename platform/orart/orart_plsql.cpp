@@ -47,6 +47,7 @@ struct PlBlock {
     std::vector<std::string> vBindNames;                 // distinct binds in text order
     bool fOthersNull = false;                            // EXCEPTION WHEN OTHERS THEN NULL
     std::vector<PlParam> vParams;                        // stored procedures
+    sqlite3* dbParse = nullptr;     // while parsed: the database whose columns its writes round to
 };
 
 namespace {
@@ -78,11 +79,12 @@ std::string Text(const std::vector<Tok>& t, size_t b, size_t e)
 }
 
 bool Rewrite(const std::vector<Tok>& t, size_t b, size_t e, const std::vector<std::string>& vars,
-             std::string* sql, std::vector<std::string>* binds, Diag* pd)
+             std::string* sql, std::vector<std::string>* binds, Diag* pd, sqlite3* db = nullptr)
 {
     RwOut out;
     out.pVars = &vars;
     out.fByName = true;
+    out.db = db;
     if (!RewriteSql(t, b, e, &out, pd))
         return false;
     *sql = out.sql;
@@ -167,7 +169,7 @@ bool ParseStatement(const std::vector<Tok>& t, size_t b, size_t e, PlBlock* blk,
     } else if (IsKw(k0, "INSERT") || IsKw(k0, "UPDATE") || IsKw(k0, "DELETE")) {
         st.kind = PlKind::Sql;
         st.fWrites = true;
-        if (!Rewrite(t, b, e, vars, &st.vcSql, &st.vBinds, pd))
+        if (!Rewrite(t, b, e, vars, &st.vcSql, &st.vBinds, pd, blk->dbParse))
             return false;
     } else if (k0.k == Tk::Id && (s.size() == 1 || IsOp(t[s[1]], "("))) {
         st.kind = PlKind::Call;
@@ -331,7 +333,8 @@ bool ParseBody(const std::vector<Tok>& t, size_t i, PlBlock* blk, bool fDeclKeyw
 }
 
 // CREATE [OR REPLACE] PROCEDURE name [(params)] IS|AS body
-bool ParseProcedure(const std::string& text, std::string* pName, std::shared_ptr<PlBlock>* pp, Diag* pd)
+bool ParseProcedure(const std::string& text, std::string* pName, std::shared_ptr<PlBlock>* pp, Diag* pd,
+                    sqlite3* db)
 {
     std::vector<Tok> t = Tokenize(text);
     size_t n = t.size();
@@ -375,8 +378,10 @@ bool ParseProcedure(const std::string& text, std::string* pName, std::shared_ptr
     }
     if (i >= n || !(IsKw(t[i], "IS") || IsKw(t[i], "AS")))
         return CompileError(t, i, "missing IS or AS", pd);
+    blk->dbParse = db;
     if (!ParseBody(t, i + 1, blk.get(), false, pd))
         return false;
+    blk->dbParse = nullptr;
     if (!blk->vBindNames.empty())
         return CompileError(t, i, "bind variables are not allowed in a stored procedure", pd);
     *pp = blk;
@@ -480,7 +485,7 @@ bool CallProcedure(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
     }
     std::string name;
     std::shared_ptr<PlBlock> blk;
-    if (!fValid || !ParseProcedure(text, &name, &blk, pd)) {
+    if (!fValid || !ParseProcedure(text, &name, &blk, pd, ps->db)) {
         *pd = MakeError(-6550, "PLS-00905: object " + st.vcProc + " is invalid");
         return false;
     }
@@ -619,8 +624,10 @@ bool ParseBlock(Session* ps, const std::string& text, std::shared_ptr<PlBlock>* 
 {
     std::vector<Tok> t = Tokenize(text);
     auto blk = std::make_shared<PlBlock>();
+    blk->dbParse = ps->db;
     if (!ParseBody(t, 0, blk.get(), true, pd))
         return false;
+    blk->dbParse = nullptr;
     *pp = blk;
     return true;
 }
@@ -739,7 +746,7 @@ bool CompileUnit(Session* ps, const std::string& text, bool* pfValid, Diag* pd)
     std::string parsedName;
     std::shared_ptr<PlBlock> blk;
     Diag ignored;
-    *pfValid = type == "PROCEDURE" && ParseProcedure(text, &parsedName, &blk, &ignored);
+    *pfValid = type == "PROCEDURE" && ParseProcedure(text, &parsedName, &blk, &ignored, ps->db);
     if (!BeginWrite(ps, pd))
         return false;
     ps->cInternal++;

@@ -115,7 +115,7 @@ std::vector<Tok> Tokenize(const std::string& text)
                     break;
                 }
         }
-        Tok t{k, text.substr(b, i - b), std::string()};
+        Tok t{k, text.substr(b, i - b), std::string(), static_cast<int32_t>(v.size())};
         if (k == Tk::Id)
             t.up = UpperAscii(t.s);
         else if (k == Tk::Bind)
@@ -162,19 +162,6 @@ size_t CloserOf(const std::vector<Tok>& t, size_t i, size_t n, TokIs fIs, const 
     return n;
 }
 
-// From the closing token at i back to its opening token, or npos when there is none.
-size_t OpenerOf(const std::vector<Tok>& t, size_t i, TokIs fIs, const char* open, const char* close)
-{
-    int depth = 0;
-    for (size_t j = i + 1; j-- > 0;) {
-        if (fIs(t[j], close))
-            ++depth;
-        else if (fIs(t[j], open) && --depth == 0)
-            return j;
-    }
-    return std::string::npos;
-}
-
 }  // namespace
 
 size_t MatchParen(const std::vector<Tok>& t, size_t i, size_t n)
@@ -204,6 +191,7 @@ namespace {
 
 struct Rw {
     const std::vector<Tok>& t;
+    const std::vector<Tok>& src;    // the caller's tokens, which t's iSrc index
     RwOut* out;
     Diag* pd;
     bool fFail = false;
@@ -393,6 +381,48 @@ std::string ItemAlias(const std::vector<Tok>& t, size_t b, size_t e)
     return std::string();
 }
 
+// Whether a select item ends in an alias: [AS] name after an operand.
+bool NamesItself(const std::vector<Tok>& t, const std::vector<size_t>& s)
+{
+    if (s.size() < 2)
+        return false;
+    const Tok& last = t[s.back()];
+    const Tok& prev = t[s[s.size() - 2]];
+    if (last.k == Tk::QId)
+        return !IsOp(prev, ".");
+    if (last.k != Tk::Id || IsKw(last, "END"))
+        return false;
+    if (IsKw(prev, "AS"))
+        return true;
+    return IsOp(prev, ")") || IsKw(prev, "END") || prev.k == Tk::Num || prev.k == Tk::Str ||
+           prev.k == Tk::Bind || prev.k == Tk::QId || prev.k == Tk::Id;
+}
+
+// An item SQLite would name by the layer's text of it is named as the caller wrote it.
+void NameAsWritten(Rw& r, size_t ib, size_t ie, size_t at, std::string* o)
+{
+    int32_t lo = -1, hi = -1;
+    for (size_t i = ib; i < ie; ++i) {
+        const Tok& k = r.t[i];
+        if (k.k == Tk::Ws || k.iSrc < 0)
+            continue;
+        if (lo < 0 || k.iSrc < lo)
+            lo = k.iSrc;
+        if (k.iSrc > hi)
+            hi = k.iSrc;
+    }
+    if (lo < 0 || static_cast<size_t>(hi) >= r.src.size())
+        return;
+    std::string written;
+    for (int32_t i = lo; i <= hi; ++i)
+        written += r.src[static_cast<size_t>(i)].s;
+    size_t b = o->find_first_not_of(" \t\r\n", at);
+    size_t e = o->find_last_not_of(" \t\r\n");
+    if (b != std::string::npos && e != std::string::npos && e >= b && o->compare(b, e + 1 - b, written) == 0)
+        return;
+    *o += " AS " + SqlQuote(written, '"');
+}
+
 bool Select(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
 {
     const std::vector<Tok>& t = r.t;
@@ -446,12 +476,15 @@ bool Select(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
         bool fBare = fWord ||
                      (s.size() == 3 && t[s[0]].k == Tk::Id && IsOp(t[s[1]], ".") &&
                       t[s[2]].k == Tk::Id);
+        const size_t at = o->size();
         if (!Range(r, ib, ie, o))
             return false;
+        bool fStar = !s.empty() && IsOp(t[s.back()], "*");
         if (fBare)
             *o += " AS " + t[s.back()].s + " ";   // ORDER BY names then reach the select list
+        else if (!fStar && !s.empty() && !NamesItself(t, s))
+            NameAsWritten(r, ib, ie, at, o);
         if (fTop && !r.out->fTopSelectSeen) {
-            bool fStar = !s.empty() && IsOp(t[s.back()], "*");
             if (fStar)
                 r.out->fKeepCaseValid = false;
             bool fKeep = !s.empty() && t[s.back()].k == Tk::QId;
@@ -637,153 +670,16 @@ bool Query(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
 
 }  // namespace
 
-// ---- division ------------------------------------------------------------------------------
-// SQLite answers NULL for x/0 and divides integers as integers; Oracle raises ORA-01476
-// and divides exactly. Every a / b becomes ora_div(a, b), operands found by precedence:
-// the left one is the run of factors joined by * and %, the right one a single factor.
-namespace {
-
-bool IsWordOp(const Tok& k)
-{
-    static const char* const kWords[] = {"AND", "OR", "NOT", "IN", "WHERE", "ON", "SELECT", "WHEN", "THEN",
-                                         "ELSE", "BY", "HAVING", "BETWEEN", "IS", "LIKE", "EXISTS", "AS",
-                                         "VALUES", "SET", "RETURN", "DISTINCT", "ALL", "ANY", "SOME", "UNION",
-                                         "FROM", "INTO", "ESCAPE", "INTERSECT", "EXCEPT", "MINUS", "CASE",
-                                         "USING", "JOIN", "WITH", "PRIOR"};
-    if (k.k != Tk::Id)
-        return false;
-    for (const char* w : kWords)
-        if (k.up == w)
-            return true;
-    return false;
-}
-
-size_t PrevSig(const std::vector<Tok>& t, size_t i)   // index of the token before i, or npos
-{
-    while (i > 0) {
-        --i;
-        if (t[i].k != Tk::Ws)
-            return i;
-    }
-    return std::string::npos;
-}
-
-// Start of the factor that ends at token i, or npos.
-size_t FactorStart(const std::vector<Tok>& t, size_t i)
-{
-    const Tok& k = t[i];
-    size_t start = std::string::npos;
-    if (IsOp(k, ")")) {
-        start = OpenerOf(t, i, IsOp, "(", ")");
-        if (start == std::string::npos)
-            return start;
-        size_t p = PrevSig(t, start);
-        if (p != std::string::npos && (t[p].k == Tk::Id || t[p].k == Tk::QId) && !IsWordOp(t[p]))
-            start = p;   // a function call
-    } else if (IsKw(k, "END")) {
-        start = OpenerOf(t, i, IsKw, "CASE", "END");
-    } else if ((k.k == Tk::Id && !IsWordOp(k)) || k.k == Tk::QId || k.k == Tk::Num || k.k == Tk::Str ||
-               k.k == Tk::Bind) {
-        start = i;
-        for (int q = 0; q < 2; ++q) {
-            size_t dot = PrevSig(t, start);
-            if (dot == std::string::npos || !IsOp(t[dot], "."))
-                break;
-            size_t nm = PrevSig(t, dot);
-            if (nm == std::string::npos || (t[nm].k != Tk::Id && t[nm].k != Tk::QId))
-                break;
-            start = nm;
-        }
-    }
-    return start;
-}
-
-// End (exclusive) of the factor that starts at token i, or npos.
-size_t FactorEnd(const std::vector<Tok>& t, size_t i)
-{
-    size_t n = t.size();
-    i = NextSig(t, i, n);
-    if (i < n && (IsOp(t[i], "-") || IsOp(t[i], "+")))
-        i = NextSig(t, i + 1, n);
-    if (i >= n)
-        return std::string::npos;
-    const Tok& k = t[i];
-    if (IsOp(k, "(")) {
-        size_t m = MatchParen(t, i, n);
-        return m < n ? m + 1 : std::string::npos;
-    }
-    if (IsKw(k, "CASE")) {
-        size_t m = CloserOf(t, i, n, IsKw, "CASE", "END");
-        return m < n ? m + 1 : std::string::npos;
-    }
-    if (k.k == Tk::Num || k.k == Tk::Str || k.k == Tk::Bind)
-        return i + 1;
-    if ((k.k == Tk::Id && !IsWordOp(k)) || k.k == Tk::QId) {
-        size_t end = i + 1;
-        for (int q = 0; q < 2; ++q) {
-            size_t dot = NextSig(t, end, n);
-            if (dot >= n || !IsOp(t[dot], "."))
-                break;
-            size_t nm = NextSig(t, dot + 1, n);
-            if (nm >= n || (t[nm].k != Tk::Id && t[nm].k != Tk::QId))
-                break;
-            end = nm + 1;
-        }
-        size_t p = NextSig(t, end, n);
-        if (p < n && IsOp(t[p], "(")) {
-            size_t m = MatchParen(t, p, n);
-            return m < n ? m + 1 : std::string::npos;
-        }
-        return end;
-    }
-    return std::string::npos;
-}
-
-void WrapDivisions(std::vector<Tok>* pt)
-{
-    std::vector<Tok>& t = *pt;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (!IsOp(t[i], "/") || t[i].up == "KEEP")
-            continue;
-        size_t l = PrevSig(t, i);
-        size_t start = l == std::string::npos ? l : FactorStart(t, l);
-        while (start != std::string::npos) {
-            size_t op = PrevSig(t, start);
-            if (op == std::string::npos || !(IsOp(t[op], "*") || IsOp(t[op], "%")))
-                break;
-            size_t prev = PrevSig(t, op);
-            size_t s2 = prev == std::string::npos ? prev : FactorStart(t, prev);
-            if (s2 == std::string::npos)
-                break;
-            start = s2;
-        }
-        size_t end = FactorEnd(t, i + 1);
-        if (start == std::string::npos || end == std::string::npos) {
-            t[i].up = "KEEP";   // not an expression we understand: left to SQLite
-            continue;
-        }
-        std::vector<Tok> w;
-        w.push_back(Tok{Tk::Id, "ora_div", "ORA_DIV"});
-        w.push_back(Tok{Tk::Op, "(", ""});
-        w.insert(w.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
-        w.push_back(Tok{Tk::Op, ",", ""});
-        w.insert(w.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
-        w.push_back(Tok{Tk::Op, ")", ""});
-        t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
-        t.insert(t.begin() + static_cast<long>(start), w.begin(), w.end());
-        i = start;
-    }
-}
-
-}  // namespace
-
 bool RewriteSql(const std::vector<Tok>& t0, size_t b, size_t e, RwOut* out, Diag* pd)
 {
-    std::vector<Tok> t(t0.begin() + static_cast<long>(b), t0.begin() + static_cast<long>(e));
-    WrapDivisions(&t);
+    std::vector<Tok> t, rounded;
+    if (RoundWrites(out->db, t0, b, e, &rounded))
+        ShapeExpressions(rounded, 0, rounded.size(), &t);
+    else
+        ShapeExpressions(t0, b, e, &t);
     b = 0;
     e = t.size();
-    Rw r{t, out, pd};
+    Rw r{t, t0, out, pd};
     size_t i = NextSig(t, b, e);
     if (i < e && (IsKw(t[i], "SELECT") || IsKw(t[i], "WITH")))
         return Query(r, b, e, &out->sql, true);
@@ -1154,6 +1050,8 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
         tt = Tokenize(src);
     }
     const std::vector<Tok>& use = kind == StmtKind::Ddl ? tt : t;
+    if (kind == StmtKind::Dml)
+        out.db = ps->db;
     // A trailing ';' is Oracle's "invalid character" too; Range reports it.
     if (!RewriteSql(use, 0, use.size(), &out, pd))
         return false;

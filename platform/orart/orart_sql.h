@@ -14,6 +14,7 @@ struct Tok {
     Tk k;
     std::string s;      // text as written
     std::string up;     // Id: upper-case; Bind: upper-case name without ':'
+    int32_t iSrc = -1;  // index in the tokens of the caller's text; -1: made by the layer
 };
 
 std::vector<Tok> Tokenize(const std::string& text);
@@ -37,7 +38,18 @@ struct RwOut {
     // that numbers binds by distinct name instead of by occurrence.
     const std::vector<std::string>* pVars = nullptr;
     bool fByName = false;
+    // The database an INSERT or UPDATE writes: values for NUMBER columns with a scale are
+    // rounded to it. Null: written as given.
+    sqlite3* db = nullptr;
 };
+// Tokens [b, e) of t with Oracle's expression grammar made explicit for SQLite (orart_expr.cpp):
+// divisions exact, || among + and -, ORDER BY's NULLs as Oracle orders them, casts to a
+// number with a scale rounded. Tokens it adds have iSrc -1.
+void ShapeExpressions(const std::vector<Tok>& t, size_t b, size_t e, std::vector<Tok>* out);
+// An INSERT or UPDATE in tokens [b, e) with each value written to a NUMBER column with a
+// scale rounded to it as Oracle stores it (orart_expr.cpp); false, *out empty, when the
+// statement writes no such column or is not understood (it then runs as written).
+bool RoundWrites(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t e, std::vector<Tok>* out);
 // Rewrites Oracle SQL in tokens [b, e) for SQLite; binds become ?N.
 bool RewriteSql(const std::vector<Tok>& t, size_t b, size_t e, RwOut* out, Diag* pd);
 

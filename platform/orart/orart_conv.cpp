@@ -1027,23 +1027,13 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
 }
 
 // ---- describe -----------------------------------------------------------------------------------
-namespace {
-
-bool LooksLikeDate(const unsigned char* p, int n)
-{
-    int part[6];
-    return n == 19 && ParseIsoDate(reinterpret_cast<const char*>(p), n, part);
-}
-
-}  // namespace
-
 void DescribeColumns(Session* ps, Stmt* pst)
 {
     sqlite3_stmt* p = pst->pStmt;
     int n = sqlite3_column_count(p);
     pst->vCols.assign(static_cast<size_t>(n), ColDesc());
-    pst->fValueTyped = false;
     pst->fDescHanded = false;
+    std::vector<OraType> vExpr;   // the expression columns' types, worked out at the first
     pst->cDescPrepares = sqlite3_stmt_status(p, SQLITE_STMTSTATUS_REPREPARE, 0);
     for (int i = 0; i < n; ++i) {
         ColDesc& cd = pst->vCols[i];
@@ -1059,19 +1049,9 @@ void DescribeColumns(Session* ps, Stmt* pst)
                                               nullptr) == SQLITE_OK)
                 cd.fNullable = !(fNotNull || fPk);
         } else {
-            pst->fValueTyped = true;
-            int vt = pst->fRowReady ? sqlite3_column_type(p, i) : SQLITE_NULL;
-            if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
-                cd.ot = TypeFromDecl("NUMBER");
-            } else if (vt == SQLITE_BLOB) {
-                cd.ot = TypeFromDecl("RAW(2000)");
-            } else if (vt == SQLITE_TEXT &&
-                       !(static_cast<size_t>(i) < pst->vTextItem.size() && pst->vTextItem[i]) &&
-                       LooksLikeDate(sqlite3_column_text(p, i), sqlite3_column_bytes(p, i))) {
-                cd.ot = TypeFromDecl("DATE");
-            } else {
-                cd.ot = TypeFromDecl("VARCHAR2(4000)");
-            }
+            if (vExpr.empty())
+                vExpr = ExpressionTypes(ps, pst->vcSql, p);
+            cd.ot = static_cast<size_t>(i) < vExpr.size() ? vExpr[i] : TypeFromDecl("VARCHAR2(4000)");
         }
         cd.fDate = cd.ot.fType == 12;
         cd.cbCharPad = cd.ot.fType == 96 ? cd.ot.cbLen : 0;

@@ -1451,8 +1451,7 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
         return;
     if (pst->eRowEnd == kRowEndFresh || pst->eRowEnd == kRowEndUnknown)
         NoteRowEnd(pst, ps->db);   // before the step, which may prepare it again
-    // The first row is stepped now: errors of the query show at OPEN, and DESCRIBE
-    // can type the expression columns from their values.
+    // The first row is stepped now: errors of the query show at OPEN.
     int rc = sqlite3_step(pst->pStmt);
     if (rc == SQLITE_ROW) {
         pst->fRowReady = true;
@@ -1466,10 +1465,10 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     // SQLite prepares a statement again only inside a step that starts its run: the count
     // read once here serves the columns' check and the run's EndAfterRow.
     const bool fProven = pst->eRowEnd == kRowEndProven;
-    const bool fKeptCols = pst->fDescribed && !pst->fValueTyped;
+    const bool fKeptCols = pst->fDescribed;
     const int cPrepares = fProven || fKeptCols ? sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
     pst->fRowEndSure = fProven && cPrepares == pst->cRowEndPrepares;
-    // Declared columns describe the same until SQLite prepares the statement again.
+    // The columns describe the same until SQLite prepares the statement again.
     if (!fKeptCols || pst->cDescPrepares != cPrepares) {
         DescribeColumns(ps, pst);
         return;

@@ -122,7 +122,6 @@ struct Stmt {
     int cBind = 0;                  // bind items the statement takes
     std::vector<std::string> vBindNames;   // upper-case names, one per item
     std::vector<bool> vKeepCase;    // select items named by a quoted alias
-    std::vector<bool> vTextItem;    // select items that are TO_CHAR calls: text, whatever the value looks like
     std::vector<DdlNote> vDdl;
     bool fAlterTable = false;       // ALTER TABLE: SQLite runs its own functions on the schema
     std::shared_ptr<PlBlock> pBlock;
@@ -134,7 +133,6 @@ struct Stmt {
     bool fDone = false;
     int32_t cRows = 0;              // rows fetched since OPEN
     bool fDescribed = false;
-    bool fValueTyped = false;       // a column without a declared type: typed from its value at OPEN
     int cDescPrepares = 0;          // SQLite's re-prepare count when vCols was made
     bool fDescHanded = false;       // vCols went out through DESCRIBE since they were made
     std::vector<ColDesc> vCols;
@@ -314,6 +312,10 @@ inline bool BindNumbers(sqlite3_stmt* pStmt, int cBind, const SQLDA* da)
 void SetBindLongWay(bool fOn);
 bool BindLongWay();
 void DescribeColumns(Session* ps, Stmt* pst);
+// The types DESCRIBE gives the columns of the prepared query p of SQLite text sql that
+// SQLite declares no type for, from their expressions (orart_types.cpp): the declared
+// types of the columns they read, the operators and functions over them; never a value.
+std::vector<OraType> ExpressionTypes(Session* ps, const std::string& sql, sqlite3_stmt* p);
 // Delivers column values of the current row into element iRow of the descriptor.
 // Answers false with pd set on an error; sets *pfCut when a value was cut.
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd);

@@ -169,23 +169,6 @@ size_t MatchParen(const std::vector<Tok>& t, size_t i, size_t n)
     return CloserOf(t, i, n, IsOp, "(", ")");
 }
 
-// A select item that is a TO_CHAR call, with or without an alias: its value may look
-// like a date, but it was asked for as text in a format of its own.
-static bool TextItem(const std::vector<Tok>& t, const std::vector<size_t>& s)
-{
-    if (s.size() < 2 || t[s[0]].k != Tk::Id || t[s[0]].up != "TO_CHAR" || !IsOp(t[s[1]], "("))
-        return false;
-    const size_t close = MatchParen(t, s[1], t.size());
-    if (close >= t.size())
-        return false;
-    size_t cExpr = 0;
-    while (cExpr < s.size() && s[cExpr] <= close)
-        ++cExpr;
-    const size_t cRest = s.size() - cExpr;   // an alias: name, or AS name
-    const auto isName = [&](size_t k) { return t[s[k]].k == Tk::Id || t[s[k]].k == Tk::QId; };
-    return cRest == 0 || (cRest == 1 && isName(cExpr)) || (cRest == 2 && IsKw(t[s[cExpr]], "AS") && isName(cExpr + 1));
-}
-
 // ---- the rewrite --------------------------------------------------------------------------
 namespace {
 
@@ -381,7 +364,8 @@ std::string ItemAlias(const std::vector<Tok>& t, size_t b, size_t e)
     return std::string();
 }
 
-// Whether a select item ends in an alias: [AS] name after an operand.
+}  // namespace
+
 bool NamesItself(const std::vector<Tok>& t, const std::vector<size_t>& s)
 {
     if (s.size() < 2)
@@ -397,6 +381,8 @@ bool NamesItself(const std::vector<Tok>& t, const std::vector<size_t>& s)
     return IsOp(prev, ")") || IsKw(prev, "END") || prev.k == Tk::Num || prev.k == Tk::Str ||
            prev.k == Tk::Bind || prev.k == Tk::QId || prev.k == Tk::Id;
 }
+
+namespace {
 
 // An item SQLite would name by the layer's text of it is named as the caller wrote it.
 void NameAsWritten(Rw& r, size_t ib, size_t ie, size_t at, std::string* o)
@@ -489,7 +475,6 @@ bool Select(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
                 r.out->fKeepCaseValid = false;
             bool fKeep = !s.empty() && t[s.back()].k == Tk::QId;
             r.out->vKeepCase.push_back(fKeep);
-            r.out->vTextItem.push_back(TextItem(t, s));
         }
     }
     if (fTop)
@@ -1058,10 +1043,8 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     pst->vcSql = out.sql;
     pst->vBindNames = out.vBinds;
     pst->cBind = static_cast<int>(out.vBinds.size());
-    if (out.fKeepCaseValid) {
+    if (out.fKeepCaseValid)
         pst->vKeepCase = out.vKeepCase;
-        pst->vTextItem = out.vTextItem;
-    }
     ps->pDdlSink = &pst->vDdl;
     std::vector<size_t> sig = Sig(t, 0, t.size());
     pst->fAlterTable =

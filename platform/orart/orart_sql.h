@@ -31,7 +31,6 @@ struct RwOut {
     std::string sql;
     std::vector<std::string> vBinds;    // bind names in order of occurrence
     std::vector<bool> vKeepCase;
-    std::vector<bool> vTextItem;        // select items that are TO_CHAR calls
     bool fTopSelectSeen = false;
     bool fKeepCaseValid = true;
     // PL/SQL: identifiers to replace by binds (upper-case names), and the mode
@@ -52,6 +51,10 @@ void ShapeExpressions(const std::vector<Tok>& t, size_t b, size_t e, std::vector
 bool RoundWrites(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t e, std::vector<Tok>* out);
 // Rewrites Oracle SQL in tokens [b, e) for SQLite; binds become ?N.
 bool RewriteSql(const std::vector<Tok>& t, size_t b, size_t e, RwOut* out, Diag* pd);
+
+// Whether a select item (its tokens other than white space, s) ends in an alias:
+// [AS] name after an operand.
+bool NamesItself(const std::vector<Tok>& t, const std::vector<size_t>& s);
 
 // A literal in quotes q, a quote inside doubled: '...' for text, "..." for a name.
 std::string SqlQuote(const std::string& s, char q = '\'');

@@ -119,7 +119,7 @@ TEST_F(SmonOraStmt, EveryHostTypeRoundTrips)
     ASSERT_EQ(SmonPrepareParams(&conn, ins), SMON_SUCCESS);
     ASSERT_EQ(SQLExecute(ins->hstmt), SQL_SUCCESS) << eng::Show(ins->hstmt);
 
-    SMONSTMT* sel = Statement("select s, l, f, t, c16, c32, d from rt order by s");
+    SMONSTMT* sel = Statement("select s, l, f, t, c16, c32, d from rt order by s nulls first");
     ASSERT_EQ(SQLExecute(sel->hstmt), SQL_SUCCESS) << eng::Show(sel->hstmt);
     for (size_t i = 0; i < std::size(kHosts); ++i) {
         ASSERT_EQ(SmonDescribeBindCol(&ctx, &conn, sel, sel->hstmt), SMON_SUCCESS) << i;
@@ -136,8 +136,8 @@ TEST_F(SmonOraStmt, EveryHostTypeRoundTrips)
         c->fIndType = SMON_IND_LONG;
         c->pInd = &ind[i];
     }
-    // This database sorts nulls first: the null row leaves the variables as they were
-    // and sets the indicators to -1.
+    // The null row first: it leaves the variables as they were and sets the indicators
+    // to -1.
     ASSERT_EQ(SQLFetch(sel->hstmt), SQL_SUCCESS) << eng::Show(sel->hstmt);
     ASSERT_EQ(SmonMoveOutVars(&ctx, &conn, sel), SMON_SUCCESS);
     for (size_t i = 0; i < std::size(kHosts); ++i) {

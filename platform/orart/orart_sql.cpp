@@ -384,8 +384,22 @@ bool NamesItself(const std::vector<Tok>& t, const std::vector<size_t>& s)
 
 namespace {
 
-// An item SQLite would name by the layer's text of it is named as the caller wrote it.
-void NameAsWritten(Rw& r, size_t ib, size_t ie, size_t at, std::string* o)
+// A column read as it is: name[.name[.name]].
+bool ColumnRef(const std::vector<Tok>& t, const std::vector<size_t>& s)
+{
+    if (s.empty() || s.size() > 5 || s.size() % 2 == 0)
+        return false;
+    for (size_t k = 0; k < s.size(); ++k) {
+        const Tok& x = t[s[k]];
+        if (k % 2 ? !IsOp(x, ".") : x.k != Tk::Id && x.k != Tk::QId)
+            return false;
+    }
+    return true;
+}
+
+// An expression item is named as the caller wrote it: SQLite would name it by the
+// layer's text of it, or by a column it reduces to.
+void NameAsWritten(Rw& r, size_t ib, size_t ie, std::string* o)
 {
     int32_t lo = -1, hi = -1;
     for (size_t i = ib; i < ie; ++i) {
@@ -402,10 +416,6 @@ void NameAsWritten(Rw& r, size_t ib, size_t ie, size_t at, std::string* o)
     std::string written;
     for (int32_t i = lo; i <= hi; ++i)
         written += r.src[static_cast<size_t>(i)].s;
-    size_t b = o->find_first_not_of(" \t\r\n", at);
-    size_t e = o->find_last_not_of(" \t\r\n");
-    if (b != std::string::npos && e != std::string::npos && e >= b && o->compare(b, e + 1 - b, written) == 0)
-        return;
     *o += " AS " + SqlQuote(written, '"');
 }
 
@@ -462,14 +472,14 @@ bool Select(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
         bool fBare = fWord ||
                      (s.size() == 3 && t[s[0]].k == Tk::Id && IsOp(t[s[1]], ".") &&
                       t[s[2]].k == Tk::Id);
-        const size_t at = o->size();
         if (!Range(r, ib, ie, o))
             return false;
         bool fStar = !s.empty() && IsOp(t[s.back()], "*");
         if (fBare)
             *o += " AS " + t[s.back()].s + " ";   // ORDER BY names then reach the select list
-        else if (!fStar && !s.empty() && !NamesItself(t, s))
-            NameAsWritten(r, ib, ie, at, o);
+        else if (!fStar && !s.empty() && !NamesItself(t, s) &&
+                 !(ColumnRef(t, s) && (s.size() > 1 || t[s[0]].k == Tk::QId)))
+            NameAsWritten(r, ib, ie, o);   // USER, SYSDATE, NULL too
         if (fTop && !r.out->fTopSelectSeen) {
             if (fStar)
                 r.out->fKeepCaseValid = false;

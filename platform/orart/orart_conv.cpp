@@ -383,16 +383,23 @@ std::string DecodeNumber(const unsigned char* b, int n)
 // ---- Oracle's rounding ------------------------------------------------------------------------
 double RoundToScale(double d, int iScale)
 {
-    if (!std::isfinite(d) || d == 0)
-        return d;
     static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (iScale >= 0 && iScale <= 22) {
+        // No digit beyond the scale to drop: at 2^53 and above a double is whole (so are
+        // infinity and NaN here), and a double that stands for a number of that scale
+        // (0.29, whose 100-fold is 28.999999999999996) lies within a few units in the
+        // last place of a whole number.
         const double x = d * kPow10[iScale];
-        // no digit at or beyond the scale to drop (at 2^53 and above a double is whole)
-        if (std::fabs(x) >= 9007199254740992.0 || x == std::floor(x))
+        const double ax = std::fabs(x);
+        if (!(ax < 0x1p53))
+            return d;
+        const double whole = static_cast<double>(static_cast<int64_t>(x + std::copysign(0.5, x)));
+        if (std::fabs(x - whole) <= ax * 0x1p-50)
             return d;
     }
+    if (!std::isfinite(d) || d == 0)
+        return d;
     // The decimal digits the double stands for (its shortest form), rounded at the scale:
     // 2.675 is 2.67499999... as a double, and Oracle, holding 2.675, rounds it to 2.68.
     char buf[40];
@@ -866,6 +873,48 @@ bool HostNumber(int16_t t, const char* e, int32_t L, double* pd, int64_t* pi, bo
     }
 }
 
+// A number bound for a NUMBER column of the scale: rounded as Oracle stores it.
+void ScaleNumber(int iScale, double* pd, int64_t* pi, bool* pfInt)
+{
+    int64_t w = 0;
+    if (*pfInt && RoundWholeToScale(*pi, iScale, &w)) {
+        *pi = w;
+        return;
+    }
+    *pd = RoundToScale(*pfInt ? static_cast<double>(*pi) : *pd, iScale);
+    *pfInt = false;
+}
+
+// A text bound for a NUMBER column with a scale, when it writes a number: bound as that
+// number rounded to the scale, as Oracle stores it. False for any other text, which is
+// bound as it is for the column's check to answer.
+[[gnu::cold]] bool BindTextRounded(sqlite3_stmt* pStmt, int pk, int16_t t, const char* e, int32_t L, int iScale,
+                                   bool* pfOk)
+{
+    int32_t n = L;
+    if (t == ORART_STRING) {
+        const void* z = memchr(e, 0, static_cast<size_t>(L));
+        n = z ? static_cast<int32_t>(static_cast<const char*>(z) - e) : L;
+    } else if (t == ORART_VARCHAR) {
+        uint16_t cb = 0;
+        if (L < 2)
+            return false;
+        memcpy(&cb, e, 2);
+        e += 2;
+        n = cb > L - 2 ? L - 2 : cb;
+    } else if (t != ORART_VARCHAR2 && t != ORART_CHAR && t != ORART_LONG) {
+        return false;
+    }
+    double d = 0;
+    int64_t i = 0;
+    bool fInt = false;
+    if (n <= 0 || !NumberFromText(e, n, &d, &i, &fInt))
+        return false;
+    ScaleNumber(iScale, &d, &i, &fInt);
+    *pfOk = (fInt ? sqlite3_bind_int64(pStmt, pk, i) : sqlite3_bind_double(pStmt, pk, d)) == SQLITE_OK;
+    return true;
+}
+
 }  // namespace
 
 void SetBindLongWay(bool fOn)
@@ -879,7 +928,7 @@ bool BindLongWay()
 }
 
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd, bool fCopy,
-             BindCopies* pCopies)
+             BindCopies* pCopies, const int16_t* pScale)
 {
     // Values are copied unless the statement is done with them before the call returns:
     // a cursor may read them later.
@@ -926,6 +975,17 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
         }
         const char* e = v + static_cast<size_t>(L) * iRow;
         bool fOk = true;
+        const int iScale = pScale != nullptr ? pScale[k] : kNoScale;
+        if (iScale != kNoScale && t != ORART_INTEGER && t != ORART_FLOAT && t != ORART_NUMBER &&
+            BindTextRounded(pStmt, pk, t, e, L, iScale, &fOk)) {
+            if (pCopies != nullptr)
+                pCopies->vBound[static_cast<size_t>(k)].p = nullptr;   // a number now
+            if (!fOk) {
+                *pd = SqliteError(ps, SQLITE_ERROR, nullptr);
+                return false;
+            }
+            continue;
+        }
         bool fOut = how == SQLITE_STATIC;   // bound where the caller's buffer holds it
         bool fRoom = false;                 // bound from the item's room
         switch (t) {
@@ -979,6 +1039,10 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 *pd = MakeError(-1460);
                 return false;
             }
+            if (iScale != kNoScale && !fInt)
+                d = RoundToScale(d, iScale);
+            else if (iScale != kNoScale && iScale < 0)   // a whole number has every scale from 0 up
+                ScaleNumber(iScale, &d, &i, &fInt);
             fOk = (fInt ? sqlite3_bind_int64(pStmt, pk, i) : sqlite3_bind_double(pStmt, pk, d)) == SQLITE_OK;
             fOut = false;
             break;

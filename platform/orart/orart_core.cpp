@@ -938,7 +938,8 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         // Every run leaves its statement reset: a reset costs as much as binding a value.
         if (j > 0 || fLong || sqlite3_stmt_busy(pst->pStmt))
             sqlite3_reset(pst->pStmt);
-        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false, &pst->binds)) {
+        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false, &pst->binds,
+                                       pst->vBindScale.empty() ? nullptr : pst->vBindScale.data())) {
             fOk = false;
             break;
         }

@@ -467,7 +467,7 @@ private:
 // Oracle rounds a value to its column's scale as it stores it (NUMBER(p,s), NUMBER(p),
 // INTEGER); SQLite keeps it as given. Each such value of an INSERT or UPDATE is written
 // through ora_num(value, scale).
-constexpr int kNoRound = INT32_MIN;
+constexpr int kNoRound = kNoScale;
 
 struct Target {
     std::string up;     // the column's name, upper-case
@@ -508,7 +508,12 @@ int ScaleOf(const std::vector<Target>& v, const Tok& col)
 
 class Rounder {
 public:
-    Rounder(const std::vector<Tok>& t, std::vector<Tok>* out) : t_(t), out_(out) {}
+    // pBare: where a value that is a bind alone goes, (its place among the binds, scale),
+    // for the binder to round; null: every value is rounded in the text.
+    Rounder(const std::vector<Tok>& t, size_t b, std::vector<Tok>* out, std::vector<std::pair<size_t, int>>* pBare)
+        : t_(t), b_(b), out_(out), pBare_(pBare)
+    {
+    }
 
     // The end (exclusive) of the expression that starts at i: a comma at its own depth,
     // a closing parenthesis of an outer one, a stop word at its own depth, or e.
@@ -542,6 +547,14 @@ public:
     {
         std::vector<size_t> s = Sig(t_, b, e);
         if (iScale == kNoRound || s.empty() || (s.size() == 1 && IsKw(t_[s[0]], "DEFAULT"))) {
+            Copy(b, e);
+            return;
+        }
+        if (pBare_ != nullptr && s.size() == 1 && t_[s[0]].k == Tk::Bind) {
+            size_t place = 0;
+            for (size_t i = b_; i < s[0]; ++i)
+                place += t_[i].k == Tk::Bind;
+            pBare_->push_back({place, iScale});
             Copy(b, e);
             return;
         }
@@ -609,7 +622,9 @@ public:
 
 private:
     const std::vector<Tok>& t_;
+    size_t b_;
     std::vector<Tok>* out_;
+    std::vector<std::pair<size_t, int>>* pBare_;
 };
 
 // The text of a table name at i (name or name.name); answers the index after it, or i.
@@ -638,7 +653,8 @@ bool StartsQuery(const std::vector<Tok>& t, size_t i, size_t e)
     return j < e && (IsKw(t[j], "SELECT") || IsKw(t[j], "WITH"));
 }
 
-bool RoundInsert(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t i, size_t e, std::vector<Tok>* out)
+bool RoundInsert(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t i, size_t e, std::vector<Tok>* out,
+                 std::vector<std::pair<size_t, int>>* pBare)
 {
     // INSERT INTO name [(columns)] VALUES (...)[, (...)] | query
     size_t into = NextSig(t, i + 1, e);
@@ -670,7 +686,7 @@ bool RoundInsert(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t i, siz
     }
     if (k >= e || scales.empty())
         return false;
-    Rounder r(t, out);
+    Rounder r(t, b, out, pBare);
     r.Copy(b, k);
     if (IsKw(t[k], "VALUES")) {
         out->push_back(t[k]);
@@ -680,7 +696,8 @@ bool RoundInsert(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t i, siz
     return true;
 }
 
-bool RoundUpdate(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t i, size_t e, std::vector<Tok>* out)
+bool RoundUpdate(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t i, size_t e, std::vector<Tok>* out,
+                 std::vector<std::pair<size_t, int>>* pBare)
 {
     // UPDATE name [alias] SET col = v, (col, ...) = (query), ... [WHERE ...]
     std::string table;
@@ -693,7 +710,7 @@ bool RoundUpdate(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t i, siz
         set = NextSig(t, set + 1, e);   // an alias
     if (set >= e || !IsKw(t[set], "SET"))
         return false;
-    Rounder r(t, out);
+    Rounder r(t, b, out, pBare);
     r.Copy(b, set + 1);
     size_t a = set + 1;
     for (;;) {
@@ -746,17 +763,21 @@ bool RoundUpdate(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t i, siz
 
 }  // namespace
 
-bool RoundWrites(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t e, std::vector<Tok>* out)
+bool RoundWrites(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t e, std::vector<Tok>* out,
+                 std::vector<std::pair<size_t, int>>* pBare)
 {
     size_t i = NextSig(t, b, e);
     if (!db || i >= e)
         return false;
     out->clear();
-    bool fDone = IsKw(t[i], "INSERT") ? RoundInsert(db, t, b, i, e, out)
-                 : IsKw(t[i], "UPDATE") ? RoundUpdate(db, t, b, i, e, out)
+    bool fDone = IsKw(t[i], "INSERT") ? RoundInsert(db, t, b, i, e, out, pBare)
+                 : IsKw(t[i], "UPDATE") ? RoundUpdate(db, t, b, i, e, out, pBare)
                                         : false;
-    if (!fDone)
+    if (!fDone) {
         out->clear();
+        if (pBare != nullptr)
+            pBare->clear();
+    }
     return fDone;
 }
 

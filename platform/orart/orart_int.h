@@ -49,6 +49,9 @@ struct OraType {
 OraType TypeFromDecl(const char* pszDecl);
 int32_t NumberLenWord(int iPrec, int iScale);
 
+// A bind item written to no NUMBER column with a scale (Stmt::vBindScale).
+constexpr int16_t kNoScale = INT16_MIN;
+
 // ---- sessions and statements --------------------------------------------------------------
 enum class StmtKind {
     Query,        // SELECT / WITH
@@ -121,6 +124,7 @@ struct Stmt {
     sqlite3_stmt* pStmt = nullptr;
     int cBind = 0;                  // bind items the statement takes
     std::vector<std::string> vBindNames;   // upper-case names, one per item
+    std::vector<int16_t> vBindScale;    // per item: the scale its value is rounded to, or kNoScale (empty: none)
     std::vector<bool> vKeepCase;    // select items named by a quoted alias
     std::vector<DdlNote> vDdl;
     bool fAlterTable = false;       // ALTER TABLE: SQLite runs its own functions on the schema
@@ -263,8 +267,10 @@ bool EqNoCase(const std::string& a, const char* b);
 // before the call returns (the caller clears bindings into its buffers then).
 // pCopies: the statement's own copies of bound texts, bound terminated; fForeign is set
 // when a binding points into the caller's buffers.
+// pScale (optional): per item, the scale of the NUMBER column it is written to (kNoScale:
+// none); a number, or a text that writes one, is bound rounded to it as Oracle stores it.
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,
-             bool fCopy = true, BindCopies* pCopies = nullptr);
+             bool fCopy = true, BindCopies* pCopies = nullptr, const int16_t* pScale = nullptr);
 // The null bit DESCRIBE sets in a nullable item's type code, and the code under it.
 constexpr int kNullBit = 0x8000;
 constexpr int16_t kTypeBits = 0x7FFF;

@@ -668,7 +668,8 @@ bool Query(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
 bool RewriteSql(const std::vector<Tok>& t0, size_t b, size_t e, RwOut* out, Diag* pd)
 {
     std::vector<Tok> t, rounded;
-    if (RoundWrites(out->db, t0, b, e, &rounded))
+    std::vector<std::pair<size_t, int>> bare;
+    if (RoundWrites(out->db, t0, b, e, &rounded, out->fBindScales ? &bare : nullptr))
         ShapeExpressions(rounded, 0, rounded.size(), &t);
     else
         ShapeExpressions(t0, b, e, &t);
@@ -678,7 +679,15 @@ bool RewriteSql(const std::vector<Tok>& t0, size_t b, size_t e, RwOut* out, Diag
     size_t i = NextSig(t, b, e);
     if (i < e && (IsKw(t[i], "SELECT") || IsKw(t[i], "WITH")))
         return Query(r, b, e, &out->sql, true);
-    return Range(r, b, e, &out->sql);
+    if (!Range(r, b, e, &out->sql))
+        return false;
+    if (!bare.empty()) {
+        out->vBindScale.assign(out->vBinds.size(), kNoScale);
+        for (auto [place, scale] : bare)
+            if (place < out->vBindScale.size())
+                out->vBindScale[place] = static_cast<int16_t>(scale);
+    }
+    return true;
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -1045,13 +1054,16 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
         tt = Tokenize(src);
     }
     const std::vector<Tok>& use = kind == StmtKind::Ddl ? tt : t;
-    if (kind == StmtKind::Dml)
+    if (kind == StmtKind::Dml) {
         out.db = ps->db;
+        out.fBindScales = true;
+    }
     // A trailing ';' is Oracle's "invalid character" too; Range reports it.
     if (!RewriteSql(use, 0, use.size(), &out, pd))
         return false;
     pst->vcSql = out.sql;
     pst->vBindNames = out.vBinds;
+    pst->vBindScale = out.vBindScale;
     pst->cBind = static_cast<int>(out.vBinds.size());
     if (out.fKeepCaseValid)
         pst->vKeepCase = out.vKeepCase;

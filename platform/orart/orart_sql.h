@@ -40,6 +40,10 @@ struct RwOut {
     // The database an INSERT or UPDATE writes: values for NUMBER columns with a scale are
     // rounded to it. Null: written as given.
     sqlite3* db = nullptr;
+    // With db: a value that is a bind alone is rounded by the binder (BindRow), which
+    // finds the scale of each bind here (kNoScale: none); else in the text.
+    bool fBindScales = false;
+    std::vector<int16_t> vBindScale;
 };
 // Tokens [b, e) of t with Oracle's expression grammar made explicit for SQLite (orart_expr.cpp):
 // divisions exact, || among + and -, ORDER BY's NULLs as Oracle orders them, casts to a
@@ -48,7 +52,10 @@ void ShapeExpressions(const std::vector<Tok>& t, size_t b, size_t e, std::vector
 // An INSERT or UPDATE in tokens [b, e) with each value written to a NUMBER column with a
 // scale rounded to it as Oracle stores it (orart_expr.cpp); false, *out empty, when the
 // statement writes no such column or is not understood (it then runs as written).
-bool RoundWrites(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t e, std::vector<Tok>* out);
+// pBare (optional): a value that is a bind alone is left to the binder, which learns
+// (its place among the binds of [b, e), scale) here.
+bool RoundWrites(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t e, std::vector<Tok>* out,
+                 std::vector<std::pair<size_t, int>>* pBare = nullptr);
 // Rewrites Oracle SQL in tokens [b, e) for SQLite; binds become ?N.
 bool RewriteSql(const std::vector<Tok>& t, size_t b, size_t e, RwOut* out, Diag* pd);
 

@@ -5,6 +5,7 @@
 // away from zero to the scale of a cast or a column.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -296,18 +297,24 @@ TEST_P(EngineAnswers, NumbersRoundedToTheirScale)
     ASSERT_EQ(SQLPrepare(h, Sql("insert into r (k, n0, n2, i) values (?, ?, ?, ?)"), SQL_NTS), SQL_SUCCESS)
         << Show(h);
     int32_t k = 5;
-    double n0 = -7.5, n2 = 0.125, i = 0.5;
-    SQLINTEGER lk = 0, l0 = 0, l2 = 0, li = 0;
+    double n0 = -7.5, n2 = 0.125;
+    char i[8] = " 7.5";
+    SQLINTEGER lk = 0, l0 = 0, l2 = 0, li = SQL_NTS;
     ASSERT_EQ(SQLBindParam(h, 1, SQL_C_LONG, SQL_INTEGER, 2, 0, &k, &lk), SQL_SUCCESS);
     ASSERT_EQ(SQLBindParam(h, 2, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &n0, &l0), SQL_SUCCESS);
     ASSERT_EQ(SQLBindParam(h, 3, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &n2, &l2), SQL_SUCCESS);
-    ASSERT_EQ(SQLBindParam(h, 4, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &i, &li), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParam(h, 4, SQL_C_CHAR, SQL_CHAR, 8, 0, i, &li), SQL_SUCCESS);
     ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+    // a text that is no number is left to the column's check
+    std::snprintf(i, sizeof i, "7.5x");
+    k = 6;
+    EXPECT_EQ(SQLExecute(h), SQL_ERROR);
+    EXPECT_EQ(RowOf(h).native, -1722);
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     ASSERT_EQ(SQLTransact(s.henv, hdbc, 0), SQL_SUCCESS) << Show(hdbc);
     EXPECT_EQ(peek.Rows("select k, n0, n2, i, h, f, u from r order by k"),
               (std::vector<std::string>{"1|3|1.01|-3|1300|2.5|2.5", "2|-3|-2.68|4|-1300|~|-.5",
-                                        "3|4|.25|-1|1300|2.5|2.5", "4|8|2.35|8|~|~|~", "5|-8|.13|1|~|~|~"}));
+                                        "3|4|.25|-1|1300|2.5|2.5", "4|8|2.35|8|~|~|~", "5|-8|.13|8|~|~|~"}));
     // a rounded value still beyond the precision is refused
     Exec(h, "create table p (n number(3,1))");
     EXPECT_EQ(SQLExecDirect(h, Sql("insert into p values (99.96)"), SQL_NTS), SQL_ERROR);

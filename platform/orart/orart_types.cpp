@@ -394,28 +394,42 @@ private:
         std::vector<size_t> s = Sig(t, b, e);
         if (s.empty() || depth > kMaxDepth)
             return Ty();
-        // the operators at the expression's own depth decide before its operands do
-        bool fConcat = false, fArith = false, fCond = false;
+        // The operator at the expression's own depth that applies last decides: the last
+        // of + - || (one level, left to right), else * / or a sign; a condition is SQLite's
+        // truth value (Oracle has no such column).
+        enum { kNone, kArith, kConcat } last = kNone;
+        bool fArith = false, fCond = false, fOperand = false;
         for (size_t i = b; i < e; ++i) {
             const Tok& k = t[i];
+            if (k.k == Tk::Ws)
+                continue;
             if (IsOp(k, "(") || IsKw(k, "CASE")) {
                 i = Closer(t, i, e);
+                fOperand = true;
                 continue;
             }
-            if (IsOp(k, "||"))
-                fConcat = true;
-            else if (IsOp(k, "+") || IsOp(k, "-") || IsOp(k, "*") || IsOp(k, "/") || IsOp(k, "%"))
+            const bool fWasOperand = fOperand;
+            fOperand = false;
+            if (IsOp(k, "||")) {
+                last = kConcat;
+            } else if (IsOp(k, "+") || IsOp(k, "-")) {
                 fArith = true;
-            else if (IsOp(k, "=") || IsOp(k, "==") || IsOp(k, "<") || IsOp(k, ">") || IsOp(k, "<=") ||
-                     IsOp(k, ">=") || IsOp(k, "<>") || IsOp(k, "!="))
+                if (fWasOperand)
+                    last = kArith;
+            } else if (IsOp(k, "*") || IsOp(k, "/") || IsOp(k, "%")) {
+                fArith = true;
+            } else if (IsOp(k, "=") || IsOp(k, "==") || IsOp(k, "<") || IsOp(k, ">") || IsOp(k, "<=") ||
+                       IsOp(k, ">=") || IsOp(k, "<>") || IsOp(k, "!=") || IsKw(k, "AND") || IsKw(k, "OR") ||
+                       IsKw(k, "NOT") || IsKw(k, "IS") || IsKw(k, "IN") || IsKw(k, "LIKE") || IsKw(k, "BETWEEN") ||
+                       IsKw(k, "EXISTS") || IsKw(k, "GLOB")) {
                 fCond = true;
-            else if (IsKw(k, "AND") || IsKw(k, "OR") || IsKw(k, "NOT") || IsKw(k, "IS") || IsKw(k, "IN") ||
-                     IsKw(k, "LIKE") || IsKw(k, "BETWEEN") || IsKw(k, "EXISTS") || IsKw(k, "GLOB"))
-                fCond = true;
+            } else {
+                fOperand = !IsOp(k, ".") && !IsOp(k, "?");
+            }
         }
         if (fCond)
-            return Decl("NUMBER");   // SQLite's truth value; Oracle has no such column
-        if (fConcat)
+            return Decl("NUMBER");
+        if (last == kConcat)
             return Decl("VARCHAR2(4000)");
         if (fArith)
             return Decl("NUMBER");

@@ -195,6 +195,7 @@ TEST_P(EngineAnswers, ExpressionColumnsTypedByTheirExpression)
         {"select nvl(v, 'x'), max(d), upper(v) from tn", {{SQL_VARCHAR, 20}, {SQL_TIMESTAMP, 0}, {SQL_VARCHAR, 20}}},
         {"select d, nvl(d, d) from tn order by d nulls first", {{SQL_TIMESTAMP, 0}, {SQL_TIMESTAMP, 0}}},
         {"select count(*), sum(a) / 2, 'abc' from tn", {{SQL_NUMERIC, 0}, {SQL_NUMERIC, 0}, {SQL_CHAR, 3}}},
+        {"select 'x' || 3 - 1, 2 * 3 || 4, a || v from tn", {{SQL_NUMERIC, 0}, {SQL_VARCHAR, 4000}, {SQL_VARCHAR, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -214,6 +215,8 @@ TEST_P(EngineAnswers, ExpressionColumnsTypedByTheirExpression)
         }
         SQLFreeStmt(h, SQL_CLOSE);
     }
+    // Oracle's NULL is a VARCHAR2 of no length, and fetches as NULL
+    EXPECT_EQ(Rows("select null, '', nvl(null, null) from tn where a = 1"), (std::vector<std::string>{"~|~|~"}));
     // Every row fetches into integer and double buffers, the NULL one too.
     for (const char* order : {"a", "a desc"}) {
         SCOPED_TRACE(order);

@@ -144,6 +144,11 @@ OraType TypeFromDecl(const char* pszDecl)
     return ot;
 }
 
+bool HasScale(const OraType& ot)
+{
+    return ot.fType == ORART_NUMBER && !ot.fFloat && ot.iScale != -127;   // -127: floating
+}
+
 // ---- numbers --------------------------------------------------------------------------------
 namespace {
 

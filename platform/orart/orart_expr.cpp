@@ -116,7 +116,11 @@ public:
                 continue;
             }
             nodes_.resize(base);
-            Put(i++);
+            // no operand after these signs, nor after any later one of the run
+            const bool fSigns = IsOp(k, "+") || IsOp(k, "-");
+            do
+                Put(i++);
+            while (fSigns && i < e && (t_[i].k == Tk::Ws || IsOp(t_[i], "+") || IsOp(t_[i], "-")));
         }
     }
 
@@ -390,7 +394,7 @@ private:
         for (size_t i = as + 1; i < close; ++i)
             decl += t_[i].s;
         OraType ot = TypeFromDecl(decl.c_str());
-        if (ot.fType != 2 || ot.fFloat || ot.iScale == -127)
+        if (!HasScale(ot))
             return false;
         // the call stands where CAST ... ) stood: an item keeps the caller's text as its name
         Add(Tk::Id, "ora_cast_num");
@@ -489,7 +493,7 @@ bool TableTargets(sqlite3* db, const std::string& table, std::vector<Target>* pv
         const char* decl = sqlite3_column_decltype(p, i);
         const char* name = sqlite3_column_name(p, i);
         const OraType ot = TypeFromDecl(decl);
-        const bool fRound = decl && ot.fType == 2 && !ot.fFloat && ot.iScale != -127;
+        const bool fRound = decl && HasScale(ot);
         fAny = fAny || fRound;
         pv->push_back(Target{UpperAscii(name ? name : ""), fRound ? ot.iScale : kNoRound});
     }

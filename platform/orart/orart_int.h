@@ -47,6 +47,9 @@ struct OraType {
 };
 // From a declared column type ("VARCHAR2(30)", "NUMBER(10,2)", "DATE", ...).
 OraType TypeFromDecl(const char* pszDecl);
+// A NUMBER with a scale (NUMBER(p), NUMBER(p,s), INTEGER): Oracle rounds what it stores
+// or casts to it to that scale.
+bool HasScale(const OraType& ot);
 int32_t NumberLenWord(int iPrec, int iScale);
 
 // A bind item written to no NUMBER column with a scale (Stmt::vBindScale).

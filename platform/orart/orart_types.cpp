@@ -43,8 +43,8 @@ Ty NullLiteral()
 // CHAR data through NVL, DECODE, CASE and the like comes back as VARCHAR2.
 Ty Varying(Ty y)
 {
-    if (y.fKnown && y.ot.fType == 96) {
-        y.ot.fType = 1;
+    if (y.fKnown && y.ot.fType == ORART_CHAR) {
+        y.ot.fType = ORART_VARCHAR2;
         y.ot.pszName = "VARCHAR2";
     }
     return y;
@@ -568,14 +568,14 @@ private:
             name == "SUBSTR") {
             // text no longer than the text it comes from
             Ty y = arg(0);
-            const bool fText = y.fKnown && !y.fNull && (y.ot.fType == 1 || y.ot.fType == 96);
+            const bool fText = y.fKnown && !y.fNull && (y.ot.fType == ORART_VARCHAR2 || y.ot.fType == ORART_CHAR);
             if (!fText)
                 return Decl("VARCHAR2(4000)");
             return name == "UPPER" || name == "LOWER" ? y : Varying(y);
         }
         if (name == "ROUND" || name == "TRUNC") {
             Ty y = arg(0);
-            return y.fKnown && y.ot.fType == 12 ? y : Decl("NUMBER");
+            return y.fKnown && y.ot.fType == ORART_DATE ? y : Decl("NUMBER");
         }
         if (name == "MIN" || name == "MAX" || name == "NULLIF")
             return arg(0);

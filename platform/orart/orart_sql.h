@@ -26,6 +26,9 @@ bool IsKw(const Tok& t, const char* kw);
 bool IsOp(const Tok& t, const char* op);
 // Index of the ')' that closes the '(' at i, or n.
 size_t MatchParen(const std::vector<Tok>& t, size_t i, size_t n);
+// Whether a select item (its tokens other than white space, s) ends in an alias:
+// [AS] name after an operand.
+bool NamesItself(const std::vector<Tok>& t, const std::vector<size_t>& s);
 
 struct RwOut {
     std::string sql;
@@ -58,10 +61,6 @@ bool RoundWrites(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t e, std
                  std::vector<std::pair<size_t, int>>* pBare = nullptr);
 // Rewrites Oracle SQL in tokens [b, e) for SQLite; binds become ?N.
 bool RewriteSql(const std::vector<Tok>& t, size_t b, size_t e, RwOut* out, Diag* pd);
-
-// Whether a select item (its tokens other than white space, s) ends in an alias:
-// [AS] name after an operand.
-bool NamesItself(const std::vector<Tok>& t, const std::vector<size_t>& s);
 
 // A literal in quotes q, a quote inside doubled: '...' for text, "..." for a name.
 std::string SqlQuote(const std::string& s, char q = '\'');

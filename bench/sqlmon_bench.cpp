@@ -1,19 +1,37 @@
-// The SQL monitor beside the database library it drives, in one run: 1,000,000 rows
-// fetched in arrays of 100 (_SqxDynFetch into host arrays: an integer and three texts,
-// against SQLFetch into column arrays of the same sizes), and 100,000 executions of a
-// prepared INSERT with an integer and two texts (_SqxExecute against SQLExecute). Prints
-// each ratio (aim: at most 1.25) and the pool blocks the monitor takes per row and per
-// execution once its statements have run once (aim: none).
+// The SQL monitor beside the database library it drives, in one run, as an application
+// reaches it: through the dispatcher libsqlmon_rt, which serves the calls with
+// libsqlmon_s. Workloads:
+//  - 1,000,000 rows fetched in arrays of 100 (_SqxDynFetch into host arrays: an integer
+//    and three texts, against SQLFetch into column arrays of the same sizes);
+//  - 100,000 executions of a prepared INSERT with an integer and two texts (_SqxExecute
+//    against SQLExecute);
+//  - 1,000,000 calls of _SqxRowCount through the dispatcher against the same calls made
+//    on the implementation itself: the dispatcher's own cost per call.
+// Each round runs the two sides of a workload one after the other, the order alternating
+// from round to round; a round's ratio is taken within it, and the median and spread of
+// the per-round ratios are printed, for real and for CPU time (aim: at most 1.05 for the
+// first two). Also printed: the pool blocks the monitor takes per row and per execution
+// once its statements have run once (aim: none).
+// SQLMON_BENCH_ROUNDS (9) sets the rounds; SQLMON_BENCH_PROFILE=fetch or insert runs the
+// monitor's side of that workload alone, for a profiler.
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "appplt.h"
 #include "bench_util.h"
 #include "dbgate/sqlcli.h"
-#include "sqlmon/sqlmon.h"
+#include "sqlmon/sqlmon_rt.h"
 
 namespace {
 
@@ -21,6 +39,7 @@ using bench::kArray;
 using bench::kQuery;
 using bench::kRows;
 constexpr int kInserts = 100000;
+constexpr int kCalls = 1000000;
 constexpr char kInsert[] = "insert into ins values (?, ?, ?)";
 constexpr char kIdent[] = "bench";
 constexpr int16_t kKind = 1;
@@ -32,6 +51,20 @@ constexpr int kName = 30, kAmount = 16, kCreated = 19;  // host text lengths
 
 std::string g_dir, g_password;
 
+[[noreturn]] void Fail(const std::string& why)
+{
+    fprintf(stderr, "sqlmon_bench: %s\n", why.c_str());
+    exit(1);
+}
+
+int EnvInt(const char* name, int dflt)
+{
+    const char* v = getenv(name);
+    return v != nullptr && atoi(v) > 0 ? atoi(v) : dflt;
+}
+
+// The driver (oralink92_m, the multi-thread build) reads its limits from DBGATE_M.INI;
+// the library finds the driver through DBGATE_S.INI.
 void Setup()
 {
     const bench::PrivateDirs d = bench::MakePrivateDirs("sqlmon-bench");
@@ -45,7 +78,9 @@ void Setup()
                  nullptr);
     sqlite3_close(h);
     bench::WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password + "\n&\n");
-    bench::WriteText(conf + "/DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=" + std::to_string(kArray) + "\n");
+    const std::string select = "SelectSize=" + std::to_string(kArray) + "\n";
+    bench::WriteText(conf + "/DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\n" + select);
+    bench::WriteText(conf + "/DBGATE_M.INI", "[ORACLE]\n" + select);
 }
 
 SMONREQHEAD Head(SMONDAT* ctx, int32_t id) { return {kIdent, kKind, 0, ctx, id}; }
@@ -101,72 +136,37 @@ struct FetchArrays {
     char created[kArray][kCreated + 1];
 };
 
-// One pass over the query through the monitor; the rows delivered.
-long MonitorFetchPass(SMONDAT* ctx, int32_t id, FetchArrays* a)
-{
-    int32_t rows = 0;
-    if (_SqxExecute(Head(ctx, id)) != SMON_SUCCESS) return -1;
-    if (_SqxParamOptions(ctx, id, kArray, &rows) != SMON_SUCCESS) return -1;
-    int16_t rc = SMON_SUCCESS;
-    while ((rc = _SqxDynFetch(Head(ctx, id))) == SMON_SUCCESS) benchmark::DoNotOptimize(a->id[0]);
-    _SqxUnBind(Head(ctx, id), SQL_CLOSE);
-    return rc == SMON_NO_DATA ? rows : -1;
-}
+// ---- the monitor's side ---------------------------------------------------------------------
 
-void BM_MonitorFetch(benchmark::State& state)
-{
+struct MonitorFetch {
     MonitorSession m;
-    if (!m.Open()) return state.SkipWithError("cannot connect through the monitor");
-    static FetchArrays a;
-    char text[] = "select id, name, amount, created from big";
+    FetchArrays a{};
     int32_t id = 0;
-    if (_SqxPrepare(kIdent, kKind, 0, m.ctx, 0, text, &id) != SMON_SUCCESS ||
-        _SqxExecute(Head(m.ctx, id)) != SMON_SUCCESS)
-        return state.SkipWithError("cannot prepare the query");
-    _SqxOBind(Head(m.ctx, id), 2, kArray, 1, 4, 0, a.id);
-    _SqxOBind(Head(m.ctx, id), 12, kArray, 1, kName, 0, a.name);
-    _SqxOBind(Head(m.ctx, id), 12, kArray, 1, kAmount, 0, a.amount);
-    _SqxOBind(Head(m.ctx, id), 12, kArray, 1, kCreated, 0, a.created);
-    _SqxUnBind(Head(m.ctx, id), SQL_CLOSE);
-    if (MonitorFetchPass(m.ctx, id, &a) != kRows) return state.SkipWithError("the monitor did not deliver every row");
-    const int64_t before = appplt_test_allocs();
-    long rows = 0, passes = 0;
-    for (auto _ : state) {
-        rows = MonitorFetchPass(m.ctx, id, &a);
-        ++passes;
+    void Open()
+    {
+        if (!m.Open()) Fail("cannot connect through the monitor");
+        char text[] = "select id, name, amount, created from big";
+        if (_SqxPrepare(kIdent, kKind, 0, m.ctx, 0, text, &id) != SMON_SUCCESS ||
+            _SqxExecute(Head(m.ctx, id)) != SMON_SUCCESS)
+            Fail("cannot prepare the query");
+        _SqxOBind(Head(m.ctx, id), SMON_HOST_LONG, kArray, 1, 4, 0, a.id);
+        _SqxOBind(Head(m.ctx, id), SMON_HOST_TEXT, kArray, 1, kName, 0, a.name);
+        _SqxOBind(Head(m.ctx, id), SMON_HOST_TEXT, kArray, 1, kAmount, 0, a.amount);
+        _SqxOBind(Head(m.ctx, id), SMON_HOST_TEXT, kArray, 1, kCreated, 0, a.created);
+        _SqxUnBind(Head(m.ctx, id), SQL_CLOSE);
     }
-    if (rows != kRows) state.SkipWithError("the monitor did not deliver every row");
-    const double blocks = static_cast<double>(appplt_test_allocs() - before);
-    state.counters["blocks_per_pass"] = blocks / static_cast<double>(passes);
-    state.counters["blocks_per_row"] = blocks / static_cast<double>(passes * kRows);
-}
-
-// The same through the library: column arrays of 100 rows, the same buffer sizes.
-void BM_LibraryFetch(benchmark::State& state)
-{
-    LibrarySession l;
-    if (!l.Open()) return state.SkipWithError("cannot connect through the library");
-    static FetchArrays a;
-    static SQLINTEGER cb[4][kArray];
-    SQLUINTEGER fetched = 0;
-    long rows = 0;
-    SQLRETURN rc = SQL_SUCCESS;
-    for (auto _ : state) {
-        if (SQLExecDirect(l.hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS)
-            return state.SkipWithError("the query failed");
-        SQLSetStmtAttr(l.hstmt, kAttrRowArraySize, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(kArray)),
-                       kIsInteger);
-        SQLSetStmtAttr(l.hstmt, kAttrRowsFetched, &fetched, kIsPointer);
-        SQLBindCol(l.hstmt, 1, SQL_C_LONG, a.id, 4, cb[0]);
-        SQLBindCol(l.hstmt, 2, SQL_C_CHAR, a.name, kName + 1, cb[1]);
-        SQLBindCol(l.hstmt, 3, SQL_C_CHAR, a.amount, kAmount + 1, cb[2]);
-        SQLBindCol(l.hstmt, 4, SQL_C_CHAR, a.created, kCreated + 1, cb[3]);
-        while ((rc = SQLFetch(l.hstmt)) == SQL_SUCCESS) benchmark::DoNotOptimize(a.id[0]);
-        rows = static_cast<long>(fetched);
-        SQLFreeStmt(l.hstmt, SQL_CLOSE);
+    // One pass over the query; the rows delivered.
+    long Pass()
+    {
+        int32_t rows = 0;
+        if (_SqxExecute(Head(m.ctx, id)) != SMON_SUCCESS) return -1;
+        if (_SqxParamOptions(m.ctx, id, kArray, &rows) != SMON_SUCCESS) return -1;
+        int16_t rc = SMON_SUCCESS;
+        while ((rc = _SqxDynFetch(Head(m.ctx, id))) == SMON_SUCCESS) benchmark::DoNotOptimize(a.id[0]);
+        _SqxUnBind(Head(m.ctx, id), SQL_CLOSE);
+        return rc == SMON_NO_DATA ? rows : -1;
     }
-    if (rc != SQL_NO_DATA_FOUND || rows != kRows) state.SkipWithError("the library did not deliver every row");
-}
+};
 
 // Host values of insert i.
 struct InsertRow {
@@ -181,78 +181,222 @@ struct InsertRow {
     }
 };
 
-void BM_MonitorInsert(benchmark::State& state)
-{
+struct MonitorInsert {
     MonitorSession m;
-    if (!m.Open()) return state.SkipWithError("cannot connect through the monitor");
     InsertRow v;
-    char text[sizeof kInsert];
-    memcpy(text, kInsert, sizeof kInsert);
     int32_t id = 0;
-    if (_SqxPrepare(kIdent, kKind, 0, m.ctx, 0, text, &id) != SMON_SUCCESS)
-        return state.SkipWithError("cannot prepare the insert");
-    _SqxIBind(Head(m.ctx, id), 2, 1, 1, 4, 0, &v.id, 99);
-    _SqxIBind(Head(m.ctx, id), 12, 1, 1, kName, 0, v.name, 99);
-    _SqxIBind(Head(m.ctx, id), 12, 1, 1, kName, 0, v.note, 99);
-    SMONREQ rollback{};
-    rollback.pSmonDat = m.ctx;
-    rollback.fSqlType = 20;  // keeps the prepared statement
-    v.Set(0);
-    if (_SqxExecute(Head(m.ctx, id)) != SMON_SUCCESS) return state.SkipWithError("the insert failed");
-    const int64_t before = appplt_test_allocs();
-    long done = 0;
-    for (auto _ : state) {
+    void Open()
+    {
+        if (!m.Open()) Fail("cannot connect through the monitor");
+        char text[sizeof kInsert];
+        memcpy(text, kInsert, sizeof kInsert);
+        if (_SqxPrepare(kIdent, kKind, 0, m.ctx, 0, text, &id) != SMON_SUCCESS) Fail("cannot prepare the insert");
+        _SqxIBind(Head(m.ctx, id), SMON_HOST_LONG, 1, 1, 4, 0, &v.id, 99);
+        _SqxIBind(Head(m.ctx, id), SMON_HOST_TEXT, 1, 1, kName, 0, v.name, 99);
+        _SqxIBind(Head(m.ctx, id), SMON_HOST_TEXT, 1, 1, kName, 0, v.note, 99);
+    }
+    bool Pass()
+    {
         for (int i = 0; i < kInserts; ++i) {
             v.Set(i);
-            if (_SqxExecute(Head(m.ctx, id)) != SMON_SUCCESS) return state.SkipWithError("an insert failed");
-            ++done;
+            if (_SqxExecute(Head(m.ctx, id)) != SMON_SUCCESS) return false;
         }
-        _SqxTransact(&rollback);
+        SMONREQ rollback{};
+        rollback.pSmonDat = m.ctx;
+        rollback.fSqlType = 20;  // keeps the prepared statement
+        return _SqxTransact(&rollback) == SMON_SUCCESS;
     }
-    state.counters["blocks_per_execution"] =
-        static_cast<double>(appplt_test_allocs() - before) / static_cast<double>(done);
-}
+};
 
-void BM_LibraryInsert(benchmark::State& state)
-{
+// ---- the library's side -------------------------------------------------------------------------
+
+struct LibraryFetch {
     LibrarySession l;
-    if (!l.Open()) return state.SkipWithError("cannot connect through the library");
+    FetchArrays a{};
+    SQLINTEGER cb[4][kArray];
+    void Open()
+    {
+        if (!l.Open()) Fail("cannot connect through the library");
+    }
+    long Pass()
+    {
+        SQLUINTEGER fetched = 0;
+        if (SQLExecDirect(l.hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS)
+            return -1;
+        SQLSetStmtAttr(l.hstmt, kAttrRowArraySize, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(kArray)),
+                       kIsInteger);
+        SQLSetStmtAttr(l.hstmt, kAttrRowsFetched, &fetched, kIsPointer);
+        SQLBindCol(l.hstmt, 1, SQL_C_LONG, a.id, 4, cb[0]);
+        SQLBindCol(l.hstmt, 2, SQL_C_CHAR, a.name, kName + 1, cb[1]);
+        SQLBindCol(l.hstmt, 3, SQL_C_CHAR, a.amount, kAmount + 1, cb[2]);
+        SQLBindCol(l.hstmt, 4, SQL_C_CHAR, a.created, kCreated + 1, cb[3]);
+        SQLRETURN rc = SQL_SUCCESS;
+        while ((rc = SQLFetch(l.hstmt)) == SQL_SUCCESS) benchmark::DoNotOptimize(a.id[0]);
+        SQLFreeStmt(l.hstmt, SQL_CLOSE);
+        return rc == SQL_NO_DATA_FOUND ? static_cast<long>(fetched) : -1;
+    }
+};
+
+struct LibraryInsert {
+    LibrarySession l;
     InsertRow v;
     SQLINTEGER cbId = 4, cbName = SQL_NTS, cbNote = SQL_NTS;
-    if (SQLPrepare(l.hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kInsert)), SQL_NTS) != SQL_SUCCESS)
-        return state.SkipWithError("cannot prepare the insert");
-    SQLBindParam(l.hstmt, 1, SQL_C_LONG, SQL_INTEGER, 4, 0, &v.id, &cbId);
-    SQLBindParam(l.hstmt, 2, SQL_C_CHAR, SQL_VARCHAR, kName + 1, 0, v.name, &cbName);
-    SQLBindParam(l.hstmt, 3, SQL_C_CHAR, SQL_VARCHAR, kName + 1, 0, v.note, &cbNote);
-    for (auto _ : state) {
+    void Open()
+    {
+        if (!l.Open()) Fail("cannot connect through the library");
+        if (SQLPrepare(l.hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kInsert)), SQL_NTS) != SQL_SUCCESS)
+            Fail("cannot prepare the insert");
+        SQLBindParam(l.hstmt, 1, SQL_C_LONG, SQL_INTEGER, 4, 0, &v.id, &cbId);
+        SQLBindParam(l.hstmt, 2, SQL_C_CHAR, SQL_VARCHAR, kName + 1, 0, v.name, &cbName);
+        SQLBindParam(l.hstmt, 3, SQL_C_CHAR, SQL_VARCHAR, kName + 1, 0, v.note, &cbNote);
+    }
+    bool Pass()
+    {
         for (int i = 0; i < kInserts; ++i) {
             v.Set(i);
-            if (SQLExecute(l.hstmt) != SQL_SUCCESS) return state.SkipWithError("an insert failed");
+            if (SQLExecute(l.hstmt) != SQL_SUCCESS) return false;
         }
-        SQLTransact(nullptr, l.hdbc, SQL_ROLLBACK_KEEP);
+        return SQLTransact(nullptr, l.hdbc, SQL_ROLLBACK_KEEP) == SQL_SUCCESS;
     }
+};
+
+// ---- the dispatcher's own cost --------------------------------------------------------------------
+
+// The implementation the dispatcher serves the calls with, loaded again by the same path:
+// the same library, so both sides work on the same context.
+using RowCountFn = decltype(&_SqxRowCount);
+RowCountFn ImplRowCount()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&_SqxRowCount), &info) == 0 || info.dli_fname == nullptr)
+        Fail("cannot find the dispatcher");
+    const std::string lib = std::filesystem::path(info.dli_fname).parent_path() / "libsqlmon_s.so";
+    void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (h == nullptr) Fail("the dispatcher has not loaded " + lib);
+    auto fn = reinterpret_cast<RowCountFn>(dlsym(h, "_SqxRowCount"));
+    if (fn == nullptr) Fail("no _SqxRowCount in " + lib);
+    return fn;
 }
 
-BENCHMARK(BM_MonitorFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LibraryFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MonitorInsert)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LibraryInsert)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
+bool Calls(RowCountFn fn, SMONDAT* ctx)
+{
+    int32_t rows = 0;
+    for (int i = 0; i < kCalls; ++i)
+        if (fn(Head(ctx, 0), &rows) != SMON_SUCCESS) return false;
+    return true;
+}
+
+// ---- rounds -----------------------------------------------------------------------------------------
+
+struct Times {
+    double real, cpu;
+};
+
+double CpuNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double RealNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+Times Timed(const std::function<bool()>& pass, const char* what)
+{
+    const double r0 = RealNow(), c0 = CpuNow();
+    if (!pass()) Fail(std::string(what) + " failed");
+    return {RealNow() - r0, CpuNow() - c0};
+}
+
+struct Workload {
+    std::string name, aim;
+    std::function<bool()> monitor, other;
+    std::vector<Times> tMon, tOther;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+void Report(const Workload& w)
+{
+    std::vector<double> real, cpu;
+    for (size_t r = 0; r < w.tMon.size(); ++r) {
+        real.push_back(w.tMon[r].real / w.tOther[r].real);
+        cpu.push_back(w.tMon[r].cpu / w.tOther[r].cpu);
+    }
+    std::vector<double> monReal, otherReal;
+    for (size_t r = 0; r < w.tMon.size(); ++r) monReal.push_back(w.tMon[r].real), otherReal.push_back(w.tOther[r].real);
+    printf("%s\n", w.name.c_str());
+    printf("  medians: %.3f s against %.3f s\n", Median(monReal), Median(otherReal));
+    for (const auto& [kind, v] : {std::pair<const char*, const std::vector<double>&>{"real", real}, {"CPU", cpu}}) {
+        printf("  ratio (%s): median %.3f, spread %.3f-%.3f (aim: %s); rounds:", kind, Median(v),
+               *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), w.aim.c_str());
+        for (double x : v) printf(" %.3f", x);
+        printf("\n");
+    }
+}
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    bench::InitInterleaved(argc, argv);
+    const int rounds = EnvInt("SQLMON_BENCH_ROUNDS", 9);
+    const char* profile = getenv("SQLMON_BENCH_PROFILE");
     Setup();
-    bench::RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    for (const char* work : {"Fetch", "Insert"}) {
-        const std::string mon = std::string("BM_Monitor") + work, lib = std::string("BM_Library") + work;
-        if (rep.times.count(mon) != 0 && rep.times.count(lib) != 0 && rep.times[lib] > 0)
-            printf("ratio %s / %s: %.2f (aim: at most 1.25)\n", mon.c_str(), lib.c_str(), rep.times[mon] / rep.times[lib]);
+    MonitorFetch mf;
+    LibraryFetch lf;
+    MonitorInsert mi;
+    LibraryInsert li;
+    mf.Open();
+    lf.Open();
+    mi.Open();
+    li.Open();
+    // A first pass each, so that every statement has run once before the counts.
+    if (mf.Pass() != kRows || lf.Pass() != kRows || !mi.Pass() || !li.Pass()) Fail("a first pass failed");
+    const int64_t before = appplt_test_allocs();
+    if (mf.Pass() != kRows) Fail("the monitor did not deliver every row");
+    const int64_t afterFetch = appplt_test_allocs();
+    if (!mi.Pass()) Fail("the monitor's inserts failed");
+    const int64_t afterInsert = appplt_test_allocs();
+    if (profile != nullptr) {
+        const bool fFetch = strcmp(profile, "fetch") == 0;
+        for (int r = 0; r < rounds; ++r)
+            if (fFetch ? mf.Pass() != kRows : !mi.Pass()) Fail("a pass failed");
+        return 0;
     }
+    const RowCountFn impl = ImplRowCount();
+    std::vector<Workload> ws;
+    ws.push_back({"array fetch: 1,000,000 rows in arrays of 100, monitor / library", "at most 1.05",
+                  [&] { return mf.Pass() == kRows; }, [&] { return lf.Pass() == kRows; }, {}, {}});
+    ws.push_back({"prepared INSERT: 100,000 executions, monitor / library", "at most 1.05", [&] { return mi.Pass(); },
+                  [&] { return li.Pass(); }, {}, {}});
+    ws.push_back({"1,000,000 _SqxRowCount calls, through the dispatcher / on the implementation", "near 1",
+                  [&] { return Calls(&_SqxRowCount, mi.m.ctx); }, [&] { return Calls(impl, mi.m.ctx); }, {}, {}});
+    for (int r = 0; r < rounds; ++r) {
+        for (Workload& w : ws) {
+            // The order alternates, so neither side always runs on the other's warm caches.
+            if (r % 2 == 0) {
+                w.tMon.push_back(Timed(w.monitor, "the monitor's side"));
+                w.tOther.push_back(Timed(w.other, "the other side"));
+            } else {
+                w.tOther.push_back(Timed(w.other, "the other side"));
+                w.tMon.push_back(Timed(w.monitor, "the monitor's side"));
+            }
+        }
+        fprintf(stderr, "round %d of %d done\n", r + 1, rounds);
+    }
+    double load[3] = {};
+    getloadavg(load, 3);
+    printf("rounds %d, load average %.1f %.1f %.1f\n", rounds, load[0], load[1], load[2]);
+    for (const Workload& w : ws) Report(w);
+    printf("pool blocks the monitor takes once its statements have run: %.4f per row fetched, %.4f per "
+           "execution (aim: none)\n",
+           static_cast<double>(afterFetch - before) / kRows, static_cast<double>(afterInsert - afterFetch) / kInserts);
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
-    benchmark::Shutdown();
     return 0;
 }

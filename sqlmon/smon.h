@@ -2,8 +2,10 @@
 // functions bound by name, the process-wide state, statuses and the internal operations.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "appplt.h"
 #include "apprt.h"
@@ -44,7 +46,14 @@ struct SmonLibFuncs {
 
 // The library of this build, loaded once from the folder of this library. A function
 // that cannot be bound answers as a failing call (-1, or null for the password texts).
-const SmonLibFuncs& SmonLib();
+void SmonLibBind();
+extern SmonLibFuncs g_smonLib;
+extern std::atomic<bool> g_fSmonLibBound;
+inline const SmonLibFuncs& SmonLib()
+{
+    if (!g_fSmonLibBound.load(std::memory_order_acquire)) SmonLibBind();
+    return g_smonLib;
+}
 bool SmonLibLoaded();
 
 // ---- process-wide state -------------------------------------------------------------------
@@ -243,6 +252,8 @@ int SmonChkStmtText(SMONHANDLE* conn, SMONSTMT* stmt, const void* pSqlIdent);
 int SmonChkStmtKind(SMONHANDLE* conn, SMONSTMT* stmt, int16_t sKind);
 int SmonCopySqlText(SMONDAT* ctx, const char* text, int32_t cb, char** out, int32_t* pcbOut);
 void SmonChkSelect(SMONSTMT* stmt);
+// Marks a statement whose text says it gives no result columns (INSERT, UPDATE, DELETE).
+void SmonChkNoResult(SMONSTMT* stmt);
 // The statement lookup of a request: by its statement name when it carries one, else by
 // its SQL id; the record found is the head of the list.
 int SmonFindReqStmt(SMONREQ* req, SMONHANDLE* conn);
@@ -276,6 +287,30 @@ enum SmonSqlType : int16_t {
 // Indicator item types.
 enum SmonIndType : int16_t { SMON_IND_SHORT = 1, SMON_IND_LONG = 2, SMON_IND_BYTE = 11 };
 
+// How the rows of an array fetch reach a column's host array (fRoute of the column).
+enum SmonColRoute : int16_t {
+    SMON_ROUTE_TEXT = 0,       // as text into the column buffer, moved after each fetch
+    SMON_ROUTE_TEXT_HOST = 1,  // terminated text straight into the host array
+    SMON_ROUTE_NUMBER = 2,     // as doubles into the column buffer, checked into integers
+};
+// The route of a column with arrays for a host variable: decided here alone, from the
+// column's describe and the host type and length, so that each route gives the values,
+// indicators and statuses of the text route.
+int16_t SmonChooseRoute(const SMONSTMT* stmt, const SMONBIND* col, int16_t fHostType, int32_t cbHost,
+                        const void* pHost);
+// Test seam: false keeps every column on the text route (the default is true).
+void SmonSetStraightRoutes(bool fOn);
+// Before and after an array fetch of a statement with columns on the text-host route:
+// what the library may write into elements that the move would leave alone is kept
+// and put back (rows from iFrom on).
+void SmonSaveStraight(SMONSTMT* stmt);
+void SmonRestoreStraight(SMONSTMT* stmt, int32_t iFrom);
+// The delivered rows of a text-host column finished as the text route's move leaves them.
+void SmonFinishTextHost(SMONBIND* col, int32_t rows, bool fNullOpt);
+// A host variable whose length and scale the monitor can size and describe: texts of a
+// length whose derived sizes fit 32 bits, decimals the run time can describe.
+bool SmonHostShapeOk(int16_t fHostType, int32_t cbHost, int32_t iScale);
+
 void SmonFileBind(SMONSTMT* stmt, SMONBIND* bind, int16_t fList);
 // The binding in use of an ordinal, by its bucket; null when the ordinal is not bound.
 SMONBIND* SmonFindBind(SMONSTMT* stmt, int32_t iNo, int16_t fList);
@@ -291,6 +326,22 @@ void SmonResetColBind(SMONBIND* col);
 
 // ---- values -------------------------------------------------------------------------------------
 
+// A decimal host variable of length L and scale S as the run time sees it: the decimal
+// it describes, the room its text takes with the terminator, the zeros a negative scale
+// stands for, the bytes of one element. A negative scale (Oracle's -84 to -1) holds the
+// value divided by 10^-S in a decimal of L digits. false: no decimal of the run time has
+// that form.
+struct SmonDecimal {
+    uint32_t dDec;    // the decimal descriptor
+    uint32_t dText;   // the text descriptor of the run time's text of that decimal
+    int32_t cbText;   // room of the text with the zeros of a negative scale and the terminator
+    int32_t cZeros;
+    int64_t cbElem;
+};
+bool SmonDecimalOf(int32_t cbHost, int32_t iScale, SmonDecimal* out);
+// A number's text with its point moved cZeros places to the left, for a decimal of a
+// negative scale; a text that is not a plain number is given back unchanged.
+std::string SmonShiftPoint(const char* text, size_t cb, int32_t cZeros);
 void SmonConvDesc(int16_t fKind, int32_t cbHost, int32_t iScale, uint32_t* pDesc);
 int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* bind);
 int SmonMoveOutVars(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt);

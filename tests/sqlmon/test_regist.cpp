@@ -242,11 +242,14 @@ TEST_P(RegistDrv, ArrayAttributes)
                                                             "SetStmtAttr attr=26 value=" + rowsAddr + " cb=-4"}));
     ASSERT_EQ(c.api._SqxParamOptions(c.ctx, i, 10, nullptr), SMON_SUCCESS);
     EXPECT_EQ(Log("SetStmtAttr"), (std::vector<std::string>{"SetStmtAttr attr=22 value=10 cb=-6"}));
+    // What the library holds already is not set again.
     ASSERT_EQ(c.api._SqxParamOptions(c.ctx, i, 10, &rows), SMON_SUCCESS);
-    EXPECT_EQ(Log("SetStmtAttr").size(), 2u);
+    EXPECT_EQ(Log("SetStmtAttr").size(), 1u);
+    ASSERT_EQ(c.api._SqxParamOptions(c.ctx, i, 10, &rows), SMON_SUCCESS);
+    EXPECT_TRUE(Log("SetStmtAttr").empty());
     // A driver that refuses arrays: its row, and the statement stays on single rows.
     ScopedEnv fail("TESTDRV_FAIL", "SetStmtAttr");
-    EXPECT_EQ(c.api._SqxParamOptions(c.ctx, q, 10, &rows), SMON_ERROR);
+    EXPECT_EQ(c.api._SqxParamOptions(c.ctx, q, 20, &rows), SMON_ERROR);
     const Err e = c.E(q);
     EXPECT_EQ(e.state, "HY000");
     EXPECT_EQ(e.msg, "testdrv: SetStmtAttr refused");
@@ -267,9 +270,21 @@ TEST_P(RegistDrv, CursorBehaviourAndFailingTransact)
     }
     EXPECT_EQ(Log("GetInfo"), (std::vector<std::string>{"GetInfo type=23", "GetInfo type=24"}));
     EXPECT_TRUE(Log("Transact").empty());  // nothing committed or rolled back
+    // A connection's answers are asked once.
+    EXPECT_EQ(Transact(19), SMON_ERROR);
+    EXPECT_TRUE(Log("GetInfo").empty());
+    // A connection to a DBMS that keeps cursors.
     ScopedEnv preserves("TESTDRV_CURSOR", "2");
+    smon::Req free("MONDB", SMON_KIND_SQLDAT, c.ctx);
+    ASSERT_EQ(c.api._SqxConnectFree(&free), SMON_SUCCESS);
+    ASSERT_EQ(c.Connect("MONDB"), SMON_SUCCESS) << smon::Show(c.E());
+    c.Prepare("select x from t");
+    c.Prepare("insert into t values (1)");
+    Log("");
     EXPECT_EQ(Transact(19), SMON_SUCCESS);
-    EXPECT_EQ(Log("Transact"), (std::vector<std::string>{"Transact 2"}));
+    EXPECT_EQ(Log("GetInfo"), (std::vector<std::string>{"GetInfo type=23"}));
+    EXPECT_EQ(Transact(19), SMON_SUCCESS);
+    EXPECT_EQ(Log(""), (std::vector<std::string>{"Transact 2"}));  // no GetInfo
     // A failing commit leaves every statement.
     ScopedEnv fail("TESTDRV_FAIL", "Transact");
     EXPECT_EQ(Transact(15), SMON_ERROR);

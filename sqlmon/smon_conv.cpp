@@ -207,7 +207,8 @@ int MoveRow(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* c, int32_t
 
 bool SmonDecimalOf(int32_t L, int32_t S, SmonDecimal* out)
 {
-    if (L < 0 || L > kDecimalFieldMax || S < kNegativeScaleMin || S > kDecimalFieldMax || L + S < 1) return false;
+    if (L < 0 || L > kDecimalFieldMax || S < kNegativeScaleMin || S > kDecimalFieldMax || L + std::max(S, 0) < 1)
+        return false;
     const int32_t digitsScale = std::max(S, 0);
     out->dDec = APPRT_DECIMAL(L, digitsScale);
     out->dText = APPRT_TEXT(L + digitsScale + kDecimalTextExtra);
@@ -334,6 +335,26 @@ int DecimalTexts(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b, int32_t n)
     return SMON_SUCCESS;
 }
 
+// A parameter the library holds as an array goes back to its single binding: the value
+// address and length word of the host-variable table.
+int SingleParam(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
+{
+    SmonPoolFree(reinterpret_cast<void**>(&b->pcbValues));
+    b->cArrayRows = 0;
+    const int16_t h = b->fHostType;
+    if (h == SMON_HOST_TEXT16 || h == SMON_HOST_TEXT32) {
+        b->pValue = b->pHost != nullptr ? static_cast<char*>(b->pHost) + Prefix(h) : nullptr;
+        b->cbColDef = b->cbHost;
+    }
+    SQLHSTMT hs = nullptr;
+    if (SmonGetStmtHandle(conn, stmt, &hs) != SMON_SUCCESS) return SMON_ERROR;
+    const SQLRETURN rc = SmonCall(SmonLib().SQLBindParam, hs, b->iNo, b->fBufType, b->fSQLType,
+                                  static_cast<SQLUINTEGER>(b->cbColDef), SQLSMALLINT{0}, b->pValue, &b->cbValue);
+    if (rc == SQL_SUCCESS) return SMON_SUCCESS;
+    SmonGetDbmsError(conn->pSmonDat);
+    return SMON_ERROR;
+}
+
 }  // namespace
 
 int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
@@ -341,6 +362,10 @@ int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
     SMONDAT* ctx = conn->pSmonDat;
     const int32_t L = b->cbHost, n = stmt->cArraySize;
     const int16_t h = b->fHostType;
+    // After arrays, single values are read through the binding of the host-variable table
+    // again (the decimal's below, once its text is made).
+    if (n <= 0 && b->cArrayRows > 0 && h != SMON_HOST_DECIMAL && SingleParam(conn, stmt, b) != SMON_SUCCESS)
+        return SMON_ERROR;
     // Single values the library reads from the variable itself: only the length word.
     if (n <= 0 && h == SMON_HOST_LONG) {
         b->cbValue = sizeof(int32_t);
@@ -364,11 +389,13 @@ int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
         if (n > 0) {
             if (CountedArray(conn, b, n) != SMON_SUCCESS) return SMON_ERROR;
         } else {
-            b->cbValue = b->pHost != nullptr ? CountOf(b->pHost, h, L) : 0;
+            // Without a variable there is no count: the library refuses the value as any type's.
+            b->cbValue = b->pHost != nullptr ? CountOf(b->pHost, h, L) : SQL_NTS;
         }
         break;
     case SMON_HOST_DECIMAL:
         if (DecimalTexts(conn, stmt, b, n) != SMON_SUCCESS) return SMON_ERROR;
+        if (n <= 0 && b->cArrayRows > 0 && SingleParam(conn, stmt, b) != SMON_SUCCESS) return SMON_ERROR;
         break;
     default:
         SmonSetBothStatus(conn, stmt, SMON_CONN_NO_CONVERSION);

@@ -329,6 +329,9 @@ int16_t _SqxPrepare(const void* pSqlIdent, int16_t sKind, uint32_t, SMONDAT* pSm
 {
     SMONDAT* ctx = nullptr;
     if (SmonFindCtxFor(pSmonDat, &ctx) != SMON_SUCCESS || ctx == nullptr) return SMON_NO_CONTEXT;
+    // Until the prepare succeeds the caller's id names no statement: an execution with
+    // it answers an error instead of running what the id named before.
+    if (piSqlId != nullptr) *piSqlId = 0;
     SMONHANDLE* conn = nullptr;
     if (SmonGetCurConn(ctx, &conn) != SMON_SUCCESS) return SMON_ERROR;
     // A negative length would size the copy; no text or no place for the id is no request.

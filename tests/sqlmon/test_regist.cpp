@@ -257,6 +257,24 @@ TEST_P(RegistDrv, ArrayAttributes)
     EXPECT_EQ(c.Stmt(q)->pRowsProcessed, nullptr);
 }
 
+// The column count is asked only of a statement that may have columns, once.
+TEST_P(RegistDrv, NoColumnCountForNonQueries)
+{
+    const int32_t ins = c.Prepare("  Insert into t values (1)");
+    const int32_t other = c.Prepare("lock table t in exclusive mode");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS) << smon::Show(c.E(ins));
+        ASSERT_EQ(c.api._SqxExecute(c.Head(other)), SMON_SUCCESS) << smon::Show(c.E(other));
+    }
+    EXPECT_EQ(Log("NumResultCols").size(), 1u);  // the second statement's first execution
+    // Registered: asked at registration only.
+    Request reg(c.ctx, "update t set x = 1", 0, smon::kKind);
+    ASSERT_EQ(c.api._SqxSqlRegist(&reg), SMON_SUCCESS) << smon::Show(c.E());
+    EXPECT_EQ(Log("NumResultCols").size(), 1u);
+    ASSERT_EQ(c.api._SqxSqlExec(&reg), SMON_SUCCESS) << smon::Show(c.E());
+    EXPECT_TRUE(Log("NumResultCols").empty());
+}
+
 TEST_P(RegistDrv, CursorBehaviourAndFailingTransact)
 {
     c.Prepare("select x from t");

@@ -197,6 +197,16 @@ void SmonResetStmtStatus(SMONSTMT* stmt);
 int SmonGetDbmsError(SMONDAT* ctx);
 int SmonGetStmtDbmsError(SMONDAT* ctx, SQLHSTMT hstmt);
 
+// ---- handles handed out ------------------------------------------------------------------------
+
+// What a build hands its callers and takes back: contexts, stand-alone connection handles
+// and the request chains of _SqxChangeSqlDat. A handle not in its set (released, or never
+// this build's) is refused before anything reads it.
+enum SmonLiveKind { SMON_LIVE_CONTEXT, SMON_LIVE_HANDLE, SMON_LIVE_CHAIN, SMON_LIVE_KINDS };
+void SmonLiveAdd(SmonLiveKind kind, const void* p);
+void SmonLiveRemove(SmonLiveKind kind, const void* p);
+bool SmonLiveHas(SmonLiveKind kind, const void* p);
+
 // ---- contexts, pools, registry ----------------------------------------------------------------
 
 // The context of a call: sqlmon_m the calling thread's (-99 without a registry),

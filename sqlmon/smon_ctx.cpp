@@ -80,6 +80,9 @@ int SmonFindCtx(SMONDAT** out)
 int SmonFindCtxFor(SMONDAT* given, SMONDAT** out)
 {
     if (SmonIsMulti()) return SmonFindCtx(out);
+    *out = nullptr;
+    // A context this build did not hand out, or one already ended, is never read.
+    if (given != nullptr && !SmonLiveHas(SMON_LIVE_CONTEXT, given)) return SMON_NO_CONTEXT;
     *out = given;
     return SMON_SUCCESS;
 }
@@ -155,6 +158,7 @@ int SmonNewCtx(SMONDAT** out)
         appplt_pool_destroy(pool);
         return SMON_ERROR;
     }
+    SmonLiveAdd(SMON_LIVE_CONTEXT, ctx);
     *out = ctx;
     return SMON_SUCCESS;
 }
@@ -357,7 +361,8 @@ void _SqxSetHENV(SQLHENV* phenv)
 
 SMONDAT* _SqxGet_SMONDAT(SMONDAT* pSmonDat)
 {
-    if (!SmonIsMulti()) return pSmonDat;
+    // The context itself while it lives; none for one ended or not this build's.
+    if (!SmonIsMulti()) return SmonLiveHas(SMON_LIVE_CONTEXT, pSmonDat) ? pSmonDat : nullptr;
     SMONDAT* ctx = nullptr;
     SmonFindCtx(&ctx);
     return ctx;

@@ -188,7 +188,8 @@ int16_t _SqxError(SMONREQ* pReq, SMONERR* pErr)
     pErr->fNativeError = 0;
     std::fill(std::begin(pErr->dwInfo), std::end(pErr->dwInfo), 0u);
     SMONDAT* ctx = nullptr;
-    if (SmonFindCtxFor(pReq->pSmonDat, &ctx) != SMON_SUCCESS) return SMON_NO_CONTEXT;
+    // sqlmon_m without a registry answers -99; a context not handed out reads as none.
+    if (SmonFindCtxFor(pReq->pSmonDat, &ctx) != SMON_SUCCESS && SmonIsMulti()) return SMON_NO_CONTEXT;
     if (ctx == nullptr) {
         GiveCtxRow(pErr, SMON_CTX_NO_CONNECTION);
     } else if (pReq->iSqlId < 0) {

@@ -255,12 +255,16 @@ int16_t _SqxChangeSqlDat(SMONSQLDAT* pSqlDat, SMONREQ** ppReq, SMONPOOLNODE** pp
     }
     *ppReq = req;
     *ppChain = chain;
+    SmonLiveAdd(SMON_LIVE_CHAIN, chain);
     return SMON_SUCCESS;
 }
 
 void _SqxFreeSqlDat(SMONPOOLNODE* pChain)
 {
-    if (pChain != nullptr) SmonFreePoolChain(pChain);
+    // Only a chain made here and not yet freed: a second free or a foreign one is ignored.
+    if (!SmonLiveHas(SMON_LIVE_CHAIN, pChain)) return;
+    SmonLiveRemove(SMON_LIVE_CHAIN, pChain);
+    SmonFreePoolChain(pChain);
 }
 
 int32_t _SqxRepConnect(SMONDAT* c, void*, int16_t, void*, void*, void*) { return BridgeOnly(c, SMON_ERROR); }

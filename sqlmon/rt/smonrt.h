@@ -61,6 +61,20 @@ void SmonRtArmExit();
 // Remembers a bridge connection's table and gives it the implementation's six pairs.
 void SmonRtBridgeTable(SMONFUNCTBL* tbl);
 
+// A call that reaches an implementation: counted while it runs, held back while the
+// mode switches. Calls made inside a call pass straight through.
+class SmonRtCall {
+public:
+    SmonRtCall();
+    ~SmonRtCall();
+    SmonRtCall(const SmonRtCall&) = delete;
+    SmonRtCall& operator=(const SmonRtCall&) = delete;
+};
+// The mode switch: waits until no call is in flight and holds new ones back until
+// SmonRtSwitchEnd. false, with nothing held, when the calling thread is inside a call.
+bool SmonRtSwitchBegin();
+void SmonRtSwitchEnd();
+
 // The ODBC driver manager into pairs 52 to 111 (no error when it is missing).
 void SmonRtNameOdbcPairs(SMONFUNCTBL* tbl);
 void SmonRtLoadOdbc(SMONFUNCTBL* tbl);

@@ -60,6 +60,16 @@ SMONDAT** ContextOf(std::tuple<A&...> args)
     }
 }
 
+// The caller's context when the implementation knows it alive (sqlmon_m: the calling
+// thread's, written back as the request's); null otherwise, and then it is never read.
+SMONDAT* LiveContext(SMONDAT** ctx)
+{
+    auto own = SMONRT_IMPL(_SqxGet_SMONDAT);
+    if (own == nullptr) return nullptr;
+    if (SmonRtMultiCurrent()) return *ctx = own(*ctx);
+    return *ctx != nullptr ? own(*ctx) : nullptr;
+}
+
 // The table a call goes through: that of the context's current connection when it has
 // one, else the dispatcher's.
 const SMONFUNCTBL* TableOf(const SMONDAT* ctx)
@@ -75,14 +85,14 @@ template <int Pair, Family F, class R, class... A>
 struct Frame<Pair, F, R (*)(A...)> {
     static R Call(A... a)
     {
+        SmonRtCall call;
         if (SmonRt().fInert) return Refuse<R>();
         const SMONFUNCTBL* tbl = &SmonRt().tbl;
         if constexpr (F != Family::Direct) {
+            // sqlmon_m serves the calling thread's context whatever the caller names; a
+            // context no implementation knows is passed on unread, to be refused there.
             SMONDAT** ctx = ContextOf<F, A...>(std::tuple<A&...>(a...));
-            // sqlmon_m serves the calling thread's context whatever the caller names.
-            if (ctx != nullptr && SmonRtMultiCurrent())
-                if (auto own = SMONRT_IMPL(_SqxGet_SMONDAT)) *ctx = own(*ctx);
-            tbl = TableOf(ctx != nullptr ? *ctx : nullptr);
+            tbl = TableOf(ctx != nullptr ? LiveContext(ctx) : nullptr);
         }
         auto fn = SmonRtPair<R (*)(A...)>(tbl, Pair);
         if (fn == nullptr) return Refuse<R>();
@@ -164,9 +174,10 @@ int16_t BridgeConnect(SMONREQ* pReq, ConnectFn implConnect)
 {
     void* bridge = SmonRtLoad(SMON_LIB_BRIDGE);
     if (bridge == nullptr) return SMON_NO_CONTEXT;
-    // sqlmon_m ignores the context a request names: the bridge gets the thread's.
-    if (SmonRtMultiCurrent())
-        if (auto own = SMONRT_IMPL(_SqxGet_SMONDAT)) pReq->pSmonDat = own(pReq->pSmonDat);
+    // sqlmon_m ignores the context a request names: the bridge gets the thread's. A
+    // context the implementation does not know never reaches the bridge.
+    SMONDAT* named = pReq->pSmonDat;
+    if (LiveContext(&pReq->pSmonDat) == nullptr && named != nullptr && !SmonRtMultiCurrent()) return SMON_NO_CONTEXT;
     if (pReq->pSmonDat == nullptr) {
         static char kDbUsed[] = "_DB_USED";
         char* const name = pReq->vcDbName;
@@ -205,6 +216,7 @@ SMONRT_FORWARDERS(SMONRT_DEFINE)
 
 int16_t _SqxDbmsConnect(SMONREQ* pReq)
 {
+    SmonRtCall call;
     if (SmonRt().fInert) return SMON_NO_CONTEXT;
     auto implConnect = SMONRT_IMPL(_SqxDbmsConnect);
     if (implConnect == nullptr) return SMON_NO_CONTEXT;
@@ -228,6 +240,7 @@ int16_t _SqxDbmsConnect(SMONREQ* pReq)
 
 int16_t _SqxConnectFree(SMONREQ* pReq)
 {
+    SmonRtCall call;
     SmonRtState& rt = SmonRt();
     if (rt.fInert) return SMON_NO_CONTEXT;
     const SMONFUNCTBL* tbl = &rt.tbl;
@@ -239,6 +252,7 @@ int16_t _SqxConnectFree(SMONREQ* pReq)
 int32_t _SqxSQLConnect(SMONHANDLE* pHandle, int16_t cbName, char* vcName, int16_t cbUser, char* vcUser,
                        int16_t cbPasswd, char* vcPasswd)
 {
+    SmonRtCall call;
     const int32_t rc = Direct<SMON_PAIR_SqxSQLConnect, decltype(&::_SqxSQLConnect)>::Call(
         pHandle, cbName, vcName, cbUser, vcUser, cbPasswd, vcPasswd);
     SmonRtArmExit();
@@ -247,6 +261,7 @@ int32_t _SqxSQLConnect(SMONHANDLE* pHandle, int16_t cbName, char* vcName, int16_
 
 int32_t _SqxSetSMONTblPtr(SMONDAT** ppSmonDat, SMONHANDLE* pHandle)
 {
+    SmonRtCall call;
     const int32_t rc =
         Direct<SMON_PAIR_SqxSetSMONTblPtr, decltype(&::_SqxSetSMONTblPtr)>::Call(ppSmonDat, pHandle);
     if (ppSmonDat != nullptr) SmonRtKeepCtx(rc, *ppSmonDat);

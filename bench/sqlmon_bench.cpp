@@ -13,7 +13,7 @@
 // first two). Also printed: the pool blocks the monitor takes per row and per execution
 // once its statements have run once (aim: none).
 // SQLMON_BENCH_ROUNDS (9) sets the rounds; SQLMON_BENCH_PROFILE=fetch or insert runs the
-// monitor's side of that workload alone, for a profiler.
+// monitor's side of that workload alone, lfetch or linsert the library's, for a profiler.
 #include <dlfcn.h>
 #include <time.h>
 
@@ -355,6 +355,19 @@ int main()
     lf.Open();
     mi.Open();
     li.Open();
+    if (profile != nullptr) {
+        // One side alone, its first pass as well, for a profiler.
+        const std::string p = profile;
+        for (int r = 0; r <= rounds; ++r) {
+            const bool fOk = p == "fetch"     ? mf.Pass() == kRows
+                             : p == "insert"  ? mi.Pass()
+                             : p == "lfetch"  ? lf.Pass() == kRows
+                             : p == "linsert" ? li.Pass()
+                                              : false;
+            if (!fOk) Fail("a pass failed");
+        }
+        return 0;
+    }
     // A first pass each, so that every statement has run once before the counts.
     if (mf.Pass() != kRows || lf.Pass() != kRows || !mi.Pass() || !li.Pass()) Fail("a first pass failed");
     const int64_t before = appplt_test_allocs();
@@ -362,12 +375,6 @@ int main()
     const int64_t afterFetch = appplt_test_allocs();
     if (!mi.Pass()) Fail("the monitor's inserts failed");
     const int64_t afterInsert = appplt_test_allocs();
-    if (profile != nullptr) {
-        const bool fFetch = strcmp(profile, "fetch") == 0;
-        for (int r = 0; r < rounds; ++r)
-            if (fFetch ? mf.Pass() != kRows : !mi.Pass()) Fail("a pass failed");
-        return 0;
-    }
     const RowCountFn impl = ImplRowCount();
     std::vector<Workload> ws;
     ws.push_back({"array fetch: 1,000,000 rows in arrays of 100, monitor / library", "at most 1.05",

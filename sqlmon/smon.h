@@ -23,8 +23,9 @@ struct SmonProfile {
 
 // Defined by the build's own file (builds/<build>.cpp).
 const SmonProfile& SmonGetProfile();
-inline bool SmonIsMulti() { return SmonGetProfile().build == SmonBuild::Multi; }
-inline bool SmonIsSingle() { return SmonGetProfile().build == SmonBuild::Single; }
+extern const SmonBuild g_smonBuild;  // the same build, read without a call
+inline bool SmonIsMulti() { return g_smonBuild == SmonBuild::Multi; }
+inline bool SmonIsSingle() { return g_smonBuild == SmonBuild::Single; }
 
 // ---- the database library ---------------------------------------------------------------
 
@@ -352,12 +353,18 @@ bool SmonDecimalOf(int32_t cbHost, int32_t iScale, SmonDecimal* out);
 // A number's text with its point moved cZeros places to the left, for a decimal of a
 // negative scale; a text that is not a plain number is given back unchanged.
 std::string SmonShiftPoint(const char* text, size_t cb, int32_t cZeros);
+// cb bytes of text into a decimal of that form (rounded half away from zero); 0 or the
+// run time's failure.
+int32_t SmonDecimalFromText(const char* text, size_t cb, const SmonDecimal& dec, void* elem);
 void SmonConvDesc(int16_t fKind, int32_t cbHost, int32_t iScale, uint32_t* pDesc);
 int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* bind);
 int SmonMoveOutVars(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt);
 // Before an execution: convert every parameter in use and apply null flags and
 // indicators. 0 or -1 with the status kept.
 int SmonPrepareParams(SMONHANDLE* conn, SMONSTMT* stmt);
+// A binding, null flag, indicator or array size of the statement's parameters changed:
+// the next execution goes through every parameter again.
+inline void SmonParamsChanged(SMONSTMT* stmt) { stmt->fPlainParams = 0; }
 int SmonSetIndicator(const void* pSqlIdent, int16_t sKind, SMONDAT* ctx, int32_t iSqlId, int32_t iNo,
                      int16_t fFlag, void* pInd, int16_t fIndType, int32_t cInd);
 

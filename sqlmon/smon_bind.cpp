@@ -251,6 +251,7 @@ void SmonReleaseParamBind(SMONBIND* b)
 
 int SmonBindInVars(SMONREQ* req, SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt)
 {
+    SmonParamsChanged(stmt);
     stmt->pParamCur = stmt->pParamHead;
     for (const SMONHOSTVAR* v = req->pInVar; v != nullptr; v = v->pNext) {
         SMONBIND* b = stmt->pParamCur;
@@ -495,6 +496,7 @@ int16_t _SqxIBind(SMONREQHEAD head, int16_t fHostType, int16_t cHostDim, int16_t
     SMONHANDLE* conn = nullptr;
     SMONSTMT* stmt = nullptr;
     if (SmonHeadStmt(ctx, head, &conn, &stmt) != SMON_SUCCESS) return SMON_ERROR;
+    SmonParamsChanged(stmt);
     SMONBIND* b = stmt->pParamCur;
     if (stmt->pParamHead == nullptr || (b != nullptr && b == stmt->pParamTail)) {
         if (AppendBind(ctx, conn, stmt, 0, &b) != SMON_SUCCESS) return SMON_ERROR;

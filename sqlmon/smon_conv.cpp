@@ -131,14 +131,6 @@ int MoveNumbers(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* c, int32_t rows, boo
     return SMON_SUCCESS;
 }
 
-// Fetched text into a decimal element; a negative scale moves the point first.
-int32_t TextToDecimal(const char* text, int32_t cb, const SmonDecimal& dec, char* elem)
-{
-    if (dec.cZeros == 0) return apprt_text_to_decimal(APPRT_FIXED_TEXT(cb), text, dec.dDec, elem);
-    const std::string shifted = SmonShiftPoint(text, static_cast<size_t>(cb), dec.cZeros);
-    if (shifted.size() > UINT16_MAX) return -1;
-    return apprt_text_to_decimal(APPRT_FIXED_TEXT(shifted.size()), shifted.c_str(), dec.dDec, elem);
-}
 
 // One fetched row of one column into its host element.
 int MoveRow(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* c, int32_t r, bool fNullOpt)
@@ -168,7 +160,7 @@ int MoveRow(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* c, int32_t
         if (text != nullptr) {
             if (h == SMON_HOST_SHORT) rc = apprt_text_to_short(1, inBuf, text, reinterpret_cast<int16_t*>(elem));
             else if (h == SMON_HOST_LONG) rc = apprt_text_to_long(1, inBuf, text, reinterpret_cast<int32_t*>(elem));
-            else rc = TextToDecimal(text, inBuf, dec, elem);
+            else rc = SmonDecimalFromText(text, static_cast<size_t>(inBuf), dec, elem);
         }
         if (rc != 0) {
             SmonSetBothStatus(conn, stmt, SMON_CONN_CONVERT_FAILED);
@@ -240,6 +232,15 @@ std::string SmonShiftPoint(const char* text, size_t cb, int32_t cZeros)
     if (digits.size() < static_cast<size_t>(cZeros)) digits.insert(0, cZeros - digits.size(), '0');
     const size_t cut = digits.size() - static_cast<size_t>(cZeros);
     return sign + (cut == 0 ? "0" : digits.substr(0, cut)) + "." + digits.substr(cut) + frac;
+}
+
+int32_t SmonDecimalFromText(const char* text, size_t cb, const SmonDecimal& dec, void* elem)
+{
+    if (dec.cZeros == 0)
+        return cb <= UINT16_MAX ? apprt_text_to_decimal(APPRT_FIXED_TEXT(cb), text, dec.dDec, elem) : -1;
+    const std::string shifted = SmonShiftPoint(text, cb, dec.cZeros);
+    if (shifted.size() > UINT16_MAX) return -1;
+    return apprt_text_to_decimal(APPRT_FIXED_TEXT(shifted.size()), shifted.c_str(), dec.dDec, elem);
 }
 
 bool SmonHostShapeOk(int16_t h, int32_t L, int32_t S)
@@ -420,12 +421,34 @@ int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
     return SMON_ERROR;
 }
 
+// The length word of a single value the library reads from the variable itself; false
+// for a type that needs its conversion.
+inline bool SingleLength(SMONBIND* b)
+{
+    switch (b->fHostType) {
+    case SMON_HOST_SHORT: b->cbValue = sizeof(int16_t); return true;
+    case SMON_HOST_LONG: b->cbValue = sizeof(int32_t); return true;
+    case SMON_HOST_TEXT: b->cbValue = SQL_NTS; return b->cbHost >= 0;
+    case SMON_HOST_FIXED_TEXT: b->cbValue = b->cbHost; return b->cbHost >= 0;
+    default: return false;
+    }
+}
+
 int SmonPrepareParams(SMONHANDLE* conn, SMONSTMT* stmt)
 {
     const int32_t n = stmt->cArraySize;
+    // Length words the last execution set still hold: nothing to convert or apply.
+    if (stmt->fPlainParams != 0 && n <= 0) return SMON_SUCCESS;
+    bool fPlain = n <= 0;
     for (SMONBIND* b = stmt->pParamHead; b != nullptr && b->fUse == 1; b = b->pNext) {
         // Flags exist for ordinals 1 to 4096 only.
         const bool fNull = b->iNo >= 1 && b->iNo <= SMON_NULL_FLAGS && stmt->fNullFlag[b->iNo - 1] == 1;
+        if (n <= 0 && b->cArrayRows == 0 && SingleLength(b)) {
+            if (fNull) b->cbValue = SQL_NULL_DATA;
+            fPlain = fPlain && !fNull;
+            continue;
+        }
+        fPlain = false;
         // Checked before anything reads n elements of the variable or its indicator.
         if (n > 0 && ((b->cHostDim >= 1 && b->cHostDim < n) || (fNull && b->cIndDim >= 1 && b->cIndDim < n))) {
             SmonSetBothStatus(conn, stmt, SMON_CONN_ARRAY_SHORT);
@@ -444,6 +467,7 @@ int SmonPrepareParams(SMONHANDLE* conn, SMONSTMT* stmt)
         for (int32_t i = 0; i < n; ++i)
             if (IndItem(b, i) == kNullItem) b->pcbValues[i] = SQL_NULL_DATA;
     }
+    stmt->fPlainParams = fPlain ? 1 : 0;
     return SMON_SUCCESS;
 }
 

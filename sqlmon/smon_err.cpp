@@ -59,10 +59,13 @@ void ResetErr(SMONERR* err)
 {
     err->fNativeError = 0;
     err->cbErrorMsg = 0;
-    if (err->pErrorMsg != nullptr) appplt_free(err->pErrorMsg);
-    err->pErrorMsg = nullptr;
-    SetState(err, kSmonStateOk);
-    std::fill(std::begin(err->dwInfo), std::end(err->dwInfo), 0u);
+    if (err->pErrorMsg != nullptr) {
+        appplt_free(err->pErrorMsg);
+        err->pErrorMsg = nullptr;
+    }
+    static_assert(sizeof kSmonStateOk == SMON_STATE_SIZE);
+    std::memcpy(err->vcSqlState, kSmonStateOk, SMON_STATE_SIZE);
+    std::memset(err->dwInfo, 0, sizeof err->dwInfo);
 }
 
 // The row SQLError gives for a handle, read into a temporary pool. -1 with the status

@@ -116,6 +116,7 @@ void SmonResetStmt(SMONSTMT* stmt)
     stmt->fNoResultCols = 0;
     stmt->cLibArraySize = 0;
     stmt->pLibRows = nullptr;
+    SmonParamsChanged(stmt);
 }
 
 void SmonAttachNode(SMONBIND* c, const SMONHOSTVAR* v)
@@ -202,6 +203,7 @@ int SmonUnBind(SMONDAT* ctx, const SMONREQHEAD& head, int16_t fOption)
     stmt->pRowsProcessed = nullptr;
     *SmonRowsWord(stmt) = 0;
     stmt->cRowsMoved = 0;
+    SmonParamsChanged(stmt);
     if (fOption != kFreeAll && fOption != SQL_DROP) ResetLibArrays(stmt);
     if (fOption == kFreeAll) {
         int rc = SMON_SUCCESS;
@@ -489,6 +491,7 @@ int32_t _SqxParamOptions(SMONDAT* pSmonDat, int32_t iSqlId, int32_t cArraySize, 
     }
     stmt->cArraySize = cArraySize;
     stmt->pRowsProcessed = pcRowsProcessed;
+    SmonParamsChanged(stmt);
     SQLHSTMT h = nullptr;
     if (SmonGetStmtHandle(conn, stmt, &h) != SMON_SUCCESS) return SMON_ERROR;
     const SQLINTEGER sizeAttr = SizeAttr(stmt);

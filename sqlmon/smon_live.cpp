@@ -20,12 +20,14 @@ struct LiveTable {
     std::atomic<uintptr_t>* slots;
 };
 
+// What the writers share; the lookups read only the published tables.
 struct LiveSet {
     std::mutex lock;
-    std::atomic<LiveTable*> table{nullptr};
     uint32_t cUsed = 0;  // live and removed slots of the table
     std::vector<LiveTable*> old;
 };
+
+std::atomic<LiveTable*> g_tables[SMON_LIVE_KINDS];
 
 // Never destroyed: handles are still taken back by the exit handlers of the dispatcher.
 LiveSet& Set(SmonLiveKind kind)
@@ -58,7 +60,7 @@ void Put(LiveTable* t, uintptr_t p)
 }
 
 // A table of twice the live addresses' room, published whole.
-void Grow(LiveSet& s, LiveTable* t)
+void Grow(SmonLiveKind kind, LiveSet& s, LiveTable* t)
 {
     uint32_t cLive = 0;
     for (uint32_t i = 0; t != nullptr && i < t->cSlots; ++i)
@@ -68,7 +70,7 @@ void Grow(LiveSet& s, LiveTable* t)
     LiveTable* n = NewTable(cSlots);
     for (uint32_t i = 0; t != nullptr && i < t->cSlots; ++i)
         if (const uintptr_t v = t->slots[i].load(std::memory_order_relaxed); v > kGone) Put(n, v);
-    s.table.store(n, std::memory_order_release);
+    g_tables[kind].store(n, std::memory_order_release);
     if (t != nullptr) s.old.push_back(t);
     s.cUsed = cLive;
 }
@@ -80,10 +82,10 @@ void SmonLiveAdd(SmonLiveKind kind, const void* p)
     if (p == nullptr) return;
     LiveSet& s = Set(kind);
     std::lock_guard<std::mutex> g(s.lock);
-    LiveTable* t = s.table.load(std::memory_order_relaxed);
+    LiveTable* t = g_tables[kind].load(std::memory_order_relaxed);
     if (t == nullptr || 2 * (s.cUsed + 1) > t->cSlots) {
-        Grow(s, t);
-        t = s.table.load(std::memory_order_relaxed);
+        Grow(kind, s, t);
+        t = g_tables[kind].load(std::memory_order_relaxed);
     }
     Put(t, reinterpret_cast<uintptr_t>(p));
     ++s.cUsed;
@@ -94,7 +96,7 @@ void SmonLiveRemove(SmonLiveKind kind, const void* p)
     if (p == nullptr) return;
     LiveSet& s = Set(kind);
     std::lock_guard<std::mutex> g(s.lock);
-    LiveTable* t = s.table.load(std::memory_order_relaxed);
+    LiveTable* t = g_tables[kind].load(std::memory_order_relaxed);
     if (t == nullptr) return;
     const auto key = reinterpret_cast<uintptr_t>(p);
     for (uint32_t i = Hash(key, t->cSlots);; i = (i + 1) & (t->cSlots - 1)) {
@@ -110,7 +112,7 @@ void SmonLiveRemove(SmonLiveKind kind, const void* p)
 bool SmonLiveHas(SmonLiveKind kind, const void* p)
 {
     if (p == nullptr) return false;
-    const LiveTable* t = Set(kind).table.load(std::memory_order_acquire);
+    const LiveTable* t = g_tables[kind].load(std::memory_order_acquire);
     if (t == nullptr) return false;
     const auto key = reinterpret_cast<uintptr_t>(p);
     for (uint32_t i = Hash(key, t->cSlots), n = 0; n < t->cSlots; i = (i + 1) & (t->cSlots - 1), ++n) {

@@ -141,11 +141,12 @@ struct SMONSTMT {
     int32_t cRowsMoved;
     /* Kept by the monitor beside the records above: the statement has no result columns
      * (it is not a query, or its execution described none); the array size and rows
-     * word the library holds for its handle; columns bound straight into host arrays. */
+     * word the library holds for its handle; every parameter a single value whose length
+     * word the last execution set and nothing changed since. */
     int16_t fNoResultCols;
     int32_t cLibArraySize;
     void* pLibRows;
-    int32_t cStraightCols;
+    int16_t fPlainParams;
 };
 
 /* The function table of the dispatcher and of a connection: 112 pairs {entry, name}. */

@@ -2,6 +2,7 @@
 // process-wide state of the mode switch.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct SmonRtState {
     int current = SMON_LIB_SINGLE;
     int chosen = SMON_LIB_NONE;
     SMONFUNCTBL tbl{};              // the dispatcher's own table
-    SMONFUNCTBL* pBridgeTbl = nullptr;
+    std::atomic<SMONFUNCTBL*> pBridgeTbl{nullptr};  // read by every call, set by a bridge connect
     // Contexts sqlmon_s made or joined through the dispatcher.
     std::vector<SMONDAT*> singleCtx;
 };

@@ -62,21 +62,23 @@ SMONDAT** ContextOf(std::tuple<A&...> args)
 
 // The caller's context when the implementation knows it alive (sqlmon_m: the calling
 // thread's, written back as the request's); null otherwise, and then it is never read.
-SMONDAT* LiveContext(SMONDAT** ctx)
+SMONDAT* LiveContext(SmonRtState& rt, SMONDAT** ctx)
 {
-    auto own = SMONRT_IMPL(_SqxGet_SMONDAT);
+    auto own = SmonRtPair<decltype(&::_SqxGet_SMONDAT)>(&rt.tbl, SMON_PAIR_SqxGet_SMONDAT);
     if (own == nullptr) return nullptr;
-    if (SmonRtMultiCurrent()) return *ctx = own(*ctx);
+    if (rt.current == SMON_LIB_MULTI) return *ctx = own(*ctx);
     return *ctx != nullptr ? own(*ctx) : nullptr;
 }
 
+SMONDAT* LiveContext(SMONDAT** ctx) { return LiveContext(SmonRt(), ctx); }
+
 // The table a call goes through: that of the context's current connection when it has
 // one, else the dispatcher's.
-const SMONFUNCTBL* TableOf(const SMONDAT* ctx)
+const SMONFUNCTBL* TableOf(SmonRtState& rt, const SMONDAT* ctx)
 {
     if (ctx != nullptr && ctx->pConnList != nullptr && ctx->pConnList->pFuncTbl != nullptr)
         return ctx->pConnList->pFuncTbl;
-    return &SmonRt().tbl;
+    return &rt.tbl;
 }
 
 template <int Pair, Family F, class Fn>
@@ -86,13 +88,16 @@ struct Frame<Pair, F, R (*)(A...)> {
     static R Call(A... a)
     {
         SmonRtCall call;
-        if (SmonRt().fInert) return Refuse<R>();
-        const SMONFUNCTBL* tbl = &SmonRt().tbl;
+        SmonRtState& rt = SmonRt();
+        if (rt.fInert) return Refuse<R>();
+        const SMONFUNCTBL* tbl = &rt.tbl;
         if constexpr (F != Family::Direct) {
             // sqlmon_m serves the calling thread's context whatever the caller names; a
             // context no implementation knows is passed on unread, to be refused there.
+            // Until a bridge connection is made, every connection's table is this one.
             SMONDAT** ctx = ContextOf<F, A...>(std::tuple<A&...>(a...));
-            tbl = TableOf(ctx != nullptr ? LiveContext(ctx) : nullptr);
+            if (ctx != nullptr && (rt.current == SMON_LIB_MULTI || rt.pBridgeTbl.load(std::memory_order_relaxed) != nullptr))
+                tbl = TableOf(rt, LiveContext(rt, ctx));
         }
         auto fn = SmonRtPair<R (*)(A...)>(tbl, Pair);
         if (fn == nullptr) return Refuse<R>();
@@ -177,7 +182,8 @@ int16_t BridgeConnect(SMONREQ* pReq, ConnectFn implConnect)
     // sqlmon_m ignores the context a request names: the bridge gets the thread's. A
     // context the implementation does not know never reaches the bridge.
     SMONDAT* named = pReq->pSmonDat;
-    if (LiveContext(&pReq->pSmonDat) == nullptr && named != nullptr && !SmonRtMultiCurrent()) return SMON_NO_CONTEXT;
+    if (LiveContext(&pReq->pSmonDat) == nullptr && named != nullptr && !SmonRtMultiCurrent())
+        return SMON_NO_CONTEXT;
     if (pReq->pSmonDat == nullptr) {
         static char kDbUsed[] = "_DB_USED";
         char* const name = pReq->vcDbName;
@@ -244,7 +250,8 @@ int16_t _SqxConnectFree(SMONREQ* pReq)
     SmonRtState& rt = SmonRt();
     if (rt.fInert) return SMON_NO_CONTEXT;
     const SMONFUNCTBL* tbl = &rt.tbl;
-    if (rt.pBridgeTbl != nullptr && pReq != nullptr && IsBridgeName(pReq)) tbl = rt.pBridgeTbl;
+    if (SMONFUNCTBL* bridge = rt.pBridgeTbl.load(); bridge != nullptr && pReq != nullptr && IsBridgeName(pReq))
+        tbl = bridge;
     auto fn = SmonRtPair<decltype(&::_SqxConnectFree)>(tbl, SMON_PAIR_SqxConnectFree);
     return fn != nullptr ? fn(pReq) : SMON_NO_CONTEXT;
 }

@@ -43,7 +43,8 @@ Slot* TakeSlot()
 
 // The thread's slot: a plain thread-local word, so that the dispatcher can still be
 // unloaded; a key gives the slot back when the thread ends.
-thread_local Slot* t_slot = nullptr;
+// Initial-exec: a call finds its slot without asking the loader.
+__attribute__((tls_model("initial-exec"))) thread_local Slot* t_slot = nullptr;
 pthread_key_t g_key;
 std::once_flag g_keyOnce;
 bool g_fKey = false;

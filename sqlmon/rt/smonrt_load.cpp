@@ -59,8 +59,8 @@ void BindPairs(void* lib)
     for (int i = 0; i < SMON_PAIR_ODBC_DM; ++i) rt.tbl.pair[i].pfn = pf::GetProcAddress(lib, kPairNames[i]);
     // The bridge's table keeps serving its six pairs from the implementation in use,
     // never from one that has been unloaded.
-    if (rt.pBridgeTbl != nullptr)
-        for (int p : kBridgeOwnPairs) rt.pBridgeTbl->pair[p].pfn = rt.tbl.pair[p].pfn;
+    if (SMONFUNCTBL* bridge = rt.pBridgeTbl.load())
+        for (int p : kBridgeOwnPairs) bridge->pair[p].pfn = rt.tbl.pair[p].pfn;
 }
 
 void Unload(int entry)

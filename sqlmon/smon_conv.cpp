@@ -111,22 +111,23 @@ bool NumberInto(double d, char* elem)
 int MoveNumbers(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* c, int32_t rows, bool fNullOpt)
 {
     const bool fShort = c->fHostType == SMON_HOST_SHORT;
+    const bool fLongInd = c->fIndType == SMON_IND_LONG && c->pInd != nullptr;
     const int64_t elemSize = fShort ? sizeof(int16_t) : sizeof(int32_t);
     const auto* values = static_cast<const double*>(c->pValue);
+    const int32_t* words = c->pcbValues;
     char* host = static_cast<char*>(c->pHost);
     for (int32_t r = 0; r < rows; ++r) {
-        const int32_t w = c->pcbValues[r];
+        const int32_t w = words[r];
         char* elem = host + elemSize * r;
-        if (w == SQL_NULL_DATA) {
-            MoveNull(c, r, elem, SmonDecimal{}, fNullOpt);
+        if (w < 0) {
+            if (w == SQL_NULL_DATA) MoveNull(c, r, elem, SmonDecimal{}, fNullOpt);
             continue;
         }
-        if (w < 0) continue;
         if (!(fShort ? NumberInto<int16_t>(values[r], elem) : NumberInto<int32_t>(values[r], elem))) {
             SmonSetBothStatus(conn, stmt, SMON_CONN_CONVERT_FAILED);
             return SMON_ERROR;
         }
-        PutLongInd(c, r, 0);
+        if (fLongInd) PutLongInd(c, r, 0);
     }
     return SMON_SUCCESS;
 }

@@ -98,7 +98,10 @@ void SmonSaveStraight(SMONSTMT* stmt)
     const int32_t n = stmt->cArraySize;
     for (SMONBIND* c = stmt->pColHead; c != nullptr && c->fUse == 1; c = c->pNext) {
         if (c->fRoute != SMON_ROUTE_TEXT_HOST) continue;
-        for (int32_t r = 0; r < n; ++r) c->pSave[r] = static_cast<unsigned char>(Element(c, r)[0]);
+        const int64_t stride = int64_t{c->cbHost} + 1;
+        const auto* elem = static_cast<const unsigned char*>(c->pHost);
+        unsigned char* save = c->pSave;
+        for (int32_t r = 0; r < n; ++r, elem += stride) save[r] = *elem;
     }
 }
 
@@ -119,8 +122,13 @@ void SmonFinishTextHost(SMONBIND* c, int32_t rows, bool fNullOpt)
     const int32_t* words = c->pcbValues;
     // Text the library delivered whole needs nothing; only NULLs are put right.
     if (!(c->fIndType == SMON_IND_LONG && c->pInd != nullptr) && c->fColType != SMON_SQL_NUMERIC) {
-        for (int32_t r = 0; r < rows; ++r)
-            if (words[r] == SQL_NULL_DATA) Element(c, r)[0] = fNullOpt ? '\0' : static_cast<char>(c->pSave[r]);
+        int32_t cNull = 0;
+        for (int32_t r = 0; r < rows; ++r) cNull += words[r] == SQL_NULL_DATA;
+        for (int32_t r = 0; cNull > 0 && r < rows; ++r) {
+            if (words[r] != SQL_NULL_DATA) continue;
+            Element(c, r)[0] = fNullOpt ? '\0' : static_cast<char>(c->pSave[r]);
+            --cNull;
+        }
         return;
     }
     const bool fNumber = c->fColType == SMON_SQL_NUMERIC;

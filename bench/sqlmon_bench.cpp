@@ -7,8 +7,9 @@
 //    against SQLExecute);
 //  - 1,000,000 calls of _SqxRowCount through the dispatcher against the same calls made
 //    on the implementation itself: the dispatcher's own cost per call.
-// Each round runs the two sides of a workload one after the other, the order alternating
-// from round to round; a round's ratio is taken within it, and the median and spread of
+// Each round runs each side of a workload twice, A B B A with the first side alternating
+// from round to round, and keeps each side's quicker run, so that a run another process
+// held up counts less; a round's ratio is taken within it, and the median and spread of
 // the per-round ratios are printed, for real and for CPU time (aim: at most 1.05 for the
 // first two). Also printed: the pool blocks the monitor takes per row and per execution
 // once its statements have run once (aim: none).
@@ -308,6 +309,8 @@ Times Timed(const std::function<bool()>& pass, const char* what)
     return {RealNow() - r0, CpuNow() - c0};
 }
 
+Times Quicker(const Times& a, const Times& b) { return {std::min(a.real, b.real), std::min(a.cpu, b.cpu)}; }
+
 struct Workload {
     std::string name, aim;
     std::function<bool()> monitor, other;
@@ -385,13 +388,17 @@ int main()
                   [&] { return Calls(&_SqxRowCount, mi.m.ctx); }, [&] { return Calls(impl, mi.m.ctx); }, {}, {}});
     for (int r = 0; r < rounds; ++r) {
         for (Workload& w : ws) {
-            // The order alternates, so neither side always runs on the other's warm caches.
+            // A B B A, A alternating: neither side always runs on the other's warm caches.
+            auto mon = [&] { return Timed(w.monitor, "the monitor's side"); };
+            auto other = [&] { return Timed(w.other, "the other side"); };
             if (r % 2 == 0) {
-                w.tMon.push_back(Timed(w.monitor, "the monitor's side"));
-                w.tOther.push_back(Timed(w.other, "the other side"));
+                const Times m1 = mon(), o1 = other(), o2 = other(), m2 = mon();
+                w.tMon.push_back(Quicker(m1, m2));
+                w.tOther.push_back(Quicker(o1, o2));
             } else {
-                w.tOther.push_back(Timed(w.other, "the other side"));
-                w.tMon.push_back(Timed(w.monitor, "the monitor's side"));
+                const Times o1 = other(), m1 = mon(), m2 = mon(), o2 = other();
+                w.tMon.push_back(Quicker(m1, m2));
+                w.tOther.push_back(Quicker(o1, o2));
             }
         }
         fprintf(stderr, "round %d of %d done\n", r + 1, rounds);

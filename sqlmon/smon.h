@@ -206,14 +206,29 @@ int SmonGetStmtDbmsError(SMONDAT* ctx, SQLHSTMT hstmt);
 enum SmonLiveKind { SMON_LIVE_CONTEXT, SMON_LIVE_HANDLE, SMON_LIVE_CHAIN, SMON_LIVE_KINDS };
 void SmonLiveAdd(SmonLiveKind kind, const void* p);
 void SmonLiveRemove(SmonLiveKind kind, const void* p);
-bool SmonLiveHas(SmonLiveKind kind, const void* p);
+bool SmonLiveLookup(SmonLiveKind kind, const void* p);
+// The handle added last of each kind, while it lives: a program works on one context
+// most of the time.
+extern std::atomic<const void*> g_smonLiveLast[SMON_LIVE_KINDS];
+inline bool SmonLiveHas(SmonLiveKind kind, const void* p)
+{
+    return p != nullptr && (p == g_smonLiveLast[kind].load(std::memory_order_relaxed) || SmonLiveLookup(kind, p));
+}
 
 // ---- contexts, pools, registry ----------------------------------------------------------------
 
-// The context of a call: sqlmon_m the calling thread's (-99 without a registry),
-// the others the one given. 0 with *out possibly null.
-int SmonFindCtxFor(SMONDAT* given, SMONDAT** out);
 int SmonFindCtx(SMONDAT** out);
+// The context of a call: sqlmon_m the calling thread's (-99 without a registry), the
+// others the one given, when this build handed it out and has not ended it (-99 for one
+// it did not). 0 with *out possibly null.
+inline int SmonFindCtxFor(SMONDAT* given, SMONDAT** out)
+{
+    if (SmonIsMulti()) return SmonFindCtx(out);
+    *out = nullptr;
+    if (given != nullptr && !SmonLiveHas(SMON_LIVE_CONTEXT, given)) return SMON_NO_CONTEXT;
+    *out = given;
+    return SMON_SUCCESS;
+}
 int SmonRegisterCtx(SMONDAT* ctx);
 void SmonFreeSlot(uint32_t dwThreadId);
 // A new context in a pool of its own, options read, registered in sqlmon_m.

@@ -77,16 +77,6 @@ int SmonFindCtx(SMONDAT** out)
     return SMON_SUCCESS;
 }
 
-int SmonFindCtxFor(SMONDAT* given, SMONDAT** out)
-{
-    if (SmonIsMulti()) return SmonFindCtx(out);
-    *out = nullptr;
-    // A context this build did not hand out, or one already ended, is never read.
-    if (given != nullptr && !SmonLiveHas(SMON_LIVE_CONTEXT, given)) return SMON_NO_CONTEXT;
-    *out = given;
-    return SMON_SUCCESS;
-}
-
 int SmonRegisterCtx(SMONDAT* ctx)
 {
     SmonSection s;

@@ -77,6 +77,8 @@ void Grow(SmonLiveKind kind, LiveSet& s, LiveTable* t)
 
 }  // namespace
 
+std::atomic<const void*> g_smonLiveLast[SMON_LIVE_KINDS];
+
 void SmonLiveAdd(SmonLiveKind kind, const void* p)
 {
     if (p == nullptr) return;
@@ -89,6 +91,8 @@ void SmonLiveAdd(SmonLiveKind kind, const void* p)
     }
     Put(t, reinterpret_cast<uintptr_t>(p));
     ++s.cUsed;
+    // Only changed under the lock, by an add or a remove: never left naming a handle gone.
+    g_smonLiveLast[kind].store(p, std::memory_order_release);
 }
 
 void SmonLiveRemove(SmonLiveKind kind, const void* p)
@@ -104,12 +108,14 @@ void SmonLiveRemove(SmonLiveKind kind, const void* p)
         if (v == kEmpty) return;
         if (v == key) {
             t->slots[i].store(kGone, std::memory_order_release);
+            if (g_smonLiveLast[kind].load(std::memory_order_relaxed) == p)
+                g_smonLiveLast[kind].store(nullptr, std::memory_order_relaxed);
             return;
         }
     }
 }
 
-bool SmonLiveHas(SmonLiveKind kind, const void* p)
+bool SmonLiveLookup(SmonLiveKind kind, const void* p)
 {
     if (p == nullptr) return false;
     const LiveTable* t = g_tables[kind].load(std::memory_order_acquire);

@@ -38,7 +38,10 @@ struct SmonRtState {
     // Contexts sqlmon_s made or joined through the dispatcher.
     std::vector<SMONDAT*> singleCtx;
 };
-SmonRtState& SmonRt();
+// The state, made at the first use (the load's constructor); read by every call.
+extern SmonRtState* g_smonRt;
+SmonRtState& SmonRtMake();
+inline SmonRtState& SmonRt() { return g_smonRt != nullptr ? *g_smonRt : SmonRtMake(); }
 
 inline bool SmonRtMultiCurrent() { return SmonRt().current == SMON_LIB_MULTI; }
 inline bool SmonRtSingleCurrent() { return SmonRt().current == SMON_LIB_SINGLE; }

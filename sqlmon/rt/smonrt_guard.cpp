@@ -1,9 +1,15 @@
 // Calls in flight and the mode switch. Every call that reaches an implementation counts
 // itself in a slot of its own thread; a switch (_SqxCreateRM, _SqxDropRM, the choice of
 // mode) waits until no slot counts a call, and calls arriving meanwhile wait until the
-// switch is done. A call costs one store that orders against the switch's flag, on a
-// line no other thread writes; only a switch walks the slots.
+// switch is done. A call and the switch order their store before their load (one marks
+// the call, the other raises the flag) so that at least one sees the other. Where the
+// kernel offers membarrier, the switch alone pays for that order: it makes every thread
+// of the process pass a full barrier, and a call costs two plain stores and a load on a
+// line no other thread writes. Otherwise each call stores with a full barrier.
+#include <linux/membarrier.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +27,15 @@ struct Slot {
 };
 
 std::atomic<Slot*> g_slots{nullptr};
+
+// Whether the switch can make every thread pass a full barrier (decided once, at load).
+bool Asymmetric()
+{
+    static const bool fAsym =
+        syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return fAsym;
+}
+const bool g_fAsym = Asymmetric();
 std::atomic<bool> g_fSwitching{false};
 std::mutex g_waitLock;
 std::condition_variable g_waitCv;
@@ -86,8 +101,14 @@ SmonRtCall::SmonRtCall()
     for (;;) {
         // Ordered against the switch's flag: either the switch sees this call, or the
         // call sees the switch.
-        s->depth.store(1, std::memory_order_seq_cst);
-        if (!g_fSwitching.load(std::memory_order_seq_cst)) return;
+        if (g_fAsym) {
+            s->depth.store(1, std::memory_order_relaxed);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (!g_fSwitching.load(std::memory_order_relaxed)) return;
+        } else {
+            s->depth.store(1, std::memory_order_seq_cst);
+            if (!g_fSwitching.load(std::memory_order_seq_cst)) return;
+        }
         s->depth.store(0, std::memory_order_seq_cst);
         std::unique_lock<std::mutex> lk(g_waitLock);
         g_waitCv.notify_all();
@@ -112,6 +133,9 @@ bool SmonRtSwitchBegin()
     if (Mine()->depth.load(std::memory_order_relaxed) != 0) return false;
     g_switchLock.lock();
     g_fSwitching.store(true, std::memory_order_seq_cst);
+    // Every thread passes a barrier: a call marked before it is seen below, a call after
+    // it sees the flag.
+    if (g_fAsym) syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
     std::unique_lock<std::mutex> lk(g_waitLock);
     // A call that leaves without seeing the flag sends no word: looked at again soon.
     while (!NoneInFlight()) g_waitCv.wait_for(lk, kRecheck);

@@ -157,9 +157,12 @@ __attribute__((destructor)) void AtUnload() { Detach(); }
 
 }  // namespace
 
-SmonRtState& SmonRt()
+SmonRtState* g_smonRt = nullptr;
+
+SmonRtState& SmonRtMake()
 {
     static SmonRtState s_state;
+    g_smonRt = &s_state;
     return s_state;
 }
 

@@ -104,7 +104,8 @@ SmonRtCall::SmonRtCall()
         if (g_fAsym) {
             s->depth.store(1, std::memory_order_relaxed);
             std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (!g_fSwitching.load(std::memory_order_relaxed)) return;
+            // Acquire: what the last switch changed is seen.
+            if (!g_fSwitching.load(std::memory_order_acquire)) return;
         } else {
             s->depth.store(1, std::memory_order_seq_cst);
             if (!g_fSwitching.load(std::memory_order_seq_cst)) return;

@@ -4,19 +4,19 @@
 //  - 1,000,000 rows fetched in arrays of 100 (_SqxDynFetch into host arrays: an integer
 //    and three texts, against SQLFetch into column arrays of the same sizes);
 //  - 100,000 executions of a prepared INSERT with an integer and two texts (_SqxExecute
-//    against SQLExecute);
+//    against SQLExecute), rolled back every 1,000;
 //  - 1,000,000 calls of _SqxRowCount through the dispatcher against the same calls made
 //    on the implementation itself: the dispatcher's own cost per call.
-// Each round runs each side of a workload twice, A B B A with the first side alternating
-// from round to round, and keeps each side's quicker run, so that a run another process
-// held up counts less; a round's ratio is taken within it, and the median and spread of
-// the per-round ratios are printed, for real and for CPU time (aim: at most 1.05 for the
+// A round runs one whole pass of each side of a workload with the two sides taking turns
+// step by step (a fetch of one array, 1,000 executions, 10,000 calls), the side that goes
+// first alternating from step to step, so that whatever else the machine does at a moment
+// falls on both alike; each step is timed, a round's ratio is the ratio of its sums, and
+// the median and spread of the per-round ratios are printed (aim: at most 1.05 for the
 // first two). Also printed: the pool blocks the monitor takes per row and per execution
 // once its statements have run once (aim: none).
 // SQLMON_BENCH_ROUNDS (9) sets the rounds; SQLMON_BENCH_PROFILE=fetch or insert runs the
 // monitor's side of that workload alone, lfetch or linsert the library's, for a profiler.
 #include <dlfcn.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +40,9 @@ using bench::kArray;
 using bench::kQuery;
 using bench::kRows;
 constexpr int kInserts = 100000;
+constexpr int kStep = 1000;  // executions a step
 constexpr int kCalls = 1000000;
+constexpr int kCallStep = 10000;
 constexpr char kInsert[] = "insert into ins values (?, ?, ?)";
 constexpr char kIdent[] = "bench";
 constexpr int16_t kKind = 1;
@@ -156,16 +158,34 @@ struct MonitorFetch {
         _SqxOBind(Head(m.ctx, id), SMON_HOST_TEXT, kArray, 1, kCreated, 0, a.created);
         _SqxUnBind(Head(m.ctx, id), SQL_CLOSE);
     }
+    int32_t rows = 0;
+    int16_t rc = SMON_SUCCESS;
+    bool Begin()
+    {
+        rows = 0;
+        rc = SMON_SUCCESS;
+        return _SqxExecute(Head(m.ctx, id)) == SMON_SUCCESS &&
+               _SqxParamOptions(m.ctx, id, kArray, &rows) == SMON_SUCCESS;
+    }
+    // One array; false at the end.
+    bool Step()
+    {
+        rc = _SqxDynFetch(Head(m.ctx, id));
+        benchmark::DoNotOptimize(a.id[0]);
+        return rc == SMON_SUCCESS;
+    }
+    bool End()
+    {
+        _SqxUnBind(Head(m.ctx, id), SQL_CLOSE);
+        return rc == SMON_NO_DATA && rows == kRows;
+    }
     // One pass over the query; the rows delivered.
     long Pass()
     {
-        int32_t rows = 0;
-        if (_SqxExecute(Head(m.ctx, id)) != SMON_SUCCESS) return -1;
-        if (_SqxParamOptions(m.ctx, id, kArray, &rows) != SMON_SUCCESS) return -1;
-        int16_t rc = SMON_SUCCESS;
-        while ((rc = _SqxDynFetch(Head(m.ctx, id))) == SMON_SUCCESS) benchmark::DoNotOptimize(a.id[0]);
-        _SqxUnBind(Head(m.ctx, id), SQL_CLOSE);
-        return rc == SMON_NO_DATA ? rows : -1;
+        if (!Begin()) return -1;
+        while (Step()) {
+        }
+        return End() ? rows : -1;
     }
 };
 
@@ -196,16 +216,30 @@ struct MonitorInsert {
         _SqxIBind(Head(m.ctx, id), SMON_HOST_TEXT, 1, 1, kName, 0, v.name, 99);
         _SqxIBind(Head(m.ctx, id), SMON_HOST_TEXT, 1, 1, kName, 0, v.note, 99);
     }
-    bool Pass()
+    int next = 0;
+    bool fOk = true;
+    bool Begin() { return next = 0, fOk = true; }
+    // kStep executions in a transaction of their own, rolled back so that the other side
+    // can write to the file; false once all are done.
+    bool Step()
     {
-        for (int i = 0; i < kInserts; ++i) {
-            v.Set(i);
-            if (_SqxExecute(Head(m.ctx, id)) != SMON_SUCCESS) return false;
+        for (const int end = next + kStep; fOk && next < end; ++next) {
+            v.Set(next);
+            fOk = _SqxExecute(Head(m.ctx, id)) == SMON_SUCCESS;
         }
         SMONREQ rollback{};
         rollback.pSmonDat = m.ctx;
         rollback.fSqlType = 20;  // keeps the prepared statement
-        return _SqxTransact(&rollback) == SMON_SUCCESS;
+        fOk = _SqxTransact(&rollback) == SMON_SUCCESS && fOk;
+        return fOk && next < kInserts;
+    }
+    bool End() const { return fOk; }
+    bool Pass()
+    {
+        Begin();
+        while (Step()) {
+        }
+        return End();
     }
 };
 
@@ -219,11 +253,14 @@ struct LibraryFetch {
     {
         if (!l.Open()) Fail("cannot connect through the library");
     }
-    long Pass()
+    SQLUINTEGER fetched = 0;
+    SQLRETURN rc = SQL_SUCCESS;
+    bool Begin()
     {
-        SQLUINTEGER fetched = 0;
+        fetched = 0;
+        rc = SQL_SUCCESS;
         if (SQLExecDirect(l.hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kQuery)), SQL_NTS) != SQL_SUCCESS)
-            return -1;
+            return false;
         SQLSetStmtAttr(l.hstmt, kAttrRowArraySize, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(kArray)),
                        kIsInteger);
         SQLSetStmtAttr(l.hstmt, kAttrRowsFetched, &fetched, kIsPointer);
@@ -231,10 +268,25 @@ struct LibraryFetch {
         SQLBindCol(l.hstmt, 2, SQL_C_CHAR, a.name, kName + 1, cb[1]);
         SQLBindCol(l.hstmt, 3, SQL_C_CHAR, a.amount, kAmount + 1, cb[2]);
         SQLBindCol(l.hstmt, 4, SQL_C_CHAR, a.created, kCreated + 1, cb[3]);
-        SQLRETURN rc = SQL_SUCCESS;
-        while ((rc = SQLFetch(l.hstmt)) == SQL_SUCCESS) benchmark::DoNotOptimize(a.id[0]);
+        return true;
+    }
+    bool Step()
+    {
+        rc = SQLFetch(l.hstmt);
+        benchmark::DoNotOptimize(a.id[0]);
+        return rc == SQL_SUCCESS;
+    }
+    bool End()
+    {
         SQLFreeStmt(l.hstmt, SQL_CLOSE);
-        return rc == SQL_NO_DATA_FOUND ? static_cast<long>(fetched) : -1;
+        return rc == SQL_NO_DATA_FOUND && fetched == static_cast<SQLUINTEGER>(kRows);
+    }
+    long Pass()
+    {
+        if (!Begin()) return -1;
+        while (Step()) {
+        }
+        return End() ? static_cast<long>(fetched) : -1;
     }
 };
 
@@ -251,13 +303,25 @@ struct LibraryInsert {
         SQLBindParam(l.hstmt, 2, SQL_C_CHAR, SQL_VARCHAR, kName + 1, 0, v.name, &cbName);
         SQLBindParam(l.hstmt, 3, SQL_C_CHAR, SQL_VARCHAR, kName + 1, 0, v.note, &cbNote);
     }
+    int next = 0;
+    bool fOk = true;
+    bool Begin() { return next = 0, fOk = true; }
+    bool Step()
+    {
+        for (const int end = next + kStep; fOk && next < end; ++next) {
+            v.Set(next);
+            fOk = SQLExecute(l.hstmt) == SQL_SUCCESS;
+        }
+        fOk = SQLTransact(nullptr, l.hdbc, SQL_ROLLBACK_KEEP) == SQL_SUCCESS && fOk;
+        return fOk && next < kInserts;
+    }
+    bool End() const { return fOk; }
     bool Pass()
     {
-        for (int i = 0; i < kInserts; ++i) {
-            v.Set(i);
-            if (SQLExecute(l.hstmt) != SQL_SUCCESS) return false;
+        Begin();
+        while (Step()) {
         }
-        return SQLTransact(nullptr, l.hdbc, SQL_ROLLBACK_KEEP) == SQL_SUCCESS;
+        return End();
     }
 };
 
@@ -279,43 +343,69 @@ RowCountFn ImplRowCount()
     return fn;
 }
 
-bool Calls(RowCountFn fn, SMONDAT* ctx)
-{
-    int32_t rows = 0;
-    for (int i = 0; i < kCalls; ++i)
-        if (fn(Head(ctx, 0), &rows) != SMON_SUCCESS) return false;
-    return true;
-}
+struct Calls {
+    RowCountFn fn;
+    SMONDAT* ctx;
+    int done = 0;
+    bool fOk = true;
+    bool Begin() { return done = 0, fOk = true; }
+    bool Step()
+    {
+        int32_t rows = 0;
+        for (int i = 0; fOk && i < kCallStep; ++i) fOk = fn(Head(ctx, 0), &rows) == SMON_SUCCESS;
+        done += kCallStep;
+        return fOk && done < kCalls;
+    }
+    bool End() const { return fOk; }
+};
 
 // ---- rounds -----------------------------------------------------------------------------------------
 
-struct Times {
-    double real, cpu;
-};
-
-double CpuNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 double RealNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-Times Timed(const std::function<bool()>& pass, const char* what)
-{
-    const double r0 = RealNow(), c0 = CpuNow();
-    if (!pass()) Fail(std::string(what) + " failed");
-    return {RealNow() - r0, CpuNow() - c0};
-}
+// One side of a workload, run a step at a time.
+struct Side {
+    std::function<bool()> begin, step, end;
+};
 
-Times Quicker(const Times& a, const Times& b) { return {std::min(a.real, b.real), std::min(a.cpu, b.cpu)}; }
+template <class T>
+Side SideOf(T* t)
+{
+    return {[t] { return t->Begin(); }, [t] { return t->Step(); }, [t] { return t->End(); }};
+}
 
 struct Workload {
     std::string name, aim;
-    std::function<bool()> monitor, other;
-    std::vector<Times> tMon, tOther;
+    Side monitor, other;
+    std::vector<double> tMon, tOther;
 };
+
+// A round of a workload: both sides begun, then their steps in turn, each timed, until
+// both have ended; the sums of the steps.
+void Round(Workload& w, int r)
+{
+    if (!w.monitor.begin() || !w.other.begin()) Fail(w.name + ": a side cannot begin");
+    double tMon = 0, tOther = 0;
+    bool fMon = true, fOther = true;
+    auto timed = [](Side& s, bool* fMore, double* t) {
+        if (!*fMore) return;
+        const double t0 = RealNow();
+        *fMore = s.step();
+        *t += RealNow() - t0;
+    };
+    for (int k = 0; fMon || fOther; ++k) {
+        if ((k + r) % 2 == 0) {
+            timed(w.monitor, &fMon, &tMon);
+            timed(w.other, &fOther, &tOther);
+        } else {
+            timed(w.other, &fOther, &tOther);
+            timed(w.monitor, &fMon, &tMon);
+        }
+    }
+    if (!w.monitor.end() || !w.other.end()) Fail(w.name + ": a side did not finish its work");
+    w.tMon.push_back(tMon);
+    w.tOther.push_back(tOther);
+}
 
 double Median(std::vector<double> v)
 {
@@ -326,21 +416,15 @@ double Median(std::vector<double> v)
 
 void Report(const Workload& w)
 {
-    std::vector<double> real, cpu;
-    for (size_t r = 0; r < w.tMon.size(); ++r) {
-        real.push_back(w.tMon[r].real / w.tOther[r].real);
-        cpu.push_back(w.tMon[r].cpu / w.tOther[r].cpu);
-    }
-    std::vector<double> monReal, otherReal;
-    for (size_t r = 0; r < w.tMon.size(); ++r) monReal.push_back(w.tMon[r].real), otherReal.push_back(w.tOther[r].real);
+    std::vector<double> ratios;
+    for (size_t r = 0; r < w.tMon.size(); ++r) ratios.push_back(w.tMon[r] / w.tOther[r]);
     printf("%s\n", w.name.c_str());
-    printf("  medians: %.3f s against %.3f s\n", Median(monReal), Median(otherReal));
-    for (const auto& [kind, v] : {std::pair<const char*, const std::vector<double>&>{"real", real}, {"CPU", cpu}}) {
-        printf("  ratio (%s): median %.3f, spread %.3f-%.3f (aim: %s); rounds:", kind, Median(v),
-               *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), w.aim.c_str());
-        for (double x : v) printf(" %.3f", x);
-        printf("\n");
-    }
+    printf("  medians: %.3f s against %.3f s\n", Median(w.tMon), Median(w.tOther));
+    printf("  ratio: median %.3f, spread %.3f-%.3f (aim: %s); rounds:", Median(ratios),
+           *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+           w.aim.c_str());
+    for (double x : ratios) printf(" %.3f", x);
+    printf("\n");
 }
 
 }  // namespace
@@ -378,29 +462,16 @@ int main()
     const int64_t afterFetch = appplt_test_allocs();
     if (!mi.Pass()) Fail("the monitor's inserts failed");
     const int64_t afterInsert = appplt_test_allocs();
-    const RowCountFn impl = ImplRowCount();
+    Calls viaDispatcher{&_SqxRowCount, mi.m.ctx}, onImplementation{ImplRowCount(), mi.m.ctx};
     std::vector<Workload> ws;
-    ws.push_back({"array fetch: 1,000,000 rows in arrays of 100, monitor / library", "at most 1.05",
-                  [&] { return mf.Pass() == kRows; }, [&] { return lf.Pass() == kRows; }, {}, {}});
-    ws.push_back({"prepared INSERT: 100,000 executions, monitor / library", "at most 1.05", [&] { return mi.Pass(); },
-                  [&] { return li.Pass(); }, {}, {}});
+    ws.push_back({"array fetch: 1,000,000 rows in arrays of 100, monitor / library", "at most 1.05", SideOf(&mf),
+                  SideOf(&lf), {}, {}});
+    ws.push_back({"prepared INSERT: 100,000 executions, monitor / library", "at most 1.05", SideOf(&mi),
+                  SideOf(&li), {}, {}});
     ws.push_back({"1,000,000 _SqxRowCount calls, through the dispatcher / on the implementation", "near 1",
-                  [&] { return Calls(&_SqxRowCount, mi.m.ctx); }, [&] { return Calls(impl, mi.m.ctx); }, {}, {}});
+                  SideOf(&viaDispatcher), SideOf(&onImplementation), {}, {}});
     for (int r = 0; r < rounds; ++r) {
-        for (Workload& w : ws) {
-            // A B B A, A alternating: neither side always runs on the other's warm caches.
-            auto mon = [&] { return Timed(w.monitor, "the monitor's side"); };
-            auto other = [&] { return Timed(w.other, "the other side"); };
-            if (r % 2 == 0) {
-                const Times m1 = mon(), o1 = other(), o2 = other(), m2 = mon();
-                w.tMon.push_back(Quicker(m1, m2));
-                w.tOther.push_back(Quicker(o1, o2));
-            } else {
-                const Times o1 = other(), m1 = mon(), m2 = mon(), o2 = other();
-                w.tMon.push_back(Quicker(m1, m2));
-                w.tOther.push_back(Quicker(o1, o2));
-            }
-        }
+        for (Workload& w : ws) Round(w, r);
         fprintf(stderr, "round %d of %d done\n", r + 1, rounds);
     }
     double load[3] = {};

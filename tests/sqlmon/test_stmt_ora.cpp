@@ -79,9 +79,14 @@ protected:
         ctx.pConnList = &conn;
         conn.pSmonDat = &ctx;
         conn.hDbc = hdbc;
+        SmonLiveAdd(SMON_LIVE_CONTEXT, &ctx);  // handed out, as a connect would
         ASSERT_EQ(SmonNewPool(&ctx, &conn.pPoolChain), SMON_SUCCESS);
     }
-    void TearDown() override { SmonFreePoolChain(conn.pPoolChain); }
+    void TearDown() override
+    {
+        SmonLiveRemove(SMON_LIVE_CONTEXT, &ctx);
+        SmonFreePoolChain(conn.pPoolChain);
+    }
     SMONSTMT* Statement(const char* sql)
     {
         SMONSTMT* st = nullptr;

@@ -268,13 +268,13 @@ bool IsLiveDbc(const void* h)
     return h != nullptr && Find(g_live[LIVE_DBC], reinterpret_cast<uintptr_t>(h)).fLive;
 }
 
-CLIStmt* EnterStmt(SQLHSTMT h, ConnEntry* e)
+PF_HOT CLIStmt* EnterStmt(SQLHSTMT h, ConnEntry* e)
 {
     e->pRec = Enter(LIVE_STMT, h);
     return e->pRec != nullptr ? static_cast<CLIStmt*>(h) : nullptr;
 }
 
-CLIDbc* EnterDbc(SQLHDBC h, ConnEntry* e)
+PF_HOT CLIDbc* EnterDbc(SQLHDBC h, ConnEntry* e)
 {
     e->pRec = Enter(LIVE_DBC, h);
     return e->pRec != nullptr ? static_cast<CLIDbc*>(h) : nullptr;

@@ -153,7 +153,7 @@ struct Found {
     uint64_t gen;   // the owner's departures when the handle was seen
 };
 
-Found Find(const Registry& r, uintptr_t key)
+[[gnu::always_inline]] inline Found Find(const Registry& r, uintptr_t key)
 {
     for (;;) {
         const uint64_t s = r.seq.load(std::memory_order_acquire);
@@ -180,7 +180,7 @@ Found Find(const Registry& r, uintptr_t key)
 }
 
 // Enters the lock guarding a live handle of kind; null when h is not one.
-ConnLockRec* Enter(LiveKind kind, const void* h)
+[[gnu::always_inline]] inline ConnLockRec* Enter(LiveKind kind, const void* h)
 {
     if (h == nullptr) return nullptr;
     for (;;) {

@@ -4,6 +4,7 @@
 // library goes on working. Also a release racing a use from another thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <latch>
@@ -249,20 +250,26 @@ void RaceReleaseAndUse(const std::function<SQLRETURN()>& release, const std::vec
                        const std::set<SQLRETURN>& allowed)
 {
     std::latch start(2);
-    std::vector<SQLRETURN> seen;
+    std::atomic<bool> released{false};
+    std::vector<SQLRETURN> wrong;
     std::thread user([&] {
         start.arrive_and_wait();
-        for (size_t i = 0;; ++i) {
+        bool fGone = false;
+        for (size_t i = 0; !released.load(); ++i) {
             const SQLRETURN rc = uses[i % uses.size()]();
-            if (rc == SQL_INVALID_HANDLE) break;
-            if (allowed.count(rc) == 0) seen.push_back(rc);
+            if (rc == SQL_INVALID_HANDLE)
+                fGone = true;
+            else if (fGone || allowed.count(rc) == 0)
+                wrong.push_back(rc);
         }
-        for (const auto& use : uses) seen.push_back(use() == SQL_INVALID_HANDLE ? SQL_INVALID_HANDLE : -99);
+        for (const auto& use : uses)
+            if (const SQLRETURN rc = use(); rc != SQL_INVALID_HANDLE) wrong.push_back(rc);
     });
     start.arrive_and_wait();
     EXPECT_EQ(release(), SQL_SUCCESS);
+    released = true;
     user.join();
-    EXPECT_EQ(seen, std::vector<SQLRETURN>(uses.size(), SQL_INVALID_HANDLE));
+    EXPECT_EQ(wrong, std::vector<SQLRETURN>{});
 }
 
 constexpr int kRounds = 200;

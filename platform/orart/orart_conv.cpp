@@ -1281,11 +1281,12 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
     Cell cell[ORART_INTO_MAX];
     std::optional<std::string> made;   // texts made for the row: only rows that have one pay for it
     sqlite3_stmt* st = pst->pStmt;
+    sqlite3_value* const* const spooled = pst->pSpoolRow;
     const ColDesc* const cols = pst->vCols.data();
     for (int i = 0; i < cItem; ++i) {
         const orart_into& e = plan[i];
         Cell& c = cell[i];
-        sqlite3_value* v = sqlite3_column_value(st, i);
+        sqlite3_value* v = spooled ? spooled[i] : sqlite3_column_value(st, i);
         const int vt = sqlite3_value_type(v);
         c.x = 0;
         c.n = 0;
@@ -1617,12 +1618,14 @@ namespace {
                                                      uint32_t iRow, bool* pfCut, Diag* pd)
 {
     sqlite3_stmt* st = pst->pStmt;
+    // a cursor read ahead gives its row from its copies
+    sqlite3_value* const* const spooled = pst->pSpoolRow;
     const ColDesc* const cols = pst->vCols.data();
     for (int i = 0; i < n; ++i) {
         const FetchItem& it = items[i];
         if (!it.V)
             continue;
-        sqlite3_value* v = sqlite3_column_value(st, i);   // one lookup per value
+        sqlite3_value* v = spooled ? spooled[i] : sqlite3_column_value(st, i);   // one lookup per value
         int vt = sqlite3_value_type(v);
         // read from the item after the calls: less to keep across them
         const int32_t L = it.L;

@@ -41,6 +41,9 @@ struct RwOut {
 // Rewrites Oracle SQL in tokens [b, e) for SQLite; binds become ?N.
 bool RewriteSql(const std::vector<Tok>& t, size_t b, size_t e, RwOut* out, Diag* pd);
 
+// The target of an INSERT, UPDATE or DELETE in tokens [b, e); kEventNone for any other.
+DmlTarget TargetOf(const std::vector<Tok>& t, size_t b, size_t e);
+
 // A literal in quotes q, a quote inside doubled: '...' for text, "..." for a name.
 std::string SqlQuote(const std::string& s, char q = '\'');
 

@@ -23,14 +23,7 @@ protected:
     }
     // Creates a unit; answers the code and leaves sqlwarn as the call set it.
     int Create(const char* sql) { return Exec(sql); }
-    // The whole text of the last error.
-    std::string FullMsg()
-    {
-        char buf[1024];
-        size_t cb = sizeof buf, cbMsg = 0;
-        orart_sqlglmt(nullptr, buf, &cb, &cbMsg);
-        return std::string(buf, cbMsg);
-    }
+
     std::vector<std::string> Log() { return Select("select what, n from log9 order by rowid"); }
     std::vector<std::string> Objects()
     {

@@ -1030,6 +1030,74 @@ bool RunLockTable(Session* ps, Stmt* pst, Diag* pd)
     return fOk;
 }
 
+// GRANT and REVOKE, committed before and after as DDL.
+bool RunGrantStatement(Session* ps, Stmt* pst, Diag* pd)
+{
+    if (!EndTxn(ps, true, pd))
+        return false;
+    bool fOk = RunGrant(ps, pst, pd);
+    Diag d2;
+    if (fOk && !EndTxn(ps, true, &d2)) {
+        *pd = d2;
+        return false;
+    }
+    if (!fOk)
+        EndTxn(ps, false, &d2);
+    return fOk;
+}
+
+// A stored unit created (or a trigger dropped or altered), stored like DDL: committed
+// before and after.
+bool RunUnitStatement(Session* ps, Stmt* pst, Diag* pd)
+{
+    ps->idle.clear();
+    if (!EndTxn(ps, true, pd))
+        return false;
+    bool fValid = true;
+    Diag d2;
+    if (!CompileUnit(ps, pst->vcText, &fValid, pd)) {
+        EndTxn(ps, false, &d2);
+        return false;
+    }
+    if (!EndTxn(ps, true, pd))
+        return false;
+    if (!fValid)
+        pd->iCode = 24344;   // success with compilation error: the caller sets the flag
+    return true;
+}
+
+// Owner bookkeeping of what a DDL statement made or dropped, in its transaction.
+void NoteDdlObjects(Session* ps, const Stmt* pst)
+{
+    ps->cInternal++;
+    for (const DdlNote& n : pst->vDdl) {
+        sqlite3_stmt* p = nullptr;
+        const char* sql = n.fCreate
+            ? "INSERT OR REPLACE INTO ORART$OBJECTS(OBJECT_NAME, OWNER, OBJECT_TYPE, CREATED) "
+              "VALUES (upper(?1), ?2, ?3, datetime('now','localtime'))"
+            : "DELETE FROM ORART$OBJECTS WHERE OBJECT_NAME = upper(?1)";
+        if (sqlite3_prepare_v2(ps->db, sql, -1, &p, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
+            if (n.fCreate) {
+                sqlite3_bind_text(p, 2, ps->vcUser.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(p, 3, n.vcType.c_str(), -1, SQLITE_TRANSIENT);
+            }
+            sqlite3_step(p);
+        }
+        sqlite3_finalize(p);
+        if (!n.fCreate && n.vcType == "TABLE" &&
+            sqlite3_prepare_v2(ps->db, "DELETE FROM ORART$PRIVS WHERE TABLE_NAME = upper(?1)", -1, &p,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(p);
+            sqlite3_finalize(p);
+        }
+        if (!n.fCreate && n.vcType == "TABLE")
+            ForgetOrphanTriggers(ps);   // a table's triggers go with it
+    }
+    ps->cInternal--;
+}
+
 // Runs a non-query statement cCount times; *pcRows receives the rows processed.
 bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t* pcRows, Diag* pd)
 {
@@ -1055,38 +1123,12 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         return RunLockTable(ps, pst, pd);
     case StmtKind::Plsql:
         return RunBlock(ps, pst, bind, pd);
-    case StmtKind::Grant: {
-        if (!EndTxn(ps, true, pd))
-            return false;
-        bool fOk = RunGrant(ps, pst, pd);
-        Diag d2;
-        if (fOk && !EndTxn(ps, true, &d2)) {
-            *pd = d2;
-            return false;
-        }
-        if (!fOk)
-            EndTxn(ps, false, &d2);
-        return fOk;
-    }
+    case StmtKind::Grant:
+        return RunGrantStatement(ps, pst, pd);
+    case StmtKind::PlsqlUnit:
+        return RunUnitStatement(ps, pst, pd);
     default:
         break;
-    }
-    if (pst->kind == StmtKind::PlsqlUnit) {
-        ps->idle.clear();
-        // stored like DDL: committed before and after
-        if (!EndTxn(ps, true, pd))
-            return false;
-        bool fValid = true;
-        Diag d2;
-        if (!CompileUnit(ps, pst->vcText, &fValid, pd)) {
-            EndTxn(ps, false, &d2);
-            return false;
-        }
-        if (!EndTxn(ps, true, pd))
-            return false;
-        if (!fValid)
-            pd->iCode = 24344;   // success with compilation error: the caller sets the flag
-        return true;
     }
     if (!AllBound(pst, bind)) {
         *pd = MakeError(-1008);
@@ -1150,36 +1192,8 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         if (fRan && !fOk)
             *pcRows = 0;
     }
-    if (fOk && fDdl && !pst->vDdl.empty()) {
-        // Owner bookkeeping in the same transaction as the DDL.
-        ps->cInternal++;
-        for (const DdlNote& n : pst->vDdl) {
-            sqlite3_stmt* p = nullptr;
-            const char* sql = n.fCreate
-                ? "INSERT OR REPLACE INTO ORART$OBJECTS(OBJECT_NAME, OWNER, OBJECT_TYPE, CREATED) "
-                  "VALUES (upper(?1), ?2, ?3, datetime('now','localtime'))"
-                : "DELETE FROM ORART$OBJECTS WHERE OBJECT_NAME = upper(?1)";
-            if (sqlite3_prepare_v2(ps->db, sql, -1, &p, nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
-                if (n.fCreate) {
-                    sqlite3_bind_text(p, 2, ps->vcUser.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_text(p, 3, n.vcType.c_str(), -1, SQLITE_TRANSIENT);
-                }
-                sqlite3_step(p);
-            }
-            sqlite3_finalize(p);
-            if (!n.fCreate && n.vcType == "TABLE" &&
-                sqlite3_prepare_v2(ps->db, "DELETE FROM ORART$PRIVS WHERE TABLE_NAME = upper(?1)", -1, &p,
-                                   nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_step(p);
-                sqlite3_finalize(p);
-            }
-            if (!n.fCreate && n.vcType == "TABLE")
-                ForgetOrphanTriggers(ps);   // a table's triggers go with it
-        }
-        ps->cInternal--;
-    }
+    if (fOk && fDdl && !pst->vDdl.empty())
+        NoteDdlObjects(ps, pst);
     if (sqlite3_get_autocommit(ps->db) && ps->fInTxn) {
         // SQLite rolled the whole transaction back (I/O error, full disk, ...).
         ps->fInTxn = false;
@@ -1614,6 +1628,25 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     Report(c, ca, d);
 }
 
+// SELECT ... FOR UPDATE: the rows are locked from the OPEN until the transaction ends, here
+// by the file's write lock, as LOCK TABLE takes it.
+[[gnu::noinline]] static bool LockForUpdate(orart_context* c, sqlca* ca, Session* ps, const Stmt* pst)
+{
+    Diag d;
+    bool fOk = !ps->fReadOnlyTxn;
+    if (!fOk) {
+        d = MakeError(-1456);
+    } else {
+        SpoolCursorsIfLive(ps);
+        ps->iLockWaitMs = pst->iForUpdateWaitMs;
+        fOk = BeginWrite(ps, &d);
+        ps->iLockWaitMs = -1;
+    }
+    if (!fOk)
+        Report(c, ca, d);
+    return fOk;
+}
+
 // OPEN of a slot's cursor. pfSame, when given, learns whether the select list is still
 // the one DESCRIBE last handed out for this statement (set only on success).
 // Inline in its two entry points: every execute of a query opens a cursor.
@@ -1638,6 +1671,10 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (!AllBound(pst, bind)) {
         ReportCode(f.c, ca, -1008);
         return;
+    }
+    if (pst->iForUpdateWaitMs != kNotForUpdate) [[unlikely]] {
+        if (!LockForUpdate(f.c, ca, ps, pst))
+            return;
     }
     // Only a query's OPEN steps it again after EndAfterRow: that reset still stands.
     if (!pst->fEndReset || f.fLong)

@@ -94,6 +94,10 @@ struct ColDesc {
 
 struct PlBlock;   // orart_plsql.cpp
 
+// Stmt::iForUpdateWaitMs of a statement without FOR UPDATE (else -1: as any write waits,
+// 0: NOWAIT, n: WAIT n seconds in ms).
+constexpr int kNotForUpdate = INT_MIN;
+
 // The rows an open cursor had still to give, read ahead before its session wrote: the
 // cursor goes on giving them as they were at its OPEN (orart_core.cpp).
 struct Spool {
@@ -154,6 +158,7 @@ struct Stmt {
     std::vector<DdlNote> vDdl;
     bool fAlterTable = false;       // ALTER TABLE: SQLite runs its own functions on the schema
     bool fTruncate = false;         // TRUNCATE TABLE, run as a DELETE that fires no trigger
+    int iForUpdateWaitMs = kNotForUpdate;  // SELECT ... FOR UPDATE: how long OPEN waits for the lock
     DmlTarget target;               // INSERT, UPDATE, DELETE: what statement triggers see
     std::shared_ptr<PlBlock> pBlock;
     std::string vcSessName, vcSessValue;    // ALTER SESSION SET name = value

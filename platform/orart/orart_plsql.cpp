@@ -28,6 +28,7 @@ struct PlStmt {
     std::vector<std::string> vBinds;     // env keys of ?1..?n
     bool fWrites = false;
     DmlTarget target;                    // Sql: what statement triggers see
+    int iForUpdateWaitMs = kNotForUpdate;  // SelectInto: FOR UPDATE takes the write lock first
     std::string vcProc;                  // Call: procedure name
     std::vector<std::string> vArgSql;    // Call: "SELECT <arg>" per argument
     std::vector<std::vector<std::string>> vArgBinds;
@@ -163,6 +164,8 @@ bool ParseStatement(const std::vector<Tok>& t, size_t b, size_t e, PlBlock* blk,
         }
         std::string sql = Text(t, b, s[iInto]) + " " + Text(t, s[iFrom], e);
         std::vector<Tok> q = Tokenize(sql);
+        if (!ForUpdateWait(q, &st.iForUpdateWaitMs, pd))
+            return false;
         if (!Rewrite(q, 0, q.size(), vars, &st.vcSql, &st.vBinds, pd))
             return false;
     } else if (IsKw(k0, "INSERT") || IsKw(k0, "UPDATE") || IsKw(k0, "DELETE")) {
@@ -639,6 +642,14 @@ bool RunOne(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
     default:
         break;
     }
+    if (st.iForUpdateWaitMs != kNotForUpdate) {
+        // the rows are locked until the transaction ends: here by the file's write lock
+        ps->iLockWaitMs = st.iForUpdateWaitMs;
+        bool fLocked = BeginWrite(ps, pd);
+        ps->iLockWaitMs = -1;
+        if (!fLocked)
+            return false;
+    }
     {
         Prepared q;
         if (!Prepare(ps, st.vcSql, st.vBinds, env, &q, pd))
@@ -833,8 +844,11 @@ bool RunTriggerBody(Session* ps, const PlBlock& blk, std::map<std::string, sqlit
     for (const auto& kv : binds)
         env[kv.first] = ValueOf(kv.second);
     const Env given = env;
-    if (!RunList(ps, blk.vInit, &env, 0, pd, piLine) || !RunList(ps, blk.vStmts, &env, 0, pd, piLine))
-        return false;
+    if (!RunList(ps, blk.vInit, &env, 0, pd, piLine) || !RunList(ps, blk.vStmts, &env, 0, pd, piLine)) {
+        if (!blk.fOthersNull)
+            return false;
+        *pd = Diag();   // EXCEPTION WHEN OTHERS THEN NULL: what ran before the error stays
+    }
     // a procedure's OUT argument cannot change the row either
     for (const auto& kv : env) {
         if (kv.first.empty() || kv.first[0] == '$')

@@ -975,6 +975,23 @@ std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t
     return r;
 }
 
+// NOWAIT or WAIT n at s[k]: the wait in ms in *piWaitMs (unchanged when neither), and the
+// index after it.
+size_t WaitOption(const std::vector<Tok>& t, const std::vector<size_t>& s, size_t k, int* piWaitMs)
+{
+    if (k < s.size() && IsKw(t[s[k]], "NOWAIT")) {
+        *piWaitMs = 0;
+        return k + 1;
+    }
+    if (k + 1 < s.size() && IsKw(t[s[k]], "WAIT") && t[s[k + 1]].k == Tk::Num &&
+        t[s[k + 1]].s.find_first_not_of("0123456789") == std::string::npos) {
+        const std::string& n = t[s[k + 1]].s;
+        *piWaitMs = n.size() > 6 ? 100000000 : std::stoi(n) * 1000;
+        return k + 2;
+    }
+    return k;
+}
+
 // TRUNCATE TABLE t becomes DELETE; DROP TABLE t CASCADE CONSTRAINTS loses its tail.
 std::string DdlText(const std::vector<Tok>& t)
 {
@@ -1119,18 +1136,47 @@ bool ParseLockTable(const std::string& text, std::vector<std::string>* pvTables,
     }
     ++k;
     *piWaitMs = -1;
-    if (kw(k, "NOWAIT")) {
-        *piWaitMs = 0;
-        ++k;
-    } else if (kw(k, "WAIT") && k + 1 < s.size() && t[s[k + 1]].k == Tk::Num &&
-               t[s[k + 1]].s.find_first_not_of("0123456789") == std::string::npos) {
-        const std::string& n = t[s[k + 1]].s;
-        *piWaitMs = n.size() > 6 ? 100000000 : std::stoi(n) * 1000;
-        k += 2;
-    }
+    k = WaitOption(t, s, k, piWaitMs);
     if (k < s.size()) {
         *pd = MakeError(-933);
         return false;
+    }
+    return true;
+}
+
+// SELECT ... FOR UPDATE [OF col, ...] [NOWAIT | WAIT n]: the wait OPEN allows for the
+// lock, kNotForUpdate without FOR UPDATE.
+bool ForUpdateWait(const std::vector<Tok>& t, int* piWaitMs, Diag* pd)
+{
+    *piWaitMs = kNotForUpdate;
+    std::vector<size_t> s = Sig(t, 0, t.size());
+    int depth = 0;
+    for (size_t k = 0; k + 1 < s.size(); ++k) {
+        const Tok& x = t[s[k]];
+        if (IsOp(x, "("))
+            ++depth;
+        else if (IsOp(x, ")"))
+            --depth;
+        if (depth != 0 || !IsKw(x, "FOR") || !IsKw(t[s[k + 1]], "UPDATE"))
+            continue;
+        k += 2;
+        if (k < s.size() && IsKw(t[s[k]], "OF"))
+            for (++k; k < s.size() && (t[s[k]].k == Tk::Id || t[s[k]].k == Tk::QId || IsOp(t[s[k]], ".") ||
+                                       IsOp(t[s[k]], ","));
+                 ++k)
+                if (IsKw(t[s[k]], "NOWAIT") || IsKw(t[s[k]], "WAIT") || IsKw(t[s[k]], "SKIP"))
+                    break;
+        *piWaitMs = -1;
+        if (k < s.size() && IsKw(t[s[k]], "SKIP")) {
+            *pd = MakeError(-3001, "FOR UPDATE SKIP LOCKED");
+            return false;
+        }
+        k = WaitOption(t, s, k, piWaitMs);
+        if (k < s.size()) {
+            *pd = MakeError(IsOp(t[s[k]], ";") ? -911 : -933);
+            return false;
+        }
+        return true;
     }
     return true;
 }
@@ -1372,6 +1418,8 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
         pst->vKeepCase = out.vKeepCase;
         pst->vTextItem = out.vTextItem;
     }
+    if (kind == StmtKind::Query && !ForUpdateWait(t, &pst->iForUpdateWaitMs, pd))
+        return false;
     ps->pDdlSink = &pst->vDdl;
     std::vector<size_t> sig = Sig(t, 0, t.size());
     pst->fAlterTable =

@@ -69,140 +69,162 @@ std::string NameOf(const Tok& k)
 
 bool IsName(const Tok& k) { return k.k == Tk::Id || (k.k == Tk::QId && k.s.size() > 2); }
 
-bool ParseTrigger(const std::string& text, TrgSpec* sp, Diag* pd)
+// Tokens of a header with the white space left out, read from k on.
+struct Hdr {
+    std::vector<Tok> t;
+    std::vector<size_t> s;
+    size_t k = 0;
+    bool Kw(const char* w, size_t d = 0) const { return k + d < s.size() && IsKw(t[s[k + d]], w); }
+    bool Op(const char* o, size_t d = 0) const { return k + d < s.size() && IsOp(t[s[k + d]], o); }
+    const Tok* At(size_t d = 0) const { return k + d < s.size() ? &t[s[k + d]] : nullptr; }
+};
+
+// event [OR event ...] ON table
+bool ParseEvents(Hdr& h, TrgSpec* sp, Diag* pd)
 {
-    std::vector<Tok> t = Tokenize(text);
-    std::vector<size_t> s = Sig(t, 0, t.size());
-    auto kw = [&](size_t k, const char* w) { return k < s.size() && IsKw(t[s[k]], w); };
-    auto op = [&](size_t k, const char* o) { return k < s.size() && IsOp(t[s[k]], o); };
-    size_t k = 1;   // after CREATE
-    if (kw(k, "OR") && kw(k + 1, "REPLACE")) {
-        sp->fReplace = true;
-        k += 2;
-    }
-    ++k;   // TRIGGER
-    if (k >= s.size() || !IsName(t[s[k]])) {
-        *pd = MakeError(-4070);
-        return false;
-    }
-    if (op(k + 1, "."))
-        return Refuse("schema-qualified names", pd);
-    sp->vcName = NameOf(t[s[k]]);
-    ++k;
-    if (kw(k, "INSTEAD"))
-        return Refuse("INSTEAD OF triggers", pd);
-    if (kw(k, "FOR"))
-        return Refuse("compound triggers", pd);
-    if (!kw(k, "BEFORE") && !kw(k, "AFTER")) {
-        *pd = MakeError(-4071);
-        return false;
-    }
-    sp->fBefore = kw(k, "BEFORE");
-    ++k;
     for (;;) {
-        if (kw(k, "INSERT") || kw(k, "DELETE")) {
-            sp->vcEvents += kw(k, "INSERT") ? kEventInsert : kEventDelete;
-            ++k;
-        } else if (kw(k, "UPDATE")) {
+        if (h.Kw("INSERT") || h.Kw("DELETE")) {
+            sp->vcEvents += h.Kw("INSERT") ? kEventInsert : kEventDelete;
+            ++h.k;
+        } else if (h.Kw("UPDATE")) {
             sp->vcEvents += kEventUpdate;
-            ++k;
-            if (kw(k, "OF")) {
+            ++h.k;
+            if (h.Kw("OF")) {
                 do {
-                    ++k;
-                    if (k >= s.size() || !IsName(t[s[k]])) {
+                    ++h.k;
+                    if (!h.At() || !IsName(*h.At())) {
                         *pd = MakeError(-4072);
                         return false;
                     }
-                    sp->vCols.push_back(UpperAscii(NameOf(t[s[k]])));
-                    ++k;
-                } while (op(k, ","));
+                    sp->vCols.push_back(UpperAscii(NameOf(*h.At())));
+                    ++h.k;
+                } while (h.Op(","));
             }
-        } else if (k < s.size() && t[s[k]].k == Tk::Id) {
+        } else if (h.At() && h.At()->k == Tk::Id) {
             return Refuse("triggers on database or schema events", pd);
         } else {
             *pd = MakeError(-4072);
             return false;
         }
-        if (!kw(k, "OR"))
+        if (!h.Kw("OR"))
             break;
-        ++k;
+        ++h.k;
     }
-    if (!kw(k, "ON")) {
+    if (!h.Kw("ON")) {
         *pd = MakeError(-905);
         return false;
     }
-    ++k;
-    if (kw(k, "NESTED"))
+    ++h.k;
+    if (h.Kw("NESTED"))
         return Refuse("triggers on nested tables", pd);
-    if (kw(k, "SCHEMA") || kw(k, "DATABASE"))
+    if (h.Kw("SCHEMA") || h.Kw("DATABASE"))
         return Refuse("triggers on database or schema events", pd);
-    if (k >= s.size() || !IsName(t[s[k]])) {
+    if (!h.At() || !IsName(*h.At())) {
         *pd = MakeError(-903);
         return false;
     }
-    if (op(k + 1, ".") || op(k + 1, "@"))
+    if (h.Op(".", 1) || h.Op("@", 1))
         return Refuse("schema-qualified names", pd);
-    sp->vcTable = NameOf(t[s[k]]);
-    ++k;
-    // options, then the body
+    sp->vcTable = NameOf(*h.At());
+    ++h.k;
+    return true;
+}
+
+// [REFERENCING ...] [FOR EACH ROW] [ENABLE] [WHEN (condition)], in any order
+bool ParseOptions(Hdr& h, TrgSpec* sp, Diag* pd)
+{
     for (;;) {
-        if (kw(k, "REFERENCING")) {
-            ++k;
-            while (kw(k, "OLD") || kw(k, "NEW") || kw(k, "PARENT")) {
-                if (kw(k, "PARENT"))
+        if (h.Kw("REFERENCING")) {
+            ++h.k;
+            while (h.Kw("OLD") || h.Kw("NEW") || h.Kw("PARENT")) {
+                if (h.Kw("PARENT"))
                     return Refuse("REFERENCING PARENT", pd);
-                const bool fNew = kw(k, "NEW");
-                ++k;
-                if (kw(k, "AS"))
-                    ++k;
-                if (k >= s.size() || t[s[k]].k != Tk::Id) {
+                const bool fNew = h.Kw("NEW");
+                ++h.k;
+                if (h.Kw("AS"))
+                    ++h.k;
+                if (!h.At() || h.At()->k != Tk::Id) {
                     *pd = MakeError(-4079);
                     return false;
                 }
-                (fNew ? sp->vcNew : sp->vcOld) = t[s[k]].up;
-                ++k;
+                (fNew ? sp->vcNew : sp->vcOld) = h.At()->up;
+                ++h.k;
             }
-        } else if (kw(k, "FOR") && kw(k + 1, "EACH") && kw(k + 2, "ROW")) {
+        } else if (h.Kw("FOR") && h.Kw("EACH", 1) && h.Kw("ROW", 2)) {
             sp->fRow = true;
-            k += 3;
-        } else if (kw(k, "FOLLOWS") || kw(k, "PRECEDES")) {
+            h.k += 3;
+        } else if (h.Kw("FOLLOWS") || h.Kw("PRECEDES")) {
             return Refuse("FOLLOWS and PRECEDES", pd);
-        } else if (kw(k, "DISABLE")) {
+        } else if (h.Kw("DISABLE")) {
             return Refuse("triggers created disabled", pd);
-        } else if (kw(k, "ENABLE")) {
-            ++k;
-        } else if (kw(k, "WHEN")) {
-            ++k;
-            size_t close = op(k, "(") ? MatchParen(t, s[k], t.size()) : t.size();
-            if (close >= t.size()) {
+        } else if (h.Kw("ENABLE")) {
+            ++h.k;
+        } else if (h.Kw("WHEN")) {
+            ++h.k;
+            size_t close = h.Op("(") ? MatchParen(h.t, h.s[h.k], h.t.size()) : h.t.size();
+            if (close >= h.t.size()) {
                 *pd = MakeError(-907);
                 return false;
             }
-            sp->when.assign(t.begin() + static_cast<long>(s[k]) + 1, t.begin() + static_cast<long>(close));
-            while (k < s.size() && s[k] <= close)
-                ++k;
+            sp->when.assign(h.t.begin() + static_cast<long>(h.s[h.k]) + 1, h.t.begin() + static_cast<long>(close));
+            while (h.k < h.s.size() && h.s[h.k] <= close)
+                ++h.k;
         } else {
-            break;
+            return true;
         }
     }
-    if (kw(k, "COMPOUND"))
+}
+
+bool ParseTrigger(const std::string& text, TrgSpec* sp, Diag* pd)
+{
+    Hdr h;
+    h.t = Tokenize(text);
+    h.s = Sig(h.t, 0, h.t.size());
+    h.k = 1;   // after CREATE
+    if (h.Kw("OR") && h.Kw("REPLACE", 1)) {
+        sp->fReplace = true;
+        h.k += 2;
+    }
+    ++h.k;   // TRIGGER
+    if (!h.At() || !IsName(*h.At())) {
+        *pd = MakeError(-4070);
+        return false;
+    }
+    if (h.Op(".", 1))
+        return Refuse("schema-qualified names", pd);
+    sp->vcName = NameOf(*h.At());
+    ++h.k;
+    if (h.Kw("INSTEAD"))
+        return Refuse("INSTEAD OF triggers", pd);
+    if (h.Kw("FOR"))
         return Refuse("compound triggers", pd);
-    if (kw(k, "CALL")) {
+    if (!h.Kw("BEFORE") && !h.Kw("AFTER")) {
+        *pd = MakeError(-4071);
+        return false;
+    }
+    sp->fBefore = h.Kw("BEFORE");
+    ++h.k;
+    if (!ParseEvents(h, sp, pd) || !ParseOptions(h, sp, pd))
+        return false;
+    if (h.Kw("COMPOUND"))
+        return Refuse("compound triggers", pd);
+    const std::vector<Tok>& t = h.t;
+    if (h.Kw("CALL")) {
         // CALL routine(args): a block of that one call
         size_t e = t.size();
-        while (e > s[k] + 1 && (t[e - 1].k == Tk::Ws || IsOp(t[e - 1], ";") || IsOp(t[e - 1], "/")))
+        while (e > h.s[h.k] + 1 && (t[e - 1].k == Tk::Ws || IsOp(t[e - 1], ";") || IsOp(t[e - 1], "/")))
             --e;
         std::string call;
-        for (size_t i = s[k] + 1; i < e; ++i)
+        for (size_t i = h.s[h.k] + 1; i < e; ++i)
             call += t[i].s;
         sp->vcBody = "BEGIN " + call + "; END;";
         return true;
     }
-    if (!kw(k, "DECLARE") && !kw(k, "BEGIN")) {
+    if (!h.Kw("DECLARE") && !h.Kw("BEGIN")) {
         *pd = MakeError(-4079);
         return false;
     }
-    for (size_t i = s[k]; i < t.size(); ++i)
+    for (size_t i = h.s[h.k]; i < t.size(); ++i)
         sp->vcBody += t[i].s;
     return true;
 }

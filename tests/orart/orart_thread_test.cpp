@@ -256,7 +256,20 @@ TEST_F(OraTest, LockTableWaitsAsAsked)
     EXPECT_EQ(o.code, 0) << o.msg;
     Ok("LOCK TABLE t IN EXCLUSIVE MODE NOWAIT");
     Ok("insert into t values (2)");
+    // SELECT ... FOR UPDATE takes the same lock at OPEN, and waits as asked
+    o = run("DECLARE x NUMBER; BEGIN SELECT count(*) INTO x FROM t FOR UPDATE NOWAIT; END;");
+    EXPECT_EQ(o.code, -54) << o.msg;
     Ok("commit");
+    Desc sel;
+    ASSERT_EQ(Query(sel, "select n from t order by n for update of n nowait"), 0) << Msg(ca);
+    o = run("LOCK TABLE t IN SHARE MODE NOWAIT");
+    EXPECT_EQ(o.code, -54);
+    EXPECT_LT(o.ms, 2000);
+    EXPECT_EQ(Rows(sel), (std::vector<std::string>{"1", "2"}));
+    Ok("commit");
+    o = run("LOCK TABLE t IN SHARE MODE NOWAIT");
+    EXPECT_EQ(o.code, 0) << o.msg;
+    o = run("rollback");
     EXPECT_EQ(One("select count(*) from t"), "2");
     std::thread([&] {
         sqlca c{};

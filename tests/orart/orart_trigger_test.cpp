@@ -327,6 +327,25 @@ TEST_F(OraTrigger, RunTimeLimits)
     EXPECT_EQ(One("select count(*) from t9"), "0");
 }
 
+// A CALL as the body; an error the body handles keeps what ran before it.
+TEST_F(OraTrigger, CallBodyAndHandledErrors)
+{
+    ASSERT_EQ(Create("CREATE PROCEDURE note_it (p IN NUMBER) IS BEGIN INSERT INTO log9 VALUES ('called', p); END;"),
+              0)
+        << Msg(ca);
+    ASSERT_EQ(Create("CREATE TRIGGER by_call AFTER INSERT ON t9 FOR EACH ROW CALL note_it(:new.id)"), 0) << Msg(ca);
+    Ok("insert into t9 values (4, 1, 'a')");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"called|4"}));
+    ASSERT_EQ(Create("CREATE TRIGGER handled BEFORE DELETE ON t9 FOR EACH ROW BEGIN "
+                     "INSERT INTO log9 VALUES ('deleting', :old.id); INSERT INTO nosuch VALUES (1); "
+                     "EXCEPTION WHEN OTHERS THEN NULL; END;"),
+              0)
+        << Msg(ca);
+    Ok("delete from t9");
+    EXPECT_EQ(One("select count(*) from t9"), "0");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"called|4", "deleting|4"}));
+}
+
 // Statement triggers fire for the DML of blocks and of other triggers too, and a trigger
 // made by another session fires for a statement this one prepared before.
 TEST_F(OraTrigger, FiresForBlocksCascadesAndOtherSessions)

@@ -62,6 +62,9 @@ TEST_F(OraTxn, ReadOnlyTransaction)
     EXPECT_EQ(Exec("insert into t values (3)"), -1456);
     Ok("rollback");
     Ok("SET TRANSACTION READ ONLY");
+    Desc sel;
+    EXPECT_EQ(Query(sel, "select n from t for update"), -1456);
+    EXPECT_EQ(Exec("DECLARE x NUMBER; BEGIN SELECT n INTO x FROM t WHERE n = 1 FOR UPDATE; END;"), -1456);
     Ok("BEGIN COMMIT; END;");
     Ok("insert into t values (3)");
     EXPECT_EQ(Exec("SET TRANSACTION READ ONLY"), -1453);   // work under way
@@ -103,10 +106,25 @@ TEST_F(OraTxn, SetTransactionAndLockTableForms)
         {"LOCK TABLE t EXCLUSIVE MODE", -905},
         {"LOCK TABLE IN EXCLUSIVE MODE", -903},
         {"LOCK TABLE t IN EXCLUSIVE MODE NOWAIT PLEASE", -933},
+        {"DECLARE x NUMBER; BEGIN SELECT n INTO x FROM t WHERE n = 1 FOR UPDATE SKIP LOCKED; END;", -3001},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Exec(c.sql), c.code) << c.sql << ": " << Msg(ca);
         Ok("commit");   // each SET TRANSACTION must start its transaction
+    }
+    const struct {
+        const char* sql;
+        int code;
+    } queries[] = {
+        {"select n from t for update", 0},
+        {"select n from t for update of n nowait", 0},
+        {"select n from t where n in (select n from t) for update wait 3", 0},
+        {"select n from t for update skip locked", -3001},
+        {"select n from t for update nowait please", -933},
+    };
+    for (const auto& q : queries) {
+        orart_prepare(nullptr, &ca, nullptr, 2, q.sql);
+        EXPECT_EQ(ca.sqlcode, q.code) << q.sql << ": " << Msg(ca);
     }
     // a refused statement is refused at prepare too
     orart_prepare(nullptr, &ca, nullptr, 1, "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");

@@ -273,7 +273,7 @@ std::string NormalizeBody(const TrgSpec& sp, std::vector<BindRef>* pRefs, bool* 
 // The WHEN condition as the native part of event ev evaluates it: NEW.col and OLD.col
 // (or their REFERENCING names) as SQLite names them, the side an event lacks as NULL.
 // False when it cannot be a native condition (it names a bind).
-bool WhenFor(const TrgSpec& sp, char ev, std::string* pOut, Diag* pd)
+bool WhenFor(const TrgSpec& sp, char ev, std::string* pOut)
 {
     const std::vector<Tok>& t = sp.when;
     std::string text;
@@ -302,7 +302,7 @@ bool WhenFor(const TrgSpec& sp, char ev, std::string* pOut, Diag* pd)
     Diag d;
     if (!RewriteSql(w, 0, w.size(), &out, &d) || !out.vBinds.empty())
         return false;
-    *pOut = out.sql;
+    *pOut = "(" + out.sql + ")";   // one expression, whatever its text
     return true;
 }
 
@@ -401,7 +401,7 @@ bool MakeValidParts(Session* ps, const TrgSpec& sp, const std::string& who, cons
     }
     for (char ev : sp.vcEvents) {
         std::string when;
-        if (!sp.when.empty() && !WhenFor(sp, ev, &when, &d))
+        if (!sp.when.empty() && !WhenFor(sp, ev, &when))
             return false;
         std::string sql = "CREATE TRIGGER main." + SqlQuote(RowPartName(sp.vcName, ev), '"') + " " +
                           (sp.fBefore ? "BEFORE " : "AFTER ") + EventWord(ev);
@@ -552,27 +552,31 @@ bool CurrentStmtTriggers(Session* ps, Diag* pd)
     }
     if (iSchema != tc.iSchema) {
         std::vector<std::shared_ptr<const StmtTrigger>> v;
+        Diag d;
         bool fOk = EachRow(ps,
                            "SELECT S.NAME, S.OWNER, S.TEXT, S.STATUS, M.tbl_name FROM ORART$SOURCE S "
                            "JOIN main.sqlite_schema M ON M.type = 'trigger' AND M.name = 'ORART$S$' || S.NAME "
                            "WHERE S.TYPE = 'TRIGGER' ORDER BY S.CREATED, S.NAME",
                            std::string(), [&](sqlite3_stmt* p) {
                                TrgSpec sp;
-                               Diag d;
+                               Diag dParse;
                                auto st = std::make_shared<StmtTrigger>();
                                st->vcWho = Who(ColText(p, 1), ColText(p, 0));
                                st->vcTable = UpperAscii(ColText(p, 4));
-                               if (ParseTrigger(ColText(p, 2), &sp, &d)) {
+                               if (ParseTrigger(ColText(p, 2), &sp, &dParse)) {
                                    st->fBefore = sp.fBefore;
                                    st->vcEvents = sp.vcEvents;
                                    st->vCols = sp.vCols;
                                    if (ColText(p, 3) == "VALID")
-                                       ParseTriggerBody(sp.vcBody, &st->pBody, &d);
+                                       ParseTriggerBody(sp.vcBody, &st->pBody, &dParse);
                                }
                                v.push_back(std::move(st));
-                           }, pd);
-        if (!fOk)
+                           }, &d);
+        // a database made before units were kept has no triggers either
+        if (!fOk && d.iCode != -942) {
+            *pd = d;
             return false;
+        }
         tc.vStmt.swap(v);
         tc.iSchema = iSchema;
     }

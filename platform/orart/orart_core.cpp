@@ -201,7 +201,11 @@ int SpoolStep(Stmt* pst)
         return SQLITE_ROW;
     }
     pst->fDone = true;
-    return sp.fFailed ? SQLITE_ERROR : SQLITE_DONE;
+    if (sp.fFailed)
+        return SQLITE_ERROR;   // the copies stay until CLOSE: SetSqliteError reads dEnd
+    pst->pSpool.reset();       // the end: the copies go at once
+    pst->pSpoolRow = nullptr;
+    return SQLITE_DONE;
 }
 
 namespace {

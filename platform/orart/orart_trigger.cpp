@@ -239,6 +239,10 @@ std::string NormalizeBody(const TrgSpec& sp, std::vector<BindRef>* pRefs, bool* 
     *pfBad = false;
     for (size_t i = 0; i < t.size(); ++i) {
         const Tok& k = t[i];
+        if (k.k == Tk::Id && (k.up == "INSERTING" || k.up == "UPDATING" || k.up == "DELETING")) {
+            *pd = MakeError(-3001, "the conditional predicates INSERTING, UPDATING and DELETING");
+            return std::string();
+        }
         if (k.k != Tk::Bind) {
             out += k.s;
             continue;

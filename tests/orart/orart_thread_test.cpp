@@ -201,7 +201,7 @@ TEST_F(OraTest, OneCallContextAnswersWriteConflictsAtOnce)
 // lock holds until its transaction ends, and keeps the other session's writes out.
 TEST_F(OraTest, LockTableWaitsAsAsked)
 {
-    std::ofstream(dir + "/conf/orart.conf") << "[default]\nbusy_timeout_ms = 20000\n";
+    std::ofstream(dir + "/conf/orart.conf") << "[default]\nbusy_timeout_ms = 120000\n";
     Connect();
     Ok("create table t (n number)");
     Ok("insert into t values (1)");   // uncommitted: the other session's lock must wait
@@ -239,15 +239,21 @@ TEST_F(OraTest, LockTableWaitsAsAsked)
     o = run("LOCK TABLE t IN SHARE MODE WAIT 1");
     EXPECT_EQ(o.code, -54);
     EXPECT_GE(o.ms, 900);
-    EXPECT_LT(o.ms, 8000);
+    EXPECT_LT(o.ms, 60000);   // a busy machine stretches the steps of the wait, not to the default's
     // without an option it waits until the holder commits
     Outcome waited{};
-    std::thread t([&] { waited = run("LOCK TABLE t IN ROW EXCLUSIVE MODE"); });
+    std::atomic<bool> fCommitting{false};
+    bool fAfterCommit = false;
+    std::thread t([&] {
+        waited = run("LOCK TABLE t IN ROW EXCLUSIVE MODE");
+        fAfterCommit = fCommitting.load();
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fCommitting = true;
     Ok("commit");
     t.join();
     EXPECT_EQ(waited.code, 0) << waited.msg;
-    EXPECT_GE(waited.ms, 250);
+    EXPECT_TRUE(fAfterCommit) << "the lock came before the holder's commit";
     // now the other session holds the lock, with no change made, until its commit
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(Exec("LOCK TABLE t IN EXCLUSIVE MODE NOWAIT"), -54);

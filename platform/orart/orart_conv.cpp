@@ -1394,15 +1394,20 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
     return s.n;
 }
 
-bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out)
+// A value of FetchInto's row, settled before anything is written.
+struct IntoCell {
+    const char* p;   // text; null while a text made for the row is at x in made
+    int64_t x;       // numbers: the integer, or the double's bits; 0 for NULL
+    int32_t n;       // text: its length; numbers: 0; -1: NULL
+};
+
+// kSpooled: the row is one of a cursor's read-ahead copies (Stmt::pSpoolRow).
+template <bool kSpooled>
+static bool FetchIntoFrom(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out)
 {
     // Everything that could send the row the long way is settled before a byte is
     // written: a declined row leaves the buffers as they were.
-    struct Cell {
-        const char* p;   // text; null while a text made for the row is at x in made
-        int64_t x;       // numbers: the integer, or the double's bits; 0 for NULL
-        int32_t n;       // text: its length; numbers: 0; -1: NULL
-    };
+    using Cell = IntoCell;
     if (cItem <= 0 || cItem > ORART_INTO_MAX || g_fLongWay.load(std::memory_order_relaxed))
         return false;
     Cell cell[ORART_INTO_MAX];
@@ -1412,7 +1417,7 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
     for (int i = 0; i < cItem; ++i) {
         const orart_into& e = plan[i];
         Cell& c = cell[i];
-        sqlite3_value* v = sqlite3_column_value(st, i);
+        sqlite3_value* v = kSpooled ? pst->pSpoolRow[i] : sqlite3_column_value(st, i);
         const int vt = sqlite3_value_type(v);
         c.x = 0;
         c.n = 0;
@@ -1502,6 +1507,13 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
         out[i] = c.n;
     }
     return true;
+}
+
+bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out)
+{
+    if (pst->pSpoolRow) [[unlikely]]
+        return FetchIntoFrom<true>(ps, pst, plan, cItem, out);
+    return FetchIntoFrom<false>(ps, pst, plan, cItem, out);
 }
 
 namespace {
@@ -1740,8 +1752,10 @@ namespace {
 
 // One row's values into element iRow of the items (FetchItems). Inline in the loop of a
 // FETCH: a call per row cost about as much as delivering a one-column row.
-[[gnu::always_inline]] static inline bool DeliverRow(Session* ps, Stmt* pst, const FetchItem* items, int n,
-                                                     uint32_t iRow, bool* pfCut, Diag* pd)
+// kSpooled: the row is one of a cursor's read-ahead copies (Stmt::pSpoolRow).
+template <bool kSpooled>
+[[gnu::always_inline]] static inline bool DeliverRowFrom(Session* ps, Stmt* pst, const FetchItem* items, int n,
+                                                         uint32_t iRow, bool* pfCut, Diag* pd)
 {
     sqlite3_stmt* st = pst->pStmt;
     const ColDesc* const cols = pst->vCols.data();
@@ -1749,7 +1763,7 @@ namespace {
         const FetchItem& it = items[i];
         if (!it.V)
             continue;
-        sqlite3_value* v = sqlite3_column_value(st, i);   // one lookup per value
+        sqlite3_value* v = kSpooled ? pst->pSpoolRow[i] : sqlite3_column_value(st, i);   // one lookup per value
         int vt = sqlite3_value_type(v);
         // read from the item after the calls: less to keep across them
         const int32_t L = it.L;
@@ -1773,6 +1787,22 @@ namespace {
             return false;
     }
     return true;
+}
+
+[[gnu::noinline]] static bool DeliverSpooledRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iRow,
+                                                bool* pfCut, Diag* pd)
+{
+    return DeliverRowFrom<true>(ps, pst, items, n, iRow, pfCut, pd);
+}
+
+// One row's values into element iRow of the items, from SQLite's row or, for a cursor read
+// ahead, from its copies (a test per row, off the way of the values).
+[[gnu::always_inline]] static inline bool DeliverRow(Session* ps, Stmt* pst, const FetchItem* items, int n,
+                                                     uint32_t iRow, bool* pfCut, Diag* pd)
+{
+    if (pst->pSpoolRow) [[unlikely]]
+        return DeliverSpooledRow(ps, pst, items, n, iRow, pfCut, pd);
+    return DeliverRowFrom<false>(ps, pst, items, n, iRow, pfCut, pd);
 }
 
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)

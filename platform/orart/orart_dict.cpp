@@ -557,7 +557,7 @@ bool IsAlterMachinery(const char* name)
     return false;
 }
 
-int Authorizer(void* pv, int action, const char* a1, const char* a2, const char* dbName, const char*)
+int Authorizer(void* pv, int action, const char* a1, const char* a2, const char* dbName, const char* inner)
 {
     auto* h = static_cast<DbHandle*>(pv);
     Session* ps = h->ps;
@@ -590,6 +590,9 @@ int Authorizer(void* pv, int action, const char* a1, const char* a2, const char*
             return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_FUNCTION:
+        // the trigger function only from the native parts of triggers, which callers cannot name
+        if (IsTriggerFunction(a2))
+            return IsOwnTable(inner) ? SQLITE_OK : SQLITE_DENY;
         return IsCallable(a2) || (ps->cAlter > 0 && IsAlterMachinery(a2)) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:
@@ -613,6 +616,10 @@ int Authorizer(void* pv, int action, const char* a1, const char* a2, const char*
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_DROP_TRIGGER: {
         const char* name = action == SQLITE_ALTER_TABLE ? a2 : a1;
+        // a table dropped takes the native parts of its triggers (no caller's DROP TRIGGER
+        // reaches SQLite)
+        if (action == SQLITE_DROP_TRIGGER && IsTriggerPart(name) && !IsOwnTable(a2))
+            return SQLITE_OK;
         if (IsOwnTable(name) || IsOwnTable(a2))
             return SQLITE_DENY;
         if (action == SQLITE_CREATE_TABLE)
@@ -1249,6 +1256,10 @@ bool InstallSession(Session* ps, Diag* pd)
             *pd = MakeError(-600, "dictionary setup");
             return false;
         }
+    }
+    if (!InstallTriggerFunction(db, h)) {
+        *pd = MakeError(-600, "function setup");
+        return false;
     }
     if (!ExecInternal(ps, "PRAGMA foreign_keys = ON", pd))
         return false;

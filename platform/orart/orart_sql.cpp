@@ -738,10 +738,15 @@ StmtKind Classify(const std::vector<Tok>& t, Diag* pd)
             return StmtKind::PlsqlUnit;
         return StmtKind::Ddl;
     }
+    if ((w == "DROP" || w == "ALTER") && next("TRIGGER"))
+        return StmtKind::PlsqlUnit;   // triggers are kept by the run time, not by SQLite
     if (w == "DROP" || w == "ALTER" || w == "TRUNCATE")
         return StmtKind::Ddl;
-    if ((w == "SET" && next("TRANSACTION")) || w == "COMMENT" || (w == "LOCK" && next("TABLE")) ||
-        w == "ANALYZE")
+    if (w == "SET" && next("TRANSACTION"))
+        return StmtKind::SetTxn;
+    if (w == "LOCK" && next("TABLE"))
+        return StmtKind::LockTable;
+    if (w == "COMMENT" || w == "ANALYZE")
         return StmtKind::NoOp;
     *pd = MakeError(-900);
     return StmtKind::NoOp;
@@ -772,6 +777,19 @@ bool ParseSession(const std::vector<Tok>& t, Stmt* pst, Diag* pd)
             *pd = MakeError(-1821);
             return false;
         }
+    }
+    return true;
+}
+
+// Tokens of a statement that has no SQLite form, without white space; a trailing ';' is
+// Oracle's "invalid character" here too.
+bool SigOf(const std::string& text, std::vector<Tok>* pt, std::vector<size_t>* ps, Diag* pd)
+{
+    *pt = Tokenize(text);
+    *ps = Sig(*pt, 0, pt->size());
+    if (!ps->empty() && IsOp((*pt)[ps->back()], ";")) {
+        *pd = MakeError(-911);
+        return false;
     }
     return true;
 }
@@ -857,6 +875,23 @@ std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t
     return r;
 }
 
+// NOWAIT or WAIT n at s[k]: the wait in ms in *piWaitMs (unchanged when neither), and the
+// index after it.
+size_t WaitOption(const std::vector<Tok>& t, const std::vector<size_t>& s, size_t k, int* piWaitMs)
+{
+    if (k < s.size() && IsKw(t[s[k]], "NOWAIT")) {
+        *piWaitMs = 0;
+        return k + 1;
+    }
+    if (k + 1 < s.size() && IsKw(t[s[k]], "WAIT") && t[s[k + 1]].k == Tk::Num &&
+        t[s[k + 1]].s.find_first_not_of("0123456789") == std::string::npos) {
+        const std::string& n = t[s[k + 1]].s;
+        *piWaitMs = n.size() > 6 ? 100000000 : std::stoi(n) * 1000;
+        return k + 2;
+    }
+    return k;
+}
+
 // TRUNCATE TABLE t becomes DELETE; DROP TABLE t CASCADE CONSTRAINTS loses its tail.
 std::string DdlText(const std::vector<Tok>& t)
 {
@@ -898,6 +933,211 @@ std::string RenameTarget(const std::vector<Tok>& t)
 }
 
 }  // namespace
+
+bool ParseSetTransaction(const std::string& text, bool* pfReadOnly, Diag* pd)
+{
+    std::vector<Tok> t;
+    std::vector<size_t> s;
+    if (!SigOf(text, &t, &s, pd))
+        return false;
+    *pfReadOnly = false;
+    auto kw = [&](size_t k, const char* w) { return k < s.size() && IsKw(t[s[k]], w); };
+    size_t k = 2;   // after SET TRANSACTION
+    bool fMode = false;
+    if (kw(k, "READ") && (kw(k + 1, "ONLY") || kw(k + 1, "WRITE"))) {
+        *pfReadOnly = kw(k + 1, "ONLY");
+        k += 2;
+        fMode = true;
+    } else if (kw(k, "ISOLATION") && kw(k + 1, "LEVEL")) {
+        if (kw(k + 2, "SERIALIZABLE")) {
+            *pd = MakeError(-3001, "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+            return false;
+        }
+        if (!kw(k + 2, "READ") || !kw(k + 3, "COMMITTED")) {
+            *pd = MakeError(-905);
+            return false;
+        }
+        k += 4;   // what every transaction here is
+        fMode = true;
+    } else if (kw(k, "USE") && kw(k + 1, "ROLLBACK") && kw(k + 2, "SEGMENT") && k + 3 < s.size() &&
+               t[s[k + 3]].k == Tk::Id) {
+        k += 4;   // names storage this database does not have: nothing to choose
+        fMode = true;
+    }
+    if (kw(k, "NAME") && k + 1 < s.size() && t[s[k + 1]].k == Tk::Str) {
+        k += 2;   // a transaction's name shows nowhere here
+    } else if (!fMode) {
+        *pd = MakeError(-905);
+        return false;
+    }
+    if (k < s.size()) {
+        *pd = MakeError(-933);
+        return false;
+    }
+    return true;
+}
+
+bool ParseLockTable(const std::string& text, std::vector<std::string>* pvTables, int* piWaitMs, Diag* pd)
+{
+    std::vector<Tok> t;
+    std::vector<size_t> s;
+    if (!SigOf(text, &t, &s, pd))
+        return false;
+    auto kw = [&](size_t k, const char* w) { return k < s.size() && IsKw(t[s[k]], w); };
+    size_t k = 2;   // after LOCK TABLE
+    pvTables->clear();
+    std::string name;
+    for (; k < s.size() && !kw(k, "IN"); ++k) {
+        const Tok& x = t[s[k]];
+        if (IsOp(x, ",")) {
+            if (name.empty())
+                break;
+            pvTables->push_back(name);
+            name.clear();
+            continue;
+        }
+        if (IsKw(x, "PARTITION") || IsKw(x, "SUBPARTITION") || IsOp(x, "@")) {
+            *pd = MakeError(-3001, "LOCK TABLE of a partition or over a database link");
+            return false;
+        }
+        if (x.k != Tk::Id && x.k != Tk::QId && !IsOp(x, ".")) {
+            *pd = MakeError(-903);
+            return false;
+        }
+        name += x.s;
+    }
+    if (name.empty()) {
+        *pd = MakeError(-903);
+        return false;
+    }
+    pvTables->push_back(name);
+    if (!kw(k, "IN")) {
+        *pd = MakeError(-905);
+        return false;
+    }
+    ++k;
+    // ROW SHARE, ROW EXCLUSIVE, SHARE UPDATE, SHARE, SHARE ROW EXCLUSIVE, EXCLUSIVE: every
+    // mode is the one write lock of the file here
+    if (kw(k, "ROW") && (kw(k + 1, "SHARE") || kw(k + 1, "EXCLUSIVE")))
+        k += 2;
+    else if (kw(k, "SHARE") && kw(k + 1, "UPDATE"))
+        k += 2;
+    else if (kw(k, "SHARE") && kw(k + 1, "ROW") && kw(k + 2, "EXCLUSIVE"))
+        k += 3;
+    else if (kw(k, "SHARE") || kw(k, "EXCLUSIVE"))
+        k += 1;
+    else {
+        *pd = MakeError(-905);
+        return false;
+    }
+    if (!kw(k, "MODE")) {
+        *pd = MakeError(-905);
+        return false;
+    }
+    ++k;
+    *piWaitMs = -1;
+    k = WaitOption(t, s, k, piWaitMs);
+    if (k < s.size()) {
+        *pd = MakeError(-933);
+        return false;
+    }
+    return true;
+}
+
+// SELECT ... FOR UPDATE [OF col, ...] [NOWAIT | WAIT n]: the wait OPEN allows for the
+// lock, kNotForUpdate without FOR UPDATE.
+bool ForUpdateWait(const std::vector<Tok>& t, int* piWaitMs, Diag* pd)
+{
+    *piWaitMs = kNotForUpdate;
+    std::vector<size_t> s = Sig(t, 0, t.size());
+    int depth = 0;
+    for (size_t k = 0; k + 1 < s.size(); ++k) {
+        const Tok& x = t[s[k]];
+        if (IsOp(x, "("))
+            ++depth;
+        else if (IsOp(x, ")"))
+            --depth;
+        if (depth != 0 || !IsKw(x, "FOR") || !IsKw(t[s[k + 1]], "UPDATE"))
+            continue;
+        k += 2;
+        if (k < s.size() && IsKw(t[s[k]], "OF"))
+            for (++k; k < s.size() && (t[s[k]].k == Tk::Id || t[s[k]].k == Tk::QId || IsOp(t[s[k]], ".") ||
+                                       IsOp(t[s[k]], ","));
+                 ++k)
+                if (IsKw(t[s[k]], "NOWAIT") || IsKw(t[s[k]], "WAIT") || IsKw(t[s[k]], "SKIP"))
+                    break;
+        *piWaitMs = -1;
+        if (k < s.size() && IsKw(t[s[k]], "SKIP")) {
+            *pd = MakeError(-3001, "FOR UPDATE SKIP LOCKED");
+            return false;
+        }
+        k = WaitOption(t, s, k, piWaitMs);
+        if (k < s.size()) {
+            *pd = MakeError(IsOp(t[s[k]], ";") ? -911 : -933);
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+DmlTarget TargetOf(const std::vector<Tok>& t, size_t b, size_t e)
+{
+    DmlTarget tg;
+    std::vector<size_t> s = Sig(t, b, e);
+    if (s.empty())
+        return tg;
+    size_t k = 1;
+    auto at = [&](size_t i, const char* w) { return i < s.size() && IsKw(t[s[i]], w); };
+    char ev = kEventNone;
+    if (IsKw(t[s[0]], "INSERT") && at(1, "INTO")) {
+        ev = kEventInsert;
+        k = 2;
+    } else if (IsKw(t[s[0]], "UPDATE")) {
+        ev = kEventUpdate;
+    } else if (IsKw(t[s[0]], "DELETE")) {
+        ev = kEventDelete;
+        k = at(1, "FROM") ? 2 : 1;
+    }
+    if (ev == kEventNone || k >= s.size())
+        return tg;
+    const Tok& n = t[s[k]];
+    if (n.k == Tk::Id)
+        tg.vcTable = n.up;
+    else if (n.k == Tk::QId && n.s.size() >= 2)
+        tg.vcTable = UpperAscii(n.s.substr(1, n.s.size() - 2));
+    else
+        return tg;
+    tg.cEvent = ev;
+    if (ev != kEventUpdate)
+        return tg;
+    // the SET list: "col = ..." and "(col, ...) = (...)" items up to WHERE, at depth 0
+    size_t i = k + 1;
+    while (i < s.size() && !IsKw(t[s[i]], "SET"))
+        ++i;
+    int depth = 0;
+    bool fLeft = true;   // before the item's '='
+    for (++i; i < s.size(); ++i) {
+        const Tok& x = t[s[i]];
+        if (IsOp(x, "("))
+            ++depth;
+        else if (IsOp(x, ")"))
+            --depth;
+        else if (depth == 0 && (IsKw(x, "WHERE") || IsKw(x, "RETURNING") || IsKw(x, "RETURN")))
+            break;
+        else if (depth == 0 && IsOp(x, ","))
+            fLeft = true;
+        else if (depth == 0 && IsOp(x, "="))
+            fLeft = false;
+        else if (fLeft && (x.k == Tk::Id || x.k == Tk::QId)) {
+            // alias.col: the last name counts
+            const bool fQualifier = i + 1 < s.size() && IsOp(t[s[i + 1]], ".");
+            if (!fQualifier)
+                tg.vSetCols.push_back(x.k == Tk::Id ? x.up : UpperAscii(x.s.substr(1, x.s.size() - 2)));
+        }
+    }
+    return tg;
+}
 
 bool OwnParamsOnly(sqlite3_stmt* p, int cMade)
 {
@@ -1011,6 +1251,11 @@ uint64_t RowEndsWithoutStep() { return t_cRowEnds; }
 
 [[gnu::cold]] void SetSqliteError(Session* ps, int rc, const Stmt* pst, Diag* pd)
 {
+    // a cursor read ahead reports what its read met, not the connection's last error
+    if (pst && pst->pSpool && pst->pSpool->fFailed && pst->fDone) {
+        *pd = pst->pSpool->dEnd;
+        return;
+    }
     *pd = SqliteError(ps, rc, pst);
 }
 
@@ -1029,6 +1274,15 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     switch (kind) {
     case StmtKind::Session:
         return ParseSession(t, pst, pd);
+    case StmtKind::SetTxn: {
+        bool fReadOnly;
+        return ParseSetTransaction(text, &fReadOnly, pd);
+    }
+    case StmtKind::LockTable: {
+        std::vector<std::string> tables;
+        int iWait;
+        return ParseLockTable(text, &tables, &iWait, pd);
+    }
     case StmtKind::Commit:
     case StmtKind::Rollback:
     case StmtKind::NoOp:
@@ -1067,10 +1321,14 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     pst->cBind = static_cast<int>(out.vBinds.size());
     if (out.fKeepCaseValid)
         pst->vKeepCase = out.vKeepCase;
+    if (kind == StmtKind::Query && !ForUpdateWait(t, &pst->iForUpdateWaitMs, pd))
+        return false;
     ps->pDdlSink = &pst->vDdl;
     std::vector<size_t> sig = Sig(t, 0, t.size());
     pst->fAlterTable =
         kind == StmtKind::Ddl && sig.size() > 1 && IsKw(t[sig[0]], "ALTER") && IsKw(t[sig[1]], "TABLE");
+    pst->fTruncate = kind == StmtKind::Ddl && !sig.empty() && IsKw(t[sig[0]], "TRUNCATE");
+    pst->target = kind == StmtKind::Dml ? TargetOf(t, 0, t.size()) : DmlTarget();
     ps->cAlter += pst->fAlterTable;
     const char* tail = nullptr;
     pst->binds = BindCopies{};   // a new statement may come at the address of a finalized one

@@ -62,6 +62,13 @@ bool RoundWrites(sqlite3* db, const std::vector<Tok>& t, size_t b, size_t e, std
 // Rewrites Oracle SQL in tokens [b, e) for SQLite; binds become ?N.
 bool RewriteSql(const std::vector<Tok>& t, size_t b, size_t e, RwOut* out, Diag* pd);
 
+// The target of an INSERT, UPDATE or DELETE in tokens [b, e); kEventNone for any other.
+DmlTarget TargetOf(const std::vector<Tok>& t, size_t b, size_t e);
+
+// SELECT ... FOR UPDATE [OF col, ...] [NOWAIT | WAIT n]: how long OPEN may wait for the
+// lock in *piWaitMs, kNotForUpdate without FOR UPDATE; false for what is refused.
+bool ForUpdateWait(const std::vector<Tok>& t, int* piWaitMs, Diag* pd);
+
 // A literal in quotes q, a quote inside doubled: '...' for text, "..." for a name.
 std::string SqlQuote(const std::string& s, char q = '\'');
 

@@ -1,5 +1,6 @@
 // The run-time layer's SQL gate: the input is one SQL text from a caller, built and run
-// on a session of a database with accounts. Whatever it says, the account tables never
+// on a session of a database with accounts (stored units and triggers are kept, and
+// fire for later inputs). Whatever it says, the account tables never
 // change, and no statement reaches SQLite with a parameter the layer did not make.
 // An input whose first byte is 0 instead makes an arithmetic expression of its bytes
 // (numbers, columns, NULL, + - * / with runs of signs, parentheses, comments), run in a
@@ -74,6 +75,10 @@ void Run(Gate& g, const std::string& sql)
         RunBlock(ps, &st, nullptr, &d);
     } else if (st.kind == StmtKind::Grant) {
         RunGrant(ps, &st, &d);
+    } else if (st.kind == StmtKind::PlsqlUnit) {
+        // units and triggers: a trigger made here fires for the statements of later inputs
+        bool fValid = true;
+        CompileUnit(ps, sql, &fValid, &d);
     }
     if (!sqlite3_get_autocommit(ps->db)) ExecInternal(ps, "COMMIT", &d);
     ps->fInTxn = false;

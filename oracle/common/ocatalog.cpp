@@ -12,6 +12,7 @@
 #include "clidiag.h"
 #include "ogetdata.h"
 #include "orasqlda.h"
+#include "oraengine.h"
 #include "orart.h"
 #include "pf.h"
 
@@ -374,7 +375,7 @@ SQLRETURN ORACatOpen(CLIStmtRec* pStmt, int16_t cResult, int (*pfnDescribe)(CLIS
         return SQL_ERROR;
     if (pfnDescribe(pStmt) != 0) return SQL_ERROR;
     pStmt->kind = kind;
-    return ORAExecute(pStmt) == SQL_ERROR ? SQL_ERROR : SQL_SUCCESS;
+    return ORAEngineCalls()->pfnExecute(pStmt) == SQL_ERROR ? SQL_ERROR : SQL_SUCCESS;
 }
 
 int ORACatSetAppRow(CLIStmtRec* pStmt, int16_t cResult, ORACatDeliverFunc pfnDeliver)

@@ -10,6 +10,7 @@
 #include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
+#include "oraengine.h"
 #include "orart.h"
 #include "orasqlda.h"
 
@@ -489,11 +490,11 @@ SQLRETURN ORAColumns(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, 
         CLI_TRACE(kMod, "statement too long");
         return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
-    if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
+    if (ORAEngineCalls()->pfnPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
         // A dictionary without the constraint views: the plain statement.
         if (ORAColumnsText(&lists, 1, &sql) != 0) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         CLIClearError(pStmt);
-        if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
+        if (ORAEngineCalls()->pfnPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }
     return ORACatOpen(pStmt, ORA_COLS_RESULT, ORAColsDescribe, 4);
 }

@@ -8,7 +8,7 @@
 
 #include "clilog.h"
 #include "clidiag.h"
-#include "oracli.h"
+#include "oraengine.h"
 #include "pf.h"
 
 static const char kMod[] = "orainfo";
@@ -62,7 +62,7 @@ int NewId()
     DbcInfo* pIdle = ORATakeIdlePooled();
     if (pIdle == nullptr) return iId;
     CLI_TRACE_L(kModTable, "idle pooled session ended, iConId", pIdle->iConId);
-    ORAEndPooledSession(pIdle);
+    ORAEngineCalls()->pfnEndPooledSession(pIdle);
     FreeTexts(pIdle);
     if (CLI_ListGetData(pDbcInfoList, pIdle->iConId) == pIdle) CLI_ListRemoveData(pDbcInfoList, pIdle->iConId);
     return CLI_ListGetNewIndex(pDbcInfoList);

@@ -5,8 +5,7 @@
 
 #include "clilog.h"
 #include "clidiag.h"
-#include "oracli.h"
-#include "cliom.h"
+#include "oraengine.h"
 #include "pf.h"
 
 static const char kMod[] = "ostmt";
@@ -34,15 +33,15 @@ int16_t InUse(const CLIDesc& d)
 }
 
 // Close step of options 0 and 1: an open or fetching cursor is closed first; when
-// that fails nothing else changes. On a transaction manager's connection a query that
-// ran is closed in any case, a failure not counting.
+// that fails nothing else changes. The engine may close a cursor that is not open
+// (the XA engine's queries on a transaction manager's connection).
 int CloseStep(CLIStmtRec* pStmt)
 {
+    const OraEngine* pEngine = ORAGetEngine();
     if (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) {
-        if (ORACloseCur(pStmt) != 0) return -1;
-    } else if (pStmt->kind == CLI_KIND_SELECT && pStmt->state != CLI_STMT_ALLOCATED && pStmt->parent != nullptr &&
-               ORAIsXaConn(static_cast<const DbcInfo*>(pStmt->parent->dbcinfo))) {
-        ORACloseCur(pStmt);
+        if (pEngine->pCalls->pfnCloseCur(pStmt) != 0) return -1;
+    } else if (pEngine->pfnCloseIdle != nullptr) {
+        pEngine->pfnCloseIdle(pStmt);
     }
     if (pStmt->curstate != CLI_CUR_CLOSED) pStmt->curstate = CLI_CUR_CLOSED;
     return 0;
@@ -54,7 +53,7 @@ void ReleaseStmt(CLIStmtRec* pStmt)
     pStmt->vcCurName[0] = '\0';
     ORAStmt* pOStmt = pStmt->pORAStmt;
     if (pOStmt != nullptr) FreeRowBuffer(pOStmt);
-    ORAGiveSlotBack(pStmt);
+    ORAEngineCalls()->pfnGiveSlotBack(pStmt);
 
     CLIFreeMemory(pStmt->appParam.pDescItem);
     CLIFreeMemory(pStmt->appRow.pDescItem);
@@ -80,6 +79,33 @@ void ReleaseStmt(CLIStmtRec* pStmt)
     std::memset(pStmt, 0, sizeof *pStmt);
     CLIFreeMemory(pStmt);
 }
+
+// The context the close's frame takes: the record's own without a call when that is
+// the engine's step.
+sql_context CloseContext(const CLIStmtRec* pStmt)
+{
+    const auto pfnContext = ORAGetEngine()->pfnContext;
+    if (pfnContext != ORAGetContext) return pfnContext(pStmt->parent);
+    return ORAContextOf(pStmt->parent != nullptr ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo) : nullptr);
+}
+
+}  // namespace
+
+extern "C" int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace)
+{
+    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (fTrace || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
+        pStmt->kind != CLI_KIND_SELECT || (pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING))
+        return 0;
+    // The end marks of the row buffer: a FETCH of this open answered 1403 (a short batch,
+    // or the end itself); the run time's cursor is done and holds nothing.
+    const ORowBuf& v = pOStmt->vRow;
+    if (v.fNoData == 0 && (v.cSelData <= 0 || v.cSelData >= v.cSelDim)) return 0;
+    const sql_context ctx = CloseContext(pStmt);
+    return ctx == pOStmt->pOpenCtx && orart_session_stamp(ctx) == pOStmt->uOpenStamp ? 1 : 0;
+}
+
+namespace {
 
 // Option 0. A cursor that ran to its end is left to the next OPEN, which resets it anyway.
 // fTrace: the trace switch as the call read it.

@@ -8,6 +8,7 @@
 #include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
+#include "oraengine.h"
 #include "orart.h"
 #include "orasqlda.h"
 
@@ -294,12 +295,12 @@ SQLRETURN ORATables(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, S
         CLI_TRACE(kMod, "statement too long");
         return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
-    if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
+    if (ORAEngineCalls()->pfnPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
         if (!fPriv) return SQL_ERROR;
         if (ORATablesText(&lists, ORA_TABLES_PRIV_FALLBACK, &sql) != 0)
             return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         CLIClearError(pStmt);
-        if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
+        if (ORAEngineCalls()->pfnPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }
     return ORACatOpen(pStmt, ORA_TABLES_RESULT, ORATablesDescribe, 3);
 }

@@ -3,7 +3,7 @@
 // commits by itself. The statements are the fragments' (incl_*.cpp), as for every
 // engine; what is its own is this table, its trace texts and the default context's
 // one-call-at-a-time mode.
-#include "cliom.h"
+#include "incl_frm.h"
 
 #include <iterator>
 
@@ -27,14 +27,16 @@ void OneCallAtATime()
 }  // namespace
 
 extern "C" const OraEngine kEngineSingleThread = {
-    "clios",
-    ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_LOGIN_LINES,
-    DefaultContext,
-    ORASetCurId,
-    OneCallAtATime,
-    nullptr,
-    nullptr,
-    nullptr,
+    .vcName = "clios",
+    .fFlags = ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_LOGIN_LINES,
+    .pfnContext = DefaultContext,
+    .pfnCurId = ORASetCurId,
+    .pfnResetCur = ORAResetCurId,
+    .pfnStmtContext = nullptr,
+    .pfnCloseIdle = nullptr,
+    .pfnAttach = OneCallAtATime,
+    .pfnDetach = nullptr,
+    .pCalls = &g_oraEngineCalls,
 };
 
 // Slot statements are named by patterns: XX and YY are printed as they stand.

@@ -1,6 +1,6 @@
 // Close: the cursor of a statement's slot. Its callers (statement release, the end of
 // a transaction, the pool's hand-over) change the statement's cursor state themselves.
-#include "cliom.h"
+#include "incl_frm.h"
 #include "oraerr.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 // Commit and rollback of a connection's work; a plain commit or rollback also takes
 // every statement of the connection back to its allocated state. Cancel is refused.
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clidiag.h"
 #include "oraerr.h"
 

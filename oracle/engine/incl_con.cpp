@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clilog.h"
 #include "clidiag.h"
 #include "oraerr.h"

@@ -1,5 +1,5 @@
 // Describe: the select list of a statement's prepared query into the select descriptor.
-#include "cliom.h"
+#include "incl_frm.h"
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clidiag.h"
 #include "incl_ope.h"
 #include "oraerr.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clidiag.h"
 #include "obatchrow.h"
 #include "ocatalog.h"

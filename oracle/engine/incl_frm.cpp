@@ -1,7 +1,7 @@
 // The statement frame that every fragment runs its statements in, the trace forms of
 // the slot statements, and the few services the fragments share. Linked by every
 // engine; what differs between engines comes from its table (ORAGetEngine).
-#include "cliom.h"
+#include "incl_frm.h"
 
 #include <atomic>
 #include <cstdio>
@@ -100,6 +100,11 @@ int16_t ORAEnterSlotAnyWay(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, Or
     const OraProfile* pProfile = Profile();
     ora_frame::EnterFrameWith<false>(pProfile->pEngine, f, pStmt->parent, iSccsId, true);
     return ora_frame::SelectSlotWith<false>(pProfile, f, pStmt, iLine);
+}
+
+void ORAGiveSlotBack(CLIStmtRec* pStmt)
+{
+    ORAGetEngine()->pfnResetCur(pStmt);
 }
 
 void ORAWatchProcessExit()

@@ -3,7 +3,7 @@
 // execute of a query opens (incl_exe.cpp); ORAOpenCur is the call.
 #pragma once
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "oraerr.h"
 
 // The build's engine has no statement-context step, asked once: it is the profile's.

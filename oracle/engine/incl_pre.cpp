@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "DBCSPro.h"
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clilog.h"
 #include "clidiag.h"
 #include "oraerr.h"

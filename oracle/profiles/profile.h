@@ -2,7 +2,7 @@
 // statement, from the family it belongs to.
 #pragma once
 
-#include "cliom.h"
+#include "incl_frm.h"
 
 // Registry keys of the driver families, a DBMS kind appended.
 #define ORA_REG_QUILLAM "Software\\Korvane\\TAMBER/QUILLAM\\6.00\\"

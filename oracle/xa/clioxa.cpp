@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "clidiag.h"
-#include "cliom.h"
+#include "incl_frm.h"
 #include "oraxa.h"
 #include "xatm.h"
 
@@ -40,7 +40,7 @@ int16_t XaCurId(CLIStmtRec* pStmt)
 {
     if (!ORAIsXaConn(OraDbcOf(pStmt))) return ORASetCurId(pStmt);
     if (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) {
-        if (ORACloseCur(pStmt) != 0) return ORA_SLOT_REFUSED;
+        if (g_oraEngineCalls.pfnCloseCur(pStmt) != 0) return ORA_SLOT_REFUSED;
         pStmt->curstate = CLI_CUR_CLOSED;
         if (pStmt->state == CLI_STMT_EXECUTED || pStmt->state == CLI_STMT_FETCHING) pStmt->state = CLI_STMT_PREPARED;
     }
@@ -74,17 +74,27 @@ void XaResetCur(CLIStmtRec* pStmt)
         ORAResetCurId(pStmt);
 }
 
+// A query that ran on a transaction manager's connection is closed when it is released
+// or closed, open or not; what the close answers does not count.
+void XaCloseIdle(CLIStmtRec* pStmt)
+{
+    if (pStmt->kind == CLI_KIND_SELECT && pStmt->state != CLI_STMT_ALLOCATED && ORAIsXaConn(OraDbcOf(pStmt)))
+        g_oraEngineCalls.pfnCloseCur(pStmt);
+}
+
 }  // namespace
 
 extern "C" const OraEngine kEngineXa = {
-    "clioxa",
-    ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_XA,
-    XaContext,
-    XaCurId,
-    ORAInitCurByTrnHandle,
-    XaResetCur,
-    ORATermCurByTrnHandle,
-    XaStmtContext,
+    .vcName = "clioxa",
+    .fFlags = ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_XA,
+    .pfnContext = XaContext,
+    .pfnCurId = XaCurId,
+    .pfnResetCur = XaResetCur,
+    .pfnStmtContext = XaStmtContext,
+    .pfnCloseIdle = XaCloseIdle,
+    .pfnAttach = ORAInitCurByTrnHandle,
+    .pfnDetach = ORATermCurByTrnHandle,
+    .pCalls = &g_oraEngineCalls,
 };
 
 // Slot statements are named by patterns: YY is printed as it stands.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "oracli.h"
 
 extern "C" {

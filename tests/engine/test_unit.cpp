@@ -12,7 +12,7 @@
 #include <mutex>
 #include <regex>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "engine_util.h"
 #include "oracle/conn_fixture.h"
 

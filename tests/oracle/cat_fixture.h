@@ -14,7 +14,7 @@
 #include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
-#include "oracli.h"
+#include "oralink.h"
 #include "orart.h"
 #include "orart_test_util.h"
 #include "orasqlda.h"

@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "clilog.h"
-#include "cliom.h"
+#include "incl_frm.h"
 #include "oracli.h"
 
 static const char kMod[] = "orafconf";

@@ -13,48 +13,17 @@
 #include <cstdint>
 #include <string>
 
-#include "orastmt.h"
 #include "clilog.h"
-#include "oracli.h"
+#include "oraengine.h"
+#include "oralink.h"
 #include "orart.h"
 
 
 extern "C" {
 
-// ---- what distinguishes one engine from another ------------------------------------------
-// The single-thread, XA and automatic-connection engines run the same fragments with
-// a table of their own; each build's profile names its table.
-constexpr uint32_t ORA_ENG_CONTEXTS = 0x01;   // a run-time context per connection, threads switched on
-constexpr uint32_t ORA_ENG_CONNECT = 0x02;    // the engine logs on at connect and off at disconnect
-constexpr uint32_t ORA_ENG_COMMIT = 0x04;     // the engine commits by itself in auto-commit mode
-constexpr uint32_t ORA_ENG_SLOT_NAMES = 0x08; // each slot's names are declared (traced) one by one
-constexpr uint32_t ORA_ENG_LOGIN_LINES = 0x10; // connect traces its login texts, passwords masked
-constexpr uint32_t ORA_ENG_XA = 0x20;         // connections with ORA_OPT_XA belong to the transaction manager
-
-// What a slot source answers when it gives no slot.
-constexpr int16_t ORA_SLOT_FULL = -1;       // every slot in use
-constexpr int16_t ORA_SLOT_NO_MEMORY = -2;
-constexpr int16_t ORA_SLOT_NO_ENTRY = -3;   // no table place for the slots' owner
-constexpr int16_t ORA_SLOT_REFUSED = -4;    // the statement may not run; its row is already set
-
-typedef struct OraEngine {
-    const char* vcName;
-    uint32_t fFlags;                            // ORA_ENG_*
-    // The run-time context the statements of a connection run in.
-    sql_context (*pfnContext)(CLIDbc* pDbc);
-    // The cursor slot a statement prepares in, or an ORA_SLOT_* answer.
-    int16_t (*pfnCurId)(CLIStmtRec* pStmt);
-    // Run once when the driver is loaded; null: nothing.
-    void (*pfnAttach)(void);
-    // Gives a statement's cursor slot back; null: to the connection's slot map.
-    void (*pfnResetCur)(CLIStmtRec* pStmt);
-    // Run once when the driver is unloaded, after the connection-info table; null: nothing.
-    void (*pfnDetach)(void);
-    // After the context step of a slot statement: false when the statement may not
-    // run in the connection's context (its row set, except for line ORA_TXT_CLOSE,
-    // which answers success); null: every statement runs.
-    bool (*pfnStmtContext)(CLIStmtRec* pStmt, OraTextId iLine);
-} OraEngine;
+// The fragments' entries the shared modules call (oracalls.cpp); every engine's table
+// points at it.
+extern OraEngineCalls g_oraEngineCalls;
 
 // The engines; a build's profile names the one it links.
 extern const OraEngine kEngineMultiThread;
@@ -64,8 +33,6 @@ extern const OraEngine kEngineXa;
 extern const OraTextRow kTextMultiThread[];
 extern const OraTextRow kTextSingleThread[];
 extern const OraTextRow kTextXa[];
-
-inline const OraEngine* ORAGetEngine() { return ORAGetProfile()->pEngine; }
 
 }  // extern "C"
 
@@ -111,14 +78,9 @@ inline bool ORASlotDeclared(int16_t iCurId)
 {
     return ORASlotDeclaredIn(ORAGetProfile(), iCurId);
 }
-// Gives the statement's cursor slot back where the engine took it from.
-inline void ORAGiveSlotBack(CLIStmtRec* pStmt)
-{
-    if (ORAGetEngine()->pfnResetCur != nullptr)
-        ORAGetEngine()->pfnResetCur(pStmt);
-    else
-        ORAResetCurId(pStmt);
-}
+// Gives the statement's cursor slot back where the engine took it from (the engine
+// table's pfnResetCur).
+void ORAGiveSlotBack(CLIStmtRec* pStmt);
 // True for a connection the transaction manager owns: the engine never connects,
 // commits, rolls back or releases it.
 inline bool ORAIsXaConn(const DbcInfo* pOraDbc)
@@ -170,31 +132,6 @@ void ORASetCompileWarning(CLIStmtRec* pStmt);
 void ORAFreeStmtRec(CLIStmtRec* pStmt);
 
 }  // extern "C"
-
-// 1 when the CLOSE of a query's cursor may leave it to the next OPEN: the run time
-// answered the end of its rows to a FETCH, and its CLOSE could answer nothing but
-// success (the session stood since the open, no trace, no statement-context step).
-// Inline: a loop closes its cursor after every fetch. fTrace: the trace switch as the
-// caller read it for its call.
-inline int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace)
-{
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
-    if (fTrace || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
-        pStmt->kind != CLI_KIND_SELECT || (pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING))
-        return 0;
-    // The end marks of the row buffer: a FETCH of this open answered 1403 (a short batch,
-    // or the end itself); the run time's cursor is done and holds nothing.
-    const ORowBuf& v = pOStmt->vRow;
-    if (v.fNoData == 0 && (v.cSelData <= 0 || v.cSelData >= v.cSelDim)) return 0;
-    // The context step of the close's frame, as the long way takes it (the record's own
-    // context without a call when the frame's road is plain).
-    const sql_context ctx = g_pOraPlainProfile.load(std::memory_order_relaxed) != nullptr
-                                ? ORAContextOf(pStmt->parent != nullptr
-                                                   ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo)
-                                                   : nullptr)
-                                : ORAGetEngine()->pfnContext(pStmt->parent);
-    return ctx == pOStmt->pOpenCtx && orart_session_stamp(ctx) == pOStmt->uOpenStamp ? 1 : 0;
-}
 
 // The frame's steps, for incl_frm.cpp and the inline ORAEnterSlot.
 namespace ora_frame {

@@ -40,6 +40,35 @@ int ORASetParamDA(CLIStmtRec* pStmt, struct SQLDA* bdp);
 // Fills bdp for cParamSet rows of column-wise parameter arrays.
 int ORASetDimParamDA(CLIStmtRec* pStmt, struct SQLDA* bdp);
 
+// ---- the select-list rule of a build (OraProfile::pSelectRule) ----------------------------
+// What one described item becomes: its row-buffer element (fBuffType, cbLen) and the
+// impRow fields.
+typedef struct ORAItemForm {
+    int16_t fBuffType;
+    int32_t cbLen;
+    int16_t fSqlType;
+    int32_t cbImpLen;
+    int16_t cbPrec;
+    int16_t cbScale;
+    int16_t fDateType;
+} ORAItemForm;
+
+// A row of such an item ends the count: the query is fetched one row at a time.
+constexpr int64_t ORA_ROW_BYTES_LONG = -1;
+
+typedef struct OraSelectRule {
+    // Bytes one row of an item of type t (null bit cleared) and described length L
+    // counts towards the rows of an array fetch; 0: it does not count;
+    // ORA_ROW_BYTES_LONG: one row a fetch.
+    int64_t (*pfnRowBytes)(sql_context ctx, int16_t t, int32_t L);
+    // The form of such an item; false for a type the driver does not serve.
+    // fNumberDouble: the connection reads an unconstrained NUMBER as a double.
+    bool (*pfnItemForm)(sql_context ctx, int16_t t, int32_t L, bool fNumberDouble, ORAItemForm* f);
+} OraSelectRule;
+
+// The Oracle 9.x rule (oselrule.cpp).
+extern const OraSelectRule kSelectRule9x;
+
 // Frees the row buffers of the statement and sizes its element array to F of sdp.
 int ORASetLocalDescSiz(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // Rows per array fetch (vRow.cSelDim) from the described items of sdp; the buffer's

@@ -111,10 +111,12 @@ constexpr uint16_t ORA_SHAPE_NAMES = 512;
 // connection settings reuses them instead of making them again. Every change of the
 // statement, its bindings, descriptor sets or row buffer drops it (ORADropRowSteps): an
 // execute that takes the list in one pass (ORAReuseKept) checks again only the
-// connection's settings, the long way all it was made from.
+// settings a description depends on (the connection's and the build's select-list
+// rule), the long way all it was made from.
 typedef struct ORowShape {
     uint8_t fValid;
-    uint8_t fNumberDouble;
+    uint8_t fNumberDouble;           // the connection's NUMBER_2_DOUBLE it was made on
+    const struct OraSelectRule* pSelectRule;  // the build's rule it was made by
     int16_t cItem;
     int16_t cDimMax;
     int16_t cSelDim;

@@ -43,7 +43,7 @@ extern std::atomic<const OraProfile*> g_pOraPlainProfile;
 
 extern "C" {
 // Every engine line of the trace names the engine, whichever fragment writes it.
-inline const char* ORAEngMod() { return ORAGetProfile()->vcEngine; }
+inline const char* ORAEngMod() { return ORAGetEngine()->vcName; }
 
 // ---- the statement frame -------------------------------------------------------------------
 // The connection's identity, taken before each group of statements.

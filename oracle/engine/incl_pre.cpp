@@ -103,9 +103,11 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
         std::memcpy(pStmt->vcSqlStmt, vcSql, static_cast<size_t>(cbSql));
         pStmt->vcSqlStmt[cbSql] = '\0';
     }
-    if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    const OraProfile* pProfile = ORAGetProfile();
+    if (fTraceOn && pProfile->fPrepareTextLine)
+        CLI_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
-    if ((pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
+    if (pProfile->fPrepareDbcs && (pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
         char* vcProtected = nullptr;
         const int32_t cbProtected = ORASetDBCSProtect(pStmt->vcSqlStmt, &vcProtected);
         if (vcProtected == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
@@ -114,7 +116,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
         pStmt->cbSqlStmt = static_cast<uint16_t>(std::min<int32_t>(cbProtected + 1, UINT16_MAX));
     }
 
-    if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (pProfile->fPrepareSqlLog && fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
     if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "sqlstr", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
     OraFrame f;

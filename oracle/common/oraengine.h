@@ -7,6 +7,8 @@
 
 #include "oracli.h"
 
+struct OraSession;
+
 extern "C" {
 
 // What a slot source answers when it gives no slot.
@@ -35,18 +37,13 @@ typedef struct OraEngineCalls {
     void (*pfnEndPooledSession)(DbcInfo* pOraDbc);
 } OraEngineCalls;
 
-constexpr uint32_t ORA_ENG_CONTEXTS = 0x01;   // a run-time context per connection, threads switched on
-constexpr uint32_t ORA_ENG_CONNECT = 0x02;    // the engine logs on at connect and off at disconnect
-constexpr uint32_t ORA_ENG_COMMIT = 0x04;     // the engine commits by itself in auto-commit mode
-constexpr uint32_t ORA_ENG_SLOT_NAMES = 0x08; // each slot's names are declared (traced) one by one
-constexpr uint32_t ORA_ENG_LOGIN_LINES = 0x10; // connect traces its login texts, passwords masked
-constexpr uint32_t ORA_ENG_XA = 0x20;         // connections with ORA_OPT_XA belong to the transaction manager
-
 // The few questions on which engines differ. Each engine is one constant table
 // (oracle/engine/cliom.cpp, clios.cpp, oracle/xa/clioxa.cpp) over the same fragments.
 typedef struct OraEngine {
     const char* vcName;       // trace source of the engine's lines, "cliom"
-    uint32_t fFlags;          // ORA_ENG_*
+    bool fContexts;           // a run-time context per connection, the run time's threads switched on
+    bool fSlotNames;          // connect traces every slot's statement names, not the patterns once
+    bool fLoginLines;         // connect traces its login texts (passwords masked)
     // The run-time context the statements of a connection run in.
     sql_context (*pfnContext)(CLIDbc* pDbc);
     // The cursor slot a statement prepares in, or an ORA_SLOT_* answer.
@@ -60,6 +57,10 @@ typedef struct OraEngine {
     // The close step of a statement released or closed while its cursor is not open;
     // null: nothing runs.
     void (*pfnCloseIdle)(CLIStmtRec* pStmt);
+    // The steps that begin and end a connection's session and work
+    // (oracle/engine/incl_frm.h): the engine's own, or those of another owner (the
+    // transaction manager's, oracle/xa).
+    const struct OraSession* (*pfnSessionOf)(const DbcInfo* pOraDbc);
     // Run once when the driver is loaded, after the connection-info table; null: nothing.
     void (*pfnAttach)(void);
     // Run once when the driver is unloaded, after the connection-info table; null: nothing.

@@ -8,12 +8,15 @@
 
 extern "C" const OraEngine kEngineMultiThread = {
     .vcName = "cliom",
-    .fFlags = ORA_ENG_CONTEXTS | ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_SLOT_NAMES,
+    .fContexts = true,
+    .fSlotNames = true,
+    .fLoginLines = false,
     .pfnContext = ORAGetContext,
     .pfnCurId = ORASetCurId,
     .pfnResetCur = ORAResetCurId,
     .pfnStmtContext = nullptr,
     .pfnCloseIdle = nullptr,
+    .pfnSessionOf = ORAOwnSession,
     .pfnAttach = nullptr,
     .pfnDetach = nullptr,
     .pCalls = &g_oraEngineCalls,

@@ -28,12 +28,15 @@ void OneCallAtATime()
 
 extern "C" const OraEngine kEngineSingleThread = {
     .vcName = "clios",
-    .fFlags = ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_LOGIN_LINES,
+    .fContexts = false,
+    .fSlotNames = false,
+    .fLoginLines = true,
     .pfnContext = DefaultContext,
     .pfnCurId = ORASetCurId,
     .pfnResetCur = ORAResetCurId,
     .pfnStmtContext = nullptr,
     .pfnCloseIdle = nullptr,
+    .pfnSessionOf = ORAOwnSession,
     .pfnAttach = OneCallAtATime,
     .pfnDetach = nullptr,
     .pCalls = &g_oraEngineCalls,

@@ -185,22 +185,9 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     // The count is the EXECUTE's; a COMMIT that follows has its own result.
     const int32_t cRow = ca.sqlerrd[2];
     bool fCommitFailed = false;
-    // The transaction manager alone ends the work of its connections: their frame is
-    // traced, nothing runs.
-    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0) {
-        const bool fXa = ORAIsXaConn(pOraDbc);
-        OraFrame f;
-        ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT, !fXa);
-        if (!fXa) {
-            CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
-            struct sqlca caCommit;
-            ORAClearCa(&caCommit);
-            orart_commit(f.pCtx, &caCommit, ORAAtName(&f), 0);
-            if (caCommit.sqlcode < 0) {
-                ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &caCommit);
-                fCommitFailed = true;
-            }
-        }
+    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0) {
+        const OraSession* pSes = ORASessionOf(pOraDbc);
+        fCommitFailed = pSes->pfnAutoCommit != nullptr && pSes->pfnAutoCommit(pStmt) != 0;
     }
     pStmt->vcCurName[0] = '\0';
     pStmt->curstate = CLI_CUR_NO_RESULT;
@@ -300,6 +287,19 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
         return -1;
     }
     return 0;
+}
+
+int ORAAutoCommit(CLIStmtRec* pStmt)
+{
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT);
+    CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
+    if (ca.sqlcode >= 0) return 0;
+    ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
+    return -1;
 }
 
 PF_HOT SQLRETURN ORAExecute(CLIStmt* pHead)

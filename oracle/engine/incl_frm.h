@@ -28,11 +28,9 @@ extern OraEngineCalls g_oraEngineCalls;
 // The engines; a build's profile names the one it links.
 extern const OraEngine kEngineMultiThread;
 extern const OraEngine kEngineSingleThread;
-extern const OraEngine kEngineXa;
 // Their trace texts, one row per OraTextId; a build's profile names its table.
 extern const OraTextRow kTextMultiThread[];
 extern const OraTextRow kTextSingleThread[];
-extern const OraTextRow kTextXa[];
 
 }  // extern "C"
 
@@ -81,12 +79,6 @@ inline bool ORASlotDeclared(int16_t iCurId)
 // Gives the statement's cursor slot back where the engine took it from (the engine
 // table's pfnResetCur).
 void ORAGiveSlotBack(CLIStmtRec* pStmt);
-// True for a connection the transaction manager owns: the engine never connects,
-// commits, rolls back or releases it.
-inline bool ORAIsXaConn(const DbcInfo* pOraDbc)
-{
-    return (ORAGetEngine()->fFlags & ORA_ENG_XA) != 0 && pOraDbc != nullptr && (pOraDbc->fOpt & ORA_OPT_XA) != 0;
-}
 
 // Trace line of a slot statement in the connection's form: where the build's text has
 // "%c%02d" (once or twice), the statement family ('0' default, '1' named) and the slot.
@@ -113,6 +105,52 @@ int ORAEndSlotSql(const OraFrame* pFrame, CLIStmtRec* pStmt, struct sqlca* ca, s
 // calls nothing of the run time.
 void ORAWatchProcessExit();
 bool ORAProcessExiting();
+
+// ---- a connection's session and work -------------------------------------------------------
+// The texts of a logon: the login ("/" for an empty user and password), its password,
+// the connect text, and the login as the trace shows it.
+typedef struct OraLogon {
+    const char* vcLogin;
+    const char* vcPass;
+    const char* vcDbString;
+    const char* vcShown;
+} OraLogon;
+
+// How a connection's session and work begin and end. The engine table answers a
+// connection's steps (pfnSessionOf): the engine's own (kSessionOwn: the driver logs
+// on, commits and releases), or another owner's (the transaction manager's,
+// oracle/xa), which the fragments call the same way.
+typedef struct OraSession {
+    // Connect refuses a login or connect text longer than its logon statement takes.
+    bool fLogonRoom;
+    // Connect, before its frame: names the connection. 0, or the row that refuses the
+    // connect (nothing kept); null: the name the connection's id gave stands.
+    int32_t (*pfnName)(CLIDbc* pDbc, DbcInfo* pOraDbc);
+    // Connect, in its frame: the account the caller named is checked. False: refused,
+    // the row set and the connection's record given back; null: no check.
+    bool (*pfnAccount)(OraFrame* pFrame, const char* vcUser, const char* vcPass);
+    // Connect's logon statement (after the context is made); null: none runs.
+    void (*pfnLogon)(OraFrame* pFrame, const OraLogon* pLogon, struct sqlca* pCa);
+    // The end of a session that is not pooled: COMMIT or ROLLBACK WORK RELEASE, headed
+    // by the build's text iHead; null: nothing, no line.
+    void (*pfnRelease)(OraFrame* pFrame, bool fCommit, struct sqlca* pCa, OraTextId iHead);
+    // ORATransact's COMMIT or ROLLBACK WORK, after its line; null: the line alone.
+    void (*pfnEndWork)(OraFrame* pFrame, bool fCommit, struct sqlca* pCa);
+    // The COMMIT of auto-commit mode after an execute: 0, or -1 with its row on the
+    // statement; null: nothing.
+    int (*pfnAutoCommit)(CLIStmtRec* pStmt);
+} OraSession;
+
+// The engine's own steps, and its answer for every connection.
+extern const OraSession kSessionOwn;
+const OraSession* ORAOwnSession(const DbcInfo* pOraDbc);
+// The steps of pOraDbc's connection in this build's engine.
+inline const OraSession* ORASessionOf(const DbcInfo* pOraDbc) { return ORAGetEngine()->pfnSessionOf(pOraDbc); }
+// kSessionOwn's steps, for other owners' tables that share some of them.
+void ORALogon(OraFrame* pFrame, const OraLogon* pLogon, struct sqlca* pCa);
+void ORAReleaseSession(OraFrame* pFrame, bool fCommit, struct sqlca* pCa, OraTextId iHead);
+void ORAEndWork(OraFrame* pFrame, bool fCommit, struct sqlca* pCa);
+int ORAAutoCommit(CLIStmtRec* pStmt);
 
 // ---- one embedded statement each, in a statement's slot -----------------------------------
 // Each works on a copy of the caller's sqlca and copies it back, so the caller reads

@@ -1,4 +1,5 @@
 // oralink90_xf: the XA driver inside the application server, Oracle 9.0 run time.
+#include "oraxa.h"
 #include "profile.h"
 
 static const OraProfile kProfile = {
@@ -18,7 +19,7 @@ static const OraProfile kProfile = {
     .fPrepareDbcs = true,
     .fPrepareSqlLog = true,
     .pSelectRule = &kSelectRule9x,
-    .pTrnNames = nullptr,
+    .pTrnNames = &kTrnNamesOts,
 };
 
 extern "C" const OraProfile* ORAGetProfile() { return &kProfile; }

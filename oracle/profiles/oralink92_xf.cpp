@@ -1,5 +1,6 @@
 // oralink92_xf: the XA driver inside the application server, Oracle 9.2 run time: named
 // ids only, no pool, 16 slots per ordinary connection and 48 per global transaction.
+#include "oraxa.h"
 #include "profile.h"
 
 static const OraProfile kProfile = {
@@ -19,7 +20,7 @@ static const OraProfile kProfile = {
     .fPrepareDbcs = true,
     .fPrepareSqlLog = true,
     .pSelectRule = &kSelectRule9x,
-    .pTrnNames = nullptr,
+    .pTrnNames = &kTrnNamesOts,
 };
 
 extern "C" const OraProfile* ORAGetProfile() { return &kProfile; }

@@ -1,5 +1,6 @@
 // oralink92_xf70: the XA driver inside the application server's generation 70, Oracle
 // 9.2 run time.
+#include "oraxa.h"
 #include "profile.h"
 
 static const OraProfile kProfile = {
@@ -19,7 +20,7 @@ static const OraProfile kProfile = {
     .fPrepareDbcs = true,
     .fPrepareSqlLog = true,
     .pSelectRule = &kSelectRule9x,
-    .pTrnNames = nullptr,
+    .pTrnNames = &kTrnNamesOts,
 };
 
 extern "C" const OraProfile* ORAGetProfile() { return &kProfile; }

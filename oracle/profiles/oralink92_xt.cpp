@@ -1,4 +1,5 @@
 // oralink92_xt: the XA driver under TUXEDO, Oracle 9.2 run time.
+#include "oraxa.h"
 #include "profile.h"
 
 static const OraProfile kProfile = {
@@ -18,7 +19,7 @@ static const OraProfile kProfile = {
     .fPrepareDbcs = true,
     .fPrepareSqlLog = true,
     .pSelectRule = &kSelectRule9x,
-    .pTrnNames = nullptr,
+    .pTrnNames = &kTrnNamesTux,
 };
 
 extern "C" const OraProfile* ORAGetProfile() { return &kProfile; }

@@ -1,9 +1,9 @@
 // Cursor slots per global transaction: every statement of an XA connection takes its
 // cursor id from its transaction's 48-slot map, so that two statements of one
 // transaction never share an id whichever connection they come through. One table
-// per process under one lock; the transaction name is read outside it, by the build's
-// provider (ots.cpp or tux.cpp), whose ORASetCurByTrn hands it to ORATakeTrnCur
-// through ORASetCurByName.
+// per process under one lock; the transaction name is read outside it, by the
+// provider the build's profile names (ots.cpp or tux.cpp), and handed to
+// ORATakeTrnCur.
 #include "oraxa.h"
 
 #include <cstring>
@@ -126,8 +126,15 @@ int16_t ORASetCurByName(CLIStmtRec* pStmt, ORATrnNameGet pfnGet, ORATrnNameFree 
     const int32_t cbName = pfnGet(&pName);
     CLI_TRACE_L(kMod, "TrnsName_sz", cbName);
     const int16_t rc = ORATakeTrnCur(pStmt, pName, cbName);
-    if (pName != nullptr) pfnFree(pName);
+    if (pName != nullptr && pfnFree != nullptr) pfnFree(pName);
     return rc;
+}
+
+int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
+{
+    const OraTrnNames* pNames = ORAGetProfile()->pTrnNames;
+    if (pNames == nullptr) return ORATakeTrnCur(pStmt, DefaultTransName, sizeof DefaultTransName - 1);
+    return ORASetCurByName(pStmt, pNames->pfnGet, pNames->pfnFree);
 }
 
 int16_t ORATakeTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)

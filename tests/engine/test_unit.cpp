@@ -246,7 +246,7 @@ bool InOrder(const std::vector<std::string>& lines, std::initializer_list<std::s
 }
 
 // Sessions with contexts of their own (multi-thread), or all in the default one.
-bool MultiThread() { return (ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0; }
+bool MultiThread() { return ORAGetEngine()->fContexts; }
 
 class EngineUnit : public ::testing::Test {
 protected:

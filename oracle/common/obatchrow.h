@@ -69,7 +69,7 @@ inline void ApplyStep(SQLDA* sdp, int16_t i, const ORowStep& s)
 // what they were made from moved; null for a list too long to keep.
 inline const ORowSteps* RowSteps(CLIStmtRec* pStmt)
 {
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
     const ORowSteps& k = pOStmt->vSteps;
     // The counts and pointers are checked as well: a change that forgot to drop the
     // steps still never serves through stale ones.
@@ -205,7 +205,7 @@ inline const ORowSteps* PointBatchDA(CLIStmtRec* pStmt, const DbcInfo* pODbc, SQ
         }
         if (pWord != nullptr) PutWord(pWord, 4, cbLeft);
     }
-    ++pStmt->pORAStmt->vSteps.cBatchRows;
+    ++ORAStmtOf(pStmt)->vSteps.cBatchRows;
     return rc;
 }
 

@@ -309,8 +309,8 @@ void ORASetTempRowData(ORowData* pRow, int16_t fBuffType, int16_t fOraType, char
 
 int ORAConvertTempRow(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
-    ORowBuf& v = pStmt->pORAStmt->vRow;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return 0;
+    ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     const int16_t iSelPos = v.iSelPos;
     v.iSelPos = 0;
     const int rc = ORAConvertData(pStmt, pRow, pApp);
@@ -380,7 +380,7 @@ SQLRETURN ORACatOpen(CLIStmtRec* pStmt, int16_t cResult, int (*pfnDescribe)(CLIS
 
 int ORACatSetAppRow(CLIStmtRec* pStmt, int16_t cResult, ORACatDeliverFunc pfnDeliver)
 {
-    ORowBuf& v = pStmt->pORAStmt->vRow;
+    ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa && i < v.cDaMax; ++i) v.pORowData[i].iDataPos = 0;
     const CLIDesc& app = pStmt->appRow;
     if (app.pDescItem == nullptr) return 0;

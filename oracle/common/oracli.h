@@ -89,7 +89,7 @@ int16_t ORASetCurId(CLIStmtRec* pStmt);
 int16_t ORAGetCurId(CLIStmtRec* pStmt);
 inline int16_t ORACurIdOf(const CLIStmtRec* pStmt)  // ORAGetCurId, inline
 {
-    return pStmt != nullptr && pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->iCurId : int16_t{-1};
+    return pStmt != nullptr && ORAStmtOf(pStmt) != nullptr ? ORAStmtOf(pStmt)->iCurId : int16_t{-1};
 }
 // Parameter markers outside quotes; a count past 32767 answers negative.
 int16_t ORACntHostParam(const char* vcSqlStr, int32_t cbSqlStr);

@@ -105,7 +105,7 @@ constexpr int16_t kFixedParams = 64;
 // block's character parameters are rewritten in bdp after the fill (incl_exe.cpp).
 void NoteParams(CLIStmtRec* pStmt, DbcInfo* pODbc, const SQLDA* bdp, int16_t cPar, uint64_t uFixed)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt == nullptr || pODbc == nullptr || pODbc->bdp != bdp || pStmt->kind == CLI_KIND_PLSQL) return;
     static std::atomic<uint64_t> s_uParamsIds{0};
     if (pOStmt->uParamsId == 0) pOStmt->uParamsId = s_uParamsIds.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -323,7 +323,7 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ORAItemForm&
 // ORASetParamDA after its trace lines.
 [[gnu::always_inline]] inline int SetParamDA(CLIStmtRec* pStmt, SQLDA* bdp, bool fTrace)
 {
-    ORAStmt* const pOStmt = pStmt->pORAStmt;
+    ORAStmt* const pOStmt = ORAStmtOf(pStmt);
     if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
         // A negative set size would read as some four thousand million rows.
         if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
@@ -392,8 +392,8 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
     CLI_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
     if (cCount < 0) cCount = 0;
     if (pStmt != nullptr) {
-        ORADropRowSteps(pStmt->pORAStmt);
-        ORAForgetParams(pStmt->pORAStmt);
+        ORADropRowSteps(ORAStmtOf(pStmt));
+        ORAForgetParams(ORAStmtOf(pStmt));
     }
     if (ORAGrowDesc(pDesc, cCount) != 0) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     pDesc->cDesc = cCount;
@@ -414,7 +414,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     CLI_TRACE_P(kMod, "pStmt", pStmt);
     if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr) pODbc->uBdpParams = 0;  // no one-row fill stands
     CLI_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
-    const int32_t cSet = pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->cParamSet : 0;
+    const int32_t cSet = ORAStmtOf(pStmt) != nullptr ? ORAStmtOf(pStmt)->cParamSet : 0;
     if (cSet < 1) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
     const int16_t cPar = BindCount(pStmt, bdp);
     if (cPar < 0) return -1;
@@ -471,7 +471,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     CLI_CALLED(kMod, "ORASetLocalDescSiz");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     CLI_TRACE_P(kMod, "pOStmt", pOStmt);
     if (pOStmt != nullptr) {
         ORADropRowSteps(pOStmt);
@@ -484,7 +484,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
         std::memset(pOStmt, 0, sizeof *pOStmt);
         pOStmt->iCurId = -1;
         pOStmt->iTrnId = -1;
-        pStmt->pORAStmt = pOStmt;
+        pStmt->pDrvStmt = pOStmt;
     }
 
     const int16_t cRow = std::max<int16_t>(static_cast<int16_t>(sdp->F), 0);
@@ -568,7 +568,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     CLI_CALLED(kMod, "ORASetRowDesc");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     ORADropRowSteps(pOStmt);
     if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr))
         return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
@@ -863,7 +863,7 @@ ORA_INLINE_STEP void RenewShape(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp)
 
 void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt == nullptr) return;
     ORowShape& k = pOStmt->vShape;
     k.fValid = 0;
@@ -894,7 +894,7 @@ void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt == nullptr) return;
     ORowShape& k = pOStmt->vShape;
     const ORowBuf& v = pOStmt->vRow;
@@ -929,7 +929,7 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     if (ORAAsksDescribed(pStmt) == 0 || pStmt->kind != CLI_KIND_SELECT) return 0;
-    const ORowShape& k = pStmt->pORAStmt->vShape;
+    const ORowShape& k = ORAStmtOf(pStmt)->vShape;
     if (!KeptListFits(k, sdp)) return 0;
     WriteKeptList(k, sdp);
     NoteNamesIn(pStmt, k, sdp);
@@ -938,7 +938,7 @@ int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
 
 int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || !KeepsShape(pStmt, sdp) ||
         !ShapeStands(pStmt, pOStmt, sdp, fKept != 0))
         return 0;
@@ -949,7 +949,7 @@ int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
 PF_HOT int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc)
 {
     SQLDA* const sdp = pODbc->sdp;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     // ORADescribeKept's and ORAReuseRowDesc's tests of the switches and the statement, once.
     if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || pOStmt->fDescribeEach != 0 || fTraceOn ||
         pStmt->kind != CLI_KIND_SELECT)

@@ -91,7 +91,7 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
 // Inline: every execute of a query asks.
 inline int ORAAsksDescribed(const CLIStmtRec* pStmt)
 {
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
     return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
 }
 int ORADescribeKept(CLIStmtRec* pStmt, struct SQLDA* sdp);

@@ -140,7 +140,7 @@ typedef struct OBindMemo {
 } OBindMemo;
 
 // The Oracle part of a statement.
-typedef struct ORAStmt {
+typedef struct ORAStmt : CLIDrvStmt {
     int16_t iCurId;                  // cursor slot of the connection, -1 none
     int32_t fOpt;                    // ORA_STMT_OPT_* flags
     SQLUINTEGER* pParamsProcessed;   // statement attribute 21
@@ -174,6 +174,9 @@ typedef struct ORAStmt {
     uint64_t uParamsFixed;           // bit i (i < 64): item i was written from its binding alone
     uint8_t fParamsFixed;            // every item of that fill was (at most 64 of them)
 } ORAStmt;
+
+// The Oracle part of a statement record.
+inline ORAStmt* ORAStmtOf(const CLIStmtRec* pStmt) { return static_cast<ORAStmt*>(pStmt->pDrvStmt); }
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.
 inline void ORADropRowSteps(ORAStmt* pOStmt)

@@ -60,7 +60,7 @@ const DbcInfo* DbcInfoOf(const CLIStmtRec* pStmt)
 // was allocated for.
 int16_t ItemCount(const CLIStmtRec* pStmt)
 {
-    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     int16_t n = v.pORowData != nullptr ? std::min(v.cDa, v.cDaMax) : 0;
     if (const DbcInfo* p = DbcInfoOf(pStmt); p != nullptr && p->cPrmMax > 0) n = std::min(n, p->cPrmMax);
     return std::max<int16_t>(n, 0);
@@ -68,7 +68,7 @@ int16_t ItemCount(const CLIStmtRec* pStmt)
 
 ORowData* ItemOf(const CLIStmtRec* pStmt, int16_t i)
 {
-    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     return v.pORowData != nullptr && i >= 0 && i < v.cDa && i < v.cDaMax ? &v.pORowData[i] : nullptr;
 }
 
@@ -163,7 +163,7 @@ void PointRowSetEntry(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, int32_t cRowNum)
 bool FromRowBuffer(const CLIStmtRec* pStmt, const ORowData* pRow, const CLIDescItem* pApp, int16_t i)
 {
     if (!HasBuffer(pRow)) return false;
-    if (pStmt->pORAStmt->vRow.cSelDim > 1) return true;
+    if (ORAStmtOf(pStmt)->vRow.cSelDim > 1) return true;
     if (pApp == nullptr) return true;  // kept for ORAGetData
     if (pRow->fBuffType == ORART_VARCHAR || pRow->fBuffType == ORART_VARRAW) return true;
     // A NUMERIC column bound without a length pointer is converted from its text too.
@@ -205,7 +205,7 @@ ORowStep RowStepOf(CLIStmtRec* pStmt, int16_t i)
         if (s.fNumTyped == 0 && pRow->fBuffType == ORART_VARCHAR2) {
             s.pClear = pRow->pData;
             s.cbClear = static_cast<size_t>(std::max(pRow->cbLen, 0)) *
-                        static_cast<size_t>(std::max<int16_t>(pStmt->pORAStmt->vRow.cSelDim, 1));
+                        static_cast<size_t>(std::max<int16_t>(ORAStmtOf(pStmt)->vRow.cSelDim, 1));
         }
     } else if (pApp != nullptr) {
         // Without an indicator pointer the element still tells the delivery "not NULL".
@@ -362,7 +362,7 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
 
 [[gnu::noinline]] const ORowSteps* orow::MakeRowSteps(CLIStmtRec* pStmt)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     ORowSteps& k = pOStmt->vSteps;
     k.fValid = 0;
     const int16_t cItem = ItemCount(pStmt);
@@ -397,7 +397,7 @@ extern "C" {
 
 bool ORASelectFromRowBuffer(const CLIStmtRec* pStmt, int16_t i)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return false;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return false;
     return FromRowBuffer(pStmt, ItemOf(pStmt, i), BoundColumn(pStmt, i), i);
 }
 
@@ -407,8 +407,8 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
         CLI_CALLED(kMod, "ORASetSelectRowDA");
         CLI_TRACE_P(kMod, "pStmt", pStmt);
     }
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || sdp == nullptr) return 0;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr || sdp == nullptr) return 0;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     CLI_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
     if (pOStmt->iRowNum > 0) {
         const int16_t cItem = ItemCount(pStmt);
@@ -444,8 +444,8 @@ int ORASetSelectAppRow(CLIStmtRec* pStmt)
         CLI_CALLED(kMod, "ORASetSelectAppRow");
         CLI_TRACE_P(kMod, "pStmt", pStmt);
     }
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
-    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return 0;
+    const ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     CLI_TRACE_L(kMod, "(pOStmt->vRow).cDa", v.cDa);
     // The kept steps tell which columns are bound and which come from the row buffer.
     const ORowSteps* k = RowSteps(pStmt);
@@ -537,22 +537,22 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
 int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark)
 {
     // The trace lines and CLI_VARCHAR's trimming are the long way's.
-    if (fTraceOn || pStmt == nullptr || pStmt->pORAStmt == nullptr) return ORA_ROW_DECLINED;
+    if (fTraceOn || pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return ORA_ROW_DECLINED;
     const ORowSteps* k = RowSteps(pStmt);
     if (k == nullptr || k->fBatch == 0 || k->fLongWay != 0) return ORA_ROW_DECLINED;
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
     if (pODbc == nullptr || (pODbc->fOpt & ORA_OPT_VARCHAR) != 0) return ORA_ROW_DECLINED;
-    return ServeBatchRow(pStmt, pStmt->pORAStmt->vRow, cMark, k, false);
+    return ServeBatchRow(pStmt, ORAStmtOf(pStmt)->vRow, cMark, k, false);
 }
 
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows)
 {
     CLI_CALLED(kMod, "ORASetSelectAppDimRow");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return 0;
     CLI_TRACE_L(kMod, "pStmt->appRow.cDesc", pStmt->appRow.cDesc);
-    CLI_TRACE_L(kMod, "pOStmt->iRowNum", pStmt->pORAStmt->iRowNum);
-    cRows = std::clamp(cRows, 0, std::max(pStmt->pORAStmt->iRowNum, 0));
+    CLI_TRACE_L(kMod, "pOStmt->iRowNum", ORAStmtOf(pStmt)->iRowNum);
+    cRows = std::clamp(cRows, 0, std::max(ORAStmtOf(pStmt)->iRowNum, 0));
     const int16_t cItem = ItemCount(pStmt);
     int rc = 0;
     for (int16_t j = 0; j < cItem; ++j) {

@@ -51,7 +51,7 @@ int CloseStep(CLIStmtRec* pStmt)
 void ReleaseStmt(CLIStmtRec* pStmt)
 {
     pStmt->vcCurName[0] = '\0';
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt != nullptr) FreeRowBuffer(pOStmt);
     ORAEngineCalls()->pfnGiveSlotBack(pStmt);
 
@@ -62,7 +62,7 @@ void ReleaseStmt(CLIStmtRec* pStmt)
             CLIFreeMemory(pStmt->impParam.pDescItem[i].pIndicator);
     }
     CLIFreeMemory(pOStmt);
-    pStmt->pORAStmt = nullptr;
+    pStmt->pDrvStmt = nullptr;
     CLIFreeMemory(pStmt->impParam.pDescItem);
     if (pStmt->impRow.pDescItem != nullptr) {
         for (int16_t i = 0; i < pStmt->impRow.cDescMax; ++i)
@@ -93,7 +93,7 @@ sql_context CloseContext(const CLIStmtRec* pStmt)
 
 extern "C" int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace)
 {
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (fTrace || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
         pStmt->kind != CLI_KIND_SELECT || (pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING))
         return 0;
@@ -111,7 +111,7 @@ namespace {
 // fTrace: the trace switch as the call read it.
 [[gnu::always_inline]] inline SQLRETURN CloseStmt(CLIStmtRec* pStmt, bool fTrace)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     const int fEnded = ORACloseEnded(pStmt, fTrace);
     if (pOStmt != nullptr) pOStmt->fClosedEnded = fEnded != 0 ? 1 : 0;
     if (fEnded != 0) {
@@ -143,7 +143,7 @@ namespace {
         CLI_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
     }
 
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     switch (fOption) {
     case SQL_CLOSE:
         return CloseStmt(pStmt, fTrace);
@@ -210,7 +210,7 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
         CLIFreeMemory(pOStmt);
         return static_cast<SQLRETURN>(rc);
     }
-    StmtRec(static_cast<CLIStmt*>(hstmt))->pORAStmt = pOStmt;
+    StmtRec(static_cast<CLIStmt*>(hstmt))->pDrvStmt = pOStmt;
     *phstmt = hstmt;
     return SQL_SUCCESS;
 }

@@ -16,7 +16,7 @@ void ResetStatements(CLIDbc* pDbc)
         if (p == nullptr) continue;
         CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
         CLIStmtRec* pStmt = StmtRec(p);
-        if (ORAStmt* pOStmt = pStmt->pORAStmt; pOStmt != nullptr) {
+        if (ORAStmt* pOStmt = ORAStmtOf(pStmt); pOStmt != nullptr) {
             pOStmt->pRowsFetched = nullptr;
             pOStmt->pParamsProcessed = nullptr;
             pOStmt->iRowNum = 0;

@@ -500,7 +500,7 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt)
 {
     CLI_TRACE_P(ORAEngMod(), "pStmt", pStmt);
     if (pStmt == nullptr) return;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     CLI_TRACE_P(ORAEngMod(), "pORAStmt", pOStmt);
     if (pOStmt != nullptr) {
         ORowBuf& v = pOStmt->vRow;
@@ -514,7 +514,7 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt)
         v.pORowData = nullptr;
         ORAGiveSlotBack(pStmt);
         CLIFreeMemory(pOStmt);
-        pStmt->pORAStmt = nullptr;
+        pStmt->pDrvStmt = nullptr;
     }
     CLIFreeMemory(pStmt->appParam.pDescItem);
     CLIFreeMemory(pStmt->appRow.pDescItem);

@@ -27,14 +27,14 @@ struct SaveRec {
 // FOR count of an EXECUTE: a PL/SQL block runs once.
 uint32_t ExeSize(const CLIStmtRec* pStmt)
 {
-    if (pStmt->kind == CLI_KIND_PLSQL || pStmt->pORAStmt == nullptr) return 1;
-    return pStmt->pORAStmt->cParamSet > 0 ? static_cast<uint32_t>(pStmt->pORAStmt->cParamSet) : 1;
+    if (pStmt->kind == CLI_KIND_PLSQL || ORAStmtOf(pStmt) == nullptr) return 1;
+    return ORAStmtOf(pStmt)->cParamSet > 0 ? static_cast<uint32_t>(ORAStmtOf(pStmt)->cParamSet) : 1;
 }
 
 void StoreProcessed(CLIStmtRec* pStmt, int32_t cRow)
 {
-    if (pStmt->pORAStmt != nullptr && pStmt->pORAStmt->pParamsProcessed != nullptr)
-        *pStmt->pORAStmt->pParamsProcessed = static_cast<SQLUINTEGER>(cRow < 0 ? 0 : cRow);
+    if (ORAStmtOf(pStmt) != nullptr && ORAStmtOf(pStmt)->pParamsProcessed != nullptr)
+        *ORAStmtOf(pStmt)->pParamsProcessed = static_cast<SQLUINTEGER>(cRow < 0 ? 0 : cRow);
 }
 
 // Character parameters of a PL/SQL block go as VARCHAR (VARRAW), so that the block's
@@ -158,8 +158,8 @@ void PutDefaultCurName(CLIStmtRec* pStmt, ORAStmt* pOStmt)
 SQLRETURN Executed(CLIStmtRec* pStmt, uint64_t uStamp)
 {
     pStmt->state = CLI_STMT_EXECUTED;
-    pStmt->pORAStmt->vRow.iFetPos = -1;
-    pStmt->pORAStmt->uOpenStamp = uStamp;
+    ORAStmtOf(pStmt)->vRow.iFetPos = -1;
+    ORAStmtOf(pStmt)->uOpenStamp = uStamp;
     return SQL_SUCCESS;
 }
 
@@ -209,7 +209,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     // A statement that keeps its select list asks at OPEN whether DESCRIBE would give the
     // same answer: then the kept one stands in for DESCRIBE.
     int fSame = 0;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     const bool fAsk = ORAAsksDescribed(pStmt) != 0;
     pOStmt->fDescribeKept = 0;
     if (ORAOpenCursor(pStmt, pOStmt, bdp, &ca, fAsk ? &fSame : nullptr) != 0) return SQL_ERROR;
@@ -258,9 +258,9 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
         if (ORASetDescSiz(cItem, &pStmt->appRow, pStmt) != 0) return SQL_ERROR;
     }
     if (ORASetLocalDescSiz(pStmt, sdp) != 0) return SQL_ERROR;
-    ORASetDimSiz(sdp, pOraDbc, pStmt->pORAStmt);
+    ORASetDimSiz(sdp, pOraDbc, ORAStmtOf(pStmt));
     // The column catalogue is fetched one row at a time.
-    if (pStmt->kind == CLI_KIND_COLUMNS) pStmt->pORAStmt->vRow.cSelDim = 1;
+    if (pStmt->kind == CLI_KIND_COLUMNS) ORAStmtOf(pStmt)->vRow.cSelDim = 1;
     if (ORASetRowDesc(pStmt, sdp) != 0) return SQL_ERROR;
     ORAKeepRowDesc(pStmt, sdp);
     return Executed(pStmt, uStamp);
@@ -311,7 +311,7 @@ PF_HOT SQLRETURN ORAExecute(CLIStmt* pHead)
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
-    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || pStmt->pORAStmt == nullptr)
+    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || ORAStmtOf(pStmt) == nullptr)
         return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     SQLDA* bdp = pOraDbc->bdp;
     if (ORASetParamDA(pStmt, bdp) != 0) return SQL_ERROR;

@@ -170,7 +170,7 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
 
     if (fRowSet) {
         v.iFetPos = -1;  // a row set leaves no current row for ORAGetData
-        SQLUINTEGER* pRowsFetched = pStmt->pORAStmt->pRowsFetched;
+        SQLUINTEGER* pRowsFetched = ORAStmtOf(pStmt)->pRowsFetched;
         if (pRowsFetched != nullptr) *pRowsFetched = static_cast<SQLUINTEGER>(ca.sqlerrd[2]);
         const int rc = ORASetSelectAppDimRow(pStmt, cNew);
         if (fEnd) return NoData(v);
@@ -245,7 +245,7 @@ PF_HOT SQLRETURN ORAFetch(CLIStmt* pHead)
         return cli::Fail(pStmt, cli::ERR_NOT_SELECT);
     }
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOraDbc == nullptr || pOraDbc->sdp == nullptr || pOStmt == nullptr)
         return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     ORowBuf& v = pOStmt->vRow;

@@ -5,7 +5,7 @@ extern "C" {
 
 int ORAOpenCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa, int* pfSame)
 {
-    return ORAOpenCursor(pStmt, pStmt->pORAStmt, bdp, pCa, pfSame);
+    return ORAOpenCursor(pStmt, ORAStmtOf(pStmt), bdp, pCa, pfSame);
 }
 
 }  // extern "C"

@@ -13,7 +13,7 @@ inline bool ORAOpenStamps()
     return s_fStamps;
 }
 
-// pOStmt: the statement's pORAStmt, as the caller read it.
+// pOStmt: the statement's Oracle part, as the caller read it.
 [[gnu::always_inline]] inline int ORAOpenCursor(CLIStmtRec* pStmt, ORAStmt* pOStmt, struct SQLDA* bdp, struct sqlca* pCa,
                                                 int* pfSame)
 {

@@ -68,7 +68,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     CLI_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     CLIDbc* pDbc = pStmt->parent;
     auto* pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
-    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
+    if (pOraDbc == nullptr || ORAStmtOf(pStmt) == nullptr) return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     if (vcSql == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
     if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
 

@@ -64,13 +64,13 @@ int16_t XaCurId(CLIStmtRec* pStmt)
 // it can always be freed.
 bool XaStmtContext(CLIStmtRec* pStmt, OraTextId iLine)
 {
-    if (!XaOwned(OraDbcOf(pStmt)) || pStmt->pORAStmt == nullptr) return true;
+    if (!XaOwned(OraDbcOf(pStmt)) || ORAStmtOf(pStmt) == nullptr) return true;
     const void* pCtx = ORAGetContext(pStmt->parent);
     if (iLine == ORA_TXT_PREPARE) {
-        pStmt->pORAStmt->pPrepCtx = pCtx;
+        ORAStmtOf(pStmt)->pPrepCtx = pCtx;
         return true;
     }
-    if (pStmt->pORAStmt->pPrepCtx == pCtx) return true;
+    if (ORAStmtOf(pStmt)->pPrepCtx == pCtx) return true;
     if (iLine != ORA_TXT_CLOSE) CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
     return false;
 }
@@ -78,7 +78,7 @@ bool XaStmtContext(CLIStmtRec* pStmt, OraTextId iLine)
 // A statement that holds a slot of the transaction table gives it back there.
 void XaResetCur(CLIStmtRec* pStmt)
 {
-    if (pStmt != nullptr && pStmt->pORAStmt != nullptr && pStmt->pORAStmt->iTrnId != -1)
+    if (pStmt != nullptr && ORAStmtOf(pStmt) != nullptr && ORAStmtOf(pStmt)->iTrnId != -1)
         ORAResetCurByTrn(pStmt);
     else
         ORAResetCurId(pStmt);

@@ -55,9 +55,9 @@ void ORATermCurByTrnHandle()
 
 int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || cbName < 0 || (pName == nullptr && cbName > 0))
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr || cbName < 0 || (pName == nullptr && cbName > 0))
         return ORA_TRN_NO_ENTRY;
-    ORAStmt* pOra = pStmt->pORAStmt;
+    ORAStmt* pOra = ORAStmtOf(pStmt);
     if (CurByTrnHandle == nullptr) {
         CurByTrnHandle = CLI_ListCreate();
         if (CurByTrnHandle == nullptr) return ORA_TRN_NO_MEMORY;
@@ -101,8 +101,8 @@ int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
 
 void ORAReleaseTrnCur(CLIStmtRec* pStmt)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
-    ORAStmt* pOra = pStmt->pORAStmt;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return;
+    ORAStmt* pOra = ORAStmtOf(pStmt);
     const int16_t iTrnId = pOra->iTrnId;
     const int16_t iCurId = pOra->iCurId;
     pOra->iTrnId = -1;
@@ -153,10 +153,10 @@ void ORAResetCurByTrn(CLIStmtRec* pStmt)
 {
     CLI_CALLED(kMod, "ORAResetCurByTrn");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return;
     std::lock_guard<std::mutex> lk(g_mxTable);
-    CLI_TRACE_L(kMod, "pORAStmt->iTrnId", pStmt->pORAStmt->iTrnId);
-    CLI_TRACE_L(kMod, "pORAStmt->iCurId", pStmt->pORAStmt->iCurId);
+    CLI_TRACE_L(kMod, "pORAStmt->iTrnId", ORAStmtOf(pStmt)->iTrnId);
+    CLI_TRACE_L(kMod, "pORAStmt->iCurId", ORAStmtOf(pStmt)->iCurId);
     ORAReleaseTrnCur(pStmt);
 }
 

@@ -742,3 +742,8 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
 }
 
 }  // extern "C"
+
+bool ORATypedNumberAsIsQuick(double* pd, int32_t cbLen)
+{
+    return ORAQuickWhole(*pd, cbLen) || ORATypedNumberAsIs(pd, cbLen);
+}

@@ -926,6 +926,12 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
     k.fValid = 1;
 }
 
+int ORAAsksDescribed(const CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
+    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
+}
+
 int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     if (ORAAsksDescribed(pStmt) == 0 || pStmt->kind != CLI_KIND_SELECT) return 0;

@@ -88,12 +88,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // ORAReuseRowDesc is told so (fKept) and does not look at the items again.
 void ORANoteRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
-// Inline: every execute of a query asks.
-inline int ORAAsksDescribed(const CLIStmtRec* pStmt)
-{
-    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
-    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
-}
+int ORAAsksDescribed(const CLIStmtRec* pStmt);
 int ORADescribeKept(CLIStmtRec* pStmt, struct SQLDA* sdp);
 int ORAReuseRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp, int fKept);
 // Both of those in one pass once OPEN said the select list is the one last described:
@@ -137,10 +132,16 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
 // number the long way reads back from its text, out of an integer's range or with a
 // fraction it reports); the long way serves that row. The first cMark columns are given
 // the served-row mark (more columns than items: declined).
-// A new batch's first row goes by orow::ServeBatchRow (obatchrow.h) with the steps its
-// pointing checked.
 constexpr int ORA_ROW_DECLINED = 2;
 int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark);
+// ORASetSelectRowDA before the FETCH of a new batch (trace off, no row set, no buffered
+// row left) of a query whose kept steps hold a batch plan: the SQLDA pointed by them and
+// the steps answered. Null, with nothing done, when the steps hold no batch plan or
+// CLI_VARCHAR is on.
+const ORowSteps* ORAPointBatchDA(CLIStmtRec* pStmt, const DbcInfo* pODbc, struct SQLDA* sdp);
+// ORASetSelectBatchRow for the batch's first row, with the steps k that ORAPointBatchDA
+// answered within the same call: nothing since could change what they were made from.
+int ORAServeBatchRowPointed(CLIStmtRec* pStmt, int16_t cMark, const ORowSteps* k);
 // Completes a row set of cRows fetched rows (indicators widened, NULLs cleared,
 // lengths stored); the arrays' elements past cRows are left as they are. 0 or 1.
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows);

@@ -82,16 +82,16 @@ void ReleaseStmt(CLIStmtRec* pStmt)
 
 // The context the close's frame takes: the record's own without a call when that is
 // the engine's step.
-sql_context CloseContext(const CLIStmtRec* pStmt)
+[[gnu::always_inline]] inline sql_context CloseContext(const CLIStmtRec* pStmt)
 {
-    const auto pfnContext = ORAGetEngine()->pfnContext;
+    // Asked once: the engine never changes, and a loop closes its cursor after every fetch.
+    static const auto pfnContext = ORAGetEngine()->pfnContext;
     if (pfnContext != ORAGetContext) return pfnContext(pStmt->parent);
     return ORAContextOf(pStmt->parent != nullptr ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo) : nullptr);
 }
 
-}  // namespace
-
-extern "C" int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace)
+// ORACloseEnded, inline in the close of a loop.
+[[gnu::always_inline]] inline int CloseEnded(CLIStmtRec* pStmt, bool fTrace)
 {
     const ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (fTrace || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
@@ -105,14 +105,12 @@ extern "C" int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace)
     return ctx == pOStmt->pOpenCtx && orart_session_stamp(ctx) == pOStmt->uOpenStamp ? 1 : 0;
 }
 
-namespace {
-
 // Option 0. A cursor that ran to its end is left to the next OPEN, which resets it anyway.
 // fTrace: the trace switch as the call read it.
 [[gnu::always_inline]] inline SQLRETURN CloseStmt(CLIStmtRec* pStmt, bool fTrace)
 {
     ORAStmt* pOStmt = ORAStmtOf(pStmt);
-    const int fEnded = ORACloseEnded(pStmt, fTrace);
+    const int fEnded = CloseEnded(pStmt, fTrace);
     if (pOStmt != nullptr) pOStmt->fClosedEnded = fEnded != 0 ? 1 : 0;
     if (fEnded != 0) {
         pStmt->curstate = CLI_CUR_CLOSED;
@@ -220,6 +218,11 @@ PF_HOT SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
     // The close of a loop with the trace off: no lines, nothing but the close.
     if (fOption == SQL_CLOSE && pHead != nullptr && !fTraceOn) return CloseStmt(StmtRec(pHead), false);
     return FreeStmtAnyWay(pHead, fOption);
+}
+
+int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace)
+{
+    return CloseEnded(pStmt, fTrace);
 }
 
 SQLRETURN ORACloseCursor(CLIStmt* pStmt)

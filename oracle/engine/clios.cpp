@@ -21,7 +21,7 @@ sql_context DefaultContext(CLIDbc* pDbc)
 // once, whichever thread calls.
 void OneCallAtATime()
 {
-    orart_context_one_call(nullptr, 1);
+    g_oraRtCalls.context_one_call(nullptr, 1);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ int ORACloseCur(CLIStmtRec* pStmt)
     // A statement without a slot has no cursor to close.
     const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_CLOSE);
     if (iCurId < 0) return 0;
-    orart_close(f.pCtx, &ca, ORAAtName(&f), iCurId);
+    g_oraRtCalls.close(f.pCtx, &ca, ORAAtName(&f), iCurId);
     if (ca.sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
         return -1;

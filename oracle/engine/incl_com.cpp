@@ -24,7 +24,7 @@ void ResetStatements(CLIDbc* pDbc)
             ORADropRowSteps(pOStmt);
         }
         // An error of the close stays in the statement's own diagnostic area.
-        ORACloseCur(pStmt);
+        g_oraEngineCalls.pfnCloseCur(pStmt);
         pStmt->state = CLI_STMT_ALLOCATED;
         pStmt->curstate = CLI_CUR_CLOSED;
         pStmt->vcCurName[0] = '\0';
@@ -72,9 +72,9 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
 void ORAEndWork(OraFrame* f, bool fCommit, struct sqlca* pCa)
 {
     if (fCommit)
-        orart_commit(f->pCtx, pCa, ORAAtName(f), 0);
+        g_oraRtCalls.commit(f->pCtx, pCa, ORAAtName(f), 0);
     else
-        orart_rollback(f->pCtx, pCa, ORAAtName(f), 0);
+        g_oraRtCalls.rollback(f->pCtx, pCa, ORAAtName(f), 0);
 }
 
 SQLRETURN ORACancel(CLIStmt* pStmt)

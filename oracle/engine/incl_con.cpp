@@ -58,7 +58,7 @@ void EndSession(OraFrame* f, bool fCommit, struct sqlca* pCa, OraTextId iHead)
         struct sqlca caFree;
         ORAClearCa(&caFree);
         CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
-        orart_context_free(&caFree, &f->pCtx);
+        g_oraRtCalls.context_free(&caFree, &f->pCtx);
         if (pCa->sqlcode >= 0 && caFree.sqlcode < 0) *pCa = caFree;
         ORASetContext(f->pDbc, nullptr);
         f->pCtx = nullptr;
@@ -144,8 +144,8 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
 
 void FreeDescriptors(DbcInfo* pOraDbc, sql_context pCtx)
 {
-    if (pOraDbc->bdp != nullptr) orart_sqlclut(pCtx, pOraDbc->bdp);
-    if (pOraDbc->sdp != nullptr) orart_sqlclut(pCtx, pOraDbc->sdp);
+    if (pOraDbc->bdp != nullptr) g_oraRtCalls.sqlclut(pCtx, pOraDbc->bdp);
+    if (pOraDbc->sdp != nullptr) g_oraRtCalls.sqlclut(pCtx, pOraDbc->sdp);
     pOraDbc->bdp = nullptr;
     pOraDbc->sdp = nullptr;
 }
@@ -159,7 +159,7 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
         if (p == nullptr || (p->curstate != CLI_CUR_OPEN && p->curstate != CLI_CUR_FETCHING)) continue;
-        if (ORACloseCur(StmtRec(p)) != 0) return -1;
+        if (g_oraEngineCalls.pfnCloseCur(StmtRec(p)) != 0) return -1;
         p->curstate = CLI_CUR_CLOSED;
     }
     OraFrame f;
@@ -168,7 +168,7 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
                                      : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
     struct sqlca ca;
     ORAClearCa(&ca);
-    orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
+    g_oraRtCalls.commit(f.pCtx, &ca, ORAAtName(&f), 0);
     return ca.sqlcode < 0 ? -1 : 0;
 }
 
@@ -233,7 +233,7 @@ bool MakeContext(OraFrame* f, struct sqlca* pCa, SQLRETURN* pRc)
 {
     if (g_fThreadsOff) {
         CLI_TRACE(ORAEngMod(), "*** EXEC SQL ENABLE THREADS; ***");
-        orart_enable_threads(pCa);
+        g_oraRtCalls.enable_threads(pCa);
         if (pCa->sqlcode < 0) {
             *pRc = FailConnect(f, pCa, true);
             return false;
@@ -242,7 +242,7 @@ bool MakeContext(OraFrame* f, struct sqlca* pCa, SQLRETURN* pRc)
     }
     CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT ALLOCATE :pCtx; ***");
     sql_context pCtx = nullptr;
-    orart_context_allocate(pCa, &pCtx);
+    g_oraRtCalls.context_allocate(pCa, &pCtx);
     if (pCa->sqlcode < 0) {
         *pRc = FailConnect(f, pCa, true);
         return false;
@@ -262,7 +262,7 @@ bool SetSessionDates(OraFrame* f, struct sqlca* pCa, bool fLoginLines, SQLRETURN
     }
     CLI_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
                                       : "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***");
-    orart_execute_immediate(f->pCtx, pCa, ORAAtName(f), kAltSession);
+    g_oraRtCalls.execute_immediate(f->pCtx, pCa, ORAAtName(f), kAltSession);
     if (pCa->sqlcode < 0 && (f->pOraDbc->fOpt & ORA_OPT_XA) == 0) {
         *pRc = FailConnect(f, pCa, false);
         return false;
@@ -307,8 +307,8 @@ SQLRETURN FinishConnect(OraFrame* f)
     DbcInfo* pOraDbc = f->pOraDbc;
     SetLimits(pDbc, pOraDbc);
     CLI_TRACE(ORAEngMod(), "Call. SQLSQLDAAlloc()");
-    pOraDbc->bdp = orart_sqlaldt(f->pCtx, pOraDbc->cPrmMax, 128, 8);
-    pOraDbc->sdp = orart_sqlaldt(f->pCtx, pOraDbc->cPrmMax, 128, 0);
+    pOraDbc->bdp = g_oraRtCalls.sqlaldt(f->pCtx, pOraDbc->cPrmMax, 128, 8);
+    pOraDbc->sdp = g_oraRtCalls.sqlaldt(f->pCtx, pOraDbc->cPrmMax, 128, 0);
     pOraDbc->uSdpNames = 0;  // new descriptors hold no statement's fill
     pOraDbc->uBdpParams = 0;
     if (pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr) {
@@ -365,20 +365,20 @@ void ORALogon(OraFrame* f, const OraLogon* l, struct sqlca* pCa)
     if (fLoginLines) CLI_TRACE_S(ORAEngMod(), "usr_pass.arr", l->vcShown);
     if (f->a_sbiDbId == 0 && l->vcDbString[0] == '\0') {
         CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass; ***");
-        orart_connect(f->pCtx, pCa, l->vcLogin, l->vcPass, nullptr, nullptr);
+        g_oraRtCalls.connect(f->pCtx, pCa, l->vcLogin, l->vcPass, nullptr, nullptr);
     } else if (f->a_sbiDbId == 0) {
         // The default connection of an entry with only a system id: without its text it
         // would reach whatever database the default one is.
         if (fLoginLines) CLI_TRACE_S(ORAEngMod(), "dbstring.arr", l->vcDbString);
         CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass USING :dbstring; ***");
-        orart_connect(f->pCtx, pCa, l->vcLogin, l->vcPass, nullptr, l->vcDbString);
+        g_oraRtCalls.connect(f->pCtx, pCa, l->vcLogin, l->vcPass, nullptr, l->vcDbString);
     } else {
         if (fLoginLines) {
             CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
             CLI_TRACE_S(ORAEngMod(), "dbstring.arr", l->vcDbString);
         }
         CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
-        orart_connect(f->pCtx, pCa, l->vcLogin, l->vcPass, ORAAtName(f), l->vcDbString);
+        g_oraRtCalls.connect(f->pCtx, pCa, l->vcLogin, l->vcPass, ORAAtName(f), l->vcDbString);
     }
 }
 
@@ -387,9 +387,9 @@ void ORAReleaseSession(OraFrame* f, bool fCommit, struct sqlca* pCa, OraTextId i
     ORATraceHead(f, iHead);
     TraceRelease(f, fCommit);
     if (fCommit)
-        orart_commit(f->pCtx, pCa, ORAAtName(f), 1);
+        g_oraRtCalls.commit(f->pCtx, pCa, ORAAtName(f), 1);
     else
-        orart_rollback(f->pCtx, pCa, ORAAtName(f), 1);
+        g_oraRtCalls.rollback(f->pCtx, pCa, ORAAtName(f), 1);
 }
 
 const OraSession kSessionOwn = {
@@ -473,7 +473,7 @@ void ORAFreeContext(DbcInfo* pOraDbc)
     ORAClearCa(&ca);
     CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
     sql_context pCtx = pOraDbc->context;
-    orart_context_free(&ca, &pCtx);
+    g_oraRtCalls.context_free(&ca, &pCtx);
     pOraDbc->context = nullptr;
 }
 
@@ -493,7 +493,7 @@ void ORAEndPooledSession(DbcInfo* pOraDbc)
     CLI_TRACE_L(ORAEngMod(), "a_sbiDbId", pOraDbc->iConId);
     CLI_TRACE(ORAEngMod(), pOraDbc->iConId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
                                               : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
-    orart_rollback(pOraDbc->context, &ca, pOraDbc->iConId > 0 ? pOraDbc->dbname : nullptr, 1);
+    g_oraRtCalls.rollback(pOraDbc->context, &ca, pOraDbc->iConId > 0 ? pOraDbc->dbname : nullptr, 1);
 }
 
 void ORAFreeStmtRec(CLIStmtRec* pStmt)
@@ -512,7 +512,7 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt)
         }
         CLIFreeMemory(v.pORowData);
         v.pORowData = nullptr;
-        ORAGiveSlotBack(pStmt);
+        g_oraEngineCalls.pfnGiveSlotBack(pStmt);
         CLIFreeMemory(pOStmt);
         pStmt->pDrvStmt = nullptr;
     }

@@ -8,7 +8,6 @@
 
 #include "incl_frm.h"
 #include "clidiag.h"
-#include "incl_ope.h"
 #include "oraerr.h"
 #include "orasqlda.h"
 #include "pf.h"
@@ -212,7 +211,7 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     ORAStmt* pOStmt = ORAStmtOf(pStmt);
     const bool fAsk = ORAAsksDescribed(pStmt) != 0;
     pOStmt->fDescribeKept = 0;
-    if (ORAOpenCursor(pStmt, pOStmt, bdp, &ca, fAsk ? &fSame : nullptr) != 0) return SQL_ERROR;
+    if (ORAOpenCur(pStmt, bdp, &ca, fAsk ? &fSame : nullptr) != 0) return SQL_ERROR;
     // Kept only once the execute succeeds whole: the row buffer's end marks are this
     // open's from then on.
     const uint64_t uStamp = pOStmt->uOpenStamp;
@@ -281,7 +280,7 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     if (iCurId < 0) return 0;
     const uint32_t cExeSiz = ExeSize(pStmt);
     // The run time clears the area before it writes its outcome: no copy in and out.
-    orart_execute(f.pCtx, pCa, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
+    g_oraRtCalls.execute(f.pCtx, pCa, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
     if (pCa->sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);
         return -1;
@@ -296,7 +295,7 @@ int ORAAutoCommit(CLIStmtRec* pStmt)
     CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
     struct sqlca ca;
     ORAClearCa(&ca);
-    orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
+    g_oraRtCalls.commit(f.pCtx, &ca, ORAAtName(&f), 0);
     if (ca.sqlcode >= 0) return 0;
     ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
     return -1;

@@ -9,21 +9,17 @@
 // cur0YY on the default connection, st1YY and cur1YY on named ones.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "clilog.h"
+#include "oracalls.h"
 #include "oraengine.h"
 #include "oralink.h"
 #include "orart.h"
 
 
 extern "C" {
-
-// The fragments' entries the shared modules call (oracalls.cpp); every engine's table
-// points at it.
-extern OraEngineCalls g_oraEngineCalls;
 
 // The engines; a build's profile names the one it links.
 extern const OraEngine kEngineMultiThread;
@@ -33,11 +29,6 @@ extern const OraTextRow kTextMultiThread[];
 extern const OraTextRow kTextSingleThread[];
 
 }  // extern "C"
-
-// The build's profile once a frame has looked it up, when its engine's context step is
-// the record's own context (ORAGetContext) and it has no per-statement context step;
-// null before, or for any other engine.
-extern std::atomic<const OraProfile*> g_pOraPlainProfile;
 
 extern "C" {
 // Every engine line of the trace names the engine, whichever fragment writes it.
@@ -57,8 +48,6 @@ typedef struct OraFrame {
 // (nothing traced when the build has none for it), then runs the engine's context
 // step; without fContext the frame has no context (the default one).
 void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId, bool fContext = true);
-// ORAEnterSlot's road with the trace on or an engine's own context steps.
-int16_t ORAEnterSlotAnyWay(OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine);
 // The head lines of a statement group: identification text, connection id and name.
 void ORATraceHead(const OraFrame* pFrame, OraTextId iSccsId);
 // The AT name handed to the run time: none for the default connection.
@@ -68,14 +57,7 @@ inline const char* ORAAtName(const OraFrame* pFrame)
 }
 // True when a statement in slot iCurId of this build exists: the slots outside the
 // declared range run nothing and answer success.
-inline bool ORASlotDeclaredIn(const OraProfile* p, int16_t iCurId)
-{
-    return iCurId >= 0 && (iCurId < p->cCurSlots || iCurId < p->cTrnSlots);
-}
-inline bool ORASlotDeclared(int16_t iCurId)
-{
-    return ORASlotDeclaredIn(ORAGetProfile(), iCurId);
-}
+bool ORASlotDeclared(int16_t iCurId);
 // Gives the statement's cursor slot back where the engine took it from (the engine
 // table's pfnResetCur).
 void ORAGiveSlotBack(CLIStmtRec* pStmt);
@@ -92,6 +74,12 @@ void ORATraceSlotSql(const OraFrame* pFrame, OraTextId iLine, int iCurId);
 // slots. ORA_SLOT_REFUSED when the engine refuses the statement in the connection's
 // context (pfnStmtContext).
 int16_t ORASelectSlot(const OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iLine);
+// ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
+// fTraceOff: the caller read the trace switch off within its call, so it is not read
+// again; pOraDbc: the connection's record as the caller read it within its call (null:
+// read here).
+int16_t ORAEnterSlot(OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine,
+                     bool fTraceOff = false, DbcInfo* pOraDbc = nullptr);
 
 // A fresh sqlca (the run time clears it anyway; the engine's own copies start clean).
 void ORAClearCa(struct sqlca* ca);
@@ -170,60 +158,3 @@ void ORASetCompileWarning(CLIStmtRec* pStmt);
 void ORAFreeStmtRec(CLIStmtRec* pStmt);
 
 }  // extern "C"
-
-// The frame's steps, for incl_frm.cpp and the inline ORAEnterSlot.
-namespace ora_frame {
-
-// True when a frame needs no call: the engine's steps plain (p kept) and the trace off.
-inline bool PlainFrame(const OraProfile* p)
-{
-    return p != nullptr && !fTraceOn;
-}
-
-// ORAEnterFrame with the engine at hand; fPlain: the plain profile is kept and the trace is off.
-// pOraDbc: pDbc's record as the caller read it within its call; null: read here.
-template <bool fPlain>
-inline void EnterFrameWith(const OraEngine* pEngine, OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext,
-                           DbcInfo* pOraDbc = nullptr)
-{
-    f->pDbc = pDbc;
-    f->pOraDbc = pOraDbc != nullptr ? pOraDbc : pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
-    // The record is at hand: ORAGetDbcId's answer without its call (every statement passes).
-    f->a_sbiDbId = static_cast<int16_t>(ORADbcIdOf(f->pOraDbc));
-    f->a_sb1PDbName = f->a_sbiDbId >= 0 && f->pOraDbc != nullptr ? f->pOraDbc->dbname : nullptr;
-    // Checked here as well: every statement passes, and the trace is nearly always off.
-    if (!fPlain && fTraceOn) ORATraceHead(f, iSccsId);
-    // The multi-thread engine's context step is the record's context: read here.
-    const auto pfnContext = pEngine->pfnContext;
-    f->pCtx = !fContext                                  ? nullptr
-              : fPlain || pfnContext == ORAGetContext ? ORAContextOf(f->pOraDbc)
-                                                       : pfnContext(pDbc);
-}
-
-// ORASelectSlot with the profile at hand: one look for the range, the declared slots
-// and the engine.
-template <bool fPlain>
-inline int16_t SelectSlotWith(const OraProfile* pProfile, const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
-{
-    const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= pProfile->iMaxConId;
-    const int16_t iCurId = fConSlots ? ORACurIdOf(pStmt) : int16_t{-1};
-    if (!fPlain && fTraceOn) ORATraceSlotSql(f, iLine, iCurId);
-    if (!fConSlots || !ORASlotDeclaredIn(pProfile, iCurId)) return -1;
-    const auto pfnStmtContext = pProfile->pEngine->pfnStmtContext;
-    return fPlain || pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
-}
-
-}  // namespace ora_frame
-
-// ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
-// Inline, one look at the profile for both and no call on the common road: every
-// execute of a query and every FETCH passes here. fTraceOff: the caller read the trace
-// switch off within its call, so it is not read again; pOraDbc: as for EnterFrameWith.
-inline int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine,
-                            bool fTraceOff = false, DbcInfo* pOraDbc = nullptr)
-{
-    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
-    if (fTraceOff ? p == nullptr : !ora_frame::PlainFrame(p)) return ORAEnterSlotAnyWay(f, pStmt, iSccsId, iLine);
-    ora_frame::EnterFrameWith<true>(p->pEngine, f, pStmt->parent, iSccsId, true, pOraDbc);
-    return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
-}

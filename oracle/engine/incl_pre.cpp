@@ -125,7 +125,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     ORAClearCa(&ca);
     // A prepare is never refused: it takes the statement into the present context.
     if (const int16_t iSlot = ORASelectSlot(&f, pStmt, ORA_TXT_PREPARE); iSlot >= 0) {
-        orart_prepare(f.pCtx, &ca, ORAAtName(&f), iSlot, pStmt->vcSqlStmt);
+        g_oraRtCalls.prepare(f.pCtx, &ca, ORAAtName(&f), iSlot, pStmt->vcSqlStmt);
         if (ca.sqlcode < 0) {
             ORASetErrorInfo(pDbc, pStmt, f.a_sbiDbId, &ca);
             return SQL_ERROR;

@@ -115,7 +115,7 @@ bool XaAccount(OraFrame* f, const char* vcUser, const char* vcPass)
     if (vcUser[0] == '\0' && vcPass[0] == '\0') return true;
     struct sqlca ca;
     ORAClearCa(&ca);
-    orart_check_login(ORAGetContext(f->pDbc), &ca, f->a_sb1PDbName, vcUser, vcPass);
+    g_oraRtCalls.check_login(ORAGetContext(f->pDbc), &ca, f->a_sb1PDbName, vcUser, vcPass);
     if (ca.sqlcode >= 0) return true;
     pf::SecureZero(f->pDbc->passwd, sizeof f->pDbc->passwd);
     ORASetErrorInfo(f->pDbc, f->pDbc, f->a_sbiDbId, &ca);

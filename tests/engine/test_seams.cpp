@@ -3,7 +3,6 @@
 // so an entry a test replaces sees, or steers, every such call, and the real function
 // is back once the entry is.
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "engine_util.h"
@@ -81,54 +80,46 @@ void SeenFreeContext(DbcInfo* pOraDbc)
 
 int NoOpenWork(CLIDbc*, DbcInfo*) { return 0; }
 
-class Seams : public ::testing::Test {
+class Seams : public conn::ConnTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(scene.Ready());
+        ConnTest::SetUp();
         g_seen = Seen{};
         g_realRt = g_oraRtCalls;
         g_realEngine = g_oraEngineCalls;
-        env_.cChld = 16;
-        env_.pChldLst = list_;
-        std::strcpy(env_.pDbInfo[0].vcDbName, "ORACLE");
     }
     void TearDown() override
     {
         g_oraRtCalls = g_realRt;
         g_oraEngineCalls = g_realEngine;
         for (CLIDbc& d : dbcs_) {
-            if (d.dbcinfo != nullptr) {
+            if (d.state == CLI_DBC_CONNECTED) {
                 EXPECT_EQ(ORADisconnect(&d), SQL_SUCCESS) << Show(&d);
             }
         }
+        ConnTest::TearDown();
     }
     CLIDbc* Connected()
     {
-        dbcs_.emplace_back();
-        CLIDbc* p = &dbcs_.back();
-        std::memset(p, 0, sizeof *p);
-        p->state = CLI_DBC_UNCONNECTED;
-        p->parent = &env_;
-        p->id = static_cast<int16_t>(dbcs_.size() - 1);
-        list_[p->id] = p;
+        CLIDbc* p = NewDbc();
         conn::Entry e{{"username", "scott", 1}, {"password", kPassword, 2}};
-        EXPECT_EQ(ORASetConnInfo(p, nullptr, e.Head(), nullptr, 0, nullptr, 0, 1, 9), SQL_SUCCESS) << Show(p);
+        EXPECT_EQ(Set(p, e), SQL_SUCCESS) << Show(p);
         EXPECT_EQ(ORAConnect(p, SameText), SQL_SUCCESS) << Show(p);
         return p;
     }
-    CLIStmtRec* Prepared(CLIDbc* p, const char* sql)
+    // A query of the connection, prepared.
+    static CLIStmtRec* Query(CLIDbc* p)
     {
         SQLHSTMT h = nullptr;
         EXPECT_EQ(ORAAllocStmt(p, &h), SQL_SUCCESS);
-        EXPECT_EQ(ORAPrepare(static_cast<CLIStmt*>(h), Sql(sql), SQL_NTS), SQL_SUCCESS) << Show(h);
-        return Rec(h);
+        CLIStmtRec* q = Rec(h);
+        EXPECT_EQ(ORAPrepare(q, Sql("select 1 from dual"), SQL_NTS), SQL_SUCCESS) << Show(q);
+        return q;
     }
 
     Scene scene;
-    SQLENVREC env_{};
-    CLIDbc* list_[16] = {};
-    std::deque<CLIDbc> dbcs_;
 };
 
 TEST_F(Seams, RunTimeCallsGoThroughTheirTable)
@@ -137,7 +128,7 @@ TEST_F(Seams, RunTimeCallsGoThroughTheirTable)
     g_oraRtCalls.fetch = CountFetch;
     g_oraRtCalls.fetch_into = CountFetchInto;
     g_oraRtCalls.commit = FailingCommit;
-    CLIStmtRec* q = Prepared(p, "select 1 from dual");
+    CLIStmtRec* q = Query(p);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
     EXPECT_EQ(ORAFetch(q), SQL_SUCCESS) << Show(q);
     EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND) << Show(q);
@@ -158,7 +149,7 @@ TEST_F(Seams, ClosesAndSlotGiveBacksOfTheSharedModulesGoThroughTheEngineTable)
     CLIDbc* p = Connected();
     g_oraEngineCalls.pfnCloseCur = SeenClose;
     g_oraEngineCalls.pfnGiveSlotBack = SeenGiveBack;
-    CLIStmtRec* q = Prepared(p, "select 1 from dual");
+    CLIStmtRec* q = Query(p);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
 
     // A close that fails fails the release; the statement stays whole.
@@ -181,13 +172,10 @@ TEST_F(Seams, ClosesAndSlotGiveBacksOfTheSharedModulesGoThroughTheEngineTable)
 TEST_F(Seams, PoolsFreeTheirContextsThroughTheEngineTable)
 {
     g_oraEngineCalls.pfnFreeContext = SeenFreeContext;
-    dbcs_.emplace_back();
-    CLIDbc* p = &dbcs_.back();
-    std::memset(p, 0, sizeof *p);
-    p->state = CLI_DBC_UNCONNECTED;
+    CLIDbc* p = NewDbc();
     conn::Entry e{{"username", "scott", 1}, {"password", kPassword, 2}, {"connectstring", "POOLSEAM", 3},
                   {"pooling", "2", 4}};
-    ASSERT_EQ(ORASetConnInfo(p, nullptr, e.Head(), nullptr, 0, nullptr, 0, 1, 9), SQL_SUCCESS) << Show(p);
+    ASSERT_EQ(Set(p, e), SQL_SUCCESS) << Show(p);
     auto* pRec = static_cast<DbcInfo*>(p->dbcinfo);
     ASSERT_NE(pRec, nullptr);
     static char stand;

@@ -13,12 +13,6 @@ namespace {
 const char kRcName[] = "DBINITRC";
 const char kFixedPath[] = "/usr/lib/tamber/DBINITRC";
 
-const char* EnvValue(const char* name)
-{
-    const char* v = std::getenv(name);
-    return (v != nullptr && *v != '\0') ? v : nullptr;
-}
-
 bool Fits(const std::string& path, size_t cbPath) { return path.size() + 1 <= cbPath; }
 
 int32_t Take(const std::string& path, char* vcPath)
@@ -39,7 +33,7 @@ int32_t DBrcGetRcFile(CLIDbc* dbc, char* vcPath, size_t cbPath)
     vcPath[0] = '\0';
 
     // 1. $DBINITRC, used as given.
-    if (const char* v = EnvValue("DBINITRC")) {
+    if (const char* v = pf::PathEnv("DBINITRC")) {
         if (std::strlen(v) + 1 > cbPath) return cli::Fail(dbc, cli::ERR_CANNOT_OPEN, "%DBINITRC%");
         return Take(v, vcPath);
     }
@@ -48,7 +42,7 @@ int32_t DBrcGetRcFile(CLIDbc* dbc, char* vcPath, size_t cbPath)
     if (!Fits(path, cbPath)) return cli::Fail(dbc, cli::ERR_CANNOT_OPEN, path.c_str());
     if (pf::FileExists(path)) return Take(path, vcPath);
     // 3. $HOME.
-    if (const char* home = EnvValue("HOME")) {
+    if (const char* home = pf::PathEnv("HOME")) {
         if (std::strlen(home) + std::strlen(kRcName) + 2 > cbPath)
             return cli::Fail(dbc, cli::ERR_CANNOT_OPEN, "%HOME%\\DBINITRC");
         path = pf::JoinPath(home, kRcName);

@@ -109,6 +109,8 @@ int16_t SQLGetDBmsidByDBName(CLIDbc* dbc, char* vcKind);
 // The driver file of a kind: the INI key CLIDRIVER, else a built-in name whose file
 // lies in the driver folder. 0, or -1 when there is none.
 int32_t ChkDbNameInINI(const char* vcKind, char* vcOut, size_t cbOut);
+// The INI file of this build ("DBGATE_S.INI", "DBGATE_M.INI"): builds/<build>.cpp.
+extern const char kDbgateIniFile[];
 // Folder the driver libraries are loaded from: the one holding this library.
 std::string DriverDir();
 bool SQLSetupDBmsFunction(CLIDbc* dbc);

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli_internal.h"
+#include "clientry.h"
 #include "dbentry.h"
 
 static const char kMod[] = "initread";
@@ -20,13 +22,6 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void RaiseLine(CLIDbc* dbc, int32_t row, int32_t iLine)
-{
-    char arg[24];
-    std::snprintf(arg, sizeof arg, "%ld", static_cast<long>(iLine));
-    CLISetErrorMsg(dbc, row, arg);
 }
 
 // Opened without blocking and only when it is a regular file, so a FIFO or a
@@ -128,19 +123,19 @@ void SkipEntry(RcFile* pFile, char* vcLine, int32_t* piLine, LDBLine* pScratch)
     }
 }
 
-void CopyField(char* vcField, size_t cbField, const char* vcValue)
-{
-    if (vcValue == nullptr) {
-        vcField[0] = '\0';
-        return;
-    }
-    std::strncpy(vcField, vcValue, cbField - 1);
-    vcField[cbField - 1] = '\0';
-}
-
 // The library's own copy of the entry, for a driver without SetConnInfo and for the
-// scratch record of getdefname. A name without a value empties its field.
-void FillConnInfo(CLIDbc* dbc, const CLIDBParam* pParams)
+// scratch record of getdefname: no rows, the last line of a name wins, and a name
+// without a value empties its field.
+constexpr uint32_t kOwnCopy = ENTRY_TEXT_CUT | ENTRY_TEXT_NULL_EMPTIES;
+const EntryKey kOwnKeys[] = {
+    {"username", ReadFixedText, CLI_DBC_FIELD(usrname), kOwnCopy},
+    {"password", ReadFixedText, CLI_DBC_FIELD(passwd), kOwnCopy | ENTRY_KEY_SECRET},
+    {"account", ReadFixedText, CLI_DBC_FIELD(account), kOwnCopy},
+    {"pwinput", ReadPwInput},
+};
+const EntryTable kOwnTable{kOwnKeys, std::size(kOwnKeys), nullptr, ENTRY_WALK_NO_ROWS};
+
+void FillConnInfo(CLIDbc* dbc, CLIDBParam* pParams)
 {
     pf::SecureZero(dbc->passwd, sizeof dbc->passwd);
     dbc->usrname[0] = '\0';
@@ -148,18 +143,7 @@ void FillConnInfo(CLIDbc* dbc, const CLIDBParam* pParams)
     // "NOTHING" is the default form: without this, a record still holding 0 would
     // have a plain password run through the decoder.
     dbc->pwinput = CLI_PW_CLEAR;
-    for (const CLIDBParam* p = pParams; p != nullptr; p = p->plNext) {
-        if (std::strcmp(p->vcEntName, "username") == 0)
-            CopyField(dbc->usrname, sizeof dbc->usrname, p->vcEntValue);
-        else if (std::strcmp(p->vcEntName, "password") == 0)
-            CopyField(dbc->passwd, sizeof dbc->passwd, p->vcEntValue);
-        else if (std::strcmp(p->vcEntName, "account") == 0)
-            CopyField(dbc->account, sizeof dbc->account, p->vcEntValue);
-        else if (std::strcmp(p->vcEntName, "pwinput") == 0)
-            dbc->pwinput = (p->vcEntValue != nullptr && std::strcmp(p->vcEntValue, "DECODE") == 0)
-                               ? CLI_PW_ENCODED
-                               : CLI_PW_CLEAR;
-    }
+    ReadEntry(kOwnTable, dbc, nullptr, pParams);
 }
 
 }  // namespace
@@ -411,7 +395,7 @@ EntResult SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, in
         int32_t iRow = 0;
         const LDBListResult r = MakeLogDBList(vcLine, szServer, cbName, &pNames, &iRow);
         if (r == LDB_LIST_SYNTAX) {
-            RaiseLine(dbc, iRow, iLine);
+            RaiseEntryRow(dbc, iRow, iLine);
             rc = ENT_TAKEN_WITH_ROW;
             continue;
         }
@@ -434,7 +418,7 @@ EntResult SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, in
         for (;;) {
             GetLDBEntry(&file, vcLine, &iLine, true, &l);
             if (l.fKind == LDB_EOF) {
-                RaiseLine(dbc, ERR_SYNTAX, iLine);
+                RaiseEntryRow(dbc, ERR_SYNTAX, iLine);
                 rc = ENT_TAKEN_WITH_ROW;
                 iLast = iLine;
                 break;
@@ -444,20 +428,20 @@ EntResult SQLReadDBEnt(const char* vcPath, CLIDbc* dbc, const char* szServer, in
                 break;
             }
             if (l.fKind == LDB_SYNTAX) {
-                RaiseLine(dbc, l.iRow, iLine);
+                RaiseEntryRow(dbc, l.iRow, iLine);
                 fAbandon = true;
                 break;
             }
             if (std::strcmp(l.vcName, "dbtype") == 0) {
                 if (dbc->parent == nullptr) continue;
                 if (dbc->dbmsid >= 0) {
-                    RaiseLine(dbc, ERR_ENTRY_TWICE, iLine);
+                    RaiseEntryRow(dbc, ERR_ENTRY_TWICE, iLine);
                     rc = ENT_TAKEN_WITH_ROW;
                 } else if (!l.fValue) {
-                    RaiseLine(dbc, ERR_SYNTAX, iLine);
+                    RaiseEntryRow(dbc, ERR_SYNTAX, iLine);
                     rc = ENT_TAKEN_WITH_ROW;
                 } else if (SQLGetDBmsidByDBName(dbc, l.vcValue) < 0) {
-                    RaiseLine(dbc, ERR_DBMS_TYPE, iLine);
+                    RaiseEntryRow(dbc, ERR_DBMS_TYPE, iLine);
                     fAbandon = true;
                     break;
                 }

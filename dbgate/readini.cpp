@@ -39,7 +39,7 @@ int32_t ChkDbNameInINI(const char* vcKind, char* vcOut, size_t cbOut)
     vcOut[0] = '\0';
     if (vcKind == nullptr) return -1;
     CLI_TRACE(kMod, "check. GetPrivateProfileString");
-    pf::GetPrivateProfileString(vcKind, "CLIDRIVER", "", vcOut, static_cast<uint32_t>(cbOut), DBGATE_INI_FILE);
+    pf::GetPrivateProfileString(vcKind, "CLIDRIVER", "", vcOut, static_cast<uint32_t>(cbOut), kDbgateIniFile);
     CLI_TRACE_S(kMod, "CLIDRIVER", vcOut);
     if (vcOut[0] != '\0') return 0;
     // A built-in name counts when its file lies in the driver folder; it is not loaded

@@ -1,8 +1,9 @@
 // Taking over a logical-database entry (ODBCSetConnInfo and its key parser), the check
 // of a connection's user and password, and the line written when the library loads.
-#include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "clientry.h"
 #include "odbcint.h"
 #include "pf.h"
 
@@ -10,66 +11,51 @@ namespace {
 
 constexpr char kLoadText[] = "load... ODBC Interface Dll.";
 
-struct ValueCode {
-    const char* vcPrefix;
-    int32_t value;
-};
+using cli::EntryKey;
+using cli::EntryWord;
 
-// "cursor_type" and "concurrency": the first prefix the value begins with.
-constexpr ValueCode kCursorTypes[] = {{"SQL_CURSOR_STATIC", 3},
+// "cursor_type" and "concurrency": the first prefix the value begins with, else -1.
+constexpr EntryWord kCursorTypes[] = {{"SQL_CURSOR_STATIC", 3},
                                       {"SQL_CURSOR_DYNAMIC", 2},
                                       {"SQL_CURSOR_FORWARD_ONLY", 0},
                                       {"SQL_CURSOR_KEYSET_DRIVEN", 1}};
-constexpr ValueCode kConcurrencies[] = {{"SQL_CONCUR_READ_ONLY", 1},
+constexpr EntryWord kConcurrencies[] = {{"SQL_CONCUR_READ_ONLY", 1},
                                         {"SQL_CONCUR_VALUES", 4},
                                         {"SQL_CONCUR_ROWVER", 3},
                                         {"SQL_CONCUR_LOCK", 2}};
+constexpr EntryWord kTransaction[] = {{"on", 1}, {"off", 0}};
+constexpr EntryWord kOltpName[] = {{"DTC", ENLIST_DTC}, {"XA", ENLIST_XA}};
+constexpr EntryWord kNo[] = {{"no", 0}};
 constexpr int32_t kUnknownValue = -1;
 
-bool Begins(const char* value, const char* prefix)
-{
-    return value != nullptr && std::strncmp(value, prefix, std::strlen(prefix)) == 0;
-}
-
 template <size_t N>
-int32_t CodeOf(const char* value, const ValueCode (&table)[N])
+constexpr cli::EntryChoice Prefixes(const EntryWord (&words)[N], int32_t iOther)
 {
-    for (const ValueCode& c : table)
-        if (Begins(value, c.vcPrefix)) return c.value;
-    return kUnknownValue;
+    return {words, N, cli::ENTRY_MATCH_PREFIX, iOther};
 }
+constexpr cli::EntryChoice kCursorTypeChoice = Prefixes(kCursorTypes, kUnknownValue);
+constexpr cli::EntryChoice kConcurrencyChoice = Prefixes(kConcurrencies, kUnknownValue);
+constexpr cli::EntryChoice kTransactionChoice = Prefixes(kTransaction, cli::kEntryOtherInvalid);
+constexpr cli::EntryChoice kOltpNameChoice = Prefixes(kOltpName, cli::kEntryOtherInvalid);
+constexpr cli::EntryChoice kUseSetParamChoice = Prefixes(kNo, cli::kEntryOtherIgnored);
 
-void RowWithLine(CLIDbc* pDbc, int32_t row, int32_t iLine)
-{
-    char arg[24];
-    std::snprintf(arg, sizeof arg, "%ld", static_cast<long>(iLine));
-    CLISetErrorMsg(pDbc, row, arg);
-}
+// A user or password that does not fit whole is refused, never cut; the connect then
+// ends (ODBCConnect) rather than reach the source with the field empty.
+constexpr uint32_t kCredential = cli::ENTRY_ONCE_FIELD;
 
-// An entry value into a fixed field; a value that does not fit whole is refused.
-void TakeField(CLIDbc* pDbc, char* field, size_t cbField, const CLIDBParam* p)
-{
-    if (p->vcEntValue == nullptr) return;
-    if (field[0] != '\0') {
-        RowWithLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
-        return;
-    }
-    const size_t cb = std::strlen(p->vcEntValue);
-    if (cb >= cbField) {
-        RowWithLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-        return;
-    }
-    std::memcpy(field, p->vcEntValue, cb + 1);
-}
-
-bool KnownKey(const char* key)
-{
-    static const char* const kKeys[] = {"username", "password",    "dbname",      "transaction", "oltpname",
-                                        "cursor_type", "concurrency", "usesetparam", "pwinput"};
-    for (const char* k : kKeys)
-        if (std::strcmp(key, k) == 0) return true;
-    return pf::EqualNoCase(key, "DBCSProtect");
-}
+const EntryKey kKeys[] = {
+    {"username", cli::ReadFixedText, CLI_DBC_FIELD(usrname), kCredential},
+    {"password", cli::ReadFixedText, CLI_DBC_FIELD(passwd), kCredential | cli::ENTRY_KEY_SECRET},
+    {"dbname", cli::ReadOwnedText, CLI_DBC_FIELD(vcServer), cli::ENTRY_TEXT_MOVE | cli::ENTRY_ONCE_FIELD},
+    {"transaction", cli::ReadChoice, CLI_DRIVER_FIELD(ODBCDbcInfo, fTransaction), 0, &kTransactionChoice},
+    {"oltpname", cli::ReadChoice, CLI_DRIVER_FIELD(ODBCDbcInfo, fEnlist), 0, &kOltpNameChoice},
+    {"cursor_type", cli::ReadChoice, CLI_DRIVER_FIELD(ODBCDbcInfo, cursor_type), 0, &kCursorTypeChoice},
+    {"concurrency", cli::ReadChoice, CLI_DRIVER_FIELD(ODBCDbcInfo, concurrency), 0, &kConcurrencyChoice},
+    {"DBCSProtect", cli::ReadDbcsProtect, CLI_DRIVER_FIELD(ODBCDbcInfo, fDBCSProtect), cli::ENTRY_KEY_ANYCASE},
+    {"usesetparam", cli::ReadChoice, CLI_DRIVER_FIELD(ODBCDbcInfo, fUsesetparam), 0, &kUseSetParamChoice},
+    {"pwinput", cli::ReadPwInput},
+};
+const cli::EntryTable kEntryTable{kKeys, std::size(kKeys), kModInfo, 0};
 
 // Length of a caller's text: cb, or its own length for SQL_NTS.
 size_t ArgLength(const char* text, SQLSMALLINT cb)
@@ -100,61 +86,7 @@ void ODBCSetDefConnInfo(CLIDbc* pDbc, ODBCDbcInfo* pInfo, CLIDBParam* plPrm)
     pInfo->cursor_type = 0;
     pInfo->concurrency = 1;
 
-    for (CLIDBParam* p = plPrm; p != nullptr; p = p->plNext) {
-        const char* key = p->vcEntName != nullptr ? p->vcEntName : "";
-        const char* value = p->vcEntValue;
-        CLI_TRACE_S(kModInfo, "plPrm->vcEntName", key);
-        // Values only of the keys this driver knows, and never a password's.
-        if (KnownKey(key) && !pf::EqualNoCase(key, "password")) CLI_TRACE_S(kModInfo, "plPrm->vcEntValue", value);
-
-        if (std::strcmp(key, "username") == 0) {
-            TakeField(pDbc, pDbc->usrname, sizeof pDbc->usrname, p);
-        } else if (std::strcmp(key, "password") == 0) {
-            TakeField(pDbc, pDbc->passwd, sizeof pDbc->passwd, p);
-        } else if (std::strcmp(key, "dbname") == 0) {
-            if (pDbc->vcServer != nullptr) {
-                RowWithLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
-            } else {
-                pDbc->vcServer = p->vcEntValue;  // moves to the connection, which frees it
-                p->vcEntValue = nullptr;
-            }
-        } else if (std::strcmp(key, "transaction") == 0) {
-            if (Begins(value, "on"))
-                pInfo->fTransaction = 1;
-            else if (Begins(value, "off"))
-                pInfo->fTransaction = 0;
-            else
-                RowWithLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-        } else if (std::strcmp(key, "oltpname") == 0) {
-            if (Begins(value, "DTC"))
-                pInfo->fEnlist = ENLIST_DTC;
-            else if (Begins(value, "XA"))
-                pInfo->fEnlist = ENLIST_XA;
-            else
-                RowWithLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-        } else if (std::strcmp(key, "cursor_type") == 0) {
-            pInfo->cursor_type = CodeOf(value, kCursorTypes);
-        } else if (std::strcmp(key, "concurrency") == 0) {
-            pInfo->concurrency = CodeOf(value, kConcurrencies);
-        } else if (pf::EqualNoCase(key, "DBCSProtect")) {
-            if (value != nullptr && pf::EqualNoCase(value, "ON")) {
-                pInfo->fDBCSProtect = 1;
-                if (fSqlLogOn) CLIWriteSQLLog("| %s", "DBCSProtect => on");
-            }
-        } else if (std::strcmp(key, "usesetparam") == 0) {
-            if (Begins(value, "no")) pInfo->fUsesetparam = 0;
-        } else if (std::strcmp(key, "pwinput") == 0) {
-            if (p->vcEntValue != nullptr) pf::CharUpper(p->vcEntValue, pf::LocaleCodeSet());
-            if (value != nullptr && std::strcmp(value, "DECODE") == 0)
-                pDbc->pwinput = 0;
-            else if (value != nullptr && std::strcmp(value, "NOTHING") == 0)
-                pDbc->pwinput = 1;
-            else
-                RowWithLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-        } else {
-            RowWithLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-        }
-    }
+    pInfo->iRefusedLine = cli::ReadEntry(kEntryTable, pDbc, pInfo, plPrm);
     if (pInfo->fEnlist != ENLIST_NONE && pInfo->fTransaction != 1)
         CLISetErrorMsg(pDbc, cli::ERR_DQUOTE_UNMATCHED, "transaction / oltpname");
 

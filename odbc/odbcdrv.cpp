@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "clientry.h"
 #include "odbcint.h"
 #include "pf.h"
 
@@ -12,8 +13,11 @@ std::atomic<int16_t> fErrOrigin{ERRORIGIN_NONE};
 EnvTable* phTenv = nullptr;
 DbcTable* phTdbc = nullptr;
 static std::atomic<const odbcdm::Table*> gDm{nullptr};
-// Connects and disconnects change the tables. The library's global lock serialises them
-// for one library, but libdbgate_s and libdbgate_m share this driver in one process.
+// libdbgate_s and libdbgate_m load this one file, and each serialises only its own
+// connects and disconnects: the shared tables change under this lock. A connect can
+// wait for its source without bound, so no call of the driver manager runs under it:
+// table work under the lock, the manager's calls outside it, the result entered under
+// it again.
 static std::mutex gTablesLock;
 
 namespace {
@@ -104,13 +108,54 @@ void FreeDbcInfo(CLIDbc* pDbc)
     pDbc->dbcinfo = nullptr;
 }
 
+// The helpers below run under the tables lock.
+
+// Both tables, made when there are none; false when no memory.
+bool EnsureTables()
+{
+    if (phTdbc != nullptr) return true;
+    phTenv = NewTable<EnvTable>();
+    if (phTenv == nullptr) return false;
+    phTdbc = NewTable<DbcTable>();
+    if (phTdbc != nullptr) return true;
+    FreeTable(phTenv);
+    phTenv = nullptr;
+    return false;
+}
+
+// A connect still holding an environment keeps the tables.
 void FreeTablesIfEmpty()
 {
-    if (phTdbc == nullptr || ODBCChkTdbcEmpty() != 1) return;
+    if (phTdbc == nullptr || ODBCChkTdbcEmpty() != 1 || !TableEmpty(phTenv)) return;
     FreeTable(phTdbc);
     FreeTable(phTenv);
     phTdbc = nullptr;
     phTenv = nullptr;
+}
+
+// The ODBC environment of a library environment, with a reference for the caller; null
+// when it has none.
+TenvEntry* FindEnv(SQLPENV parent)
+{
+    for (int32_t i = 0; phTenv != nullptr && i < phTenv->Capacity(); ++i) {
+        TenvEntry* p = phTenv->At(i);
+        if (p->HO != nullptr && p->HC == parent) {
+            ++p->cRef;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// A reference given back. The last one frees the entry and hands back the ODBC
+// environment, which the caller frees once the lock is left; else null.
+void* DropEnv(TenvEntry* p)
+{
+    if (--p->cRef > 0) return nullptr;
+    void* h = p->HO;
+    p->HO = nullptr;
+    p->HC = nullptr;
+    return h;
 }
 
 // The statement record with what it owns; the table entry is released by the caller.
@@ -212,38 +257,6 @@ void RecogniseDbms(TdbcEntry* e)
     e->dbmskind = KindOf(e->dbms);
 }
 
-// What a failing connect created goes again; the connection stays unconnected.
-struct ConnectUndo {
-    CLIDbc* pDbc;
-    bool fTablesCreated = false;
-    TenvEntry* pEnvCreated = nullptr;
-    TdbcEntry* pEntry = nullptr;
-    bool fConnected = false;
-
-    SQLRETURN Fail(SQLRETURN rc)
-    {
-        if (pEntry != nullptr) {
-            if (fConnected) Dm()->SQLDisconnect(pEntry->HO);
-            Dm()->SQLFreeConnect(pEntry->HO);
-            ClearDbcEntry(pEntry);
-        }
-        if (pEnvCreated != nullptr) {
-            Dm()->SQLFreeEnv(pEnvCreated->HO);
-            pEnvCreated->HO = nullptr;
-            pEnvCreated->HC = nullptr;
-        }
-        if (fTablesCreated) {
-            FreeTable(phTdbc);
-            FreeTable(phTenv);
-            phTdbc = nullptr;
-            phTenv = nullptr;
-        }
-        FreeDbcInfo(pDbc);
-        CLI_TRACE_L(kModDrv, "rtval", rc);
-        return rc;
-    }
-};
-
 // The connection's diagnostic copied into its record, row 69 when there is none.
 SQLRETURN CopyOrNoMemory(CLIDbc* pDbc, void* hOdbc)
 {
@@ -289,6 +302,154 @@ SQLRETURN OwnRow(CLISqlCa* ca, SQLCHAR* szSqlState, SQLINTEGER* pfNativeError, S
     if (std::strcmp(vcState, cli::ErrMsgTable[cli::ERR_BUFFER_LENGTH].vcState) != 0)
         CLISetErrorMsg(ca, cli::ERR_BUFFER_LENGTH, nullptr);
     return SQL_SUCCESS_WITH_INFO;
+}
+
+// What a failing connect made goes again, the manager's calls outside the tables lock;
+// the connection stays unconnected.
+struct ConnectUndo {
+    CLIDbc* pDbc;
+    TenvEntry* pEnv = nullptr;  // the environment reference this connect holds
+    void* hOdbc = nullptr;
+    bool fConnected = false;
+    MoEntry* phmo = nullptr;
+
+    SQLRETURN Fail(SQLRETURN rc)
+    {
+        if (hOdbc != nullptr) {
+            if (fConnected) Dm()->SQLDisconnect(hOdbc);
+            Dm()->SQLFreeConnect(hOdbc);
+        }
+        delete[] phmo;
+        void* hEnv = nullptr;
+        {
+            std::lock_guard<std::mutex> tables(gTablesLock);
+            if (pEnv != nullptr) hEnv = DropEnv(pEnv);
+            FreeTablesIfEmpty();
+        }
+        if (hEnv != nullptr) Dm()->SQLFreeEnv(hEnv);
+        FreeDbcInfo(pDbc);
+        CLI_TRACE_L(kModDrv, "rtval", rc);
+        return rc;
+    }
+};
+
+// The ODBC environment of the connection's library environment, allocated for its
+// first connection, its reference in undo->pEnv; false with row 69 when there is none.
+bool TakeEnv(CLIDbc* pDbc, ConnectUndo* undo)
+{
+    bool fTables;
+    {
+        std::lock_guard<std::mutex> tables(gTablesLock);
+        fTables = EnsureTables();
+        if (fTables) undo->pEnv = FindEnv(pDbc->parent);
+    }
+    if (undo->pEnv != nullptr) return true;
+    void* hEnv = nullptr;
+    if (fTables) {
+        odbcdm::Ret r = Dm()->SQLAllocEnv(&hEnv);
+        CLI_TRACE(kModDrv, "check. SQLAllocEnv( &hOenv )");
+        CLI_TRACE_L(kModDrv, "rtval", r);
+        if (!Ok(r)) hEnv = nullptr;
+    }
+    if (hEnv != nullptr) {
+        std::lock_guard<std::mutex> tables(gTablesLock);
+        // Another connect of the same library environment may have entered one meanwhile.
+        undo->pEnv = FindEnv(pDbc->parent);
+        if (undo->pEnv == nullptr && EnsureTables() && (undo->pEnv = TakeEntry(phTenv)) != nullptr) {
+            undo->pEnv->HO = hEnv;
+            undo->pEnv->HC = pDbc->parent;
+            undo->pEnv->cRef = 1;
+            hEnv = nullptr;
+        }
+    }
+    if (hEnv != nullptr) Dm()->SQLFreeEnv(hEnv);
+    if (undo->pEnv != nullptr) return true;
+    SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
+    return false;
+}
+
+// The connection itself, outside the tables lock: allocated, connected, its DBMS
+// recognised and its options set, into e, which no other thread sees yet.
+SQLRETURN OpenConnection(CLIDbc* pDbc, const ODBCDbcInfo* pInfo, TdbcEntry* e, ConnectUndo* undo)
+{
+    odbcdm::Ret r = Dm()->SQLAllocConnect(e->pEnv->HO, &undo->hOdbc);
+    CLI_TRACE(kModDrv, "check. SQLAllocConnect( phTenv[envCn].HO, &hOdbc )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
+    if (!Ok(r) || undo->hOdbc == nullptr) {
+        undo->hOdbc = nullptr;
+        SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
+        return SQL_ERROR;
+    }
+    e->HO = undo->hOdbc;
+    {
+        Secret pw;
+        if (!DecodePassword(pDbc, e->pfnDecode, &pw)) return SQL_ERROR;
+        r = ConnectHandle(e->HO, pDbc, pw);
+    }
+    CLI_TRACE(kModDrv, "check. SQLConnect( phTdbc[dbcCn].HO )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
+    if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) {
+        ODBCCopyError(pDbc, e->HO, nullptr);
+        fErrOrigin = ERRORIGIN_DBC;
+        return r;
+    }
+    undo->fConnected = true;
+    e->dbmskind = DBMS_OTHER;
+
+    RecogniseDbms(e);
+    CLI_TRACE_S(kModDrv, "phTdbc[dbcCn].dbms", e->dbms);
+    CLI_TRACE_L(kModDrv, "phTdbc[dbcCn].dbmskind", e->dbmskind);
+
+    if (e->dbmskind == DBMS_ORACLE) {
+        void* hs = nullptr;
+        if (Ok(Dm()->SQLAllocStmt(e->HO, &hs))) {
+            Dm()->SQLExecDirect(hs, Text(kDateFormatSql), SQL_NTS);
+            Dm()->SQLFreeStmt(hs, SQL_DROP);
+        }
+    }
+
+    r = Dm()->SQLGetInfo(e->HO, ODBC_ACTIVE_STATEMENTS, &e->AS, sizeof e->AS, nullptr);
+    CLI_TRACE(kModDrv, "check. SQLGetInfo( SQL_ACTIVE_STATEMENTS )");
+    CLI_TRACE_L(kModDrv, "rtval", r);
+    if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) return CopyOrNoMemory(pDbc, e->HO);
+    CLI_TRACE_L(kModDrv, "phTdbc[dbcCn].AS", e->AS);
+
+    if (pInfo->fTransaction == 1) {
+        if (pInfo->fEnlist == ENLIST_DTC) {
+            // A DTC enlistment takes a transaction object, which there is none of here.
+            SetOwnRow(pDbc, cli::ERR_NOT_IMPLEMENTED, nullptr, ERRORIGIN_DBC);
+            return SQL_ERROR;
+        }
+        r = pInfo->fEnlist == ENLIST_XA ? SetOption(e->HO, ODBC_OPT_ENLIST_IN_XA, 1)
+                                        : SetOption(e->HO, ODBC_OPT_AUTOCOMMIT, ODBC_AUTOCOMMIT_OFF);
+        if (r != SQL_ERROR && r != SQL_INVALID_HANDLE && pInfo->cursor_type != 0)
+            r = SetOption(e->HO, ODBC_OPT_CURSOR_TYPE, static_cast<odbcdm::ULen>(static_cast<long>(pInfo->cursor_type)));
+        if (r != SQL_ERROR && r != SQL_INVALID_HANDLE && pInfo->concurrency != 1)
+            r = SetOption(e->HO, ODBC_OPT_CONCURRENCY, static_cast<odbcdm::ULen>(static_cast<long>(pInfo->concurrency)));
+        if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) return CopyOrNoMemory(pDbc, e->HO);
+    } else if (e->AS > 0) {
+        e->phmo = undo->phmo = new (std::nothrow) MoEntry[e->AS]();
+        if (e->phmo == nullptr) {
+            SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
+            return SQL_ERROR;
+        }
+        for (uint16_t i = 0; i < e->AS; ++i) e->phmo[i].HOC = e->HO;
+        e->cmho = 1;
+    }
+    return SQL_SUCCESS;
+}
+
+// The finished connection entered in the tables (the connect's environment reference
+// keeps them); null when no memory.
+TdbcEntry* EnterConnection(const TdbcEntry& made)
+{
+    std::lock_guard<std::mutex> tables(gTablesLock);
+    TdbcEntry* e = TakeEntry(phTdbc);
+    if (e == nullptr) return nullptr;
+    const int32_t i = e->iEntry;
+    *e = made;
+    e->iEntry = i;
+    return e;
 }
 
 }  // namespace
@@ -379,7 +540,14 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
         return SQL_ERROR;
     }
     CLI_TRACE_L(kModDrv, "pDbcInfo->fTransaction", pInfo->fTransaction);
-    std::lock_guard<std::mutex> tables(gTablesLock);
+    // A user or password of the entry that was refused ends the connect: with the field
+    // empty the source would take the process's own account, or no password.
+    if (pInfo->iRefusedLine != 0) {
+        cli::RaiseEntryRow(pDbc, cli::ERR_ENTRY_INVALID, pInfo->iRefusedLine);
+        fErrOrigin = ERRORIGIN_DBC;
+        FreeDbcInfo(pDbc);
+        return SQL_ERROR;
+    }
     ConnectUndo undo{pDbc};
 
     if (Dm() == nullptr) {
@@ -392,126 +560,24 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
         gDm.store(dm, std::memory_order_release);
     }
 
-    if (phTdbc == nullptr) {
-        phTenv = NewTable<EnvTable>();
-        if (phTenv == nullptr) {
-            SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
-            return undo.Fail(SQL_ERROR);
-        }
-        phTdbc = NewTable<DbcTable>();
-        if (phTdbc == nullptr) {
-            FreeTable(phTenv);
-            phTenv = nullptr;
-            SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
-            return undo.Fail(SQL_ERROR);
-        }
-        undo.fTablesCreated = true;
-    }
+    if (!TakeEnv(pDbc, &undo)) return undo.Fail(SQL_ERROR);
+    CLI_TRACE_L(kModDrv, "envCn", undo.pEnv->iEntry);
 
-    TenvEntry* pEnv = nullptr;
-    for (int32_t i = 0; i < phTenv->Capacity() && pEnv == nullptr; ++i)
-        if (phTenv->At(i)->HO != nullptr && phTenv->At(i)->HC == pDbc->parent) pEnv = phTenv->At(i);
-    if (pEnv == nullptr) {
-        void* hEnv = nullptr;
-        odbcdm::Ret r = Dm()->SQLAllocEnv(&hEnv);
-        CLI_TRACE(kModDrv, "check. SQLAllocEnv( &hOenv )");
-        CLI_TRACE_L(kModDrv, "rtval", r);
-        if (!Ok(r) || hEnv == nullptr) {
-            SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
-            return undo.Fail(SQL_ERROR);
-        }
-        pEnv = TakeEntry(phTenv);
-        if (pEnv == nullptr) {
-            Dm()->SQLFreeEnv(hEnv);
-            SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
-            return undo.Fail(SQL_ERROR);
-        }
-        pEnv->HO = hEnv;
-        pEnv->HC = pDbc->parent;
-        undo.pEnvCreated = pEnv;
-    }
-    CLI_TRACE_L(kModDrv, "envCn", pEnv->iEntry);
-
-    void* hOdbc = nullptr;
-    odbcdm::Ret r = Dm()->SQLAllocConnect(pEnv->HO, &hOdbc);
-    CLI_TRACE(kModDrv, "check. SQLAllocConnect( phTenv[envCn].HO, &hOdbc )");
-    CLI_TRACE_L(kModDrv, "rtval", r);
-    if (!Ok(r) || hOdbc == nullptr) {
-        SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
-        return undo.Fail(SQL_ERROR);
-    }
-    TdbcEntry* e = TakeEntry(phTdbc);
+    TdbcEntry made{};
+    made.HC = pDbc;
+    made.pEnv = undo.pEnv;
+    made.pfnDecode = SQLPasswdDecode;
+    if (SQLRETURN rc = OpenConnection(pDbc, pInfo, &made, &undo); rc != SQL_SUCCESS) return undo.Fail(rc);
+    TdbcEntry* e = EnterConnection(made);
     if (e == nullptr) {
-        Dm()->SQLFreeConnect(hOdbc);
         SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
         return undo.Fail(SQL_ERROR);
     }
-    e->HO = hOdbc;
-    e->HC = pDbc;
-    e->pEnv = pEnv;
-    e->pfnDecode = SQLPasswdDecode;
-    undo.pEntry = e;
     CLI_TRACE_L(kModDrv, "dbcCn", e->iEntry);
-
-    {
-        Secret pw;
-        if (!DecodePassword(pDbc, SQLPasswdDecode, &pw)) return undo.Fail(SQL_ERROR);
-        r = ConnectHandle(e->HO, pDbc, pw);
-    }
-    CLI_TRACE(kModDrv, "check. SQLConnect( phTdbc[dbcCn].HO )");
-    CLI_TRACE_L(kModDrv, "rtval", r);
-    if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) {
-        ODBCCopyError(pDbc, e->HO, nullptr);
-        fErrOrigin = ERRORIGIN_DBC;
-        return undo.Fail(r);
-    }
-    undo.fConnected = true;
-    e->dbmskind = DBMS_OTHER;
-
-    RecogniseDbms(e);
-    CLI_TRACE_S(kModDrv, "phTdbc[dbcCn].dbms", e->dbms);
-    CLI_TRACE_L(kModDrv, "phTdbc[dbcCn].dbmskind", e->dbmskind);
-
-    if (e->dbmskind == DBMS_ORACLE) {
-        void* hs = nullptr;
-        if (Ok(Dm()->SQLAllocStmt(e->HO, &hs))) {
-            Dm()->SQLExecDirect(hs, Text(kDateFormatSql), SQL_NTS);
-            Dm()->SQLFreeStmt(hs, SQL_DROP);
-        }
-    }
-
-    r = Dm()->SQLGetInfo(e->HO, ODBC_ACTIVE_STATEMENTS, &e->AS, sizeof e->AS, nullptr);
-    CLI_TRACE(kModDrv, "check. SQLGetInfo( SQL_ACTIVE_STATEMENTS )");
-    CLI_TRACE_L(kModDrv, "rtval", r);
-    if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) return undo.Fail(CopyOrNoMemory(pDbc, e->HO));
-    CLI_TRACE_L(kModDrv, "phTdbc[dbcCn].AS", e->AS);
-
-    if (pInfo->fTransaction == 1) {
-        if (pInfo->fEnlist == ENLIST_DTC) {
-            // A DTC enlistment takes a transaction object, which there is none of here.
-            SetOwnRow(pDbc, cli::ERR_NOT_IMPLEMENTED, nullptr, ERRORIGIN_DBC);
-            return undo.Fail(SQL_ERROR);
-        }
-        r = pInfo->fEnlist == ENLIST_XA ? SetOption(e->HO, ODBC_OPT_ENLIST_IN_XA, 1)
-                                        : SetOption(e->HO, ODBC_OPT_AUTOCOMMIT, ODBC_AUTOCOMMIT_OFF);
-        if (r != SQL_ERROR && r != SQL_INVALID_HANDLE && pInfo->cursor_type != 0)
-            r = SetOption(e->HO, ODBC_OPT_CURSOR_TYPE, static_cast<odbcdm::ULen>(static_cast<long>(pInfo->cursor_type)));
-        if (r != SQL_ERROR && r != SQL_INVALID_HANDLE && pInfo->concurrency != 1)
-            r = SetOption(e->HO, ODBC_OPT_CONCURRENCY, static_cast<odbcdm::ULen>(static_cast<long>(pInfo->concurrency)));
-        if (r == SQL_ERROR || r == SQL_INVALID_HANDLE) return undo.Fail(CopyOrNoMemory(pDbc, e->HO));
-    } else if (e->AS > 0) {
-        e->phmo = new (std::nothrow) MoEntry[e->AS]();
-        if (e->phmo == nullptr) {
-            SetOwnRow(pDbc, cli::ERR_NO_MEMORY, nullptr, ERRORIGIN_DBC);
-            return undo.Fail(SQL_ERROR);
-        }
-        for (uint16_t i = 0; i < e->AS; ++i) e->phmo[i].HOC = e->HO;
-        e->cmho = 1;
-    }
 
     pInfo->pEntry = e;
     pDbc->state = CLI_DBC_CONNECTED;
-    CLI_TRACE_P(kModDrv, "phTenv[envCn].HO", pEnv->HO);
+    CLI_TRACE_P(kModDrv, "phTenv[envCn].HO", e->pEnv->HO);
     CLI_TRACE_P(kModDrv, "phTdbc[dbcCn].HO", e->HO);
     CLI_TRACE_L(kModDrv, "rtval", SQL_SUCCESS);
     return SQL_SUCCESS;
@@ -529,7 +595,8 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
         SetOwnRow(pDbc, cli::ERR_NOT_CONNECTED, nullptr, ERRORIGIN_DBC);
         return SQL_ERROR;
     }
-    std::lock_guard<std::mutex> tables(gTablesLock);
+    // The manager's calls below run outside the tables lock: only this connection's
+    // own records change until its entry goes.
     TenvEntry* pEnv = e->pEnv;
     CLI_TRACE_L(kModDrv, "envCn", pEnv->iEntry);
     CLI_TRACE_L(kModDrv, "dbcCn", e->iEntry);
@@ -609,25 +676,22 @@ SQLRETURN ODBCDisconnect(CLIDbc* pDbc)
         SetOwnRow(pDbc, cli::ERR_DISCONNECT_FAILED, nullptr, ERRORIGIN_DBC);
         rc = SQL_SUCCESS_WITH_INFO;
     }
-    ClearDbcEntry(e);
-
-    bool fEnvInUse = false;
-    for (int32_t i = 0; i < phTdbc->Capacity() && !fEnvInUse; ++i) {
-        const TdbcEntry* o = phTdbc->At(i);
-        fEnvInUse = o->HO != nullptr && o->HC != nullptr && o->HC->parent == pEnv->HC;
+    void* hEnv = nullptr;
+    {
+        std::lock_guard<std::mutex> tables(gTablesLock);
+        ClearDbcEntry(e);
+        hEnv = DropEnv(pEnv);
+        FreeTablesIfEmpty();
     }
-    if (!fEnvInUse) {
-        r = Dm()->SQLFreeEnv(pEnv->HO);
+    if (hEnv != nullptr) {
+        r = Dm()->SQLFreeEnv(hEnv);
         CLI_TRACE(kModDrv, "check. SQLFreeEnv( phTenv[envCn].HO )");
         CLI_TRACE_L(kModDrv, "rtval", r);
         if (r != SQL_SUCCESS) {
             SetOwnRow(pDbc, cli::ERR_DISCONNECT_FAILED, nullptr, ERRORIGIN_DBC);
             rc = SQL_SUCCESS_WITH_INFO;
         }
-        pEnv->HO = nullptr;
-        pEnv->HC = nullptr;
     }
-    FreeTablesIfEmpty();
 
     pDbc->state = CLI_DBC_UNCONNECTED;
     FreeDbcInfo(pDbc);

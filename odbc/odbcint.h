@@ -116,6 +116,7 @@ struct TdbcEntry;
 struct TenvEntry {
     void* HO;      // ODBC environment; null: entry free
     SQLPENV HC;
+    int32_t cRef;    // connections on it, connected or being connected
     int32_t iEntry;  // index, for the trace
 };
 
@@ -194,9 +195,12 @@ struct ODBCDbcInfo {
     int32_t concurrency;
     int16_t fDBCSProtect;
     TdbcEntry* pEntry;  // set by the connect, null before
+    int32_t iRefusedLine;  // line of an entry value refused (a user or password too long), 0: none
 };
 
-// Process-wide tables; created, grown and freed only under the library's global lock.
+// Process-wide tables, shared by every library that loads this driver; created, grown,
+// freed and their entries taken and given back only under the driver's tables lock
+// (odbcdrv.cpp), which is never held across a call of the driver manager.
 extern EnvTable* phTenv;
 extern DbcTable* phTdbc;
 

@@ -19,6 +19,10 @@
 namespace pf {
 
 // ---- directories --------------------------------------------------------------
+// The value of a variable that names a file, a folder or a library: null when it is
+// unset or empty, and always in a secure-execution (set-user-id) process, which then
+// takes the system defaults rather than a path of its caller's choosing.
+const char* PathEnv(const char* name);
 // Configuration directory (holds DBGATE_S.INI, DBGATE_M.INI, the machine registry
 // file and, second in its search, DBINITRC): $DBGATE_CONFIG_DIR, else /etc/dbgate.
 std::string ConfigDir();

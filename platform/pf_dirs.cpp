@@ -15,17 +15,10 @@ namespace pf {
 
 namespace {
 
-// Set and non-empty, as an unset variable and an empty one mean the same to users.
-const char* EnvValue(const char* name)
-{
-    const char* v = std::getenv(name);
-    return (v && *v) ? v : nullptr;
-}
-
 // XDG base directories must be absolute; a relative one is ignored.
 const char* XdgValue(const char* name)
 {
-    const char* v = EnvValue(name);
+    const char* v = PathEnv(name);
     return (v && v[0] == '/') ? v : nullptr;
 }
 
@@ -33,7 +26,7 @@ std::string UserDir(const char* xdgName, const char* homeSuffix)
 {
     if (const char* xdg = XdgValue(xdgName))
         return JoinPath(xdg, "dbgate");
-    if (const char* home = EnvValue("HOME"))
+    if (const char* home = PathEnv("HOME"))
         return JoinPath(JoinPath(home, homeSuffix), "dbgate");
     // No way to tell where the user's files are: an empty answer, never a relative path.
     return std::string();
@@ -51,9 +44,16 @@ std::string DirOf(const std::string& path)
 
 }  // namespace
 
+const char* PathEnv(const char* name)
+{
+    // An unset variable and an empty one mean the same to users.
+    const char* v = secure_getenv(name);
+    return (v && *v) ? v : nullptr;
+}
+
 std::string ConfigDir()
 {
-    const char* v = EnvValue("DBGATE_CONFIG_DIR");
+    const char* v = PathEnv("DBGATE_CONFIG_DIR");
     return v ? std::string(v) : std::string("/etc/dbgate");
 }
 

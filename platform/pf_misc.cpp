@@ -78,8 +78,7 @@ void ReportEvent(const char* source, const char* text)
         source = "";
     if (!text)
         text = "";
-    const char* file = std::getenv("DBGATE_EVENTLOG_FILE");
-    if (file && *file) {
+    if (const char* file = PathEnv("DBGATE_EVENTLOG_FILE")) {
         int fd = OpenPrivateAppend(file);
         if (fd < 0)
             return;

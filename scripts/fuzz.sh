@@ -12,6 +12,8 @@ bash scripts/deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDBGATE_FUZZ=ON \
   -DDBGATE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
+# The ODBC driver manager loads under this build's sanitizer.
+build-fuzz/tests/fuzz/check_odbc_load
 run=build-fuzz/fuzz-run
 mkdir -p "$run/findings"
 export secs run

@@ -129,7 +129,7 @@ char* SmonStrUpper(char* text)
 void SmonReadEnvOpt(SMONDAT* ctx, int16_t /*sKind*/)
 {
     if (std::getenv("ZEBSQLNULL") != nullptr) ctx->fSmonOpt |= SMON_OPT_NULL;
-    if (std::getenv("ZEBSQLTRACE") != nullptr) ctx->fSmonOpt |= SMON_OPT_TRACE;
+    if (secure_getenv("ZEBSQLTRACE") != nullptr) ctx->fSmonOpt |= SMON_OPT_TRACE;
     if (std::getenv("ZEBSQLCHKLEN") != nullptr) ctx->fSmonOpt |= SMON_OPT_CHKLEN;
     if (const char* lang = std::getenv("ZEBSQLLANG"); lang != nullptr && std::strlen(lang) < kLangMax) {
         char buf[kLangMax];

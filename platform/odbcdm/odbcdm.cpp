@@ -11,6 +11,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include "pf_deepbind.h"
+
 namespace odbcdm {
 
 #define ODBCDM_CHECK(name, args) \
@@ -20,12 +22,8 @@ ODBCDM_ENTRIES(ODBCDM_CHECK)
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' run times abort on RTLD_DEEPBIND.
-constexpr bool kDeepBind = false;
-#else
-constexpr bool kDeepBind = true;
-#endif
+constexpr bool kDeepBind = !PF_NO_DEEPBIND;
 
 std::mutex gLoadLock;
 Table gTable;

@@ -167,6 +167,11 @@ void orart_set_thread_transaction(sql_context (*pfn)(void));
 // default context: sqlglmt and sqlglst given it read the default context's texts.
 // Answers 0, or -2134 for a handle that is no context.
 int orart_context_service(sql_context ctx);
+// The manager's first pass of a commit over several sessions: sqlcode 0 when the COMMIT
+// of the session at atName of ctx can start (the session is there and ctx may end its
+// work; work it holds keeps its write lock from its first write), else what the COMMIT
+// would answer (-1012, -2089). Changes nothing.
+void orart_commit_ready(sql_context ctx, struct sqlca* ca, const char* atName);
 // Checks user and password against the session at atName of ctx without opening a
 // session: the user must be the session's account and the password that account's.
 // sqlcode 0, or -1017 (also without such a context or session).

@@ -1681,6 +1681,19 @@ void orart_rollback(sql_context ctx, sqlca* ca, const char* atName, int release)
 }
 
 // ---- transaction manager -------------------------------------------------------------------
+void orart_commit_ready(sql_context ctx, sqlca* ca, const char* atName)
+{
+    if (!ca)
+        return;
+    Frame f;
+    if (!Enter(&f, ctx, ca, atName))
+        return;
+    // EndWork's refusal. Open work took its write lock with BEGIN IMMEDIATE, and a WAL
+    // commit waits for no reader, so nothing else can keep the COMMIT from starting.
+    if (f.ps->pOwner != f.c && InGlobalTxn(f.ps))
+        Report(f.c, ca, MakeError(-2089));
+}
+
 void orart_set_thread_transaction(sql_context (*pfn)(void))
 {
     g_pfnThreadTxn = pfn;

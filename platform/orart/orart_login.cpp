@@ -95,8 +95,12 @@ Conf ReadConf()
             }
         }
     }
-    if (c.vcDefault.empty())
-        c.vcDefault = pf::JoinPath(pf::UserDataDir(), kDefaultDb);
+    // Without a per-user folder (no HOME, or a set-user-id process) there is no
+    // default database: never a file relative to the current directory.
+    if (c.vcDefault.empty()) {
+        const std::string dir = pf::UserDataDir();
+        if (!dir.empty()) c.vcDefault = pf::JoinPath(dir, kDefaultDb);
+    }
     return c;
 }
 

@@ -56,11 +56,13 @@ thread_local int32_t t_branch = 0;   // this thread's branch of t_txn
 thread_local int32_t t_sqlcode = 0;
 
 std::atomic<uint32_t> g_fFail{0};
-std::mutex g_mxSwitch;  // exception text and name override
+std::mutex g_mxSwitch;  // exception text, name override and the commit-start switch
 std::string g_vcException = "CORBA::INTERNAL";
 int32_t g_iMinor = 0;
 bool g_fOverride = false;
 std::string g_vcOverride;
+bool g_fNoCommitStart = false;
+std::string g_vcNoCommitStart;  // its upper-case resource name
 
 std::atomic<int32_t> g_txResult{XATM_TX_NATURAL}, g_txGtridLength{XATM_TX_NATURAL};
 
@@ -143,6 +145,32 @@ void Fail(FerriganEnv* env)
     env->minor = g_iMinor;
 }
 
+// The sqlcode of a session that is gone, given by the commit-start switch.
+constexpr int32_t kSessionGone = -1012;
+
+// Whether every session of t can start its COMMIT; else that session's sqlcode is the
+// thread's. Under t->mx.
+bool AllCanCommit(const Txn& t)
+{
+    bool fNoStart;
+    std::string noStart;
+    {
+        std::lock_guard<std::mutex> lk(g_mxSwitch);
+        fNoStart = g_fNoCommitStart;
+        noStart = g_vcNoCommitStart;
+    }
+    for (const std::string& name : t.sessions) {
+        struct sqlca ca;
+        orart_commit_ready(t.ctx, &ca, name.c_str());
+        if (fNoStart && name == noStart) ca.sqlcode = kSessionGone;
+        if (ca.sqlcode < 0) {
+            t_sqlcode = ca.sqlcode;
+            return false;
+        }
+    }
+    return true;
+}
+
 int EndTxn(bool fCommit)
 {
     std::shared_ptr<Txn> t = ThreadTxn();
@@ -151,6 +179,11 @@ int EndTxn(bool fCommit)
     {
         std::lock_guard<std::mutex> lk(t->mx);
         t->fEnded = true;
+        // Nothing is committed unless every session can start its commit.
+        if (fCommit && !AllCanCommit(*t)) {
+            fCommit = false;
+            rc = XATM_E_RUN_TIME;
+        }
         for (const std::string& name : t->sessions) {
             struct sqlca ca;
             if (fCommit)
@@ -296,6 +329,13 @@ void xatm_name_override(const char* name)
     g_vcOverride = name != nullptr ? name : "";
 }
 
+void xatm_fail_commit_start(const char* resource)
+{
+    std::lock_guard<std::mutex> lk(g_mxSwitch);
+    g_fNoCommitStart = resource != nullptr;
+    g_vcNoCommitStart = Key(resource);
+}
+
 void xatm_counters(XatmCounters* p)
 {
     if (p == nullptr) return;
@@ -311,6 +351,7 @@ void xatm_reset(void)
     g_fFail = 0;
     xatm_fail_exception("CORBA::INTERNAL", 0);
     xatm_name_override(nullptr);
+    xatm_fail_commit_start(nullptr);
     xatm_tx_switch(XATM_TX_NATURAL, XATM_TX_NATURAL);
     g_cCurCreated = g_cCurReleased = g_cBufAlloc = g_cBufFreed = g_cSvcCtx = 0;
 }

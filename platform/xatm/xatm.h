@@ -35,6 +35,11 @@ int xatm_join(int64_t id);
 int xatm_leave(void);
 // Ends the calling thread's transaction for every thread in it: each session it
 // opened is committed (rolled back) and released. XATM_OK or XATM_E_RUN_TIME.
+// A commit first asks every session whether its COMMIT can start; when one cannot,
+// every session is rolled back and the answer is XATM_E_RUN_TIME with that session's
+// sqlcode, so a refusal never follows a partial commit. The sessions then commit one
+// after another: there is no prepared state that outlives the process, so a process
+// that ends during that loop leaves some resources committed and others not.
 int xatm_commit(void);
 int xatm_rollback(void);
 // The calling thread's transaction id, 0 outside one; its name into buf (NUL-
@@ -56,6 +61,9 @@ void xatm_fail_exception(const char* name, int32_t minor);
 // Every transaction name the service gives is this text (empty or long names);
 // null: the transactions' own names.
 void xatm_name_override(const char* name);
+// The session of this resource (null: none) cannot start its commit: xatm_commit's first
+// pass finds it so, with the sqlcode of a session that is gone (-1012).
+void xatm_fail_commit_start(const char* resource);
 
 typedef struct XatmCounters {
     int64_t cCurrentCreated;
@@ -65,7 +73,7 @@ typedef struct XatmCounters {
     int64_t cSvcCtxCalls;
 } XatmCounters;
 void xatm_counters(XatmCounters* p);
-// Switches off, counters zero, exception text cleared.
+// Switches off (also the commit-start switch), counters zero, exception text cleared.
 void xatm_reset(void);
 
 // ---- the XA library's calls ---------------------------------------------------------

@@ -128,7 +128,7 @@ unsigned long long LoadCount()
 __attribute__((constructor)) void Attach()
 {
     SmonRtState& rt = SmonRt();
-    const auto* names = std::getenv(kTraceEnv) != nullptr ? kTraceNames : kNormalNames;
+    const auto* names = secure_getenv(kTraceEnv) != nullptr ? kTraceNames : kNormalNames;
     for (int e = 0; e < SMON_LIB_COUNT; ++e) rt.libs.ent[e] = {nullptr, names[e]};
     for (int i = 0; i < SMON_PAIR_ODBC_DM; ++i) rt.tbl.pair[i] = {nullptr, kPairNames[i]};
     SmonRtNameOdbcPairs(&rt.tbl);

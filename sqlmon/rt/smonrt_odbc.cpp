@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "pf_deepbind.h"
 #include "smonrt.h"
 #include "sqlmon/sqlmon_odbc.h"
 
@@ -16,13 +17,9 @@ constexpr char kDmPairName[] = "ODBC32.DLL";
 constexpr char kDmConfigSoname[] = "libodbcinst.so.2";
 constexpr int kFirstOrdinal = 101;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers' run times refuse RTLD_DEEPBIND.
-constexpr int kDeepBind = 0;
-#else
-// The manager's calls of its own names stay inside it.
-constexpr int kDeepBind = RTLD_DEEPBIND;
-#endif
+// The manager's calls of its own names stay inside it; the sanitizers' run times
+// refuse this.
+constexpr int kDeepBind = PF_NO_DEEPBIND ? 0 : RTLD_DEEPBIND;
 
 constexpr const char* kOdbcNames[] = {
 #define SMONRT_ODBC_NAME(ord, name, params, args) "SQL" #name,

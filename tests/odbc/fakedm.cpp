@@ -2,6 +2,8 @@
 // its own, scripted through the control calls of fakedm.h.
 #include "fakedm.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -78,6 +80,30 @@ void Free(Obj* o)
 }
 
 void Log(const std::string& line) { gLog += line + "\n"; }
+
+// A call held on its way in (fakedm_hold), under a lock of its own: the manager's
+// other calls go on meanwhile.
+struct Hold {
+    std::mutex mx;
+    std::condition_variable cv;
+    std::string call;  // empty: none armed
+    int countdown = 0;
+    bool fWaiting = false;
+    bool fReleased = false;
+};
+Hold gHold;
+
+void MaybeHold(const char* call)
+{
+    std::unique_lock<std::mutex> g(gHold.mx);
+    if (gHold.call != call || --gHold.countdown > 0) return;
+    gHold.call.clear();
+    gHold.fWaiting = true;
+    gHold.cv.notify_all();
+    gHold.cv.wait(g, [] { return gHold.fReleased; });
+    gHold.fWaiting = false;
+    gHold.fReleased = false;
+}
 
 std::string NameOf(void* h) { return h != nullptr ? static_cast<Obj*>(h)->name : "null"; }
 
@@ -272,6 +298,27 @@ FAKE_API int fakedm_log(char* buf, int cbBuf)
     return static_cast<int>(gLog.size());
 }
 
+FAKE_API void fakedm_hold(const char* call, int nth)
+{
+    std::lock_guard<std::mutex> g(gHold.mx);
+    gHold.call = call != nullptr ? call : "";
+    gHold.countdown = nth;
+}
+
+FAKE_API int fakedm_held(int ms)
+{
+    std::unique_lock<std::mutex> g(gHold.mx);
+    return gHold.cv.wait_for(g, std::chrono::milliseconds(ms), [] { return gHold.fWaiting; }) ? 1 : 0;
+}
+
+FAKE_API void fakedm_release(void)
+{
+    std::lock_guard<std::mutex> g(gHold.mx);
+    gHold.call.clear();
+    gHold.fReleased = gHold.fWaiting;
+    gHold.cv.notify_all();
+}
+
 FAKE_API int fakedm_live(void)
 {
     std::lock_guard<std::mutex> g(gLock);
@@ -284,6 +331,7 @@ FAKE_API int fakedm_live(void)
 
 ENTRY(SQLAllocEnv, (Handle * ph))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     Ret rc = kOk;
     if (Scripted("SQLAllocEnv", nullptr, &rc)) return Done("SQLAllocEnv", rc);
@@ -293,6 +341,7 @@ ENTRY(SQLAllocEnv, (Handle * ph))
 
 ENTRY(SQLAllocConnect, (Handle env, Handle* ph))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     Ret rc = kOk;
     if (Scripted("SQLAllocConnect", env, &rc)) return Done("SQLAllocConnect " + NameOf(env), rc);
@@ -302,6 +351,7 @@ ENTRY(SQLAllocConnect, (Handle env, Handle* ph))
 
 ENTRY(SQLConnect, (Handle h, Char* dsn, SmallInt cbDsn, Char* user, SmallInt cbUser, Char* pw, SmallInt cbPw))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     auto* o = static_cast<Obj*>(h);
     const std::string line = "SQLConnect " + o->name + " " + Str(dsn, cbDsn) + " " + Str(user, cbUser);
@@ -324,6 +374,7 @@ ENTRY(SQLConnect, (Handle h, Char* dsn, SmallInt cbDsn, Char* user, SmallInt cbU
 
 ENTRY(SQLDisconnect, (Handle h))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     Ret rc = kOk;
     if (Scripted("SQLDisconnect", h, &rc) && rc != kInfo) return Done("SQLDisconnect " + NameOf(h), rc);
@@ -333,6 +384,7 @@ ENTRY(SQLDisconnect, (Handle h))
 
 ENTRY(SQLFreeConnect, (Handle h))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     Ret rc = kOk;
     const std::string line = "SQLFreeConnect " + NameOf(h);
@@ -343,6 +395,7 @@ ENTRY(SQLFreeConnect, (Handle h))
 
 ENTRY(SQLFreeEnv, (Handle h))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     Ret rc = kOk;
     const std::string line = "SQLFreeEnv " + NameOf(h);
@@ -353,6 +406,7 @@ ENTRY(SQLFreeEnv, (Handle h))
 
 ENTRY(SQLGetInfo, (Handle h, USmallInt type, Ptr out, SmallInt cbMax, SmallInt* pcb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     auto* o = static_cast<Obj*>(h);
     const std::string line = "SQLGetInfo " + o->name + " " + std::to_string(type) + " " + std::to_string(cbMax);
@@ -387,6 +441,7 @@ ENTRY(SQLGetInfo, (Handle h, USmallInt type, Ptr out, SmallInt cbMax, SmallInt* 
 
 ENTRY(SQLSetConnectOption, (Handle h, USmallInt opt, ULen value))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     auto* o = static_cast<Obj*>(h);
     const std::string line =
@@ -399,6 +454,7 @@ ENTRY(SQLSetConnectOption, (Handle h, USmallInt opt, ULen value))
 
 ENTRY(SQLGetConnectOption, (Handle h, USmallInt opt, Ptr out))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     auto* o = static_cast<Obj*>(h);
     const std::string line = "SQLGetConnectOption " + o->name + " " + std::to_string(opt);
@@ -416,6 +472,7 @@ ENTRY(SQLGetConnectOption, (Handle h, USmallInt opt, Ptr out))
 
 ENTRY(SQLTransact, (Handle env, Handle dbc, USmallInt type))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLTransact " + NameOf(env) + " " + NameOf(dbc) + " " + std::to_string(type);
     Ret rc = kOk;
@@ -426,6 +483,7 @@ ENTRY(SQLTransact, (Handle env, Handle dbc, USmallInt type))
 ENTRY(SQLError, (Handle env, Handle dbc, Handle stmt, Char* state, Integer* native, Char* msg, SmallInt cbMax,
                  SmallInt* pcb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     auto* o = static_cast<Obj*>(stmt != nullptr ? stmt : dbc != nullptr ? dbc : env);
     if (o == nullptr) return kInvalid;
@@ -445,6 +503,7 @@ ENTRY(SQLError, (Handle env, Handle dbc, Handle stmt, Char* state, Integer* nati
 
 ENTRY(SQLAllocStmt, (Handle dbc, Handle* ph))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     Ret rc = kOk;
     const std::string line = "SQLAllocStmt " + NameOf(dbc);
@@ -455,6 +514,7 @@ ENTRY(SQLAllocStmt, (Handle dbc, Handle* ph))
 
 ENTRY(SQLFreeStmt, (Handle h, USmallInt opt))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLFreeStmt " + NameOf(h) + " " + std::to_string(opt);
     Ret rc = kOk;
@@ -485,6 +545,7 @@ FAKE_API void fakedm_result(const char* call, const char* text)
 
 ENTRY(SQLExecDirect, (Handle h, Char* sql, Integer cb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLExecDirect " + NameOf(h) + " " + Str(sql, static_cast<SmallInt>(cb)) + ParamsRead(h);
     Open(h, "exec");
@@ -494,6 +555,7 @@ ENTRY(SQLExecDirect, (Handle h, Char* sql, Integer cb))
 
 ENTRY(SQLPrepare, (Handle h, Char* sql, Integer cb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLPrepare " + NameOf(h) + " " + Str(sql, static_cast<SmallInt>(cb));
     STMT_SCRIPT("SQLPrepare", h, line)
@@ -502,6 +564,7 @@ ENTRY(SQLPrepare, (Handle h, Char* sql, Integer cb))
 
 ENTRY(SQLExecute, (Handle h))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLExecute " + NameOf(h) + ParamsRead(h);
     Open(h, "exec");
@@ -512,6 +575,7 @@ ENTRY(SQLExecute, (Handle h))
 ENTRY(SQLBindParameter, (Handle h, USmallInt ipar, SmallInt io, SmallInt ctype, SmallInt sqltype, ULen coldef,
                          SmallInt scale, Ptr, Len cbMax, Len* pcb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLBindParameter " + NameOf(h) + " " + std::to_string(ipar) + " io" +
                              std::to_string(io) + " c" + std::to_string(ctype) + " t" + std::to_string(sqltype) +
@@ -525,6 +589,7 @@ ENTRY(SQLBindParameter, (Handle h, USmallInt ipar, SmallInt io, SmallInt ctype, 
 ENTRY(SQLSetParam, (Handle h, USmallInt ipar, SmallInt ctype, SmallInt sqltype, ULen coldef, SmallInt scale, Ptr,
                     Len* pcb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLSetParam " + NameOf(h) + " " + std::to_string(ipar) + " c" + std::to_string(ctype) +
                              " t" + std::to_string(sqltype) + " " + std::to_string(coldef) + " " +
@@ -536,6 +601,7 @@ ENTRY(SQLSetParam, (Handle h, USmallInt ipar, SmallInt ctype, SmallInt sqltype, 
 
 ENTRY(SQLSetCursorName, (Handle h, Char* name, SmallInt cb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLSetCursorName " + NameOf(h) + " " + Str(name, cb);
     STMT_SCRIPT("SQLSetCursorName", h, line)
@@ -545,6 +611,7 @@ ENTRY(SQLSetCursorName, (Handle h, Char* name, SmallInt cb))
 
 ENTRY(SQLGetCursorName, (Handle h, Char* out, SmallInt cbMax, SmallInt* pcb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLGetCursorName " + NameOf(h);
     STMT_SCRIPT("SQLGetCursorName", h, line)
@@ -553,6 +620,7 @@ ENTRY(SQLGetCursorName, (Handle h, Char* out, SmallInt cbMax, SmallInt* pcb))
 
 ENTRY(SQLNumResultCols, (Handle h, SmallInt* pn))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLNumResultCols " + NameOf(h);
     *pn = static_cast<SmallInt>(Data(h).result.cols.size());
@@ -563,6 +631,7 @@ ENTRY(SQLNumResultCols, (Handle h, SmallInt* pn))
 ENTRY(SQLDescribeCol, (Handle h, USmallInt icol, Char* name, SmallInt cbMax, SmallInt* pcbName, SmallInt* ptype,
                        ULen* pcoldef, SmallInt* pscale, SmallInt* pnull))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLDescribeCol " + NameOf(h) + " " + std::to_string(icol);
     STMT_SCRIPT("SQLDescribeCol", h, line)
@@ -581,6 +650,7 @@ ENTRY(SQLDescribeCol, (Handle h, USmallInt icol, Char* name, SmallInt cbMax, Sma
 
 ENTRY(SQLColAttributes, (Handle h, USmallInt icol, USmallInt attr, Ptr out, SmallInt cbMax, SmallInt* pcb, Len* pn))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLColAttributes " + NameOf(h) + " " + std::to_string(icol) + " " + std::to_string(attr);
     STMT_SCRIPT("SQLColAttributes", h, line)
@@ -609,6 +679,7 @@ ENTRY(SQLColAttributes, (Handle h, USmallInt icol, USmallInt attr, Ptr out, Smal
 
 ENTRY(SQLBindCol, (Handle h, USmallInt icol, SmallInt ctype, Ptr out, Len cbMax, Len* pcb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLBindCol " + NameOf(h) + " " + std::to_string(icol) + " c" + std::to_string(ctype);
     STMT_SCRIPT("SQLBindCol", h, line)
@@ -621,6 +692,7 @@ ENTRY(SQLBindCol, (Handle h, USmallInt icol, SmallInt ctype, Ptr out, Len cbMax,
 
 ENTRY(SQLFetch, (Handle h))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLFetch " + NameOf(h);
     STMT_SCRIPT("SQLFetch", h, line)
@@ -642,6 +714,7 @@ ENTRY(SQLFetch, (Handle h))
 
 ENTRY(SQLGetData, (Handle h, USmallInt icol, SmallInt ctype, Ptr out, Len cbMax, Len* pcb))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLGetData " + NameOf(h) + " " + std::to_string(icol);
     STMT_SCRIPT("SQLGetData", h, line)
@@ -664,6 +737,7 @@ ENTRY(SQLGetData, (Handle h, USmallInt icol, SmallInt ctype, Ptr out, Len cbMax,
 
 ENTRY(SQLRowCount, (Handle h, Len* pn))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLRowCount " + NameOf(h);
     STMT_SCRIPT("SQLRowCount", h, line)
@@ -673,6 +747,7 @@ ENTRY(SQLRowCount, (Handle h, Len* pn))
 
 ENTRY(SQLCancel, (Handle h))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLCancel " + NameOf(h);
     STMT_SCRIPT("SQLCancel", h, line)
@@ -682,6 +757,7 @@ ENTRY(SQLCancel, (Handle h))
 #define CATALOGUE(name, args, hv)              \
     ENTRY(name, args)                          \
     {                                          \
+        MaybeHold(__func__);                   \
         std::lock_guard<std::mutex> g(gLock);  \
         const std::string line = #name " " + NameOf(hv); \
         STMT_SCRIPT(#name, hv, line)           \
@@ -692,6 +768,7 @@ CATALOGUE(SQLTables, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallIn
 CATALOGUE(SQLColumns, (Handle h, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt, Char*, SmallInt), h)
 ENTRY(SQLTablePrivileges, (Handle h, Char*, SmallInt, Char* schema, SmallInt cbSchema, Char* table, SmallInt cbTable))
 {
+    MaybeHold(__func__);
     std::lock_guard<std::mutex> g(gLock);
     const std::string line = "SQLTablePrivileges " + NameOf(h) + " " + Str(schema, cbSchema) + " " + Str(table, cbTable);
     STMT_SCRIPT("SQLTablePrivileges", h, line)

@@ -23,4 +23,11 @@ typedef int (*FakeDmLog)(char* buf, int cbBuf);
 typedef void (*FakeDmResult)(const char* call, const char* text);
 // Handles allocated and not yet freed.
 typedef int (*FakeDmLive)(void);
+// The nth next call of the named entry point waits on its way in, holding none of the
+// manager's own state, until released: a source that does not answer.
+typedef void (*FakeDmHold)(const char* call, int nth);
+// 1 once a held call waits, within the milliseconds given; else 0.
+typedef int (*FakeDmHeld)(int ms);
+// Lets the held call go on.
+typedef void (*FakeDmRelease)(void);
 }

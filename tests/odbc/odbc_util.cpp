@@ -55,6 +55,9 @@ const FakeDm& Fake()
         f.log = reinterpret_cast<FakeDmLog>(dlsym(lib, "fakedm_log"));
         f.live = reinterpret_cast<FakeDmLive>(dlsym(lib, "fakedm_live"));
         f.result = reinterpret_cast<FakeDmResult>(dlsym(lib, "fakedm_result"));
+        f.hold = reinterpret_cast<FakeDmHold>(dlsym(lib, "fakedm_hold"));
+        f.held = reinterpret_cast<FakeDmHeld>(dlsym(lib, "fakedm_held"));
+        f.release = reinterpret_cast<FakeDmRelease>(dlsym(lib, "fakedm_release"));
         return f;
     }();
     return dm;

@@ -51,6 +51,9 @@ struct FakeDm {
     FakeDmLog log = nullptr;
     FakeDmLive live = nullptr;
     FakeDmResult result = nullptr;
+    FakeDmHold hold = nullptr;
+    FakeDmHeld held = nullptr;
+    FakeDmRelease release = nullptr;
     std::string Log() const;
     // The log's lines that begin with the text.
     std::vector<std::string> Lines(const std::string& prefix) const;

@@ -271,6 +271,40 @@ TEST_F(OdbcConnect, Passwords)
     EXPECT_EQ(dm.Lines("SQLConnect").back(), "SQLConnect dbc4 FAKE adams");
 }
 
+// An entry's user or password too long to keep is refused, and the connect ends with
+// that row: the source never sees the connection with the field left empty (it would
+// take the process's own account, or no password). Neither is the manager loaded.
+TEST_F(OdbcConnect, OverlongEntryCredentialEndsTheConnect)
+{
+    const std::string user64(64, 'u'), pw32(32, 'p');
+    // Lines 1-6 and 7-12.
+    scene.Entries(OdbcEntry("LONGUSER", "FAKE", user64, kPassword) + OdbcEntry("LONGPW", "FAKE", "scott", pw32) +
+                  OdbcEntry("FAKE1", "FAKE", "scott", kPassword));
+    const struct {
+        const char* entry;
+        const char* message;
+    } cases[] = {
+        {"LONGUSER", "4:The content of the entry is invalid."},
+        {"LONGPW", "11:The content of the entry is invalid."},
+    };
+    for (const auto& c : cases) {
+        dm.reset();
+        dm.source("FAKE", "FakeBase", "fakedrv.so", 0, 1, 1, kPassword);
+        Session s;
+        SQLRETURN rc = 0;
+        SQLHDBC h = s.Connect(c.entry, &rc);
+        EXPECT_EQ(rc, SQL_ERROR) << c.entry;
+        const DiagRow d = Diag(h);
+        EXPECT_EQ(d.state, "08001") << c.entry;
+        EXPECT_EQ(d.message, c.message) << c.entry;
+        EXPECT_EQ(dm.Log(), "") << c.entry;
+        EXPECT_EQ(Dbc(h)->state, CLI_DBC_UNCONNECTED) << c.entry;
+        EXPECT_EQ(Info(h), nullptr) << c.entry;
+        // Nothing of the refusal stays with the handle.
+        EXPECT_EQ(Lib().SQLConnect(h, Sql("FAKE1"), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS) << c.entry;
+    }
+}
+
 // Each failing step of a connect: its row, and nothing left behind.
 TEST_F(OdbcConnect, ConnectFailures)
 {

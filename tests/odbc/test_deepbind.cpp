@@ -7,15 +7,12 @@
 #include <filesystem>
 
 #include "entries/entry_util.h"
+#include "pf_deepbind.h"
 #include "test_util.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kDeepBind = false;
-#else
-constexpr bool kDeepBind = true;
-#endif
+constexpr bool kDeepBind = !PF_NO_DEEPBIND;
 
 SQLCHAR* Sql(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
 

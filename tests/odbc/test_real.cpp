@@ -120,4 +120,31 @@ TEST_F(OdbcReal, PostgresqlWrongPassword)
     EXPECT_EQ(Lib().SQLConnect(h, Sql("PG"), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS) << Show(Diag(h));
 }
 
+// A user or password too long for the entry ends the connect with the entry's row:
+// the server is never asked with the process's own account or without a password.
+TEST_F(OdbcReal, PostgresqlOverlongEntryCredential)
+{
+    ASSERT_TRUE(Pg().ready);
+    // Lines 1-6 and 7-12.
+    scene.Entries(OdbcEntry("PGLONGUSER", "PG", std::string(64, 'u'), Pg().password) +
+                  OdbcEntry("PGLONGPW", "PG", "dbgate", std::string(32, 'p')));
+    const struct {
+        const char* entry;
+        const char* message;
+    } cases[] = {
+        {"PGLONGUSER", "4:The content of the entry is invalid."},
+        {"PGLONGPW", "11:The content of the entry is invalid."},
+    };
+    for (const auto& c : cases) {
+        Session s;
+        SQLRETURN rc = 0;
+        SQLHDBC h = s.Connect(c.entry, &rc);
+        EXPECT_EQ(rc, SQL_ERROR) << c.entry;
+        const DiagRow d = Diag(h);
+        EXPECT_EQ(d.state, "08001") << c.entry;
+        EXPECT_EQ(d.message, c.message) << c.entry;
+        EXPECT_EQ(Dbc(h)->state, CLI_DBC_UNCONNECTED) << c.entry;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // through the default context's AT names, real commit and rollback, joined threads,
 // the service's calls with their failure switches and counters, and the run time's
 // service-context and login-check calls.
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "orart/orart_test_util.h"
@@ -30,13 +32,13 @@ protected:
         OraTest::TearDown();
     }
     // Rows of t as another session sees them.
-    std::string Count()
+    std::string Count(const char* peek = "PEEK")
     {
         Desc sel;
-        if (Query(sel, "select count(*) from t", nullptr, nullptr, "PEEK") != 0) return Msg(ca);
-        orart_fetch(nullptr, &ca, "PEEK", 0, 1, sel.da);
+        if (Query(sel, "select count(*) from t", nullptr, nullptr, peek) != 0) return Msg(ca);
+        orart_fetch(nullptr, &ca, peek, 0, 1, sel.da);
         std::string n = sel.Varchar(0);
-        orart_close(nullptr, &ca, "PEEK", 0);
+        orart_close(nullptr, &ca, peek, 0);
         return n;
     }
 };
@@ -212,6 +214,87 @@ TEST_F(Xatm, ServiceCallsSwitchesAndCounters)
     xatm_reset();
     xatm_counters(&k);
     EXPECT_EQ(k.cCurrentCreated, 0);
+}
+
+// A second resource on a database of its own (connect text SECOND), seen by PEEK2.
+class XatmTwo : public Xatm {
+protected:
+    void SetUp() override
+    {
+        Xatm::SetUp();
+        WriteConf("[connect]\nSECOND = second.db\n");
+        char msg[256];
+        ASSERT_EQ(orart_create_database((dir + "/conf/second.db").c_str(), "scott", "tiger", 0, msg, sizeof msg), 0)
+            << msg;
+        ASSERT_EQ(xatm_resource_add("RM2", "SECOND", "scott", "tiger"), XATM_OK);
+        Connect(nullptr, "PEEK2", "SCOTT", "TIGER", "SECOND");
+        Ok("create table t (n number)", nullptr, "PEEK2");
+    }
+    void TearDown() override
+    {
+        if (xatm_current() != 0) xatm_rollback();
+        Release(nullptr, "PEEK2");
+        xatm_resource_remove("RM2");
+        Xatm::TearDown();
+    }
+    void WriteConf(const std::string& text)
+    {
+        std::FILE* f = std::fopen((dir + "/conf/orart.conf").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+};
+
+// A commit over two resources is all or nothing as far as a running process can make it:
+// when one session cannot start its commit (gone from under the manager, or so switched),
+// no resource keeps the transaction's rows, the answer is XATM_E_RUN_TIME with that
+// session's sqlcode, and the transaction is over with every lock given back.
+TEST_F(XatmTwo, CommitOverTwoResourcesIsAllOrNothing)
+{
+    const struct {
+        const char* what;
+        const char* noStart;  // the commit-start switch
+        bool fGone;           // the second session rolled back and released behind the manager
+        int rc;
+        const char* rows1;
+        const char* rows2;
+    } cases[] = {
+        {"both commit", nullptr, false, XATM_OK, "1", "1"},
+        {"the second cannot start", "RM2", false, XATM_E_RUN_TIME, "0", "0"},
+        {"the first cannot start", "rm1", false, XATM_E_RUN_TIME, "0", "0"},
+        {"the second is gone", nullptr, true, XATM_E_RUN_TIME, "0", "0"},
+        {"a resource outside the transaction", "NOSUCH", false, XATM_OK, "1", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xatm_fail_commit_start(c.noStart);
+        ASSERT_GT(xatm_begin(), 0);
+        void* svc = xaoSvcCtx("RM1");
+        ASSERT_NE(svc, nullptr);
+        ASSERT_EQ(xaoSvcCtx("RM2"), svc);
+        Ok("insert into t values (1)", nullptr, "RM1");
+        Ok("insert into t values (2)", nullptr, "RM2");
+        if (c.fGone) {
+            sqlca k{};
+            orart_rollback(static_cast<sql_context>(svc), &k, "RM2", 1);
+            ASSERT_EQ(k.sqlcode, 0) << Msg(k);
+        }
+        EXPECT_EQ(xatm_commit(), c.rc);
+        if (c.rc != XATM_OK) {
+            EXPECT_EQ(xatm_last_sqlcode(), -1012);
+        }
+        EXPECT_EQ(xatm_current(), 0);
+        EXPECT_EQ(Count("PEEK"), c.rows1);
+        EXPECT_EQ(Count("PEEK2"), c.rows2);
+        // Both write locks are free again.
+        for (const char* peek : {"PEEK", "PEEK2"}) {
+            Ok("delete from t", nullptr, peek);
+            orart_commit(nullptr, &ca, peek, 0);
+            EXPECT_EQ(ca.sqlcode, 0) << Msg(ca);
+        }
+    }
+    xatm_fail_commit_start(nullptr);
 }
 
 }  // namespace

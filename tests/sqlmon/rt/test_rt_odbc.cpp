@@ -8,10 +8,11 @@
 #include <string>
 
 #include "entries/entry_util.h"
+#include "pf_deepbind.h"
 #include "rt_util.h"
 #include "test_util.h"
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !PF_NO_DEEPBIND
 #define SMONRT_WITH_DBGATE 1
 #endif
 

@@ -1,7 +1,8 @@
 // The statement engine of the Oracle drivers: every statement that reaches Oracle runs
-// here, as a direct call of the precompiler run time in place of embedded SQL. The
-// fragments incl_*.cpp hold one group of statements each; cliom.cpp gives the
-// multi-thread engine's answers to the few questions on which engines differ.
+// here, as a direct call of the precompiler run time (through g_oraRtCalls) in place of
+// embedded SQL. The fragments incl_*.cpp hold one group of statements each; an engine
+// table (cliom.cpp, clios.cpp, oracle/xa/clioxa.cpp) gives one engine's answers to the
+// few questions on which engines differ, and its session steps.
 //
 // Each statement is traced first with its embedded-SQL text, in the form of the
 // connection: the plain form on the default connection (id 0), the AT form on a named
@@ -28,9 +29,6 @@ extern const OraEngine kEngineSingleThread;
 extern const OraTextRow kTextMultiThread[];
 extern const OraTextRow kTextSingleThread[];
 
-}  // extern "C"
-
-extern "C" {
 // Every engine line of the trace names the engine, whichever fragment writes it.
 inline const char* ORAEngMod() { return ORAGetEngine()->vcName; }
 

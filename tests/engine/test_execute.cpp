@@ -218,9 +218,9 @@ TEST_P(EngineExecute, QueryIsOpenedAndDescribed)
     EXPECT_EQ(Rec(h)->curstate, 0);
     EXPECT_EQ(RowCount(), 0);
     EXPECT_STREQ(Rec(h)->vcCurName, "SQLCUR0");
-    EXPECT_EQ(Rec(h)->pORAStmt->vRow.iFetPos, -1);
-    EXPECT_EQ(Rec(h)->pORAStmt->vRow.cDa, 3);
-    EXPECT_EQ(Rec(h)->pORAStmt->vRow.cSelDim, 1);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.iFetPos, -1);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.cDa, 3);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.cSelDim, 1);
     SQLSMALLINT cCol = 0;
     ASSERT_EQ(SQLNumResultCols(h, &cCol), SQL_SUCCESS);
     EXPECT_EQ(cCol, 3);

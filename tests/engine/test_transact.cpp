@@ -50,7 +50,7 @@ TEST_P(EngineTransact, CommitAndRollbackResetTheStatements)
         SQLUINTEGER fetched = 0;
         ASSERT_EQ(SQLSetStmtAttr(q, 26, &fetched, -4), SQL_SUCCESS);
         // A row-set size waits until the rows of the batch are served.
-        while (Rec(q)->pORAStmt->vRow.iSelPos != 0) ASSERT_EQ(SQLFetch(q), SQL_SUCCESS) << Show(q);
+        while (ORAStmtOf(Rec(q))->vRow.iSelPos != 0) ASSERT_EQ(SQLFetch(q), SQL_SUCCESS) << Show(q);
         ASSERT_EQ(SQLSetStmtAttr(q, 27, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(3)), 0), SQL_SUCCESS);
         ASSERT_EQ(SQLTransact(nullptr, hdbc, fType), SQL_SUCCESS) << Show(hdbc);
         EXPECT_EQ(peek.One("select count(*) from tx where id = 100"), fType == 0 ? "1" : "0");
@@ -58,8 +58,8 @@ TEST_P(EngineTransact, CommitAndRollbackResetTheStatements)
             EXPECT_EQ(Rec(st)->state, 1);
             EXPECT_EQ(Rec(st)->curstate, 2);
             EXPECT_STREQ(Rec(st)->vcCurName, "");
-            EXPECT_EQ(Rec(st)->pORAStmt->iRowNum, 0);
-            EXPECT_EQ(Rec(st)->pORAStmt->pRowsFetched, nullptr);
+            EXPECT_EQ(ORAStmtOf(Rec(st))->iRowNum, 0);
+            EXPECT_EQ(ORAStmtOf(Rec(st))->pRowsFetched, nullptr);
         }
         EXPECT_EQ(SQLFetch(q), SQL_ERROR);
         EXPECT_EQ(RowOf(q).state, "HY010");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clilog.h"
-#include "oracli.h"
+#include "oralink.h"
 #include "test_util.h"
 
 namespace conn {

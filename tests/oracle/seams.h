@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "oracli.h"
+#include "oralink.h"
 
 namespace seam {
 

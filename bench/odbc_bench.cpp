@@ -1,7 +1,9 @@
 // 1,000,000 rows of four bound columns from a SQLite data source: through the database
 // library and the ODBC driver (libdbgate_s + libodbcdrv.so), and the same loop on
-// unixODBC directly (odbc_route), alternately in one run; prints the medians and their
-// ratio. ODBC_BENCH_ROWS and ODBC_BENCH_ROUNDS change the size and the rounds.
+// unixODBC directly (odbc_route), in one run. Each round runs both sides, the side that
+// goes first alternating from round to round; a round's ratio is taken within it, and
+// every round's ratio is printed with their median and spread. ODBC_BENCH_ROWS and
+// ODBC_BENCH_ROUNDS change the size and the rounds.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -116,19 +118,35 @@ int main()
     odbcroute::Conn* c = odbcroute::Connect(db);
     if (c == nullptr) Fail("unixODBC cannot connect");
 
-    std::vector<double> lib, direct;
-    for (int r = 0; r < cRounds; ++r) {
+    std::vector<double> lib, direct, ratios;
+    auto runLib = [&] {
         long n = 0;
         lib.push_back(Seconds([&] { n = LibraryFetch(st); }));
         if (n != cRows) Fail("the library read " + std::to_string(n) + " rows");
+    };
+    auto runDirect = [&] {
+        long n = 0;
         direct.push_back(Seconds([&] { n = odbcroute::FetchAll(c, kQuery, 1); }));
         if (n != cRows) Fail("unixODBC read " + std::to_string(n) + " rows");
+    };
+    for (int r = 0; r < cRounds; ++r) {
+        // Neither side always runs second, on the caches the other left.
+        if (r % 2 == 0)
+            runLib(), runDirect();
+        else
+            runDirect(), runLib();
+        ratios.push_back(lib.back() / direct.back());
     }
     const double tLib = Median(lib), tDirect = Median(direct);
     std::printf("rows %d, rounds %d (medians)\n", cRows, cRounds);
     std::printf("libdbgate_s + odbcdrv  %8.3f s  %6.0f ns/row\n", tLib, tLib * 1e9 / cRows);
     std::printf("unixODBC directly      %8.3f s  %6.0f ns/row\n", tDirect, tDirect * 1e9 / cRows);
-    std::printf("ratio                  %8.3f (target at most 1.1)\n", tLib / tDirect);
+    std::printf("ratio, median of the rounds' ratios %8.3f, spread %.3f-%.3f (target at most 1.1)\n",
+                Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("ratio of each round (first side: library in even rounds, unixODBC in odd ones):");
+    for (double x : ratios) std::printf(" %.3f", x);
+    std::printf("\n");
 
     SQLFreeStmt(st, SQL_DROP);
     SQLDisconnect(hdbc);

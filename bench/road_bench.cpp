@@ -2,7 +2,11 @@
 // time over SQLite, beside SQLite's own C API on the same file and the ODBC route
 // (unixODBC + the SQLite ODBC driver), for every workload the road is measured on. Each
 // round runs the sides of a workload in a random order; the ratios of a round are taken
-// within it and their medians printed, so a busy machine slows the sides alike.
+// within it and their medians printed with their spread, so a busy machine slows the
+// sides alike. Also printed: the peak memory each side took above what the process held
+// when it started (the largest of the rounds). SQLite's side inserts into a plain table
+// and, in rows of their own, into one with the road's column rules; it connects plain
+// and, in a row of its own, reading the schema as the road's connect does.
 // Sizes: ROAD_ROWS (1000000), ROAD_INSERTS (100000), ROAD_SMALL (100000),
 // ROAD_CONNECTS (1000), ROAD_ROUNDS (5), ROAD_THREAD_ROWS (ROAD_ROWS / 8); ROAD_ONLY runs
 // the workloads whose names hold its text ("threads" for the threads alone); ROAD_PROFILE
@@ -202,6 +206,29 @@ long LibSmall(Lib& l, bool fPrepareOnce)
     return sum;
 }
 
+// ---- peak memory ---------------------------------------------------------------------------
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    const std::string prefix = std::string(key) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return atol(line.c_str() + prefix.size());
+    return 0;
+}
+
+// The peak a side reaches above the resident memory it starts with, in kB: the kernel's
+// peak is set back to the current size first.
+template <class F>
+double WithPeak(F run, long* peakKb)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS");
+    const double t = run();
+    *peakKb = std::max(0L, StatusKb("VmHWM") - before);
+    return t;
+}
+
 // ---- SQLite's own C API -------------------------------------------------------------------
 sqlite3* SqlOpen()
 {
@@ -239,11 +266,12 @@ long SqlFetch(sqlite3* db, const char* sql)
     return rows;
 }
 
-bool SqlInsert(sqlite3* db, int cRows)
+bool SqlInsert(sqlite3* db, int cRows, const char* table = "ins_plain")
 {
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "insert into ins_plain values (?, ?, ?, ?)", -1, &ins, nullptr);
+    const std::string sql = std::string("insert into ") + table + " values (?, ?, ?, ?)";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &ins, nullptr);
     char name[31], date[20];
     bool fOk = true;
     for (int v = 0; v < cRows && fOk; ++v) {
@@ -326,12 +354,29 @@ void Setup()
     if (!LibExec(l, "create table ins_ora (id number(10), name varchar2(30), amount number(10,2), created date)"))
         Fail("cannot create the insert table");
     LibDisconnect(l);
+    // The same table for SQLite's side: the statement the road stored, under another name.
+    db = SqlOpen();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select name, sql from sqlite_master where lower(name) = 'ins_ora'", -1, &st, nullptr);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        Fail("the insert table is not in the schema");
+    const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    std::string ddl = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    const size_t at = ddl.find(name);
+    if (at == std::string::npos)
+        Fail("the insert table's statement does not name it");
+    ddl.replace(at, name.size(), "ins_rules");
+    if (sqlite3_exec(db, ddl.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail("cannot create the table with the road's rules");
+    sqlite3_close(db);
 }
 
 void EmptyInsertTables()
 {
     sqlite3* db = SqlOpen();
-    sqlite3_exec(db, "delete from ins_ora; delete from ins_plain; delete from ins_odbc", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "delete from ins_ora; delete from ins_plain; delete from ins_odbc; delete from ins_rules", nullptr,
+                 nullptr, nullptr);
     sqlite3_close(db);
 }
 
@@ -346,6 +391,7 @@ struct Workload {
     std::vector<Side> sides;       // [0] the road, [1] SQLite, [2] the ODBC route (optional)
     std::vector<std::vector<double>> ratios;   // per other side, one per round
     std::vector<double> roadTimes;
+    std::vector<long> peakKb;      // per side, the largest of the rounds
 };
 
 double Timed(const std::function<bool()>& f)
@@ -363,6 +409,17 @@ double Median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     size_t m = v.size() / 2;
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// "median (lowest-highest)" of the rounds' ratios; "-" without any.
+std::string Spread(const std::vector<double>& v)
+{
+    if (v.empty())
+        return "-";
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.2f (%.2f-%.2f)", Median(v), *std::min_element(v.begin(), v.end()),
+             *std::max_element(v.begin(), v.end()));
+    return buf;
 }
 
 // CPU time of kThreads threads, each on a connection of its own reading g_threadRows rows,
@@ -474,6 +531,24 @@ int main()
             return t;
         };
     };
+    auto libConnects = [&] {
+        Lib warm = LibConnect(100);   // the first login of the process paid the hash in set-up
+        LibDisconnect(warm);
+        return Timed([&] {
+            SQLHENV env = nullptr;
+            SQLAllocEnv(&env);
+            bool fOk = true;
+            for (int i = 0; i < g_connects && fOk; ++i) {
+                SQLHDBC dbc = nullptr;
+                SQLAllocConnect(env, &dbc);
+                fOk = SQLConnect(dbc, Text("BENCH"), SQL_NTS, nullptr, 0, nullptr, 0) == SQL_SUCCESS;
+                SQLDisconnect(dbc);
+                SQLFreeConnect(dbc);
+            }
+            SQLFreeEnv(env);
+            return fOk;
+        });
+    };
     std::vector<Workload> ws;
     const char* only = getenv("ROAD_ONLY");   // a part of the workload names to run alone
     const char* profile = getenv("ROAD_PROFILE");   // one side alone, for a profiler
@@ -510,25 +585,7 @@ int main()
         {"sqlite", withSql([](sqlite3* db) { return SqlSmall(db, true) >= 0; })},
         {"odbc", withOdbc([](odbcroute::Conn* c) { return odbcroute::SmallQueries(c, kSmallSql, g_small, g_rows, true) >= 0; })});
     add("connect + disconnect, same login",
-        {"road",
-         [&] {
-             Lib warm = LibConnect(100);   // the first login of the process paid the hash in set-up
-             LibDisconnect(warm);
-             return Timed([&] {
-                 SQLHENV env = nullptr;
-                 SQLAllocEnv(&env);
-                 bool fOk = true;
-                 for (int i = 0; i < g_connects && fOk; ++i) {
-                     SQLHDBC dbc = nullptr;
-                     SQLAllocConnect(env, &dbc);
-                     fOk = SQLConnect(dbc, Text("BENCH"), SQL_NTS, nullptr, 0, nullptr, 0) == SQL_SUCCESS;
-                     SQLDisconnect(dbc);
-                     SQLFreeConnect(dbc);
-                 }
-                 SQLFreeEnv(env);
-                 return fOk;
-             });
-         }},
+        {"road", libConnects},
         {"sqlite",
          [&] {
              return Timed([&] {
@@ -549,6 +606,27 @@ int main()
              });
          }});
 
+    // Rows of their own, so the rows above keep their names and their sides.
+    add("insert one by one, SQLite with the road's column rules", {"road", libInsert(1)},
+        {"sqlite", withSql([](sqlite3* db) { return SqlInsert(db, g_inserts, "ins_rules"); })}, {});
+    add("insert as arrays of 100, SQLite with the road's column rules", {"road", libInsert(kArray)},
+        {"sqlite", withSql([](sqlite3* db) { return SqlInsert(db, g_inserts, "ins_rules"); })}, {});
+    add("connect + disconnect, SQLite reading the schema",
+        {"road", libConnects},
+        {"sqlite",
+         [&] {
+             return Timed([&] {
+                 for (int i = 0; i < g_connects; ++i) {
+                     sqlite3* db = SqlOpen();
+                     // The schema is read at the first statement that names a table.
+                     sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+                     sqlite3_close(db);
+                 }
+                 return true;
+             });
+         }},
+        {});
+
     std::mt19937 rng(12345);
     std::vector<double> threadRatios, sqliteThreadRatios;
     for (int r = 0; r < g_rounds; ++r) {
@@ -559,8 +637,12 @@ int main()
                 order[i] = i;
             std::shuffle(order.begin(), order.end(), rng);
             std::vector<double> t(w.sides.size());
-            for (size_t i : order)
-                t[i] = w.sides[i].run();
+            w.peakKb.resize(w.sides.size());
+            for (size_t i : order) {
+                long kb = 0;
+                t[i] = WithPeak(w.sides[i].run, &kb);
+                w.peakKb[i] = std::max(w.peakKb[i], kb);
+            }
             for (size_t i = 0; i < t.size(); ++i)
                 if (t[i] <= 0) {
                     fprintf(stderr, "road bench: %s failed on %s\n", w.name.c_str(), w.sides[i].name);
@@ -588,6 +670,21 @@ int main()
     for (const Workload& w : ws)
         printf("%-40s %10.3f %10.2f %10.2f\n", w.name.c_str(), Median(w.roadTimes), Median(w.ratios[0]),
                Median(w.ratios[1]));
+    printf("\n%-62s %22s %22s\n", "workload: median (spread) of per-round ratios", "/ SQLite", "/ ODBC");
+    for (const Workload& w : ws)
+        printf("%-62s %22s %22s\n", w.name.c_str(), Spread(w.ratios[0]).c_str(), Spread(w.ratios[1]).c_str());
+    printf("\n%-62s %10s %10s %10s\n", "peak memory above the side's start, MB (largest round)", "road", "SQLite",
+           "ODBC");
+    for (const Workload& w : ws) {
+        printf("%-62s", w.name.c_str());
+        for (size_t i = 0; i < 3; ++i) {
+            if (i < w.peakKb.size())
+                printf(" %10.1f", static_cast<double>(w.peakKb[i]) / 1024.0);
+            else
+                printf(" %10s", "-");
+        }
+        printf("\n");
+    }
     printf("8 threads on 8 connections, SelectSize 1, CPU time / (8 x one thread alone): road %.2f, "
            "SQLite's own C API the same way %.2f\n",
            Median(threadRatios), Median(sqliteThreadRatios));

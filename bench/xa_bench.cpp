@@ -1,11 +1,13 @@
 // The XA driver beside the multi-thread driver in one run, both through the
 // multi-thread database library on one database: 1,000,000 rows fetched at SelectSize
-// 100 (one SQLFetch per row into bound columns), and 10,000 cycles of allocate,
-// prepare, execute and drop. The XA connection works in a global transaction of the
-// transaction manager's stand-in, so each prepare asks the provider for the
-// transaction's name and each statement fetches the service context. Prints each XA
-// time as a ratio to the multi-thread driver's; the aims are at most 1.10 for the
-// fetch and 1.25 for the cycles.
+// 100 (one SQLFetch per row into bound columns), 10,000 cycles of allocate, prepare,
+// execute and drop, and 10,000 executions of a prepared INSERT. The XA connection works
+// in a global transaction of the transaction manager's stand-in, so each prepare asks the
+// provider for the transaction's name and each statement fetches the service context;
+// its inserts go into that transaction, the multi-thread driver's into one local
+// transaction, both rolled back at the end. Prints each XA time as a ratio to the
+// multi-thread driver's; the aims are at most 1.10 for the fetch, 1.25 for the cycles
+// and 1.25 for the inserts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,8 @@
 namespace {
 
 constexpr int kCycles = 10000;
+constexpr int kInserts = 10000;
+constexpr char kInsert[] = "insert into ins_xa values (?, ?)";
 constexpr char kResource[] = "BENCHXA";
 std::string g_dir, g_conf, g_password;
 
@@ -36,7 +40,11 @@ void Setup()
     g_conf = d.conf;
     unsetenv("CLI_VARCHAR");
     g_password = bench::RandomPassword();
-    bench::CreateBenchDatabase(g_password.c_str());
+    const std::string db = bench::CreateBenchDatabase(g_password.c_str());
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    sqlite3_exec(h, "create table ins_xa (id number(10), name varchar2(30))", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
     bench::WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password +
                                               "\n&\nBENCH_XA\ndbtype ORACLE_XA\nconnection EXTEND\n&\n");
     bench::WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\nSelectSize=100\n"
@@ -110,6 +118,43 @@ void Cycles(benchmark::State& state, const char* entry)
     }
 }
 
+// Prepared once, executed kInserts times an iteration: the XA connection inside its
+// global transaction, the multi-thread one inside a local transaction of its own.
+void Inserts(benchmark::State& state, const char* entry)
+{
+    Conn c;
+    if (!c.Open(entry)) {
+        state.SkipWithError("cannot connect through the library");
+        return;
+    }
+    int16_t fAuto = 0;
+    if (!c.fXa) SQLSetConnectOption(c.hdbc, 102, &fAuto);
+    SQLHSTMT h = nullptr;
+    SQLAllocStmt(c.hdbc, &h);
+    int32_t id = 0;
+    char name[31] = {};
+    SQLINTEGER cbId = 4, cbName = SQL_NTS;
+    if (SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kInsert)), SQL_NTS) != SQL_SUCCESS ||
+        SQLBindParam(h, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, &id, &cbId) != SQL_SUCCESS ||
+        SQLBindParam(h, 2, SQL_C_CHAR, SQL_VARCHAR, 31, 0, name, &cbName) != SQL_SUCCESS) {
+        state.SkipWithError("cannot prepare the insert");
+        SQLFreeStmt(h, SQL_DROP);
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kInserts; ++i) {
+            id = i;
+            snprintf(name, sizeof name, "customer %d", i);
+            if (SQLExecute(h) != SQL_SUCCESS) {
+                state.SkipWithError("an insert failed");
+                break;
+            }
+        }
+    }
+    SQLFreeStmt(h, SQL_DROP);
+    if (!c.fXa) SQLTransact(c.henv, c.hdbc, SQL_ROLLBACK);
+}
+
 // The medians' CPU times beside their real times: one thread that waits for nothing,
 // so on a loaded machine its CPU time is the steadier measure.
 class XaReporter : public bench::RatioReporter {
@@ -128,6 +173,8 @@ void BM_MultiFetch(benchmark::State& state) { Fetch(state, "BENCH"); }
 void BM_XaFetch(benchmark::State& state) { Fetch(state, "BENCH_XA"); }
 void BM_MultiCycles(benchmark::State& state) { Cycles(state, "BENCH"); }
 void BM_XaCycles(benchmark::State& state) { Cycles(state, "BENCH_XA"); }
+void BM_MultiInserts(benchmark::State& state) { Inserts(state, "BENCH"); }
+void BM_XaInserts(benchmark::State& state) { Inserts(state, "BENCH_XA"); }
 
 // Repetitions interleaved at random and compared by their medians, so that a busy
 // machine slows every side alike.
@@ -135,6 +182,8 @@ BENCHMARK(BM_MultiFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetiti
 BENCHMARK(BM_XaFetch)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MultiCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_XaCycles)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MultiInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_XaInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -146,7 +195,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&rep);
     const struct {
         const char *xa, *multi, *aim;
-    } pairs[] = {{"BM_XaFetch", "BM_MultiFetch", "1.10"}, {"BM_XaCycles", "BM_MultiCycles", "1.25"}};
+    } pairs[] = {{"BM_XaFetch", "BM_MultiFetch", "1.10"},
+                 {"BM_XaCycles", "BM_MultiCycles", "1.25"},
+                 {"BM_XaInserts", "BM_MultiInserts", "1.25"}};
     for (const auto& p : pairs) {
         if (rep.times.count(p.xa) != 0 && rep.times.count(p.multi) != 0 && rep.times[p.multi] > 0)
             printf("ratio %s / %s: %.2f real, %.2f CPU (aim: at most %s)\n", p.xa, p.multi,

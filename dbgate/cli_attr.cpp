@@ -13,7 +13,8 @@ SQLRETURN SQLGetConnectAttr(SQLHDBC hdbc, SQLINTEGER fAttr, SQLPOINTER pvValue,
     CLI_ENTRY(kMod, "SQLGetConnectAttr");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr || pcbValue == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
@@ -25,7 +26,8 @@ SQLRETURN SQLSetConnectAttr(SQLHDBC hdbc, SQLINTEGER fAttr, SQLPOINTER pvValue, 
     CLI_ENTRY(kMod, "SQLSetConnectAttr");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
@@ -37,7 +39,8 @@ SQLRETURN SQLGetEnvAttr(SQLHENV henv, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLI
 {
     CLI_ENTRY(kMod, "SQLGetEnvAttr");
     auto* env = static_cast<SQLPENV>(henv);
-    if (env == nullptr) return SQL_INVALID_HANDLE;
+    pf::Lock global(GlobalLock());
+    if (!IsLiveEnv(env)) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr || pcbValue == nullptr) return Fail(env, ERR_NULL_POINTER);
     CLIClearError(env);
     return SQL_INVALID_HANDLE;
@@ -47,7 +50,8 @@ SQLRETURN SQLSetEnvAttr(SQLHENV henv, SQLINTEGER fAttr, SQLPOINTER pvValue, SQLI
 {
     CLI_ENTRY(kMod, "SQLSetEnvAttr");
     auto* env = static_cast<SQLPENV>(henv);
-    if (env == nullptr) return SQL_INVALID_HANDLE;
+    pf::Lock global(GlobalLock());
+    if (!IsLiveEnv(env)) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr) return Fail(env, ERR_NULL_POINTER);
     CLIClearError(env);
     return SQL_INVALID_HANDLE;
@@ -59,7 +63,8 @@ SQLRETURN SQLGetStmtAttr(SQLHSTMT hstmt, SQLINTEGER fAttr, SQLPOINTER pvValue,
     CLI_ENTRY(kMod, "SQLGetStmtAttr");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr || pcbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     return CallDriver(stmt, stmt->parent, &CLIFunc::GetStmtAttr, stmt, fAttr, pvValue, cbValueMax,
@@ -71,7 +76,8 @@ SQLRETURN SQLSetStmtAttr(SQLHSTMT hstmt, SQLINTEGER fAttr, SQLPOINTER pvValue, S
     CLI_ENTRY(kMod, "SQLSetStmtAttr");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     return CallDriver(stmt, stmt->parent, &CLIFunc::SetStmtAttr, stmt, fAttr, pvValue, cbValue);
@@ -82,7 +88,8 @@ SQLRETURN SQLGetStmtOption(SQLHSTMT hstmt, SQLSMALLINT fOption, SQLPOINTER pvPar
     CLI_ENTRY(kMod, "SQLGetStmtOption");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fOption", fOption);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (pvParam == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     return CallDriver(stmt, stmt->parent, &CLIFunc::GetStmtOption, stmt, fOption, pvParam);
@@ -93,7 +100,8 @@ SQLRETURN SQLSetStmtOption(SQLHSTMT hstmt, SQLSMALLINT fOption, SQLPOINTER pvPar
     CLI_ENTRY(kMod, "SQLSetStmtOption");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fOption", fOption);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (pvParam == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     return CallDriver(stmt, stmt->parent, &CLIFunc::SetStmtOption, stmt, fOption, pvParam);

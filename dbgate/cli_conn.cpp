@@ -61,7 +61,8 @@ SQLRETURN SQLAllocEnv(SQLHENV* phenv)
         return SQL_ERROR;
     }
     env->pChldLst = static_cast<CLIDbc**>(std::calloc(4, sizeof(CLIDbc*)));
-    if (env->pChldLst == nullptr) {
+    if (env->pChldLst == nullptr || !cli::AddLive(cli::LIVE_ENV, env, nullptr)) {
+        std::free(env->pChldLst);
         std::free(env);
         return SQL_ERROR;
     }
@@ -76,24 +77,21 @@ SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc)
     CLI_ENTRY(kMod, "SQLAllocConnect");
     CLI_TRACE_H(kMod, "henv", henv);
     auto* env = static_cast<SQLPENV>(henv);
-    if (env == nullptr) return SQL_INVALID_HANDLE;
-    if (phdbc == nullptr) {
-        pf::Lock lock(cli::GlobalLock());  // the environment's row is written under it
-        return cli::Fail(env, cli::ERR_NULL_POINTER);
-    }
-    *phdbc = nullptr;
-
     CLIDbc* dbc = nullptr;
     {
         pf::Lock lock(cli::GlobalLock());
+        if (!cli::IsLiveEnv(env)) return SQL_INVALID_HANDLE;
+        if (phdbc == nullptr) return cli::Fail(env, cli::ERR_NULL_POINTER);
+        *phdbc = nullptr;
         int16_t id = cli::GetConnId(env);
         if (id >= 0) dbc = static_cast<CLIDbc*>(std::calloc(1, sizeof(CLIDbc)));
-        pf::CriticalSection* cs = dbc != nullptr ? new (std::nothrow) pf::CriticalSection : nullptr;
-        if (cs == nullptr) {
+        cli::ConnLockRec* rec = dbc != nullptr ? cli::NewConnLock() : nullptr;
+        if (rec == nullptr || !cli::AddLive(cli::LIVE_DBC, dbc, rec)) {
+            if (rec != nullptr) cli::FreeConnLock(rec);
             std::free(dbc);
             return cli::Fail(env, cli::ERR_NO_MEMORY);
         }
-        dbc->pLock = cs;
+        dbc->pLock = rec;
         dbc->dbmsid = -1;
         dbc->id = id;
         dbc->state = CLI_DBC_UNCONNECTED;
@@ -112,15 +110,19 @@ SQLRETURN SQLFreeConnect(SQLHDBC hdbc)
 {
     CLI_ENTRY(kMod, "SQLFreeConnect");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
-    if (dbc == nullptr) return SQL_INVALID_HANDLE;
-    if (dbc->state != CLI_DBC_UNCONNECTED) return cli::Fail(dbc, cli::ERR_AFTER_DISCONNECT);
+    CLIDbc* dbc;
     {
+        cli::ConnEntry entry;
+        dbc = cli::EnterDbc(hdbc, &entry);
+        if (dbc == nullptr) return SQL_INVALID_HANDLE;
+        if (dbc->state != CLI_DBC_UNCONNECTED) return cli::Fail(dbc, cli::ERR_AFTER_DISCONNECT);
         pf::Lock lock(cli::GlobalLock());
+        cli::DropLive(cli::LIVE_DBC, dbc);
         SQLPENV env = dbc->parent;
         if (env != nullptr && env->pChldLst != nullptr && dbc->id >= 0 && dbc->id < env->cChld)
             env->pChldLst[dbc->id] = nullptr;
-        delete cli::ConnLock(dbc);
+        // Threads waiting for it find the handle gone; the next connection takes it over.
+        cli::FreeConnLock(cli::LockRecOf(dbc));
         dbc->pLock = nullptr;
     }
     // A server text set by option 201 on a connection that never reached a DBMS slot
@@ -136,9 +138,13 @@ SQLRETURN SQLFreeEnv(SQLHENV henv)
     CLI_ENTRY(kMod, "SQLFreeEnv");
     CLI_TRACE_H(kMod, "henv", henv);
     auto* env = static_cast<SQLPENV>(henv);
-    if (env == nullptr) return SQL_INVALID_HANDLE;
-    for (int16_t i = 0; i < env->cChld; ++i)
-        if (env->pChldLst[i] != nullptr) return cli::Fail(env, cli::ERR_FREE_CHILDREN);
+    {
+        pf::Lock lock(cli::GlobalLock());
+        if (!cli::IsLiveEnv(env)) return SQL_INVALID_HANDLE;
+        for (int16_t i = 0; i < env->cChld; ++i)
+            if (env->pChldLst[i] != nullptr) return cli::Fail(env, cli::ERR_FREE_CHILDREN);
+        cli::DropLive(cli::LIVE_ENV, env);
+    }
     std::free(env->pChldLst);
     std::free(env);
     return SQL_SUCCESS;

@@ -13,7 +13,8 @@ SQLRETURN SQLFetchScroll(SQLHSTMT hstmt, SQLSMALLINT fOrientation, SQLINTEGER iO
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fOrientation", fOrientation);
     CLI_TRACE_L(kMod, "iOffset", iOffset);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED || stmt->state == CLI_STMT_PREPARED) return Fail(stmt, ERR_CALL_ORDER);
     if (stmt->curstate != CLI_CUR_OPEN) return Fail(stmt, ERR_NOT_SELECT);
@@ -24,7 +25,8 @@ SQLRETURN SQLParamData(SQLHSTMT hstmt, SQLPOINTER* prgbValue)
 {
     CLI_ENTRY(kMod, "SQLParamData");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (prgbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     return CallDriver(stmt, stmt->parent, &CLIFunc::ParamData, stmt, prgbValue);
@@ -35,7 +37,8 @@ SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER rgbValue, SQLINTEGER cbValue)
     CLI_ENTRY(kMod, "SQLPutData");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbValue", cbValue);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (rgbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     return CallDriver(stmt, stmt->parent, &CLIFunc::PutData, stmt, rgbValue, cbValue);

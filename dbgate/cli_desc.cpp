@@ -8,9 +8,17 @@ using namespace cli;
 
 namespace {
 
-CLIDbc* OwnerOf(CLIDescHead* desc)
+// The descriptor record is the driver's and not among the live handles; its owning
+// statement is, and is entered (its connection's lock held). False when that statement
+// is not live; *pDbc is null for a descriptor without one.
+bool EnterOwner(CLIDescHead* desc, ConnEntry* e, CLIDbc** pDbc)
 {
-    return desc->pStmt != nullptr ? desc->pStmt->parent : nullptr;
+    *pDbc = nullptr;
+    if (desc->pStmt == nullptr) return true;
+    CLIStmt* stmt = EnterStmt(desc->pStmt, e);
+    if (stmt == nullptr) return false;
+    *pDbc = stmt->parent;
+    return true;
 }
 
 }  // namespace
@@ -24,8 +32,11 @@ SQLRETURN SQLGetDescField(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fFiel
     CLI_TRACE_H(kMod, "hdesc", hdesc);
     auto* desc = static_cast<CLIDescHead*>(hdesc);
     if (desc == nullptr) return SQL_INVALID_HANDLE;
+    ConnEntry entry;
+    CLIDbc* dbc;
+    if (!EnterOwner(desc, &entry, &dbc)) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr || pcbValue == nullptr) return Fail(desc, ERR_NULL_POINTER);
-    return CallDriver(desc, OwnerOf(desc), &CLIFunc::GetDescField, desc, iRecord, fField, pvValue,
+    return CallDriver(desc, dbc, &CLIFunc::GetDescField, desc, iRecord, fField, pvValue,
                       cbValueMax, pcbValue);
 }
 
@@ -38,10 +49,13 @@ SQLRETURN SQLGetDescRec(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLCHAR* szName,
     CLI_TRACE_H(kMod, "hdesc", hdesc);
     auto* desc = static_cast<CLIDescHead*>(hdesc);
     if (desc == nullptr) return SQL_INVALID_HANDLE;
+    ConnEntry entry;
+    CLIDbc* dbc;
+    if (!EnterOwner(desc, &entry, &dbc)) return SQL_INVALID_HANDLE;
     if (szName == nullptr || pcbName == nullptr || pfType == nullptr || pfSubType == nullptr ||
         pLength == nullptr || pPrecision == nullptr || pScale == nullptr || pNullable == nullptr)
         return Fail(desc, ERR_NULL_POINTER);
-    return CallDriver(desc, OwnerOf(desc), &CLIFunc::GetDescRec, desc, iRecord, szName, cbNameMax, pcbName,
+    return CallDriver(desc, dbc, &CLIFunc::GetDescRec, desc, iRecord, szName, cbNameMax, pcbName,
                       pfType, pfSubType, pLength, pPrecision, pScale, pNullable);
 }
 
@@ -52,8 +66,11 @@ SQLRETURN SQLSetDescField(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fFiel
     CLI_TRACE_H(kMod, "hdesc", hdesc);
     auto* desc = static_cast<CLIDescHead*>(hdesc);
     if (desc == nullptr) return SQL_INVALID_HANDLE;
+    ConnEntry entry;
+    CLIDbc* dbc;
+    if (!EnterOwner(desc, &entry, &dbc)) return SQL_INVALID_HANDLE;
     if (pvValue == nullptr) return Fail(desc, ERR_NULL_POINTER);
-    return CallDriver(desc, OwnerOf(desc), &CLIFunc::SetDescField, desc, iRecord, fField, pvValue, cbValue);
+    return CallDriver(desc, dbc, &CLIFunc::SetDescField, desc, iRecord, fField, pvValue, cbValue);
 }
 
 SQLRETURN SQLSetDescRec(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fType,
@@ -65,8 +82,11 @@ SQLRETURN SQLSetDescRec(SQLHDESC hdesc, SQLSMALLINT iRecord, SQLSMALLINT fType,
     CLI_TRACE_H(kMod, "hdesc", hdesc);
     auto* desc = static_cast<CLIDescHead*>(hdesc);
     if (desc == nullptr) return SQL_INVALID_HANDLE;
+    ConnEntry entry;
+    CLIDbc* dbc;
+    if (!EnterOwner(desc, &entry, &dbc)) return SQL_INVALID_HANDLE;
     if (pData == nullptr) return Fail(desc, ERR_NULL_POINTER);
-    return CallDriver(desc, OwnerOf(desc), &CLIFunc::SetDescRec, desc, iRecord, fType, fSubType, cbLength,
+    return CallDriver(desc, dbc, &CLIFunc::SetDescRec, desc, iRecord, fType, fSubType, cbLength,
                       iPrecision, iScale, pData, pcbString, pIndicator);
 }
 

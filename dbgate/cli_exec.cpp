@@ -70,11 +70,21 @@ SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt)
 {
     CLI_ENTRY(kMod, "SQLAllocStmt");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (phstmt == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
+    *phstmt = nullptr;  // only a record the driver stores here becomes live
     SQLRETURN rc = CallDriver(dbc, dbc, &CLIFunc::AllocStmt, dbc, phstmt);
+    if ((rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) && *phstmt != nullptr &&
+        !AddLive(LIVE_STMT, *phstmt, entry.pRec)) {
+        // A statement nobody could use: given back to the driver at once.
+        CLIFunc* fn = dbc->pCliFunc;
+        if (fn->FreeStmt != nullptr) fn->FreeStmt(static_cast<CLIStmt*>(*phstmt), SQL_DROP);
+        *phstmt = nullptr;
+        rc = Fail(dbc, ERR_NO_MEMORY);
+    }
     CLI_TRACE_H(kMod, "hstmt", *phstmt);
     return rc;
 }
@@ -90,7 +100,8 @@ SQLRETURN SQLBindParam(SQLHSTMT hstmt, SQLSMALLINT ipar, SQLSMALLINT fCType, SQL
     CLI_TRACE_L(kMod, "fSqlType", fSqlType);
     CLI_TRACE_L(kMod, "cbColDef", cbColDef);
     CLI_TRACE_L(kMod, "ibScale", ibScale);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (ipar < 1) return Fail(stmt, ERR_COLUMN_NUMBER);
     if (pcbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
@@ -111,7 +122,8 @@ SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCurs
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_S(kMod, "szCursor", reinterpret_cast<const char*>(szCursor));
     CLI_TRACE_L(kMod, "cbCursor", cbCursor);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state != CLI_STMT_ALLOCATED && stmt->state != CLI_STMT_PREPARED) return Fail(stmt, ERR_CALL_ORDER);
     if (szCursor == nullptr) return Fail(stmt, ERR_NULL_POINTER);
@@ -131,7 +143,8 @@ SQLRETURN SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCurs
     CLI_ENTRY(kMod, "SQLGetCursorName");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbCursorMax", cbCursorMax);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (cbCursorMax < 1) return Fail(stmt, ERR_BUFFER_LENGTH);
     if (stmt->vcCurName[0] == '\0') return Fail(stmt, ERR_CURSOR_NAME);

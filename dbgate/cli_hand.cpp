@@ -11,7 +11,8 @@ SQLRETURN SQLCloseCursor(SQLHSTMT hstmt)
 {
     CLI_ENTRY(kMod, "SQLCloseCursor");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     return CallDriver(stmt, stmt->parent, &CLIFunc::CloseCursor, stmt);
 }

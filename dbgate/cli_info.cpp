@@ -12,7 +12,8 @@ SQLRETURN SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pf
     CLI_ENTRY(kMod, "SQLGetFunctions");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fFunction", fFunction);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pfExists == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
@@ -24,7 +25,8 @@ SQLRETURN SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlType)
     CLI_ENTRY(kMod, "SQLGetTypeInfo");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "fSqlType", fSqlType);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::GetTypeInfo, stmt, fSqlType);
@@ -34,7 +36,8 @@ SQLRETURN SQLLanguages(SQLHSTMT hstmt)
 {
     CLI_ENTRY(kMod, "SQLLanguages");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Languages, stmt);
@@ -44,7 +47,8 @@ SQLRETURN SQLServerInfo(SQLHSTMT hstmt, SQLCHAR* szBuffer, SQLSMALLINT cbBuffer)
 {
     CLI_ENTRY(kMod, "SQLServerInfo");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szBuffer == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
@@ -58,7 +62,8 @@ SQLRETURN SQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLCHAR* szCa
 {
     CLI_ENTRY(kMod, "SQLSpecialColumns");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szCatalog == nullptr || szSchema == nullptr || szTable == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
@@ -72,7 +77,8 @@ SQLRETURN SQLStatistics(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalo
 {
     CLI_ENTRY(kMod, "SQLStatistics");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (szCatalog == nullptr || szSchema == nullptr || szTable == nullptr) return Fail(stmt, ERR_NULL_POINTER);
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);

@@ -16,12 +16,73 @@ namespace cli {
 // disconnect, ChkConnInfo and the driver's Error slot.
 pf::CriticalSection* GlobalLock();
 
-inline pf::CriticalSection* ConnLock(CLIDbc* dbc) { return static_cast<pf::CriticalSection*>(dbc->pLock); }
+// ---- live handles (livehand.cpp) ------------------------------------------------------
+// A handle is the address of its record. The library reads a record only after finding
+// the address among the live handles of its kind: a released, foreign or made-up address
+// answers -2 and nothing is read or written. An environment is looked up under the
+// global lock, which its release takes; a connection or statement is entered, that is
+// found with its connection's lock held, which every release of it takes, so no free can
+// come between the check and the use.
+//
+// Lock order: a connection's lock before the global lock, never the other way round, so
+// a thread waiting for a busy connection holds nothing that other connections need.
 
-// Steps 4 to 7 of the call frame: a null slot raises "Function is not implemented."
-// on the handle without taking a lock; otherwise the slot is called under the
-// connection's lock, and the pending SQLSTATE is emptied inside it too (the lock guards
-// the handle's row, which the driver writes).
+// The lock of a connection and its statements. Never freed: a freed connection's lock
+// waits for the next connection, so a thread that found it through a stale handle can
+// still enter it and see that the handle is gone.
+struct ConnLockRec {
+    pf::CriticalSection cs;
+    std::atomic<uint64_t> gen{0};   // moves on when a handle it guards stops being live
+    ConnLockRec* pNextFree = nullptr;
+};
+
+enum LiveKind : int { LIVE_ENV = 0, LIVE_DBC = 1, LIVE_STMT = 2 };
+
+// A handle becomes live, guarded by owner (null for an environment); false when there is
+// no memory to note it. A connection's and its statements' owner is the connection's
+// lock, which the caller holds.
+bool AddLive(LiveKind kind, const void* h, ConnLockRec* owner);
+// The handle is live no more; called before its record is freed, inside its owner.
+void DropLive(LiveKind kind, const void* h);
+// Every statement of the connection whose lock is owner (a disconnect frees them all).
+void DropLiveStmts(ConnLockRec* owner);
+// Under the global lock, which every release of these takes.
+bool IsLiveEnv(const void* h);
+bool IsLiveDbc(const void* h);
+
+// The connection's lock entered for a handle found live, left when this ends.
+struct ConnEntry {
+    ConnEntry() = default;
+    ConnEntry(const ConnEntry&) = delete;
+    ConnEntry& operator=(const ConnEntry&) = delete;
+    ~ConnEntry()
+    {
+        if (pRec != nullptr) pf::LeaveCriticalSection(&pRec->cs);
+    }
+    ConnLockRec* pRec = nullptr;
+};
+
+// The record of a live statement or connection with its connection's lock entered;
+// null (no lock held) when h is not one.
+CLIStmt* EnterStmt(SQLHSTMT h, ConnEntry* e);
+CLIDbc* EnterDbc(SQLHDBC h, ConnEntry* e);
+
+// After a failed disconnect: the statements the driver still lists in the connection's
+// statement table (a driver takes a record out of it before freeing it; one may fail
+// after freeing some) are live again, guarded by rec.
+void KeepListedStmts(CLIDbc* dbc, ConnLockRec* rec);
+
+// A connection's lock record, from the ones freed connections left or new; under the
+// global lock. Null when no memory.
+ConnLockRec* NewConnLock();
+void FreeConnLock(ConnLockRec* p);
+
+inline ConnLockRec* LockRecOf(CLIDbc* dbc) { return static_cast<ConnLockRec*>(dbc->pLock); }
+inline pf::CriticalSection* ConnLock(CLIDbc* dbc) { return &LockRecOf(dbc)->cs; }
+
+// Steps 4 to 7 of the call frame, inside the connection's lock the caller entered with
+// the handle: a null slot raises "Function is not implemented." on the handle; otherwise
+// the pending SQLSTATE is emptied and the slot called.
 template <class Slot, class... Args>
 SQLRETURN CallDriver(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args... args)
 {
@@ -30,21 +91,6 @@ SQLRETURN CallDriver(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args... arg
         CLISetErrorMsg(handle, ERR_NOT_IMPLEMENTED, nullptr);
         return SQL_ERROR;
     }
-    pf::Lock lock(ConnLock(dbc));
-    CLIClearError(handle);
-    return (fn->*slot)(args...);
-}
-
-// The same under the global lock.
-template <class Slot, class... Args>
-SQLRETURN CallDriverGlobal(void* handle, CLIDbc* dbc, Slot CLIFunc::*slot, Args... args)
-{
-    CLIFunc* fn = dbc != nullptr ? dbc->pCliFunc : nullptr;
-    if (fn == nullptr || fn->*slot == nullptr) {
-        CLISetErrorMsg(handle, ERR_NOT_IMPLEMENTED, nullptr);
-        return SQL_ERROR;
-    }
-    pf::Lock lock(GlobalLock());
     CLIClearError(handle);
     return (fn->*slot)(args...);
 }

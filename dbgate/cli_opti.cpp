@@ -19,7 +19,8 @@ SQLRETURN SQLSetConnectOption(SQLHDBC hdbc, SQLSMALLINT fOption, SQLPOINTER pvPa
     CLI_ENTRY(kMod, "SQLSetConnectOption");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fOption", fOption);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pvParam == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (fOption == OPT_SERVER_TEXT) {
@@ -39,7 +40,8 @@ SQLRETURN SQLGetConnectOption(SQLHDBC hdbc, SQLSMALLINT fOption, SQLPOINTER pvPa
     CLI_ENTRY(kMod, "SQLGetConnectOption");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fOption", fOption);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (pvParam == nullptr) return Fail(dbc, ERR_NULL_POINTER);
     if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
@@ -53,7 +55,8 @@ SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER pvInfo, SQ
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_L(kMod, "fInfoType", fInfoType);
     CLI_TRACE_L(kMod, "cbInfoMax", cbInfoMax);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (dbc->state == CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_NOT_CONNECTED);
     return CallDriver(dbc, dbc, &CLIFunc::GetInfo, dbc, fInfoType, pvInfo, cbInfoMax, pcbInfo);

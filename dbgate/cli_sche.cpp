@@ -16,7 +16,8 @@ SQLRETURN SQLTables(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalog, S
     CLI_TRACE_S(kMod, "szSchema", reinterpret_cast<const char*>(szSchema));
     CLI_TRACE_S(kMod, "szTable", reinterpret_cast<const char*>(szTable));
     CLI_TRACE_S(kMod, "szTableType", reinterpret_cast<const char*>(szTableType));
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Tables, stmt, szCatalog, cbCatalog, szSchema, cbSchema,
@@ -32,7 +33,8 @@ SQLRETURN SQLColumns(SQLHSTMT hstmt, SQLCHAR* szCatalog, SQLSMALLINT cbCatalog, 
     CLI_TRACE_S(kMod, "szSchema", reinterpret_cast<const char*>(szSchema));
     CLI_TRACE_S(kMod, "szTable", reinterpret_cast<const char*>(szTable));
     CLI_TRACE_S(kMod, "szColumn", reinterpret_cast<const char*>(szColumn));
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);
     return CallDriver(stmt, stmt->parent, &CLIFunc::Columns, stmt, szCatalog, cbCatalog, szSchema, cbSchema,

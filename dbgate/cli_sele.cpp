@@ -11,7 +11,8 @@ SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* pccol)
 {
     CLI_ENTRY(kMod, "SQLNumResultCols");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (pccol == nullptr) return Fail(stmt, ERR_NULL_POINTER);
@@ -28,7 +29,8 @@ SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLSMALLINT icol, SQLCHAR* szColName,
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "icol", icol);
     CLI_TRACE_L(kMod, "cbColNameMax", cbColNameMax);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (icol < 1) return Fail(stmt, ERR_COLUMN_NUMBER);
@@ -58,7 +60,8 @@ SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTyp
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "icol", icol);
     CLI_TRACE_L(kMod, "fDescType", fDescType);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (icol < 1 && fDescType != 1) return Fail(stmt, ERR_COLUMN_NUMBER);
@@ -97,7 +100,8 @@ SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fDescTyp
         CLI_TRACE_L(kMod, "fCType", fCType);
         CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
     }
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (icol < 1) return Fail(stmt, ERR_COLUMN_NUMBER);
     if (rgbValue == nullptr) return Fail(stmt, ERR_NULL_POINTER);
@@ -113,7 +117,8 @@ SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLSMALLINT icol, SQLSMALLINT fCType, SQLPO
     CLI_TRACE_L(kMod, "icol", icol);
     CLI_TRACE_L(kMod, "fCType", fCType);
     CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (icol < 1) return Fail(stmt, ERR_COLUMN_NUMBER);
     if (stmt->state != CLI_STMT_FETCHING) return Fail(stmt, ERR_CALL_ORDER);
@@ -128,7 +133,8 @@ SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLINTEGER* pcrow)
 {
     CLI_ENTRY(kMod, "SQLRowCount");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (pcrow == nullptr) return Fail(stmt, ERR_NULL_POINTER);

@@ -1,6 +1,5 @@
 // SQLError: the pending diagnostic row of a handle.
 #include <cstring>
-#include <optional>
 
 #include "cli_internal.h"
 
@@ -59,44 +58,42 @@ SQLRETURN SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSta
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbErrorMsgMax", cbErrorMsgMax);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
-    CLISqlCa* ca;
+    // The handle whose row is wanted: the statement, else the connection, else the
+    // environment. A statement's or connection's area is read inside its connection's
+    // lock (the frame and the driver write there under it), an environment's inside
+    // the global one (connection allocation writes there under it).
+    ConnEntry entry;
+    CLIStmt* stmt = nullptr;
+    CLIDbc* dbc = nullptr;
     CLIFunc* fn = nullptr;
-    // The lock that guards the area read: the connection's for a connection or its
-    // statements (the frame and the driver write there under it), the global one for
-    // an environment (connection allocation writes there under it).
-    pf::CriticalSection* area = GlobalLock();
-    if (stmt != nullptr) {
-        ca = &stmt->sqlca;
-        dbc = nullptr;
-        if (stmt->parent != nullptr) {
-            fn = stmt->parent->pCliFunc;
-            area = ConnLock(stmt->parent);
-        }
-    } else if (dbc != nullptr) {
-        ca = &dbc->sqlca;
+    if (hstmt != nullptr) {
+        stmt = EnterStmt(hstmt, &entry);
+        if (stmt == nullptr) return SQL_INVALID_HANDLE;
+        if (stmt->parent != nullptr) fn = stmt->parent->pCliFunc;
+    } else if (hdbc != nullptr) {
+        dbc = EnterDbc(hdbc, &entry);
+        if (dbc == nullptr) return SQL_INVALID_HANDLE;
         if (dbc->dbmsid >= 0) fn = dbc->pCliFunc;
-        area = ConnLock(dbc);
-    } else if (henv != nullptr) {
-        ca = &static_cast<SQLPENV>(henv)->sqlca;
-    } else {
+    } else if (henv == nullptr) {
         return SQL_INVALID_HANDLE;
     }
     if (fn != nullptr && fn->Error != nullptr) {
         SQLRETURN rc;
         {
-            pf::Lock lock(GlobalLock());
-            rc = fn->Error(nullptr, dbc, stmt, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax,
-                           pcbErrorMsg);
+            pf::Lock global(GlobalLock());
+            rc = fn->Error(nullptr, dbc, stmt, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
         }
         CLI_TRACE_S(kMod, "szSqlState", reinterpret_cast<const char*>(szSqlState));
         if (pfNativeError != nullptr) CLI_TRACE_L(kMod, "pfNativeError", *pfNativeError);
         CLI_TRACE_S(kMod, "szErrorMsg", reinterpret_cast<const char*>(szErrorMsg));
         return rc;
     }
-    std::optional<pf::Lock> lock;
-    if (area != nullptr) lock.emplace(area);
+    if (stmt != nullptr || dbc != nullptr)
+        return ErrorFromOwnArea(stmt != nullptr ? &stmt->sqlca : &dbc->sqlca, szSqlState, pfNativeError, szErrorMsg,
+                                cbErrorMsgMax, pcbErrorMsg);
+    pf::Lock global(GlobalLock());
+    if (!IsLiveEnv(henv)) return SQL_INVALID_HANDLE;
+    CLISqlCa* ca = &static_cast<SQLPENV>(henv)->sqlca;
     return ErrorFromOwnArea(ca, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
 }
 

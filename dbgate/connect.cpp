@@ -38,7 +38,8 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szServer, SQLSMALLINT cbServer, SQLC
         // The password's length only, never its text.
         CLI_TRACE_L(kMod, "cbPasswd", cbPasswd);
     }
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (dbc->state != CLI_DBC_UNCONNECTED) return Fail(dbc, ERR_ALREADY_CONNECTED);
     if (szServer == nullptr) return Fail(dbc, ERR_NULL_POINTER);
@@ -73,7 +74,8 @@ SQLRETURN SQLDisconnect(SQLHDBC hdbc)
 {
     CLI_ENTRY(kMod, "SQLDisconnect");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
-    auto* dbc = static_cast<CLIDbc*>(hdbc);
+    ConnEntry entry;
+    CLIDbc* dbc = EnterDbc(hdbc, &entry);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     if (dbc->state == CLI_DBC_UNCONNECTED) return SQL_SUCCESS;
 
@@ -81,8 +83,13 @@ SQLRETURN SQLDisconnect(SQLHDBC hdbc)
     CLIFunc* fn = dbc->pCliFunc;
     if (fn == nullptr || fn->Disconnect == nullptr) return Fail(dbc, ERR_NOT_IMPLEMENTED);
     CLIClearError(dbc);
+    // The driver frees the statements: their handles go first. A driver that fails
+    // keeps those still in its statement table, and they stay usable.
+    DropLiveStmts(entry.pRec);
     SQLRETURN rc = fn->Disconnect(dbc);
-    if (rc != SQL_ERROR) {
+    if (rc == SQL_ERROR) {
+        KeepListedStmts(dbc, entry.pRec);
+    } else {
         dbc->usrname[0] = '\0';
         pf::SecureZero(dbc->passwd, sizeof dbc->passwd);
         ReleaseDriver(dbc);

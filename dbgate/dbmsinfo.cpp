@@ -57,7 +57,9 @@ int32_t getdbinfo(SQLHDBC hdbc, int32_t* pKind, char** pUser, char** pPasswd, ch
     CLI_ENTRY(kMod, "getdbinfo");
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
-    if (dbc == nullptr) return -1;
+    // Its names and login change only under the global lock, and it is freed under it.
+    pf::Lock global(GlobalLock());
+    if (!IsLiveDbc(dbc)) return -1;
     if (pKind != nullptr) *pKind = KindOf(dbc);
     if (pUser != nullptr) {
         *pUser = FieldBlock(dbc->usrname, sizeof dbc->usrname);
@@ -82,7 +84,8 @@ int32_t check_connection(SQLHDBC hdbc, char* szName, int16_t* pKind)
     CLI_TRACE_H(kMod, "hdbc", hdbc);
     CLI_TRACE_S(kMod, "szName", szName);
     auto* dbc = static_cast<CLIDbc*>(hdbc);
-    if (dbc == nullptr || szName == nullptr) return -1;
+    pf::Lock global(GlobalLock());
+    if (!IsLiveDbc(dbc) || szName == nullptr) return -1;
     if (!ServesName(dbc, szName)) return 1;
     if (pKind != nullptr) *pKind = static_cast<int16_t>(KindOf(dbc));
     return 0;
@@ -127,14 +130,13 @@ int32_t ChkConnInfo(SQLHENV henv, SQLHDBC* phdbc, char* szName, char* szUser, ch
     CLI_TRACE_S(kMod, "szName", szName);
     CLI_TRACE_S(kMod, "szUser", szUser);
     auto* env = static_cast<SQLPENV>(henv);
-    if (env == nullptr) return -2;
-    if (phdbc == nullptr) return -1;
-    *phdbc = nullptr;
-
     // The list and the connections' names change only under the global lock (connection
     // allocation and release, connect, disconnect): held for the whole walk, not only
     // around the driver calls.
     pf::Lock lock(GlobalLock());
+    if (!IsLiveEnv(env)) return -2;
+    if (phdbc == nullptr) return -1;
+    *phdbc = nullptr;
     for (int16_t i = 0; i < env->cChld; ++i) {
         CLIDbc* dbc = env->pChldLst != nullptr ? env->pChldLst[i] : nullptr;
         if (dbc == nullptr) continue;

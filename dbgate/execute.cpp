@@ -25,7 +25,8 @@ SQLRETURN SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
     CLI_ENTRY(kMod, "SQLPrepare");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (SQLRETURN rc = CheckSqlText(stmt, szSqlStr, cbSqlStr); rc != SQL_SUCCESS) return rc;
     return CallDriver(stmt, stmt->parent, &CLIFunc::Prepare, stmt, szSqlStr, cbSqlStr);
@@ -36,7 +37,8 @@ SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
     CLI_ENTRY(kMod, "SQLExecDirect");
     CLI_TRACE_H(kMod, "hstmt", hstmt);
     CLI_TRACE_L(kMod, "cbSqlStr", cbSqlStr);
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (SQLRETURN rc = CheckSqlText(stmt, szSqlStr, cbSqlStr); rc != SQL_SUCCESS) return rc;
     return CallDriver(stmt, stmt->parent, &CLIFunc::ExecDirect, stmt, szSqlStr, cbSqlStr);
@@ -48,7 +50,8 @@ PF_HOT SQLRETURN SQLExecute(SQLHSTMT hstmt)
         CLI_ENTRY(kMod, "SQLExecute");
         CLI_TRACE_H(kMod, "hstmt", hstmt);
     }
-    auto* stmt = static_cast<CLIStmt*>(hstmt);
+    ConnEntry entry;
+    CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (stmt->state == CLI_STMT_ALLOCATED) return Fail(stmt, ERR_CALL_ORDER);
     if (stmt->state == CLI_STMT_FETCHING) return Fail(stmt, ERR_CURSOR_OPEN);

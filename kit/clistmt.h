@@ -45,8 +45,10 @@ typedef struct CLIDesc {
     CLIDescItem* pDescItem;    // cDescMax elements, owned by the statement
 } CLIDesc;
 
-struct ORAStmt;   // the Oracle drivers' part
-struct ODBCStmt;  // the ODBC driver's part
+// What a driver's own part of a statement derives from: the record holds it without
+// knowing which driver's it is; each driver reads it through its own typed accessor
+// (ORAStmtOf, ODBCStmtOf).
+struct CLIDrvStmt {};
 
 // The statement record that a driver allocates: the head the database library reads
 // (CLIStmt) followed by the driver's own part. A statement handle is its address, so
@@ -55,8 +57,7 @@ struct CLIStmtRec : CLIStmt {
     int16_t iStmt;        // index in the parent's statement table
     uint16_t cbSqlStmt;   // capacity of vcSqlStmt in bytes
     char* vcSqlStmt;      // the SQL text as prepared, owned by the record
-    struct ORAStmt* pORAStmt;    // owned by the record; null in the ODBC driver
-    struct ODBCStmt* pODBCStmt;  // owned by the record; null in the Oracle drivers
+    CLIDrvStmt* pDrvStmt; // the driver's part, owned by the record
     CLIDesc appParam;     // application parameter descriptors
     CLIDesc appRow;       // application row descriptors (bound result columns)
     CLIDesc impParam;     // implementation parameter descriptors

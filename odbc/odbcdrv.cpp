@@ -852,7 +852,7 @@ SQLRETURN ODBCAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
     s->ihc = nullptr;
     s->hConn = hConn;
     s->pDbcEntry = e;
-    StmtRec(pStmt)->pODBCStmt = s;
+    StmtRec(pStmt)->pDrvStmt = s;
     CLI_TRACE_L(kModDrv, "stmtCn", s->iEntry);
     CLI_TRACE_P(kModDrv, "phTstmt[stmtCn].HO", s->HO);
     return SQL_SUCCESS;

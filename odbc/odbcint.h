@@ -126,8 +126,8 @@ struct MoEntry {
     void* HOS;  // ODBC statement in the slot; null: slot free
 };
 
-// phTstmt entry; the statement record's pODBCStmt points at it.
-struct ODBCStmt {
+// phTstmt entry; the statement record's driver part (ODBCStmtOf) points at it.
+struct ODBCStmt : CLIDrvStmt {
     void* HO;        // ODBC statement; null: entry free
     CLIStmt* HC;
     CLIDbc* HPA;
@@ -139,6 +139,9 @@ struct ODBCStmt {
     struct ODBCBinds* pBinds;  // the 64-bit length words of bound columns and parameters
     int32_t iEntry;
 };
+
+// The ODBC part of a statement record.
+inline ODBCStmt* ODBCStmtOf(const CLIStmtRec* pStmt) { return static_cast<ODBCStmt*>(pStmt->pDrvStmt); }
 
 // A length word the manager reads and writes in 64 bits, paired with the caller's
 // 32-bit word: copied out after each fetch (columns), widened before each execute
@@ -208,7 +211,7 @@ inline TdbcEntry* DbcEntry(CLIDbc* pDbc)
     ODBCDbcInfo* p = pDbc != nullptr ? DbcInfo(pDbc) : nullptr;
     return p != nullptr ? p->pEntry : nullptr;
 }
-inline ODBCStmt* StmtEntry(CLIStmt* pStmt) { return StmtRec(pStmt)->pODBCStmt; }
+inline ODBCStmt* StmtEntry(CLIStmt* pStmt) { return ODBCStmtOf(StmtRec(pStmt)); }
 
 // The manager's table, loaded at the first connect; null before.
 extern const odbcdm::Table* pDm;

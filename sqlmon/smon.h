@@ -2,8 +2,10 @@
 // functions bound by name, the process-wide state, statuses and the internal operations.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "appplt.h"
 #include "apprt.h"
@@ -21,8 +23,9 @@ struct SmonProfile {
 
 // Defined by the build's own file (builds/<build>.cpp).
 const SmonProfile& SmonGetProfile();
-inline bool SmonIsMulti() { return SmonGetProfile().build == SmonBuild::Multi; }
-inline bool SmonIsSingle() { return SmonGetProfile().build == SmonBuild::Single; }
+extern const SmonBuild g_smonBuild;  // the same build, read without a call
+inline bool SmonIsMulti() { return g_smonBuild == SmonBuild::Multi; }
+inline bool SmonIsSingle() { return g_smonBuild == SmonBuild::Single; }
 
 // ---- the database library ---------------------------------------------------------------
 
@@ -44,7 +47,14 @@ struct SmonLibFuncs {
 
 // The library of this build, loaded once from the folder of this library. A function
 // that cannot be bound answers as a failing call (-1, or null for the password texts).
-const SmonLibFuncs& SmonLib();
+void SmonLibBind();
+extern SmonLibFuncs g_smonLib;
+extern std::atomic<bool> g_fSmonLibBound;
+inline const SmonLibFuncs& SmonLib()
+{
+    if (!g_fSmonLibBound.load(std::memory_order_acquire)) SmonLibBind();
+    return g_smonLib;
+}
 bool SmonLibLoaded();
 
 // ---- process-wide state -------------------------------------------------------------------
@@ -188,12 +198,37 @@ void SmonResetStmtStatus(SMONSTMT* stmt);
 int SmonGetDbmsError(SMONDAT* ctx);
 int SmonGetStmtDbmsError(SMONDAT* ctx, SQLHSTMT hstmt);
 
+// ---- handles handed out ------------------------------------------------------------------------
+
+// What a build hands its callers and takes back: contexts, stand-alone connection handles
+// and the request chains of _SqxChangeSqlDat. A handle not in its set (released, or never
+// this build's) is refused before anything reads it.
+enum SmonLiveKind { SMON_LIVE_CONTEXT, SMON_LIVE_HANDLE, SMON_LIVE_CHAIN, SMON_LIVE_KINDS };
+void SmonLiveAdd(SmonLiveKind kind, const void* p);
+void SmonLiveRemove(SmonLiveKind kind, const void* p);
+bool SmonLiveLookup(SmonLiveKind kind, const void* p);
+// The handle added last of each kind, while it lives: a program works on one context
+// most of the time.
+extern std::atomic<const void*> g_smonLiveLast[SMON_LIVE_KINDS];
+inline bool SmonLiveHas(SmonLiveKind kind, const void* p)
+{
+    return p != nullptr && (p == g_smonLiveLast[kind].load(std::memory_order_relaxed) || SmonLiveLookup(kind, p));
+}
+
 // ---- contexts, pools, registry ----------------------------------------------------------------
 
-// The context of a call: sqlmon_m the calling thread's (-99 without a registry),
-// the others the one given. 0 with *out possibly null.
-int SmonFindCtxFor(SMONDAT* given, SMONDAT** out);
 int SmonFindCtx(SMONDAT** out);
+// The context of a call: sqlmon_m the calling thread's (-99 without a registry), the
+// others the one given, when this build handed it out and has not ended it (-99 for one
+// it did not). 0 with *out possibly null.
+inline int SmonFindCtxFor(SMONDAT* given, SMONDAT** out)
+{
+    if (SmonIsMulti()) return SmonFindCtx(out);
+    *out = nullptr;
+    if (given != nullptr && !SmonLiveHas(SMON_LIVE_CONTEXT, given)) return SMON_NO_CONTEXT;
+    *out = given;
+    return SMON_SUCCESS;
+}
 int SmonRegisterCtx(SMONDAT* ctx);
 void SmonFreeSlot(uint32_t dwThreadId);
 // A new context in a pool of its own, options read, registered in sqlmon_m.
@@ -243,6 +278,8 @@ int SmonChkStmtText(SMONHANDLE* conn, SMONSTMT* stmt, const void* pSqlIdent);
 int SmonChkStmtKind(SMONHANDLE* conn, SMONSTMT* stmt, int16_t sKind);
 int SmonCopySqlText(SMONDAT* ctx, const char* text, int32_t cb, char** out, int32_t* pcbOut);
 void SmonChkSelect(SMONSTMT* stmt);
+// Marks a statement whose text says it gives no result columns (INSERT, UPDATE, DELETE).
+void SmonChkNoResult(SMONSTMT* stmt);
 // The statement lookup of a request: by its statement name when it carries one, else by
 // its SQL id; the record found is the head of the list.
 int SmonFindReqStmt(SMONREQ* req, SMONHANDLE* conn);
@@ -276,6 +313,30 @@ enum SmonSqlType : int16_t {
 // Indicator item types.
 enum SmonIndType : int16_t { SMON_IND_SHORT = 1, SMON_IND_LONG = 2, SMON_IND_BYTE = 11 };
 
+// How the rows of an array fetch reach a column's host array (fRoute of the column).
+enum SmonColRoute : int16_t {
+    SMON_ROUTE_TEXT = 0,       // as text into the column buffer, moved after each fetch
+    SMON_ROUTE_TEXT_HOST = 1,  // terminated text straight into the host array
+    SMON_ROUTE_NUMBER = 2,     // as doubles into the column buffer, checked into integers
+};
+// The route of a column with arrays for a host variable: decided here alone, from the
+// column's describe and the host type and length, so that each route gives the values,
+// indicators and statuses of the text route.
+int16_t SmonChooseRoute(const SMONSTMT* stmt, const SMONBIND* col, int16_t fHostType, int32_t cbHost,
+                        const void* pHost);
+// Test seam: false keeps every column on the text route (the default is true).
+void SmonSetStraightRoutes(bool fOn);
+// Before and after an array fetch of a statement with columns on the text-host route:
+// what the library may write into elements that the move would leave alone is kept
+// and put back (rows from iFrom on).
+void SmonSaveStraight(SMONSTMT* stmt);
+void SmonRestoreStraight(SMONSTMT* stmt, int32_t iFrom);
+// The delivered rows of a text-host column finished as the text route's move leaves them.
+void SmonFinishTextHost(SMONBIND* col, int32_t rows, bool fNullOpt);
+// A host variable whose length and scale the monitor can size and describe: texts of a
+// length whose derived sizes fit 32 bits, decimals the run time can describe.
+bool SmonHostShapeOk(int16_t fHostType, int32_t cbHost, int32_t iScale);
+
 void SmonFileBind(SMONSTMT* stmt, SMONBIND* bind, int16_t fList);
 // The binding in use of an ordinal, by its bucket; null when the ordinal is not bound.
 SMONBIND* SmonFindBind(SMONSTMT* stmt, int32_t iNo, int16_t fList);
@@ -291,12 +352,34 @@ void SmonResetColBind(SMONBIND* col);
 
 // ---- values -------------------------------------------------------------------------------------
 
+// A decimal host variable of length L and scale S as the run time sees it: the decimal
+// it describes, the room its text takes with the terminator, the zeros a negative scale
+// stands for, the bytes of one element. A negative scale (Oracle's -84 to -1) holds the
+// value divided by 10^-S in a decimal of L digits. false: no decimal of the run time has
+// that form.
+struct SmonDecimal {
+    uint32_t dDec;    // the decimal descriptor
+    uint32_t dText;   // the text descriptor of the run time's text of that decimal
+    int32_t cbText;   // room of the text with the zeros of a negative scale and the terminator
+    int32_t cZeros;
+    int64_t cbElem;
+};
+bool SmonDecimalOf(int32_t cbHost, int32_t iScale, SmonDecimal* out);
+// A number's text with its point moved cZeros places to the left, for a decimal of a
+// negative scale; a text that is not a plain number is given back unchanged.
+std::string SmonShiftPoint(const char* text, size_t cb, int32_t cZeros);
+// cb bytes of text into a decimal of that form (rounded half away from zero); 0 or the
+// run time's failure.
+int32_t SmonDecimalFromText(const char* text, size_t cb, const SmonDecimal& dec, void* elem);
 void SmonConvDesc(int16_t fKind, int32_t cbHost, int32_t iScale, uint32_t* pDesc);
 int SmonConvInVars(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* bind);
 int SmonMoveOutVars(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt);
 // Before an execution: convert every parameter in use and apply null flags and
 // indicators. 0 or -1 with the status kept.
 int SmonPrepareParams(SMONHANDLE* conn, SMONSTMT* stmt);
+// A binding, null flag, indicator or array size of the statement's parameters changed:
+// the next execution goes through every parameter again.
+inline void SmonParamsChanged(SMONSTMT* stmt) { stmt->fPlainParams = 0; }
 int SmonSetIndicator(const void* pSqlIdent, int16_t sKind, SMONDAT* ctx, int32_t iSqlId, int32_t iNo,
                      int16_t fFlag, void* pInd, int16_t fIndType, int32_t cInd);
 

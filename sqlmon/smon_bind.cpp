@@ -161,7 +161,10 @@ int64_t SmonHostElemSize(int16_t h, int32_t L, int32_t S)
     case SMON_HOST_TEXT: return int64_t{L} + 1;
     case SMON_HOST_TEXT16: return (int64_t{L} + 2 + 1) / 2 * 2;
     case SMON_HOST_TEXT32: return (int64_t{L} + 4 + 3) / 4 * 4;
-    case SMON_HOST_DECIMAL: return APPRT_DECIMAL_BYTES(int64_t{L}, int64_t{S});
+    case SMON_HOST_DECIMAL: {
+        SmonDecimal dec{};
+        return SmonDecimalOf(L, S, &dec) ? dec.cbElem : 0;
+    }
     default: return 0;
     }
 }
@@ -182,6 +185,11 @@ void SmonParamSqlType(SMONBIND* b)
 int SmonHostVarType(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
 {
     const int32_t L = b->cbHost;
+    // Lengths and scales whose buffers or descriptors could not be sized are refused.
+    if (!SmonHostShapeOk(b->fHostType, L, b->iScale)) {
+        SmonSetBothStatus(conn, stmt, SMON_CONN_NO_CONVERSION);
+        return SMON_ERROR;
+    }
     auto sqlType = [b](int16_t dflt) {
         if (b->fColType == kSmonSqlTypeNone)
             b->fSQLType = dflt;
@@ -213,16 +221,14 @@ int SmonHostVarType(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
         return SMON_SUCCESS;
     }
     case SMON_HOST_DECIMAL: {
-        const int64_t cb = int64_t{L} + b->iScale + 4;
+        SmonDecimal dec{};
+        SmonDecimalOf(L, b->iScale, &dec);
         b->fBufType = SMON_C_CHAR, sqlType(SMON_SQL_VARCHAR);
-        // Room for the text's terminator as well: the text may fill all L + S + 4 bytes.
+        // The text with its terminator (and the zeros of a negative scale).
         void* buf = nullptr;
-        if (cb < 0 || TakeBuffer(ctx, conn, cb, &buf) != SMON_SUCCESS) {
-            if (cb < 0) SmonSetCtxStatus(ctx, SMON_CTX_POOL_ALLOC);
-            return SMON_ERROR;
-        }
+        if (TakeBuffer(ctx, conn, dec.cbText - 1, &buf) != SMON_SUCCESS) return SMON_ERROR;
         b->pValue = buf;
-        b->cbColDef = static_cast<int32_t>(cb);
+        b->cbColDef = dec.cbText - 1;
         return SMON_SUCCESS;
     }
     default:
@@ -245,6 +251,7 @@ void SmonReleaseParamBind(SMONBIND* b)
 
 int SmonBindInVars(SMONREQ* req, SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt)
 {
+    SmonParamsChanged(stmt);
     stmt->pParamCur = stmt->pParamHead;
     for (const SMONHOSTVAR* v = req->pInVar; v != nullptr; v = v->pNext) {
         SMONBIND* b = stmt->pParamCur;
@@ -278,6 +285,7 @@ int SmonBindInVars(SMONREQ* req, SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt)
 void SmonResetColBind(SMONBIND* c)
 {
     SmonPoolFree(&c->pValue);
+    SmonPoolFree(reinterpret_cast<void**>(&c->pSave));
     SmonPoolFree(reinterpret_cast<void**>(&c->pcbValues));
     SmonPoolFree(reinterpret_cast<void**>(&c->vcColName));
     SMONBIND* next = c->pNext;
@@ -331,15 +339,115 @@ int SmonDescribeBindCol(SMONDAT* ctx, SMONHANDLE* conn, SMONSTMT* stmt, SQLHSTMT
     return BindColToLib(ctx, h, c, buf, elem, &c->cbValue);
 }
 
+namespace {
+
+// The column buffer and length words of an array binding, made anew only when the rows
+// or the element grow; the kept first bytes for a column bound straight into its host.
+int ArrayBuffers(SMONDAT* ctx, SMONHANDLE* conn, SMONBIND* c, int32_t n, int16_t route, int64_t elem)
+{
+    if (c->cArrayRows < n) {
+        SmonPoolFree(reinterpret_cast<void**>(&c->pcbValues));
+        SmonPoolFree(reinterpret_cast<void**>(&c->pSave));
+        c->cbArrayElem = 0;
+        void* words = nullptr;
+        if (SmonPoolAlloc64(ctx, conn, sizeof(int32_t) * uint64_t(n), &words) != SMON_SUCCESS) return SMON_ERROR;
+        c->pcbValues = static_cast<int32_t*>(words);
+        c->cArrayRows = n;
+    }
+    if (route == SMON_ROUTE_TEXT_HOST && c->pSave == nullptr) {
+        void* save = nullptr;
+        if (SmonPoolAlloc(ctx, conn, static_cast<uint32_t>(c->cArrayRows), &save) != SMON_SUCCESS) return SMON_ERROR;
+        c->pSave = static_cast<unsigned char*>(save);
+    }
+    if (route != SMON_ROUTE_TEXT_HOST && (c->cbArrayElem != elem || c->pValue == nullptr)) {
+        void* buf = nullptr;
+        if (elem <= 0 || elem > INT32_MAX) {
+            SmonSetCtxStatus(ctx, SMON_CTX_POOL_ALLOC);
+            return SMON_ERROR;
+        }
+        if (TakeBuffer(ctx, conn, elem * c->cArrayRows, &buf) != SMON_SUCCESS) return SMON_ERROR;
+        SmonPoolFree(&c->pValue);
+        c->pValue = buf;
+        c->cbArrayElem = static_cast<int32_t>(elem);
+    }
+    return SMON_SUCCESS;
+}
+
+// Step 5: the column rebound as an array of the statement's array size, on the route
+// chosen for its host variable.
+int BindArrayColumn(SMONDAT* ctx, SMONSTMT* stmt, SMONBIND* c, int16_t h, int32_t L, void* A)
+{
+    const int32_t n = stmt->cArraySize;
+    const int16_t route = SmonChooseRoute(stmt, c, h, L, A);
+    int64_t elem = c->cbColDef;
+    if (route == SMON_ROUTE_TEXT_HOST)
+        elem = int64_t{L} + 1;
+    else if (route == SMON_ROUTE_NUMBER)
+        elem = sizeof(double);
+    else if (h == SMON_HOST_SHORT)
+        elem = kArrayElemShort;
+    else if (h == SMON_HOST_LONG)
+        elem = kArrayElemLong;
+    else if (IsTextHost(h))
+        elem = int64_t{L} + kArrayElemTextExtra;
+    if (ArrayBuffers(ctx, stmt->pConn, c, n, route, elem) != SMON_SUCCESS) return SMON_ERROR;
+    std::fill_n(c->pcbValues, n, 0);
+    c->fRoute = route;
+    c->fDirect = 0;
+    c->cbColDef = static_cast<int32_t>(elem);
+    SQLSMALLINT fCType = SMON_C_CHAR;
+    void* target = c->pValue;
+    if (route == SMON_ROUTE_TEXT_HOST)
+        target = A;
+    else if (route == SMON_ROUTE_NUMBER)
+        fCType = SQL_C_DOUBLE;
+    const SQLRETURN rc = SmonCall(SmonLib().SQLBindCol, stmt->hstmt, c->iNo, fCType, target,
+                                  static_cast<SQLINTEGER>(elem), c->pcbValues);
+    if (rc == SQL_SUCCESS) return SMON_SUCCESS;
+    c->fRoute = SMON_ROUTE_TEXT;
+    SmonGetDbmsError(ctx);
+    return SMON_ERROR;
+}
+
+// A column the library holds as an array goes back to a buffer of its describe, read
+// one row at a time through its own length word.
+int BindSingleColumn(SMONDAT* ctx, SMONSTMT* stmt, SMONBIND* c)
+{
+    SmonPoolFree(reinterpret_cast<void**>(&c->pcbValues));
+    SmonPoolFree(reinterpret_cast<void**>(&c->pSave));
+    c->cArrayRows = c->cbArrayElem = 0;
+    c->fRoute = SMON_ROUTE_TEXT;
+    const int64_t elem = DescribeElem(c->fColType, static_cast<uint32_t>(c->cbColSize));
+    if (elem <= 0) return SMON_SUCCESS;  // a varchar of size 0 takes its buffer below
+    void* buf = nullptr;
+    if (elem > INT32_MAX || TakeBuffer(ctx, stmt->pConn, elem, &buf) != SMON_SUCCESS) return SMON_ERROR;
+    SmonPoolFree(&c->pValue);
+    c->pValue = buf;
+    c->cbColDef = static_cast<int32_t>(elem);
+    c->fDirect = 0;
+    return BindColToLib(ctx, stmt->hstmt, c, buf, elem, &c->cbValue);
+}
+
+}  // namespace
+
 int SmonBindColumn(SMONDAT* ctx, SMONSTMT* stmt, SMONBIND* c, int16_t h, int32_t L, void* A)
 {
     SMONHANDLE* conn = stmt->pConn;
     SQLHSTMT hs = stmt->hstmt;
+    // Every buffer length below is derived from L: one that 32 bits cannot carry is refused.
+    if (IsTextHost(h) && !SmonHostShapeOk(h, L, 0)) {
+        SmonSetBothStatus(conn, stmt, SMON_CONN_NO_CONVERSION);
+        return SMON_ERROR;
+    }
+    if (stmt->cArraySize <= 0 && c->cArrayRows > 0 && BindSingleColumn(ctx, stmt, c) != SMON_SUCCESS)
+        return SMON_ERROR;
     const int32_t e = c->fColType == SMON_SQL_BINARY ? 0 : 1;
     if (c->fColType == SMON_SQL_VARCHAR && c->cbColSize == 0) {
         void* buf = nullptr;
         SmonPoolFree(&c->pValue);
         c->cArrayRows = c->cbArrayElem = 0;
+        SmonPoolFree(reinterpret_cast<void**>(&c->pcbValues));
+        SmonPoolFree(reinterpret_cast<void**>(&c->pSave));
         if (L < 0 || TakeBuffer(ctx, conn, int64_t{L} + 1, &buf) != SMON_SUCCESS) {
             if (L < 0) SmonSetCtxStatus(ctx, SMON_CTX_POOL_ALLOC);
             return SMON_ERROR;
@@ -355,39 +463,7 @@ int SmonBindColumn(SMONDAT* ctx, SMONSTMT* stmt, SMONBIND* c, int16_t h, int32_t
         stmt->fTypeErr = 1;
         return SMON_SUCCESS;
     }
-    if (stmt->cArraySize > 0) {
-        int64_t elem = c->cbColDef;
-        if (h == SMON_HOST_SHORT) elem = kArrayElemShort;
-        else if (h == SMON_HOST_LONG) elem = kArrayElemLong;
-        else if (IsTextHost(h)) elem = int64_t{L} + kArrayElemTextExtra;
-        const int64_t cb = elem * stmt->cArraySize;
-        // The buffers of an earlier binding of this shape hold the rows already.
-        if (c->cArrayRows >= stmt->cArraySize && c->cbArrayElem == elem && c->pValue != nullptr &&
-            c->pcbValues != nullptr) {
-            c->cbColDef = static_cast<int32_t>(elem);
-            std::fill_n(c->pcbValues, stmt->cArraySize, 0);
-            return BindColToLib(ctx, hs, c, c->pValue, elem, c->pcbValues);
-        }
-        void* buf = nullptr;
-        void* words = nullptr;
-        if (elem < 0 || elem > INT32_MAX || TakeBuffer(ctx, conn, cb, &buf) != SMON_SUCCESS) {
-            if (buf == nullptr && (elem < 0 || elem > INT32_MAX)) SmonSetCtxStatus(ctx, SMON_CTX_POOL_ALLOC);
-            return SMON_ERROR;
-        }
-        if (SmonPoolAlloc64(ctx, conn, sizeof(int32_t) * uint64_t(stmt->cArraySize), &words) != SMON_SUCCESS) {
-            appplt_free(buf);
-            return SMON_ERROR;
-        }
-        SmonPoolFree(&c->pValue);
-        SmonPoolFree(reinterpret_cast<void**>(&c->pcbValues));
-        c->cbColDef = static_cast<int32_t>(elem);
-        c->pValue = buf;
-        c->pcbValues = static_cast<int32_t*>(words);
-        c->cArrayRows = stmt->cArraySize;
-        c->cbArrayElem = static_cast<int32_t>(elem);
-        std::fill_n(c->pcbValues, stmt->cArraySize, 0);
-        return BindColToLib(ctx, hs, c, buf, elem, c->pcbValues);
-    }
+    if (stmt->cArraySize > 0) return BindArrayColumn(ctx, stmt, c, h, L, A);
     const bool fNullOpt = (ctx->fSmonOpt & SMON_OPT_NULL) != 0;
     if (!fNullOpt && c->fColType != SMON_SQL_BINARY) return SMON_SUCCESS;
     // Straight into the variable, never with a buffer length past its size: a type 12
@@ -420,6 +496,7 @@ int16_t _SqxIBind(SMONREQHEAD head, int16_t fHostType, int16_t cHostDim, int16_t
     SMONHANDLE* conn = nullptr;
     SMONSTMT* stmt = nullptr;
     if (SmonHeadStmt(ctx, head, &conn, &stmt) != SMON_SUCCESS) return SMON_ERROR;
+    SmonParamsChanged(stmt);
     SMONBIND* b = stmt->pParamCur;
     if (stmt->pParamHead == nullptr || (b != nullptr && b == stmt->pParamTail)) {
         if (AppendBind(ctx, conn, stmt, 0, &b) != SMON_SUCCESS) return SMON_ERROR;

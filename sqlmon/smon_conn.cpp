@@ -50,6 +50,7 @@ void EndConnection(SMONDAT* ctx, SMONHANDLE* conn)
 {
     SmonFreeDbc(conn->hDbc);
     Unlink(ctx, conn);
+    SmonLiveRemove(SMON_LIVE_HANDLE, conn);
     SmonFreePoolChain(conn->pPoolChain);
 }
 
@@ -174,6 +175,7 @@ int16_t _SqxConnectFree(SMONREQ* pReq)
         SmonFreeDbc(conn->hDbc);
     }
     Unlink(ctx, conn);
+    SmonLiveRemove(SMON_LIVE_HANDLE, conn);
     SmonFreePoolChain(conn->pPoolChain);
     return SMON_SUCCESS;
 }
@@ -246,6 +248,7 @@ int16_t _SqxTerm(SMONREQ* pReq)
     }
     if (SmonIsMulti()) SmonFreeSlot(ctx->dwThreadKey);
     if (SmonIsSingle()) SmonReleaseEnv();
+    SmonLiveRemove(SMON_LIVE_CONTEXT, ctx);
     appplt_pool_destroy(ctx->hPool);
     pReq->pSmonDat = nullptr;
     return SMON_SUCCESS;

@@ -77,13 +77,6 @@ int SmonFindCtx(SMONDAT** out)
     return SMON_SUCCESS;
 }
 
-int SmonFindCtxFor(SMONDAT* given, SMONDAT** out)
-{
-    if (SmonIsMulti()) return SmonFindCtx(out);
-    *out = given;
-    return SMON_SUCCESS;
-}
-
 int SmonRegisterCtx(SMONDAT* ctx)
 {
     SmonSection s;
@@ -155,6 +148,7 @@ int SmonNewCtx(SMONDAT** out)
         appplt_pool_destroy(pool);
         return SMON_ERROR;
     }
+    SmonLiveAdd(SMON_LIVE_CONTEXT, ctx);
     *out = ctx;
     return SMON_SUCCESS;
 }
@@ -357,7 +351,8 @@ void _SqxSetHENV(SQLHENV* phenv)
 
 SMONDAT* _SqxGet_SMONDAT(SMONDAT* pSmonDat)
 {
-    if (!SmonIsMulti()) return pSmonDat;
+    // The context itself while it lives; none for one ended or not this build's.
+    if (!SmonIsMulti()) return SmonLiveHas(SMON_LIVE_CONTEXT, pSmonDat) ? pSmonDat : nullptr;
     SMONDAT* ctx = nullptr;
     SmonFindCtx(&ctx);
     return ctx;

@@ -59,10 +59,13 @@ void ResetErr(SMONERR* err)
 {
     err->fNativeError = 0;
     err->cbErrorMsg = 0;
-    if (err->pErrorMsg != nullptr) appplt_free(err->pErrorMsg);
-    err->pErrorMsg = nullptr;
-    SetState(err, kSmonStateOk);
-    std::fill(std::begin(err->dwInfo), std::end(err->dwInfo), 0u);
+    if (err->pErrorMsg != nullptr) {
+        appplt_free(err->pErrorMsg);
+        err->pErrorMsg = nullptr;
+    }
+    static_assert(sizeof kSmonStateOk == SMON_STATE_SIZE);
+    std::memcpy(err->vcSqlState, kSmonStateOk, SMON_STATE_SIZE);
+    std::memset(err->dwInfo, 0, sizeof err->dwInfo);
 }
 
 // The row SQLError gives for a handle, read into a temporary pool. -1 with the status
@@ -188,7 +191,8 @@ int16_t _SqxError(SMONREQ* pReq, SMONERR* pErr)
     pErr->fNativeError = 0;
     std::fill(std::begin(pErr->dwInfo), std::end(pErr->dwInfo), 0u);
     SMONDAT* ctx = nullptr;
-    if (SmonFindCtxFor(pReq->pSmonDat, &ctx) != SMON_SUCCESS) return SMON_NO_CONTEXT;
+    // sqlmon_m without a registry answers -99; a context not handed out reads as none.
+    if (SmonFindCtxFor(pReq->pSmonDat, &ctx) != SMON_SUCCESS && SmonIsMulti()) return SMON_NO_CONTEXT;
     if (ctx == nullptr) {
         GiveCtxRow(pErr, SMON_CTX_NO_CONNECTION);
     } else if (pReq->iSqlId < 0) {

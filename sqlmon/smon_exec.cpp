@@ -2,6 +2,7 @@
 // _SqxDynFetch, _SqxRowCount, _SqxUnBind, _SqxDirectExec, and the statement release that
 // makes a record free again.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 
@@ -49,7 +50,47 @@ bool ShortArray(const SMONBIND* b, int32_t n)
 
 int16_t Result(int rc) { return static_cast<int16_t>(rc); }
 
+SQLINTEGER SizeAttr(const SMONSTMT* stmt)
+{
+    return stmt->fSqlType == kSmonSqlTypeQuery ? kAttrRowArraySize : kAttrParamSetSize;
+}
+
+SQLINTEGER RowsAttr(const SMONSTMT* stmt)
+{
+    return stmt->fSqlType == kSmonSqlTypeQuery ? kAttrRowsFetched : kAttrParamsProcessed;
+}
+
+// The library's own array size and rows word of the statement back to one row and none,
+// so that it never fills arrays into single buffers; results are not examined.
+void ResetLibArrays(SMONSTMT* stmt)
+{
+    if (stmt->hstmt == nullptr) return;
+    if (stmt->cLibArraySize > 1)
+        SmonCall(SmonLib().SQLSetStmtAttr, stmt->hstmt, SizeAttr(stmt), reinterpret_cast<SQLPOINTER>(kOneRow),
+                 kIsInteger);
+    if (stmt->pLibRows != nullptr)
+        SmonCall(SmonLib().SQLSetStmtAttr, stmt->hstmt, RowsAttr(stmt), SQLPOINTER{nullptr}, kIsPointer);
+    stmt->cLibArraySize = 0;
+    stmt->pLibRows = nullptr;
+}
+
+constexpr const char* kNonQueries[] = {"INSERT", "UPDATE", "DELETE"};
+
 }  // namespace
+
+void SmonChkNoResult(SMONSTMT* stmt)
+{
+    const char* t = stmt->vcSqlText;
+    stmt->fNoResultCols = 0;
+    if (t == nullptr) return;
+    for (const char* word : kNonQueries) {
+        const size_t n = std::strlen(word);
+        size_t i = 0;
+        while (i < n && t[i] != '\0' && std::toupper(static_cast<unsigned char>(t[i])) == word[i]) ++i;
+        const unsigned char next = static_cast<unsigned char>(t[i]);
+        if (i == n && !std::isalnum(next) && next != '_' && next != '$' && next != '#') stmt->fNoResultCols = 1;
+    }
+}
 
 // ---- internal operations ------------------------------------------------------------------
 
@@ -72,6 +113,10 @@ void SmonResetStmt(SMONSTMT* stmt)
     stmt->pColCur = stmt->pColHead;
     for (SMONBIND* c = stmt->pColHead; c != nullptr; c = c->pNext) SmonResetColBind(c);
     stmt->cArraySize = stmt->cResultCols = stmt->cUnboundCols = 0;
+    stmt->fNoResultCols = 0;
+    stmt->cLibArraySize = 0;
+    stmt->pLibRows = nullptr;
+    SmonParamsChanged(stmt);
 }
 
 void SmonAttachNode(SMONBIND* c, const SMONHOSTVAR* v)
@@ -109,9 +154,11 @@ int SmonExecute(SMONDAT* ctx, const SMONREQHEAD& head)
     const SQLRETURN rc = SmonLib().SQLExecute(h);
     if (stmt->pRowsProcessed != nullptr) *stmt->pRowsProcessed = static_cast<int32_t>(*SmonRowsWord(stmt));
     if (!OkExecute(rc)) return DbmsError(ctx);
-    if (stmt->pColHead == nullptr || stmt->pColHead->fUse == 0) {
+    // A statement known to give no columns is not asked again.
+    if ((stmt->pColHead == nullptr || stmt->pColHead->fUse == 0) && stmt->fNoResultCols == 0) {
         SQLSMALLINT count = 0;
         if (SmonCall(SmonLib().SQLNumResultCols, h, &count) != SQL_SUCCESS) count = 0;
+        if (count <= 0) stmt->fNoResultCols = 1;
         stmt->pColCur = stmt->pColHead;
         for (int32_t i = 1; i <= count; ++i) {
             if (SmonDescribeBindCol(ctx, conn, stmt, h) != SMON_SUCCESS) return SMON_ERROR;
@@ -156,6 +203,8 @@ int SmonUnBind(SMONDAT* ctx, const SMONREQHEAD& head, int16_t fOption)
     stmt->pRowsProcessed = nullptr;
     *SmonRowsWord(stmt) = 0;
     stmt->cRowsMoved = 0;
+    SmonParamsChanged(stmt);
+    if (fOption != kFreeAll && fOption != SQL_DROP) ResetLibArrays(stmt);
     if (fOption == kFreeAll) {
         int rc = SMON_SUCCESS;
         for (SMONSTMT* s = conn->pStmtList; s != nullptr; s = s->pNextStmt) {
@@ -282,6 +331,9 @@ int16_t _SqxPrepare(const void* pSqlIdent, int16_t sKind, uint32_t, SMONDAT* pSm
 {
     SMONDAT* ctx = nullptr;
     if (SmonFindCtxFor(pSmonDat, &ctx) != SMON_SUCCESS || ctx == nullptr) return SMON_NO_CONTEXT;
+    // Until the prepare succeeds the caller's id names no statement: an execution with
+    // it answers an error instead of running what the id named before.
+    if (piSqlId != nullptr) *piSqlId = 0;
     SMONHANDLE* conn = nullptr;
     if (SmonGetCurConn(ctx, &conn) != SMON_SUCCESS) return SMON_ERROR;
     // A negative length would size the copy; no text or no place for the id is no request.
@@ -318,6 +370,7 @@ int16_t _SqxPrepare(const void* pSqlIdent, int16_t sKind, uint32_t, SMONDAT* pSm
         return SMON_ERROR;
     }
     SmonChkSelect(stmt);
+    SmonChkNoResult(stmt);
     *piSqlId = stmt->iSqlId;
     return SMON_SUCCESS;
 }
@@ -358,6 +411,7 @@ int16_t _SqxDynFetch(SMONREQHEAD head)
         for (SMONBIND* c = stmt->pColHead; c != nullptr && c->iNo <= stmt->cResultCols; c = c->pNext)
             if (SmonBindColumn(ctx, stmt, c, c->fHostType, c->cbHost, c->pHost) != SMON_SUCCESS) return SMON_ERROR;
     }
+    if (n > 0) SmonSaveStraight(stmt);
     SQLRETURN rc;
     {
         SmonSection s;
@@ -384,6 +438,7 @@ int16_t _SqxDynFetch(SMONREQHEAD head)
         SmonSetBothStatus(conn, stmt, SMON_CONN_NO_DATA);
         return SMON_NO_DATA;
     }
+    if (n > 0) SmonRestoreStraight(stmt, 0);
     return Result(DbmsError(ctx));
 }
 
@@ -436,24 +491,29 @@ int32_t _SqxParamOptions(SMONDAT* pSmonDat, int32_t iSqlId, int32_t cArraySize, 
     }
     stmt->cArraySize = cArraySize;
     stmt->pRowsProcessed = pcRowsProcessed;
+    SmonParamsChanged(stmt);
     SQLHSTMT h = nullptr;
     if (SmonGetStmtHandle(conn, stmt, &h) != SMON_SUCCESS) return SMON_ERROR;
-    const bool fQuery = stmt->fSqlType == kSmonSqlTypeQuery;
-    const SQLINTEGER sizeAttr = fQuery ? kAttrRowArraySize : kAttrParamSetSize;
-    // A driver that refuses arrays must not leave the monitor binding and reporting them.
-    SQLRETURN rc = SmonCall(SmonLib().SQLSetStmtAttr, h, sizeAttr,
-                            reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(cArraySize)), kIsInteger);
-    bool fSizeSet = rc == SQL_SUCCESS;
-    if (fSizeSet && pcRowsProcessed != nullptr)
-        rc = SmonCall(SmonLib().SQLSetStmtAttr, h, fQuery ? kAttrRowsFetched : kAttrParamsProcessed,
-                      static_cast<SQLPOINTER>(SmonRowsWord(stmt)), kIsPointer);
+    const SQLINTEGER sizeAttr = SizeAttr(stmt);
+    // What the library holds already is not set again. A driver that refuses arrays must
+    // not leave the monitor binding and reporting them.
+    SQLRETURN rc = SQL_SUCCESS;
+    if (stmt->cLibArraySize != cArraySize) {
+        rc = SmonCall(SmonLib().SQLSetStmtAttr, h, sizeAttr,
+                      reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(cArraySize)), kIsInteger);
+        if (rc == SQL_SUCCESS) stmt->cLibArraySize = cArraySize;
+    }
+    void* rows = SmonRowsWord(stmt);
+    if (rc == SQL_SUCCESS && pcRowsProcessed != nullptr && stmt->pLibRows != rows) {
+        rc = SmonCall(SmonLib().SQLSetStmtAttr, h, RowsAttr(stmt), static_cast<SQLPOINTER>(rows), kIsPointer);
+        if (rc == SQL_SUCCESS) stmt->pLibRows = rows;
+    }
     if (rc != SQL_SUCCESS) {
         SmonGetDbmsError(ctx);
         stmt->cArraySize = 0;
         stmt->pRowsProcessed = nullptr;
         // Back to one row, so the driver never fills arrays into single buffers.
-        if (fSizeSet)
-            SmonCall(SmonLib().SQLSetStmtAttr, h, sizeAttr, reinterpret_cast<SQLPOINTER>(kOneRow), kIsInteger);
+        ResetLibArrays(stmt);
         return SMON_ERROR;
     }
     for (SMONBIND* c = stmt->pColHead; c != nullptr; c = c->pNext) {

@@ -81,6 +81,7 @@ int32_t _SqxCreateHANDLE(SMONHANDLE** ppHandle)
     std::memset(msg, 0, kHandleMsgSize);
     SetResult(h, SMON_CTX_OK);
     *ppHandle = h;
+    SmonLiveAdd(SMON_LIVE_HANDLE, h);
     CountStandAlone(+1);
     if (const int16_t st = SmonNeedEnv(); st != SMON_CTX_OK) {
         SetResult(h, st);
@@ -95,7 +96,7 @@ int32_t _SqxCreateHANDLE(SMONHANDLE** ppHandle)
 
 int32_t _SqxSetDBNAME(SMONHANDLE* pHandle, char* vcName)
 {
-    if (pHandle == nullptr) return SMON_NO_CONTEXT;
+    if (!SmonLiveHas(SMON_LIVE_HANDLE, pHandle)) return SMON_NO_CONTEXT;
     SetResult(pHandle, SMON_CTX_OK);
     if (SmonCall(SmonLib().SQLSetConnectOption, pHandle->hDbc, kSmonOptServerText, static_cast<SQLPOINTER>(vcName)) ==
         SQL_ERROR) {
@@ -108,7 +109,7 @@ int32_t _SqxSetDBNAME(SMONHANDLE* pHandle, char* vcName)
 int32_t _SqxSQLConnect(SMONHANDLE* pHandle, int16_t cbName, char* vcName, int16_t cbUser, char* vcUser,
                        int16_t cbPasswd, char* vcPasswd)
 {
-    if (pHandle == nullptr) return SMON_NO_CONTEXT;
+    if (!SmonLiveHas(SMON_LIVE_HANDLE, pHandle)) return SMON_NO_CONTEXT;
     SetResult(pHandle, SMON_CTX_OK);
     if (vcName == nullptr || cbName <= 0) {
         SetResult(pHandle, SMON_CTX_BAD_NAME);
@@ -141,7 +142,7 @@ int32_t _SqxSQLConnect(SMONHANDLE* pHandle, int16_t cbName, char* vcName, int16_
 
 int32_t _SqxSetSMONTblPtr(SMONDAT** ppSmonDat, SMONHANDLE* pHandle)
 {
-    if (pHandle == nullptr) return SMON_NO_CONTEXT;
+    if (!SmonLiveHas(SMON_LIVE_HANDLE, pHandle)) return SMON_NO_CONTEXT;
     SetResult(pHandle, SMON_CTX_OK);
     SMONDAT* ctx = nullptr;
     if (SmonIsMulti()) {
@@ -149,6 +150,7 @@ int32_t _SqxSetSMONTblPtr(SMONDAT** ppSmonDat, SMONHANDLE* pHandle)
     } else {
         if (ppSmonDat == nullptr) return SMON_NO_CONTEXT;
         ctx = *ppSmonDat;
+        if (ctx != nullptr && !SmonLiveHas(SMON_LIVE_CONTEXT, ctx)) return SMON_NO_CONTEXT;
     }
     if (ctx == nullptr) {
         const int rc = SmonNewCtx(&ctx);
@@ -177,7 +179,7 @@ int32_t _SqxSetSMONTblPtr(SMONDAT** ppSmonDat, SMONHANDLE* pHandle)
 
 int32_t _SqxDestroyHANDLE(SMONHANDLE* pHandle)
 {
-    if (pHandle == nullptr) return SMON_NO_CONTEXT;
+    if (!SmonLiveHas(SMON_LIVE_HANDLE, pHandle)) return SMON_NO_CONTEXT;
     if (pHandle->pSmonDat != nullptr) {
         SMONREQ req{};
         req.sKind = SMON_KIND_ANY;
@@ -186,6 +188,7 @@ int32_t _SqxDestroyHANDLE(SMONHANDLE* pHandle)
         req.vcDbName = pHandle->vcDbName;
         return _SqxConnectFree(&req);
     }
+    SmonLiveRemove(SMON_LIVE_HANDLE, pHandle);
     SmonFreeDbc(pHandle->hDbc);
     SmonFreePoolChain(pHandle->pPoolChain);
     CountStandAlone(-1);
@@ -194,7 +197,7 @@ int32_t _SqxDestroyHANDLE(SMONHANDLE* pHandle)
 
 int32_t _SqxGetErrorCode(SMONHANDLE* pHandle, char* vcState, char* vcMsg)
 {
-    if (pHandle == nullptr) return SMON_NO_CONTEXT;
+    if (!SmonLiveHas(SMON_LIVE_HANDLE, pHandle)) return SMON_NO_CONTEXT;
     if (vcState != nullptr) {
         std::memcpy(vcState, pHandle->err.vcSqlState, SMON_STATE_SIZE - 1);
         vcState[SMON_STATE_SIZE - 1] = '\0';

@@ -220,6 +220,10 @@ int16_t _SqxChangeSqlDat(SMONSQLDAT* pSqlDat, SMONREQ** ppReq, SMONPOOLNODE** pp
 {
     if (pSqlDat == nullptr || ppReq == nullptr || ppChain == nullptr) return SMON_NO_CONTEXT;
     if (pSqlDat->cbDbName < 0 || pSqlDat->cbDbName > SMON_NAME_SIZE) return SMON_NO_CONTEXT;
+    const int64_t cIn1 = std::max(pSqlDat->cInItem1, 0), cIn2 = std::max(pSqlDat->cInItem2, 0);
+    const int64_t cOut = std::max(pSqlDat->cOutItem, 0);
+    // The request counts its lists in 16 bits: longer lists are no request.
+    if (cIn1 + cIn2 > INT16_MAX || cOut > INT16_MAX) return SMON_NO_CONTEXT;
     SMONPOOLNODE* chain = nullptr;
     void *block = nullptr, *name = nullptr;
     auto fail = [&chain] {
@@ -235,8 +239,6 @@ int16_t _SqxChangeSqlDat(SMONSQLDAT* pSqlDat, SMONREQ** ppReq, SMONPOOLNODE** pp
     req->fSqlType = pSqlDat->fSqlType;
     req->cbSqlText = pSqlDat->cbSqlText;
     req->vcSqlText = pSqlDat->vcSqlText;
-    const int32_t cIn1 = std::max(pSqlDat->cInItem1, 0), cIn2 = std::max(pSqlDat->cInItem2, 0);
-    const int32_t cOut = std::max(pSqlDat->cOutItem, 0);
     req->cInVar = static_cast<int16_t>(cIn1 + cIn2);
     req->cOutVar = static_cast<int16_t>(cOut);
     req->cbStmtName = static_cast<int32_t>(strnlen(pSqlDat->vcStmtName, SMON_NAME_SIZE));
@@ -245,20 +247,24 @@ int16_t _SqxChangeSqlDat(SMONSQLDAT* pSqlDat, SMONREQ** ppReq, SMONPOOLNODE** pp
     if (ChainAlloc(&chain, static_cast<uint32_t>(pSqlDat->cbDbName), &name) != SMON_SUCCESS) return fail();
     std::memcpy(name, pSqlDat->vcDbName, pSqlDat->cbDbName);
     req->vcDbName = static_cast<char*>(name);
-    const int32_t cAll = cIn1 + cOut + cIn2;
-    for (int32_t i = 0; i < cAll && pSqlDat->pItem != nullptr; ++i) {
+    const int64_t cAll = cIn1 + cOut + cIn2;
+    for (int64_t i = 0; i < cAll && pSqlDat->pItem != nullptr; ++i) {
         SMONHOSTVAR* v = nullptr;
         if (SmonCopyHostVar(&pSqlDat->pItem[i], &v, &chain) != SMON_SUCCESS) return fail();
         Append(i >= cIn1 && i < cIn1 + cOut ? &req->pOutVar : &req->pInVar, v);
     }
     *ppReq = req;
     *ppChain = chain;
+    SmonLiveAdd(SMON_LIVE_CHAIN, chain);
     return SMON_SUCCESS;
 }
 
 void _SqxFreeSqlDat(SMONPOOLNODE* pChain)
 {
-    if (pChain != nullptr) SmonFreePoolChain(pChain);
+    // Only a chain made here and not yet freed: a second free or a foreign one is ignored.
+    if (!SmonLiveHas(SMON_LIVE_CHAIN, pChain)) return;
+    SmonLiveRemove(SMON_LIVE_CHAIN, pChain);
+    SmonFreePoolChain(pChain);
 }
 
 int32_t _SqxRepConnect(SMONDAT* c, void*, int16_t, void*, void*, void*) { return BridgeOnly(c, SMON_ERROR); }

@@ -47,10 +47,16 @@ void Bind()
 
 }  // namespace
 
-const SmonLibFuncs& SmonLib()
+SmonLibFuncs g_smonLib;
+std::atomic<bool> g_fSmonLibBound{false};
+
+void SmonLibBind()
 {
-    std::call_once(g_once, Bind);
-    return g_lib;
+    std::call_once(g_once, [] {
+        Bind();
+        g_smonLib = g_lib;
+        g_fSmonLibBound.store(true, std::memory_order_release);
+    });
 }
 
 bool SmonLibLoaded()
@@ -61,6 +67,6 @@ bool SmonLibLoaded()
 
 SmonLibFuncs& SmonLibSlots()
 {
-    std::call_once(g_once, Bind);
-    return g_lib;
+    SmonLib();
+    return g_smonLib;
 }

@@ -77,8 +77,9 @@ int TakeBack(SMONHANDLE* conn, SMONSTMT* stmt, SMONBIND* b)
     }
     case SMON_HOST_DECIMAL: {
         const size_t t = strnlen(static_cast<const char*>(b->pValue), static_cast<size_t>(std::max(b->cbColDef, 0)));
-        if (apprt_text_to_decimal(APPRT_TEXT(t), static_cast<const char*>(b->pValue), APPRT_DECIMAL(L, b->iScale),
-                                  host) != 0) {
+        SmonDecimal dec{};
+        if (!SmonDecimalOf(L, b->iScale, &dec) ||
+            SmonDecimalFromText(static_cast<const char*>(b->pValue), t, dec, host) != 0) {
             SmonSetBothStatus(conn, stmt, SMON_CONN_CONVERT_FAILED);
             return SMON_ERROR;
         }
@@ -111,6 +112,7 @@ int SmonSetIndicator(const void* pSqlIdent, int16_t sKind, SMONDAT* ctx, int32_t
     SmonResetCtxStatus(ctx);
     SmonResetConnStatus(conn);
     SmonResetStmtStatus(stmt);
+    SmonParamsChanged(stmt);
     if (iNo < 0) {
         SmonSetBothStatus(conn, stmt, SMON_CONN_BAD_PARAM_NO);
         return SMON_ERROR;

@@ -22,6 +22,7 @@ struct TransactKind {
 constexpr SQLUSMALLINT kInfoCursorCommit = 23;
 constexpr SQLUSMALLINT kInfoCursorRollback = 24;
 constexpr int16_t kCursorPreserve = 2;
+constexpr int16_t kCursorAnswerNone = -1;  // kept for an answer of 0 (closes cursors)
 constexpr TransactKind kTransactKinds[] = {
     {15, SQL_COMMIT, 0},
     {16, SQL_ROLLBACK, 0},
@@ -93,6 +94,7 @@ int Register(SMONDAT* ctx, SMONHANDLE* conn, SMONREQ* req)
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA_FOUND) return fail(true, ctx);
     SQLSMALLINT count = 0;
     if (SmonCall(SmonLib().SQLNumResultCols, h, &count) != SQL_SUCCESS) count = 0;
+    stmt->fNoResultCols = count <= 0 ? 1 : 0;
     stmt->pColCur = stmt->pColHead;
     for (int32_t i = 1; i <= count; ++i) {
         if (SmonDescribeBindCol(ctx, conn, stmt, h) != SMON_SUCCESS) return fail(false, ctx);
@@ -140,8 +142,11 @@ int Fetch(SMONDAT* ctx, SMONHANDLE* conn, SMONREQ* req)
         SmonResetStmt(stmt);
         return SMON_ERROR;
     }
+    const bool fArrays = stmt->cArraySize > 0;
+    if (fArrays) SmonSaveStraight(stmt);
     const SQLRETURN rc = SmonCall(SmonLib().SQLFetch, stmt->hstmt);
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) return SmonMoveOutVars(ctx, conn, stmt);
+    if (fArrays) SmonRestoreStraight(stmt, 0);
     if (rc == SQL_NO_DATA_FOUND) {
         SmonSetBothStatus(conn, stmt, SMON_CONN_NO_DATA);
         return SMON_NO_DATA;
@@ -169,13 +174,16 @@ int Transact(SMONDAT* ctx, SMONHANDLE* conn, int32_t fSqlType)
         return SMON_ERROR;
     }
     if (kind->fInfo != 0) {
-        int16_t answer = kCursorPreserve;
+        // A connection's cursor behaviour does not change: the library is asked once.
+        int16_t& known = kind->fInfo == kInfoCursorCommit ? conn->fCursorCommit : conn->fCursorRollback;
+        int16_t answer = known != 0 ? known : kCursorPreserve;
         SQLSMALLINT cb = 0;
-        if (SmonCall(SmonLib().SQLGetInfo, conn->hDbc, kind->fInfo, static_cast<SQLPOINTER>(&answer),
-                     SQLSMALLINT{sizeof answer}, &cb) != SQL_SUCCESS) {
+        if (known == 0 && SmonCall(SmonLib().SQLGetInfo, conn->hDbc, kind->fInfo, static_cast<SQLPOINTER>(&answer),
+                                   SQLSMALLINT{sizeof answer}, &cb) != SQL_SUCCESS) {
             SmonSetConnStatus(conn, SMON_CONN_CALL_FAILED);
             return SMON_ERROR;
         }
+        known = answer != 0 ? answer : kCursorAnswerNone;
         if (answer != kCursorPreserve) {
             SmonSetConnStatus(conn, SMON_CONN_NO_CURSOR_KEEP);
             return SMON_ERROR;

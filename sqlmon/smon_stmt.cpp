@@ -165,6 +165,16 @@ void SmonChkSelect(SMONSTMT* stmt)
 
 int SmonHeadFind(SMONDAT* ctx, const SMONREQHEAD& head, SMONHANDLE** pconn, SMONSTMT** pstmt)
 {
+    // The statement of the last call, at the head of the list, passes every check.
+    if (SMONHANDLE* c = ctx->pConnList; c != nullptr && c->hDbc != nullptr) {
+        SMONSTMT* s = c->pStmtList;
+        if (s != nullptr && head.iSqlId > 0 && s->iSqlId == head.iSqlId && s->hstmt != nullptr &&
+            s->pSqlIdent == head.pSqlIdent && s->sKind == head.sKind) {
+            *pconn = c;
+            *pstmt = s;
+            return SMON_SUCCESS;
+        }
+    }
     SMONHANDLE* conn = nullptr;
     SQLHSTMT h = nullptr;
     if (SmonGetCurConn(ctx, &conn) != SMON_SUCCESS) return SMON_ERROR;

@@ -63,6 +63,10 @@ struct SMONHANDLE {
     SMONERR err;
     SMONFUNCTBL* pFuncTbl;     /* stored by the dispatcher after a connect */
     uint32_t dwReserved;
+    /* Kept by the monitor: the library's answers on cursors across commit and rollback
+     * (0 until asked). */
+    int16_t fCursorCommit;
+    int16_t fCursorRollback;
 };
 
 /* One parameter or result-column binding of a statement. */
@@ -98,6 +102,11 @@ typedef struct SMONBIND {
      * for, so that the same shape is bound again without new blocks; 0: none. */
     int32_t cArrayRows;
     int32_t cbArrayElem;
+    /* Columns with arrays: how the fetched rows reach the host array (a SMON_ROUTE_ of
+     * the monitor), and for a column the library writes straight into the host array,
+     * the first byte of each element as it was before the fetch. */
+    int16_t fRoute;
+    unsigned char* pSave;
 } SMONBIND;
 
 /* A statement of a connection. */
@@ -130,6 +139,14 @@ struct SMONSTMT {
     int32_t cResultCols;
     int32_t cUnboundCols;
     int32_t cRowsMoved;
+    /* Kept by the monitor beside the records above: the statement has no result columns
+     * (it is not a query, or its execution described none); the array size and rows
+     * word the library holds for its handle; every parameter a single value whose length
+     * word the last execution set and nothing changed since. */
+    int16_t fNoResultCols;
+    int32_t cLibArraySize;
+    void* pLibRows;
+    int16_t fPlainParams;
 };
 
 /* The function table of the dispatcher and of a connection: 112 pairs {entry, name}. */

@@ -6,9 +6,10 @@
  * libsqlmon_sd.so, _md, _ad). Connections to names beginning "_DB_RVM" (more than 7
  * bytes) go to the DB bridge libsqlmon_dbb.so; sqlmon_odbc.h is the ODBC pass-through.
  *
- * No lock: _SqxMTRMode, _SqxMTRMode2, _SqxCreateRM and _SqxDropRM run while no other
- * thread calls the monitor. When no implementation could be loaded ("<path> not found."
- * in the event log and on stderr) every entry point answers -99. */
+ * _SqxMTRMode, _SqxMTRMode2, _SqxCreateRM and _SqxDropRM wait until the calls of other
+ * threads in flight have returned; calls arriving meanwhile wait for the new mode. Made
+ * from inside a monitor call, they answer -1. When no implementation could be loaded
+ * ("<path> not found." in the event log and on stderr) every entry point answers -99. */
 #ifndef SQLMON_SQLMON_RT_H
 #define SQLMON_SQLMON_RT_H
 

@@ -85,7 +85,7 @@ void PutNumber(SQLINTEGER* pfDesc, int32_t value)
 [[gnu::always_inline]] inline bool BoundAsBefore(const CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType,
                                                  SQLPOINTER rgbValue, SQLINTEGER cbValueMax, SQLINTEGER* pcbValue)
 {
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (iCol < 1 || iCol > pStmt->impRow.cDesc || iCol > pStmt->impRow.cDescMax || pStmt->impRow.pDescItem == nullptr ||
         pOStmt == nullptr || iCol > ORA_ROW_STEPS || pOStmt->fExecLongWay != 0)
         return false;
@@ -113,7 +113,7 @@ SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, 
     int16_t fType = 0;
     int32_t cbRoom = 0;
     // ORAColBindType depends on its arguments alone: the answer for the same ones is kept.
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     OBindMemo* pMemo = pOStmt != nullptr && iCol <= ORA_ROW_STEPS && pOStmt->fExecLongWay == 0
                            ? &pOStmt->aBindMemo[iCol - 1]
                            : nullptr;
@@ -130,7 +130,7 @@ SQLRETURN BindColumn(CLIStmtRec* pStmt, SQLSMALLINT iCol, SQLSMALLINT fBufType, 
     // and the execute worked out, and the element already holds it; any other drops it.
     const bool fSame = SameBinding(pStmt->appRow, iCol, fType, rgbValue, cbRoom, pcbValue);
     if (fSame && !fTraceOn && (pOStmt == nullptr || pOStmt->fExecLongWay == 0)) return SQL_SUCCESS;
-    if (!fSame) ORADropRowSteps(pStmt->pORAStmt);
+    if (!fSame) ORADropRowSteps(ORAStmtOf(pStmt));
     // appRow is sized with impRow; should that sizing have failed, make the room here
     // rather than write past the set.
     if (pStmt->appRow.cDescMax < iCol && ORAGrowDesc(&pStmt->appRow, pStmt->impRow.cDesc) != 0)

@@ -38,7 +38,7 @@ int ORABindParamDesc(CLIStmtRec* pStmt, int16_t iPar, int16_t fBufType, int16_t 
     if (pStmt->appParam.cDesc < iPar) pStmt->appParam.cDesc = iPar;
     if (pStmt->impParam.cDesc < iPar) pStmt->impParam.cDesc = iPar;
 
-    ORAForgetParams(pStmt->pORAStmt);
+    ORAForgetParams(ORAStmtOf(pStmt));
     CLIDescItem& app = pStmt->appParam.pDescItem[iPar - 1];
     app.fType = fBufType;
     app.rgbValue = rgbValue;

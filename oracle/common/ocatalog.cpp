@@ -12,6 +12,7 @@
 #include "clidiag.h"
 #include "ogetdata.h"
 #include "orasqlda.h"
+#include "oraengine.h"
 #include "orart.h"
 #include "pf.h"
 
@@ -308,8 +309,8 @@ void ORASetTempRowData(ORowData* pRow, int16_t fBuffType, int16_t fOraType, char
 
 int ORAConvertTempRow(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
-    ORowBuf& v = pStmt->pORAStmt->vRow;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return 0;
+    ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     const int16_t iSelPos = v.iSelPos;
     v.iSelPos = 0;
     const int rc = ORAConvertData(pStmt, pRow, pApp);
@@ -374,12 +375,12 @@ SQLRETURN ORACatOpen(CLIStmtRec* pStmt, int16_t cResult, int (*pfnDescribe)(CLIS
         return SQL_ERROR;
     if (pfnDescribe(pStmt) != 0) return SQL_ERROR;
     pStmt->kind = kind;
-    return ORAExecute(pStmt) == SQL_ERROR ? SQL_ERROR : SQL_SUCCESS;
+    return ORAEngineCalls()->pfnExecute(pStmt) == SQL_ERROR ? SQL_ERROR : SQL_SUCCESS;
 }
 
 int ORACatSetAppRow(CLIStmtRec* pStmt, int16_t cResult, ORACatDeliverFunc pfnDeliver)
 {
-    ORowBuf& v = pStmt->pORAStmt->vRow;
+    ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa && i < v.cDaMax; ++i) v.pORowData[i].iDataPos = 0;
     const CLIDesc& app = pStmt->appRow;
     if (app.pDescItem == nullptr) return 0;

@@ -10,6 +10,7 @@
 #include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
+#include "oraengine.h"
 #include "orart.h"
 #include "orasqlda.h"
 
@@ -154,8 +155,8 @@ const ColsResult kColsResult[ORA_COLS_RESULT] = {
 // The buffered row being served, or -1 when there is none (or no column-catalogue row).
 int32_t CurrentRow(const CLIStmtRec* pStmt, const ORowData* pRows)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || pRows == nullptr) return -1;
-    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr || pRows == nullptr) return -1;
+    const ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     if (v.pORowData != pRows || v.cDa < ORA_COLS_SELECTED) return -1;
     if (v.iSelPos < 0 || v.iSelPos >= (v.cSelDim > 1 ? v.cSelDim : 1)) return -1;
     return v.iSelPos;
@@ -246,7 +247,7 @@ bool NullableYes(const ORowData* pRows, int32_t iRow)
 // One result column (from 0) into pApp.
 int DeliverColumn(CLIStmtRec* pStmt, int16_t iCol, CLIDescItem* pApp)
 {
-    ORowData* pRows = pStmt->pORAStmt->vRow.pORowData;
+    ORowData* pRows = ORAStmtOf(pStmt)->vRow.pORowData;
     const ColsResult& c = kColsResult[iCol];
     if (c.pfn != nullptr) return c.pfn(pStmt, pRows, pApp);
     if (c.iSel >= 0) return ORAConvertData(pStmt, &pRows[c.iSel], pApp);
@@ -256,8 +257,8 @@ int DeliverColumn(CLIStmtRec* pStmt, int16_t iCol, CLIDescItem* pApp)
 // A statement that holds a column-catalogue row buffer.
 bool HasColumnsRow(const CLIStmtRec* pStmt)
 {
-    return pStmt != nullptr && pStmt->pORAStmt != nullptr && pStmt->pORAStmt->vRow.pORowData != nullptr &&
-           pStmt->pORAStmt->vRow.cDa >= ORA_COLS_SELECTED;
+    return pStmt != nullptr && ORAStmtOf(pStmt) != nullptr && ORAStmtOf(pStmt)->vRow.pORowData != nullptr &&
+           ORAStmtOf(pStmt)->vRow.cDa >= ORA_COLS_SELECTED;
 }
 
 std::string TraceArg(const SQLCHAR* vc, SQLSMALLINT cb)
@@ -489,11 +490,11 @@ SQLRETURN ORAColumns(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, 
         CLI_TRACE(kMod, "statement too long");
         return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
-    if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
+    if (ORAEngineCalls()->pfnPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
         // A dictionary without the constraint views: the plain statement.
         if (ORAColumnsText(&lists, 1, &sql) != 0) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         CLIClearError(pStmt);
-        if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
+        if (ORAEngineCalls()->pfnPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }
     return ORACatOpen(pStmt, ORA_COLS_RESULT, ORAColsDescribe, 4);
 }

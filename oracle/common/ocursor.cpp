@@ -141,8 +141,8 @@ int16_t ORASetCurId(CLIStmtRec* pStmt)
     CLI_CALLED(kMod, "ORASetCurId");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
     DbcInfo* pOraDbc = ConnOf(pStmt);
-    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) return -1;
-    ORAStmt* pOra = pStmt->pORAStmt;
+    if (pOraDbc == nullptr || ORAStmtOf(pStmt) == nullptr) return -1;
+    ORAStmt* pOra = ORAStmtOf(pStmt);
     if (pOra->iCurId != -1 && pOraDbc->fCurMap[Slot(pOra->iCurId)] == ORA_CUR_USED) {
         CLI_TRACE_L(kMod, "iCurId", pOra->iCurId);
         return pOra->iCurId;
@@ -162,8 +162,8 @@ void ORAResetCurId(CLIStmtRec* pStmt)
 {
     CLI_CALLED(kMod, "ORAResetCurId");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
-    ORAStmt* pOra = pStmt->pORAStmt;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return;
+    ORAStmt* pOra = ORAStmtOf(pStmt);
     CLI_TRACE_L(kMod, "iCurId", pOra->iCurId);
     if (pOra->iCurId == -1) return;
     if (DbcInfo* pOraDbc = ConnOf(pStmt)) pOraDbc->fCurMap[Slot(pOra->iCurId)] = ORA_CUR_FREE;

@@ -549,9 +549,9 @@ void ORASetAppTarget(CLIDescItem* pApp, int16_t fType, void* rgbValue, int32_t c
 int ORAConvertData(CLIStmtRec* pStmt, ORowData* pRow, CLIDescItem* pApp)
 {
     if (pApp == nullptr || pApp->rgbValue == nullptr) return 0;
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || pRow == nullptr || pRow->pData == nullptr)
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr || pRow == nullptr || pRow->pData == nullptr)
         return 0;
-    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     const int32_t iRow = v.iSelPos;
     // A row outside the buffer is never read (no current row, or a stale position).
     if (iRow < 0 || iRow >= (v.cSelDim > 1 ? v.cSelDim : 1)) return -1;
@@ -651,7 +651,7 @@ int ChkParamOfGetData(CLIStmtRec* pStmt, SQLSMALLINT* piCol, SQLSMALLINT* pfBufT
         return cli::Fail(pStmt, cli::ERR_NOT_SELECT);
     // Besides a fetch that delivered a row, a current row inside the buffer: after the
     // end of the result there is none, and the row before the buffer is never read.
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pStmt->curstate != CLI_CUR_FETCHING || pOStmt == nullptr || pOStmt->vRow.iFetPos < 0 ||
         pOStmt->vRow.iFetPos >= (pOStmt->vRow.cSelDim > 1 ? pOStmt->vRow.cSelDim : 1)) {
         return cli::Fail(pStmt, cli::ERR_NO_CURRENT_ROW);
@@ -693,7 +693,7 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
 
     int rc = SQL_NO_DATA_FOUND;
     if (pApp->cbColName != 0) {
-        ORowBuf& v = pStmt->pORAStmt->vRow;
+        ORowBuf& v = ORAStmtOf(pStmt)->vRow;
         const int16_t iSelPos = v.iSelPos;
         v.iSelPos = v.iFetPos;
         bool fRaised = false;
@@ -742,3 +742,8 @@ SQLRETURN ORAGetData(CLIStmt* pHead, SQLSMALLINT iCol, SQLSMALLINT fCType, SQLPO
 }
 
 }  // extern "C"
+
+bool ORATypedNumberAsIsQuick(double* pd, int32_t cbLen)
+{
+    return ORAQuickWhole(*pd, cbLen) || ORATypedNumberAsIs(pd, cbLen);
+}

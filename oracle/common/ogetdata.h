@@ -116,11 +116,8 @@ inline bool ORAQuickWhole(double d, int32_t cbLen)
     return i != 0 && static_cast<double>(i) == d && ((cbLen >= 10 && cbLen <= 22) || cbLen >= 39 || cbLen <= 0);
 }
 
-// ORATypedNumberAsIs answered inline for that common value; anything else takes the call.
-inline bool ORATypedNumberAsIsQuick(double* pd, int32_t cbLen)
-{
-    return ORAQuickWhole(*pd, cbLen) || ORATypedNumberAsIs(pd, cbLen);
-}
+// ORATypedNumberAsIs, that common value answered without the general test.
+bool ORATypedNumberAsIsQuick(double* pd, int32_t cbLen);
 
 // What a number delivered into an integer buffer of type T answers: -1 outside T's
 // range, 1 whole part only where the element reports fractions (fChkFrac), 0 taken as

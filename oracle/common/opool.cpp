@@ -12,7 +12,7 @@
 #include <string>
 
 #include "clilog.h"
-#include "oracli.h"
+#include "oraengine.h"
 #include "pf.h"
 
 static const char kMod[] = "ocommon";
@@ -230,7 +230,7 @@ void TermConnectionPooling()
                 if (p == nullptr) continue;
                 pPlace[i].pOraDbc = nullptr;
                 TraceMove("***** connection pooling ( OUT-TERM ) *****", iPool, i, "dbcinf", p);
-                ORAFreeContext(p);
+                ORAEngineCalls()->pfnFreeContext(p);
                 FreeTexts(p);
                 if (CLI_ListGetData(pDbcInfoList, p->iConId) == p) CLI_ListRemoveData(pDbcInfoList, p->iConId);
             }

@@ -89,7 +89,7 @@ int16_t ORASetCurId(CLIStmtRec* pStmt);
 int16_t ORAGetCurId(CLIStmtRec* pStmt);
 inline int16_t ORACurIdOf(const CLIStmtRec* pStmt)  // ORAGetCurId, inline
 {
-    return pStmt != nullptr && pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->iCurId : int16_t{-1};
+    return pStmt != nullptr && ORAStmtOf(pStmt) != nullptr ? ORAStmtOf(pStmt)->iCurId : int16_t{-1};
 }
 // Parameter markers outside quotes; a count past 32767 answers negative.
 int16_t ORACntHostParam(const char* vcSqlStr, int32_t cbSqlStr);
@@ -112,26 +112,14 @@ DbcInfo* getConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc);
 // pfnEndTran answered 0 (a null pfnEndTran pools nothing); then ORA_OPT_POOLED is set.
 // With the bit clear afterwards the caller ends the session itself.
 void setConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc, ORAPoolEndTran pfnEndTran);
-// Frees the run-time context of a pooled record without COMMIT or RELEASE (engine).
-void ORAFreeContext(DbcInfo* pOraDbc);
-// Ends the session of a record taken out of its pool for good, so that its id can be
-// given again (engine): its context freed, or its named session released.
-void ORAEndPooledSession(DbcInfo* pOraDbc);
 // Takes some pooled record out of its pool, or null when every pool is empty.
 DbcInfo* ORATakeIdlePooled();
 
-// ---- exports: the driver's entry points, named by SetupDBmsFunction ------------------
-ORA_API void* SetupDBmsFunction(int32_t fFuncId);
-
-ORA_API SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode);
-ORA_API SQLRETURN ORADisconnect(CLIDbc* pDbc);
+// ---- exports: the driver's entry points of the common modules (the engine's are in
+// oracle/engine/oralink.h), named by SetupDBmsFunction -----------------------------------
 ORA_API SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt);
 ORA_API SQLRETURN ORAFreeStmt(CLIStmt* pStmt, SQLSMALLINT fOption);
 ORA_API SQLRETURN ORACloseCursor(CLIStmt* pStmt);
-ORA_API SQLRETURN ORAPrepare(CLIStmt* pStmt, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr);
-ORA_API SQLRETURN ORAExecute(CLIStmt* pStmt);
-ORA_API SQLRETURN ORAExecDirect(CLIStmt* pStmt, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr);
-ORA_API SQLRETURN ORAFetch(CLIStmt* pStmt);
 ORA_API SQLRETURN ORABindParam(CLIStmt* pStmt, SQLSMALLINT iPar, SQLSMALLINT fBufType,
                                SQLSMALLINT fSQLType, SQLUINTEGER cbParDef, SQLSMALLINT ibScale,
                                SQLPOINTER rgbValue, SQLINTEGER* pcbValue);
@@ -148,8 +136,6 @@ ORA_API SQLRETURN ORAGetData(CLIStmt* pStmt, SQLSMALLINT iCol, SQLSMALLINT fCTyp
                              SQLPOINTER rgbValue, SQLINTEGER cbValueMax, SQLINTEGER* pcbValue);
 ORA_API SQLRETURN ORANumResultCols(CLIStmt* pStmt, SQLSMALLINT* pccol);
 ORA_API SQLRETURN ORARowCount(CLIStmt* pStmt, SQLINTEGER* pcrow);
-ORA_API SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType);
-ORA_API SQLRETURN ORACancel(CLIStmt* pStmt);
 ORA_API SQLRETURN ORAGetCursorName(CLIStmt* pStmt, SQLCHAR* vcCursor, SQLSMALLINT cbCursorMax,
                                    SQLSMALLINT* pcbCursor);
 ORA_API SQLRETURN ORASetCursorName(CLIStmt* pStmt, SQLCHAR* vcCursor, SQLSMALLINT cbCursor);
@@ -178,11 +164,13 @@ ORA_API SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* p
 ORA_API SQLRETURN ORAChkConnInfo(CLIDbc* pDbc, char* vcUser, char* vcAuth);
 
 // ---- internal functions the statement records rely on ---------------------------------
-// Closes the cursor of the statement's slot; 0, or -1 with the error on the statement.
-// Changes neither curstate nor state.
-int ORACloseCur(CLIStmtRec* pStmt);
 // Gives the statement's cursor slot back to its connection's map.
 void ORAResetCurId(CLIStmtRec* pStmt);
+// 1 when the CLOSE of a query's cursor may leave it to the next OPEN: the run time
+// answered the end of its rows to a FETCH, and its CLOSE could answer nothing but
+// success (the session stood since the open, no trace, no statement-context step).
+// fTrace: the trace switch as the caller read it for its call.
+int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace);
 // Ends every pooled session and empties the pools (process detach).
 void TermConnectionPooling();
 // Frees the buffers of one row-buffer element in use and marks it free (cbLen 0).

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "clilog.h"
-#include "oracli.h"
+#include "oraengine.h"
 #include "orart.h"
 
 // Its lines name the engine that translates the error.
-static const char* EngMod() { return ORAGetProfile()->vcEngine; }
+static const char* EngMod() { return ORAGetEngine()->vcName; }
 
 extern "C" {
 

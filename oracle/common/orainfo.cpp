@@ -8,7 +8,8 @@
 
 #include "clilog.h"
 #include "clidiag.h"
-#include "oracli.h"
+#include "oraengine.h"
+#include "oraentry.h"
 #include "pf.h"
 
 static const char kMod[] = "orainfo";
@@ -62,7 +63,7 @@ int NewId()
     DbcInfo* pIdle = ORATakeIdlePooled();
     if (pIdle == nullptr) return iId;
     CLI_TRACE_L(kModTable, "idle pooled session ended, iConId", pIdle->iConId);
-    ORAEndPooledSession(pIdle);
+    ORAEngineCalls()->pfnEndPooledSession(pIdle);
     FreeTexts(pIdle);
     if (CLI_ListGetData(pDbcInfoList, pIdle->iConId) == pIdle) CLI_ListRemoveData(pDbcInfoList, pIdle->iConId);
     return CLI_ListGetNewIndex(pDbcInfoList);
@@ -106,6 +107,109 @@ int16_t ReadPooling(const char* s)
     return static_cast<int16_t>(v);
 }
 
+// ---- the readers of the keys; a line without a value changes nothing unless its
+// reader says otherwise ----------------------------------------------------------------
+
+void ReadVersion(OraEntryRead* r, const CLIDBParam* p)
+{
+    const char* value = p->vcEntValue;
+    if (value != nullptr && value[0] == '6')
+        r->pNew->fVersion = 1;
+    else if (value != nullptr && value[0] == '7')
+        r->pNew->fVersion = 2;
+    else
+        RaiseLine(r->pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
+}
+
+void ReadPwInput(OraEntryRead* r, const CLIDBParam* p)
+{
+    std::string v = p->vcEntValue != nullptr ? p->vcEntValue : "";
+    UpperAscii(v.data());
+    if (p->vcEntValue != nullptr && v == "DECODE")
+        r->pDbc->pwinput = CLI_PW_ENCODED;
+    else if (p->vcEntValue != nullptr && v == "NOTHING")
+        r->pDbc->pwinput = CLI_PW_CLEAR;
+    else
+        RaiseLine(r->pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
+}
+
+// "username" and "password": the first line with a value is taken, a later one is row 24.
+void ReadLogin(OraEntryRead* r, const CLIDBParam* p, bool* pfTaken, char* pField, size_t cbMax)
+{
+    if (p->vcEntValue == nullptr) return;
+    if (*pfTaken) {
+        RaiseLine(r->pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
+        return;
+    }
+    *pfTaken = true;
+    PutField(pField, cbMax, p->vcEntValue, SIZE_MAX);
+}
+
+void ReadUser(OraEntryRead* r, const CLIDBParam* p)
+{
+    ReadLogin(r, p, &r->fUser, r->pDbc->usrname, kUserMax);
+}
+
+void ReadPassword(OraEntryRead* r, const CLIDBParam* p)
+{
+    ReadLogin(r, p, &r->fAuth, r->pDbc->passwd, kAuthMax);
+}
+
+void ReadServer(OraEntryRead* r, const CLIDBParam* p)
+{
+    if (p->vcEntValue != nullptr) TakeText(r->pDbc, &r->pNew->vcServer, p);
+}
+
+void ReadSystemId(OraEntryRead* r, const CLIDBParam* p)
+{
+    if (p->vcEntValue != nullptr) TakeText(r->pDbc, &r->pNew->vcSID, p);
+}
+
+void ReadConnectString(OraEntryRead* r, const CLIDBParam* p)
+{
+    if (p->vcEntValue != nullptr) TakeText(r->pDbc, &r->pNew->vcConStr, p);
+}
+
+void ReadOltpName(OraEntryRead* r, const CLIDBParam* p)
+{
+    if (p->vcEntValue == nullptr) return;
+    if (r->pNew->vcXAMng != nullptr) {
+        RaiseLine(r->pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
+        return;
+    }
+    r->pNew->vcXAMng = CopyText(r->pDbc, p->vcEntValue);
+    r->pNew->fOpt |= ORA_OPT_XA;
+}
+
+void ReadConnection(OraEntryRead* r, const CLIDBParam* p)
+{
+    if (p->vcEntValue == nullptr) return;
+    std::string v = p->vcEntValue;
+    UpperAscii(v.data());
+    if (v == "EXTEND") r->pNew->fOpt |= ORA_OPT_XA;
+}
+
+void ReadPoolingLine(OraEntryRead* r, const CLIDBParam* p)
+{
+    if (p->vcEntValue != nullptr) r->pNew->poolingMax = ReadPooling(p->vcEntValue);
+}
+
+void ReadDbcsProtect(OraEntryRead* r, const CLIDBParam* p)
+{
+    if (p->vcEntValue == nullptr || strcasecmp(p->vcEntValue, "ON") != 0) return;
+    r->pNew->fOpt |= ORA_OPT_DBCS;
+    if (fSqlLogOn) CLIWriteSQLLog("| %s", "DBCSProtect => on");
+}
+
+// The key of a line in the build's table, or null.
+const OraEntryKey* KeyOf(const char* name)
+{
+    for (const OraEntryKey* k = ORAGetProfile()->pEntryKeys; k != nullptr && k->vcName != nullptr; ++k) {
+        if (k->fAnyCase ? strcasecmp(name, k->vcName) == 0 : std::strcmp(name, k->vcName) == 0) return k;
+    }
+    return nullptr;
+}
+
 void TraceRecord(const DbcInfo* p)
 {
     if (!fTraceOn) return;
@@ -119,6 +223,34 @@ void TraceRecord(const DbcInfo* p)
 }
 
 }  // namespace
+
+// ---- the key tables of the build families (oraentry.h) --------------------------------------
+
+extern "C" const OraEntryKey kEntryKeysMultiThread[] = {
+    {"username", false, ReadUser},           {"password", false, ReadPassword},
+    {"remotedbmsname", false, ReadServer},   {"systemid", false, ReadSystemId},
+    {"connectstring", false, ReadConnectString}, {"version", false, ReadVersion},
+    {"pwinput", false, ReadPwInput},         {"oltpname", false, ReadOltpName},
+    {"connection", false, ReadConnection},   {"pooling", false, ReadPoolingLine},
+    {"DBCSProtect", true, ReadDbcsProtect},  {nullptr, false, nullptr},
+};
+
+extern "C" const OraEntryKey kEntryKeysSingleThread[] = {
+    {"username", false, ReadUser},           {"password", false, ReadPassword},
+    {"remotedbmsname", false, ReadServer},   {"systemid", false, ReadSystemId},
+    {"connectstring", false, ReadConnectString}, {"version", false, ReadVersion},
+    {"pwinput", false, ReadPwInput},         {"pooling", false, ReadPoolingLine},
+    {"DBCSProtect", true, ReadDbcsProtect},  {nullptr, false, nullptr},
+};
+
+extern "C" const OraEntryKey kEntryKeysXa[] = {
+    {"username", false, ReadUser},           {"password", false, ReadPassword},
+    {"remotedbmsname", false, ReadServer},   {"systemid", false, ReadSystemId},
+    {"connectstring", false, ReadConnectString}, {"version", false, ReadVersion},
+    {"pwinput", false, ReadPwInput},         {"oltpname", false, ReadOltpName},
+    {"connection", false, ReadConnection},   {"DBCSProtect", true, ReadDbcsProtect},
+    {nullptr, false, nullptr},
+};
 
 extern "C" {
 
@@ -136,89 +268,16 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
     pNew->poolingMax = 0;
     if (pDbc->vcServer != nullptr) pNew->vcServer = CopyText(pDbc, pDbc->vcServer);
 
-    bool fUser = false, fAuth = false;
+    OraEntryRead read = {pDbc, pNew, false, false};
     for (CLIDBParam* p = plPrm; p != nullptr; p = p->plNext) {
         const char* name = p->vcEntName != nullptr ? p->vcEntName : "";
-        const char* value = p->vcEntValue;
-        const bool fAuthLine = std::strcmp(name, "password") == 0;
         CLI_TRACE_L(kMod, "plPrm->iLine", p->iLine);
         CLI_TRACE_S(kMod, "plPrm->vcEntName", name);
-        if (!fAuthLine) CLI_TRACE_S(kMod, "plPrm->vcEntValue", value);
-
-        if (std::strcmp(name, "version") == 0) {
-            if (value != nullptr && value[0] == '6')
-                pNew->fVersion = 1;
-            else if (value != nullptr && value[0] == '7')
-                pNew->fVersion = 2;
-            else
-                RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-            continue;
-        }
-        if (std::strcmp(name, "pwinput") == 0) {
-            std::string v = value != nullptr ? value : "";
-            UpperAscii(v.data());
-            if (value != nullptr && v == "DECODE")
-                pDbc->pwinput = CLI_PW_ENCODED;
-            else if (value != nullptr && v == "NOTHING")
-                pDbc->pwinput = CLI_PW_CLEAR;
-            else
-                RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-            continue;
-        }
-        // Keywords outside the build's set are as unknown as a misspelt one.
-        const uint32_t fKeys = ORAGetProfile()->fEntryKeys;
-        const bool fKnown = std::strcmp(name, "username") == 0 || fAuthLine ||
-                            std::strcmp(name, "remotedbmsname") == 0 || std::strcmp(name, "systemid") == 0 ||
-                            std::strcmp(name, "connectstring") == 0 ||
-                            (std::strcmp(name, "pooling") == 0 && (ORAGetProfile()->fBuild & ORA_BUILD_NO_POOL) == 0) ||
-                            ((fKeys & ORA_KEY_XA) != 0 &&
-                             (std::strcmp(name, "oltpname") == 0 || std::strcmp(name, "connection") == 0)) ||
-                            ((fKeys & ORA_KEY_DBCS) != 0 && strcasecmp(name, "DBCSProtect") == 0);
-        if (!fKnown) {
+        if (std::strcmp(name, "password") != 0) CLI_TRACE_S(kMod, "plPrm->vcEntValue", p->vcEntValue);
+        if (const OraEntryKey* k = KeyOf(name); k != nullptr)
+            k->pfnRead(&read, p);
+        else
             RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-            continue;
-        }
-        if (value == nullptr) continue;
-
-        if (std::strcmp(name, "username") == 0) {
-            if (fUser) {
-                RaiseLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
-                continue;
-            }
-            fUser = true;
-            PutField(pDbc->usrname, kUserMax, value, SIZE_MAX);
-        } else if (fAuthLine) {
-            if (fAuth) {
-                RaiseLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
-                continue;
-            }
-            fAuth = true;
-            PutField(pDbc->passwd, kAuthMax, value, SIZE_MAX);
-        } else if (std::strcmp(name, "remotedbmsname") == 0) {
-            TakeText(pDbc, &pNew->vcServer, p);
-        } else if (std::strcmp(name, "systemid") == 0) {
-            TakeText(pDbc, &pNew->vcSID, p);
-        } else if (std::strcmp(name, "connectstring") == 0) {
-            TakeText(pDbc, &pNew->vcConStr, p);
-        } else if (std::strcmp(name, "oltpname") == 0) {
-            if (pNew->vcXAMng != nullptr) {
-                RaiseLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
-                continue;
-            }
-            pNew->vcXAMng = CopyText(pDbc, value);
-            pNew->fOpt |= ORA_OPT_XA;
-        } else if (std::strcmp(name, "connection") == 0) {
-            std::string v = value;
-            UpperAscii(v.data());
-            if (v == "EXTEND") pNew->fOpt |= ORA_OPT_XA;
-        } else if (std::strcmp(name, "pooling") == 0) {
-            pNew->poolingMax = ReadPooling(value);
-        } else {  // DBCSProtect
-            if (strcasecmp(value, "ON") == 0) {
-                pNew->fOpt |= ORA_OPT_DBCS;
-                if (fSqlLogOn) CLIWriteSQLLog("| %s", "DBCSProtect => on");
-            }
-        }
     }
     TraceRecord(pNew);
     CLI_TRACE_S(kMod, "pDbc->usrname", pDbc->usrname);
@@ -302,7 +361,7 @@ int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew)
     DbcInfo* pRec = nullptr;
     int iId;
     const bool fXA = (pNew->fOpt & ORA_OPT_XA) != 0;
-    const bool fLocal = (ORAGetProfile()->fBuild & ORA_BUILD_NO_DEFAULT_CONN) == 0 &&
+    const bool fLocal = ORAGetProfile()->fDefaultConnection &&
                         CLI_ListGetData(pDbcInfoList, 0) == nullptr &&
                         (fXA ? pDbc->vcServer == nullptr : pNew->vcServer == nullptr && pNew->vcConStr == nullptr);
     if (fLocal) {

@@ -55,7 +55,7 @@ int32_t IntValue(SQLPOINTER pv) { return static_cast<int32_t>(reinterpret_cast<i
 // from the cursor past them, so they would never be served.
 bool RowsWaitInBuffer(const CLIStmtRec* pStmt)
 {
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
     return pStmt->kind == CLI_KIND_SELECT &&
            (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) &&
            pOStmt->iRowNum == 0 && pOStmt->vRow.fNoData == 0 && pOStmt->vRow.iSelPos != 0;
@@ -115,9 +115,9 @@ SQLRETURN ORASetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvPar
     CLI_ENTRY(kMod, "ORASetStmtOption");
     CLI_TRACE_P(kMod, "pStmt", pHead);
     CLI_TRACE_L(kMod, "fOption", fOption);
-    if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
+    if (pHead == nullptr || ORAStmtOf(StmtRec(pHead)) == nullptr) return SQL_INVALID_HANDLE;
     if (fOption != kOptAutoCommit) return cli::Fail(pHead, cli::ERR_DESC_TYPE);
-    ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(StmtRec(pHead));
     return SetFlag<int32_t>(pHead, &pOStmt->fOpt, ORA_STMT_OPT_PRIVILEGE, pvParam);
 }
 
@@ -126,10 +126,10 @@ SQLRETURN ORAGetStmtOption(CLIStmt* pHead, SQLSMALLINT fOption, SQLPOINTER pvPar
     CLI_ENTRY(kMod, "ORAGetStmtOption");
     CLI_TRACE_P(kMod, "pStmt", pHead);
     CLI_TRACE_L(kMod, "fOption", fOption);
-    if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
+    if (pHead == nullptr || ORAStmtOf(StmtRec(pHead)) == nullptr) return SQL_INVALID_HANDLE;
     if (fOption != kOptAutoCommit) return cli::Fail(pHead, cli::ERR_DESC_TYPE);
     if (pvParam == nullptr) return cli::Fail(pHead, cli::ERR_NULL_POINTER);
-    const ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
+    const ORAStmt* pOStmt = ORAStmtOf(StmtRec(pHead));
     *static_cast<int16_t*>(pvParam) = (pOStmt->fOpt & ORA_STMT_OPT_PRIVILEGE) != 0 ? 1 : 0;
     return SQL_SUCCESS;
 }
@@ -140,8 +140,8 @@ SQLRETURN ORASetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
     CLI_TRACE_P(kMod, "pStmt", pHead);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
     CLI_TRACE_L(kMod, "cbValue", cbValue);
-    if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
-    ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
+    if (pHead == nullptr || ORAStmtOf(StmtRec(pHead)) == nullptr) return SQL_INVALID_HANDLE;
+    ORAStmt* pOStmt = ORAStmtOf(StmtRec(pHead));
     switch (fAttr) {
     case kAttrParamsProcessed:
     case kAttrRowsFetched:
@@ -173,8 +173,8 @@ SQLRETURN ORAGetStmtAttr(CLIStmt* pHead, SQLINTEGER fAttr, SQLPOINTER pvValue, S
     CLI_TRACE_P(kMod, "pStmt", pHead);
     CLI_TRACE_L(kMod, "fAttr", fAttr);
     CLI_TRACE_L(kMod, "cbValueMax", cbValueMax);
-    if (pHead == nullptr || StmtRec(pHead)->pORAStmt == nullptr) return SQL_INVALID_HANDLE;
-    const ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt;
+    if (pHead == nullptr || ORAStmtOf(StmtRec(pHead)) == nullptr) return SQL_INVALID_HANDLE;
+    const ORAStmt* pOStmt = ORAStmtOf(StmtRec(pHead));
     if (fAttr != kAttrParamsProcessed && fAttr != kAttrRowsFetched && fAttr != kAttrParamSetSize &&
         fAttr != kAttrRowArraySize)
         return cli::Fail(pHead, cli::ERR_DESC_TYPE);
@@ -232,7 +232,7 @@ SQLRETURN ORASetCursorName(CLIStmt* pHead, SQLCHAR* vcCursor, SQLSMALLINT cbCurs
             }
         }
     }
-    if (ORAStmt* pOStmt = StmtRec(pHead)->pORAStmt; pOStmt != nullptr) pOStmt->fCurNameIn = 0;  // written over
+    if (ORAStmt* pOStmt = ORAStmtOf(StmtRec(pHead)); pOStmt != nullptr) pOStmt->fCurNameIn = 0;  // written over
     std::memcpy(pHead->vcCurName, name, cb);
     pHead->vcCurName[cb] = '\0';
     CLI_TRACE_S(kMod, "pStmt->vcCurName", pHead->vcCurName);

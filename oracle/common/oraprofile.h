@@ -50,31 +50,31 @@ typedef struct OraTextRow {
 // The largest slot count of any build: records sized by the slot count take it.
 constexpr int16_t ORA_MAX_CURSOR_SLOTS = 256;
 
-// Entry keywords a build accepts beyond those every build knows.
-constexpr uint32_t ORA_KEY_XA = 0x01;    // "oltpname" and "connection"
-constexpr uint32_t ORA_KEY_DBCS = 0x02;  // "DBCSProtect"
+struct OraEntryKey;    // an entry key and its reader (oraentry.h)
+struct OraSelectRule;  // how select lists are sized and described (orasqlda.h)
+struct OraTrnNames;    // a transaction-name provider (oracle/xa)
 
+// One driver build, written field by field in oracle/profiles/<build>.cpp. Whatever
+// one build does otherwise than another is a field here, read where it acts.
 typedef struct OraProfile {
-    const char* vcBuild;           // deliverable name, "oralink92_m"
-    int16_t cCurSlots;             // statement slots per connection
-    int16_t iGeneration;           // Oracle run-time generation: 92, 90 or 81
-    const char* vcEngine;          // trace source of the engine lines ("cliom")
-    const char* vcRegKey;          // registry key of a DBMS kind, without the kind
-    const char* vcIniFile;         // INI file of the limits
-    const char* vcLoadText;        // attach line of trace and SQL log; null: none
-    const struct OraEngine* pEngine;
-    int16_t iMaxConId;             // highest named connection id
-    int16_t cPoolingMax;           // largest "pooling" value taken
-    uint32_t fEntryKeys;           // ORA_KEY_*
-    const OraTextRow* pText;       // the build's trace texts, ORA_TXT_COUNT rows
-    int16_t cTrnSlots;             // statement slots per global transaction; 0 none
-    uint32_t fBuild;               // ORA_BUILD_*
-    int16_t iTmGeneration;         // the transaction manager's library generation (70, 71); 0 the first
+    const char* vcBuild;              // deliverable name, "oralink92_m"
+    const struct OraEngine* pEngine;  // the statement engine's table (oraengine.h)
+    const OraTextRow* pText;          // the build's trace texts, ORA_TXT_COUNT rows
+    const char* vcAttachLine;         // written to the trace and the SQL log at load; null: none
+    const char* vcRegKey;             // registry key of a DBMS kind, without the kind
+    const char* vcIniFile;            // INI file of the limits
+    int16_t cCurSlots;                // statement slots per connection
+    int16_t cTrnSlots;                // statement slots per global transaction; 0 none
+    int16_t iMaxConId;                // highest named connection id
+    bool fDefaultConnection;          // id 0, the process default connection, is given; else named ids from 1
+    int16_t cPoolingMax;              // largest "pooling" value taken
+    const struct OraEntryKey* pEntryKeys;  // the entry keys the build knows, each with its reader
+    bool fPrepareTextLine;            // prepare traces the text it made ("pStmt->vcSqlStmt")
+    bool fPrepareDbcs;                // prepare protects double-byte words ("DBCSProtect ON")
+    bool fPrepareSqlLog;              // prepare writes the text to the SQL log
+    const struct OraSelectRule* pSelectRule;  // rows per array fetch and each item's form
+    const struct OraTrnNames* pTrnNames;      // names global transactions; null: no provider
 } OraProfile;
-
-// What some builds leave out.
-constexpr uint32_t ORA_BUILD_NO_DEFAULT_CONN = 0x01;  // named ids only, from 1
-constexpr uint32_t ORA_BUILD_NO_POOL = 0x02;          // no pool; "pooling" is an unknown entry
 
 // The build's profile; exactly one is linked into each driver build.
 const OraProfile* ORAGetProfile();

@@ -105,7 +105,7 @@ constexpr int16_t kFixedParams = 64;
 // block's character parameters are rewritten in bdp after the fill (incl_exe.cpp).
 void NoteParams(CLIStmtRec* pStmt, DbcInfo* pODbc, const SQLDA* bdp, int16_t cPar, uint64_t uFixed)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt == nullptr || pODbc == nullptr || pODbc->bdp != bdp || pStmt->kind == CLI_KIND_PLSQL) return;
     static std::atomic<uint64_t> s_uParamsIds{0};
     if (pOStmt->uParamsId == 0) pOStmt->uParamsId = s_uParamsIds.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -154,71 +154,8 @@ bool KeepsShape(const CLIStmtRec* pStmt, const SQLDA* sdp)
     return pStmt->kind == CLI_KIND_SELECT && sdp->F > 0 && sdp->F <= ORA_ROW_STEPS && !fTraceOn;
 }
 
-// What one described item becomes.
-struct ItemForm {
-    int16_t fBuffType;
-    int32_t cbLen;
-    int16_t fSqlType;
-    int32_t cbImpLen;
-    int16_t cbPrec;
-    int16_t cbScale;
-    int16_t fDateType;
-};
-
-// The form of an item of Oracle type t and described length L; false for a type the
-// driver does not serve.
-bool FormOf(int16_t t, int32_t L, sql_context ctx, bool fNumberDouble, ItemForm* f)
-{
-    *f = ItemForm{t, L, 0, L, 0, 0, 0};
-    switch (t) {
-    case kVarchar2:
-    case kMlslabel:
-        *f = ItemForm{kVarchar, L + 2, SQL_VARCHAR, L, 0, 0, 0};
-        return true;
-    case kChar:
-        *f = ItemForm{kVarchar, L + 2, SQL_CHAR, L, 0, 0, 0};
-        return true;
-    case kNumber: {
-        int32_t len = L;
-        int prec = 0, scale = 0;
-        orart_sqlpr2t(ctx, &len, &prec, &scale);
-        CLI_TRACE_L(kMod, "ibScale", scale);
-        CLI_TRACE_L(kMod, "ibPrec", prec);
-        if (prec > 0 && scale != -127)
-            *f = ItemForm{kVarchar2, prec + 3, SQL_NUMERIC, 0, static_cast<int16_t>(prec),
-                          static_cast<int16_t>(scale), 0};
-        else if (prec > 0)
-            *f = ItemForm{kFloat, 8, static_cast<int16_t>(prec == 63 ? SQL_REAL : SQL_DOUBLE), 0,
-                          static_cast<int16_t>(prec), 0, 0};
-        else if (!fNumberDouble)
-            *f = ItemForm{kVarchar2, 41, SQL_NUMERIC, 0, 38, 0, 0};
-        else
-            *f = ItemForm{kFloat, 8, SQL_DOUBLE, 0, 38, 0, 0};
-        return true;
-    }
-    case kLong:
-        *f = ItemForm{kVarchar2, L, SQL_VARCHAR, L, 0, 0, 0};
-        return true;
-    case kRowid:
-    case kRowidDesc:
-        *f = ItemForm{kVarchar, 20, SQL_VARCHAR, 18, 0, 0, 0};
-        return true;
-    case kDate:
-        *f = ItemForm{kVarchar, 22, SQL_DATETIME, 0, 0, 0, SQL_TIMESTAMP};
-        return true;
-    case kRaw:
-        *f = ItemForm{kVarraw, L + 2, SQL_CLI_BINARY, L, 0, 0, 0};
-        return true;
-    case kLongRaw:
-        *f = ItemForm{kLongRaw, L, SQL_CLI_BINARY, L, 0, 0, 0};
-        return true;
-    default:
-        return false;
-    }
-}
-
 // impRow element i from the item: types, sizes and the column name.
-int FillImpRow(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, const ItemForm& f, int32_t L, int fNull)
+int FillImpRow(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, const ORAItemForm& f, int32_t L, int fNull)
 {
     CLIDescItem& imp = pStmt->impRow.pDescItem[i];
     const int32_t cbName = NameLength(sdp, i);
@@ -255,7 +192,7 @@ int FillImpRow(CLIStmtRec* pStmt, SQLDA* sdp, int16_t i, const ItemForm& f, int3
 
 // Buffers of a row-buffer element for cSelDim rows; LONG and LONG RAW items get none.
 // The old buffers go only once the new ones are there.
-int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f, int16_t cSelDim)
+int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ORAItemForm& f, int16_t cSelDim)
 {
     if (t == kLong || t == kLongRaw) {
         ORAFreeRowData(pRow);
@@ -386,7 +323,7 @@ int FillRowData(CLIStmtRec* pStmt, ORowData* pRow, int16_t t, const ItemForm& f,
 // ORASetParamDA after its trace lines.
 [[gnu::always_inline]] inline int SetParamDA(CLIStmtRec* pStmt, SQLDA* bdp, bool fTrace)
 {
-    ORAStmt* const pOStmt = pStmt->pORAStmt;
+    ORAStmt* const pOStmt = ORAStmtOf(pStmt);
     if (pStmt->kind != CLI_KIND_PLSQL && pOStmt != nullptr) {
         // A negative set size would read as some four thousand million rows.
         if (pOStmt->cParamSet < 0) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
@@ -455,8 +392,8 @@ int ORASetDescSiz(int16_t cCount, CLIDesc* pDesc, CLIStmtRec* pStmt)
     CLI_TRACE_L(kMod, "pDesc->cDescMax", pDesc->cDescMax);
     if (cCount < 0) cCount = 0;
     if (pStmt != nullptr) {
-        ORADropRowSteps(pStmt->pORAStmt);
-        ORAForgetParams(pStmt->pORAStmt);
+        ORADropRowSteps(ORAStmtOf(pStmt));
+        ORAForgetParams(ORAStmtOf(pStmt));
     }
     if (ORAGrowDesc(pDesc, cCount) != 0) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
     pDesc->cDesc = cCount;
@@ -477,7 +414,7 @@ int ORASetDimParamDA(CLIStmtRec* pStmt, SQLDA* bdp)
     CLI_TRACE_P(kMod, "pStmt", pStmt);
     if (DbcInfo* pODbc = DbcInfoOf(pStmt); pODbc != nullptr) pODbc->uBdpParams = 0;  // no one-row fill stands
     CLI_TRACE_L(kMod, "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
-    const int32_t cSet = pStmt->pORAStmt != nullptr ? pStmt->pORAStmt->cParamSet : 0;
+    const int32_t cSet = ORAStmtOf(pStmt) != nullptr ? ORAStmtOf(pStmt)->cParamSet : 0;
     if (cSet < 1) return cli::Fail(pStmt, cli::ERR_ARGUMENT_VALUE);
     const int16_t cPar = BindCount(pStmt, bdp);
     if (cPar < 0) return -1;
@@ -534,7 +471,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     CLI_CALLED(kMod, "ORASetLocalDescSiz");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     CLI_TRACE_P(kMod, "pOStmt", pOStmt);
     if (pOStmt != nullptr) {
         ORADropRowSteps(pOStmt);
@@ -547,7 +484,7 @@ int ORASetLocalDescSiz(CLIStmtRec* pStmt, SQLDA* sdp)
         std::memset(pOStmt, 0, sizeof *pOStmt);
         pOStmt->iCurId = -1;
         pOStmt->iTrnId = -1;
-        pStmt->pORAStmt = pOStmt;
+        pStmt->pDrvStmt = pOStmt;
     }
 
     const int16_t cRow = std::max<int16_t>(static_cast<int16_t>(sdp->F), 0);
@@ -591,6 +528,7 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
     }
 
     const sql_context ctx = ContextOf(pODbc);
+    const OraSelectRule* pRule = ORAGetProfile()->pSelectRule;
     const int32_t cItem = std::max<int32_t>(sdp->F, 0);
     int64_t cbDataLen = 0;
     int64_t cbDataLenMax = 0;
@@ -599,44 +537,14 @@ void ORASetDimSiz(SQLDA* sdp, DbcInfo* pODbc, ORAStmt* pOStmt)
         int16_t fSqlType = sdp->T[i];
         int fNull = 0;
         orart_sqlnult(ctx, &fSqlType, &fSqlType, &fNull);
-        int32_t cbSqlDataLen = sdp->L[i];
+        const int32_t cbSqlDataLen = sdp->L[i];
         CLI_TRACE_L(kMod, "cCnt", i);
         CLI_TRACE_L(kMod, "fSqlType", fSqlType);
         CLI_TRACE_L(kMod, "cbSqlDataLen", cbSqlDataLen);
-        switch (fSqlType) {
-        case kVarchar2:
-        case kChar:
-        case kRaw:
-        case kMlslabel:
-            cbDataLen = static_cast<int64_t>(cbSqlDataLen) + 4;
-            break;
-        case kNumber: {
-            int prec = 0, scale = 0;
-            orart_sqlpr2t(ctx, &cbSqlDataLen, &prec, &scale);
-            CLI_TRACE_L(kMod, "scale", scale);
-            CLI_TRACE_L(kMod, "precision", prec);
-            if (prec == 0)
-                cbDataLen = 41;
-            else if (scale == -127)
-                cbDataLen = prec == 63 ? 4 : 8;
-            else
-                cbDataLen = prec + 3;
-            break;
-        }
-        case kRowid:
-        case kRowidDesc:
-            cbDataLen = 22;
-            break;
-        case kDate:
-            cbDataLen = 23;
-            break;
-        case kLong:
-        case kLongRaw:
-            fLong = true;
-            continue;
-        default:
-            continue;  // does not count
-        }
+        const int64_t cbRow = pRule->pfnRowBytes(ctx, fSqlType, cbSqlDataLen);
+        if (cbRow == ORA_ROW_BYTES_LONG) fLong = true;
+        if (cbRow <= 0) continue;  // a LONG stops the count; other items without bytes do not count
+        cbDataLen = cbRow;
         cbDataLenMax = std::max(cbDataLenMax, cbDataLen);
     }
     CLI_TRACE_L(kMod, "cbDataLen", cbDataLen);
@@ -660,7 +568,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     CLI_CALLED(kMod, "ORASetRowDesc");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     ORADropRowSteps(pOStmt);
     if (pOStmt == nullptr || (pOStmt->vRow.cDa > 0 && pOStmt->vRow.pORowData == nullptr))
         return cli::Fail(pStmt, cli::ERR_CALL_ORDER);
@@ -668,6 +576,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
     const DbcInfo* pODbc = DbcInfoOf(pStmt);
     const sql_context ctx = ContextOf(pODbc);
     const bool fNumberDouble = pODbc != nullptr && (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
+    const OraSelectRule* pRule = ORAGetProfile()->pSelectRule;
     // The FETCH writes at least one row whatever the count says.
     if (v.cSelDim < 1) v.cSelDim = 1;
     const bool fQuery = pStmt->kind == CLI_KIND_SELECT;
@@ -680,8 +589,8 @@ int ORASetRowDesc(CLIStmtRec* pStmt, SQLDA* sdp)
         CLI_TRACE_L(kMod, "pDA->T[cCnt]", sdp->T[i]);
         const int16_t t = sdp->T[i];
         const int32_t L = sdp->L[i];
-        ItemForm f{};
-        if (!FormOf(t, L, ctx, fNumberDouble, &f)) return cli::Fail(pStmt, cli::ERR_UNSUPPORTED_TYPE);
+        ORAItemForm f{};
+        if (!pRule->pfnItemForm(ctx, t, L, fNumberDouble, &f)) return cli::Fail(pStmt, cli::ERR_UNSUPPORTED_TYPE);
         if (f.cbLen == 2 && (f.fBuffType == kVarchar || f.fBuffType == kVarraw)) f.cbLen = 4;
         CLI_TRACE_L(kMod, "cCnt", i);
         CLI_TRACE_L(kMod, "fType", t);
@@ -863,7 +772,7 @@ ORA_INLINE_STEP void NoteNamesIn(const CLIStmtRec* pStmt, const ORowShape& k, co
 ORA_INLINE_STEP bool SettingsStand(const DbcInfo* pODbc, const ORowShape& k)
 {
     return pODbc != nullptr && k.cDimMax == pODbc->cDimMax &&
-           k.fNumberDouble == ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0);
+           k.fNumberDouble == ((pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0) && k.pSelectRule == ORAGetProfile()->pSelectRule;
 }
 
 // The kept row buffer and impRow were made for cItem items on these settings and still
@@ -954,7 +863,7 @@ ORA_INLINE_STEP void RenewShape(CLIStmtRec* pStmt, ORAStmt* pOStmt, SQLDA* sdp)
 
 void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt == nullptr) return;
     ORowShape& k = pOStmt->vShape;
     k.fValid = 0;
@@ -985,7 +894,7 @@ void ORANoteRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt == nullptr) return;
     ORowShape& k = pOStmt->vShape;
     const ORowBuf& v = pOStmt->vRow;
@@ -1009,6 +918,7 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
         CopyDescribed(&it.imp, imp);
     }
     k.fNumberDouble = (pODbc->fOpt & ORA_OPT_NUMBER_DOUBLE) != 0;
+    k.pSelectRule = ORAGetProfile()->pSelectRule;
     k.cDimMax = pODbc->cDimMax;
     k.cSelDim = v.cSelDim;
     k.pRowData = v.pORowData;
@@ -1016,10 +926,16 @@ void ORAKeepRowDesc(CLIStmtRec* pStmt, const SQLDA* sdp)
     k.fValid = 1;
 }
 
+int ORAAsksDescribed(const CLIStmtRec* pStmt)
+{
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
+    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
+}
+
 int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
 {
     if (ORAAsksDescribed(pStmt) == 0 || pStmt->kind != CLI_KIND_SELECT) return 0;
-    const ORowShape& k = pStmt->pORAStmt->vShape;
+    const ORowShape& k = ORAStmtOf(pStmt)->vShape;
     if (!KeptListFits(k, sdp)) return 0;
     WriteKeptList(k, sdp);
     NoteNamesIn(pStmt, k, sdp);
@@ -1028,7 +944,7 @@ int ORADescribeKept(CLIStmtRec* pStmt, SQLDA* sdp)
 
 int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || !KeepsShape(pStmt, sdp) ||
         !ShapeStands(pStmt, pOStmt, sdp, fKept != 0))
         return 0;
@@ -1039,7 +955,7 @@ int ORAReuseRowDesc(CLIStmtRec* pStmt, SQLDA* sdp, int fKept)
 PF_HOT int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc)
 {
     SQLDA* const sdp = pODbc->sdp;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     // ORADescribeKept's and ORAReuseRowDesc's tests of the switches and the statement, once.
     if (pOStmt == nullptr || pOStmt->vShape.fValid == 0 || pOStmt->fDescribeEach != 0 || fTraceOn ||
         pStmt->kind != CLI_KIND_SELECT)

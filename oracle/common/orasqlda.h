@@ -40,6 +40,35 @@ int ORASetParamDA(CLIStmtRec* pStmt, struct SQLDA* bdp);
 // Fills bdp for cParamSet rows of column-wise parameter arrays.
 int ORASetDimParamDA(CLIStmtRec* pStmt, struct SQLDA* bdp);
 
+// ---- the select-list rule of a build (OraProfile::pSelectRule) ----------------------------
+// What one described item becomes: its row-buffer element (fBuffType, cbLen) and the
+// impRow fields.
+typedef struct ORAItemForm {
+    int16_t fBuffType;
+    int32_t cbLen;
+    int16_t fSqlType;
+    int32_t cbImpLen;
+    int16_t cbPrec;
+    int16_t cbScale;
+    int16_t fDateType;
+} ORAItemForm;
+
+// A row of such an item ends the count: the query is fetched one row at a time.
+constexpr int64_t ORA_ROW_BYTES_LONG = -1;
+
+typedef struct OraSelectRule {
+    // Bytes one row of an item of type t (null bit cleared) and described length L
+    // counts towards the rows of an array fetch; 0: it does not count;
+    // ORA_ROW_BYTES_LONG: one row a fetch.
+    int64_t (*pfnRowBytes)(sql_context ctx, int16_t t, int32_t L);
+    // The form of such an item; false for a type the driver does not serve.
+    // fNumberDouble: the connection reads an unconstrained NUMBER as a double.
+    bool (*pfnItemForm)(sql_context ctx, int16_t t, int32_t L, bool fNumberDouble, ORAItemForm* f);
+} OraSelectRule;
+
+// The Oracle 9.x rule (oselrule.cpp).
+extern const OraSelectRule kSelectRule9x;
+
 // Frees the row buffers of the statement and sizes its element array to F of sdp.
 int ORASetLocalDescSiz(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // Rows per array fetch (vRow.cSelDim) from the described items of sdp; the buffer's
@@ -59,12 +88,7 @@ int ORASetRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // ORAReuseRowDesc is told so (fKept) and does not look at the items again.
 void ORANoteRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
 void ORAKeepRowDesc(CLIStmtRec* pStmt, const struct SQLDA* sdp);
-// Inline: every execute of a query asks.
-inline int ORAAsksDescribed(const CLIStmtRec* pStmt)
-{
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
-    return pOStmt != nullptr && pOStmt->vShape.fValid != 0 && pOStmt->fDescribeEach == 0 && !fTraceOn ? 1 : 0;
-}
+int ORAAsksDescribed(const CLIStmtRec* pStmt);
 int ORADescribeKept(CLIStmtRec* pStmt, struct SQLDA* sdp);
 int ORAReuseRowDesc(CLIStmtRec* pStmt, struct SQLDA* sdp, int fKept);
 // Both of those in one pass once OPEN said the select list is the one last described:
@@ -108,10 +132,16 @@ int ORASetSelectPlannedRow(CLIStmtRec* pStmt, const ORowSteps* k, const int32_t*
 // number the long way reads back from its text, out of an integer's range or with a
 // fraction it reports); the long way serves that row. The first cMark columns are given
 // the served-row mark (more columns than items: declined).
-// A new batch's first row goes by orow::ServeBatchRow (obatchrow.h) with the steps its
-// pointing checked.
 constexpr int ORA_ROW_DECLINED = 2;
 int ORASetSelectBatchRow(CLIStmtRec* pStmt, int16_t cMark);
+// ORASetSelectRowDA before the FETCH of a new batch (trace off, no row set, no buffered
+// row left) of a query whose kept steps hold a batch plan: the SQLDA pointed by them and
+// the steps answered. Null, with nothing done, when the steps hold no batch plan or
+// CLI_VARCHAR is on.
+const ORowSteps* ORAPointBatchDA(CLIStmtRec* pStmt, const DbcInfo* pODbc, struct SQLDA* sdp);
+// ORASetSelectBatchRow for the batch's first row, with the steps k that ORAPointBatchDA
+// answered within the same call: nothing since could change what they were made from.
+int ORAServeBatchRowPointed(CLIStmtRec* pStmt, int16_t cMark, const ORowSteps* k);
 // Completes a row set of cRows fetched rows (indicators widened, NULLs cleared,
 // lengths stored); the arrays' elements past cRows are left as they are. 0 or 1.
 int ORASetSelectAppDimRow(CLIStmtRec* pStmt, int32_t cRows);

@@ -111,10 +111,12 @@ constexpr uint16_t ORA_SHAPE_NAMES = 512;
 // connection settings reuses them instead of making them again. Every change of the
 // statement, its bindings, descriptor sets or row buffer drops it (ORADropRowSteps): an
 // execute that takes the list in one pass (ORAReuseKept) checks again only the
-// connection's settings, the long way all it was made from.
+// settings a description depends on (the connection's and the build's select-list
+// rule), the long way all it was made from.
 typedef struct ORowShape {
     uint8_t fValid;
-    uint8_t fNumberDouble;
+    uint8_t fNumberDouble;           // the connection's NUMBER_2_DOUBLE it was made on
+    const struct OraSelectRule* pSelectRule;  // the build's rule it was made by
     int16_t cItem;
     int16_t cDimMax;
     int16_t cSelDim;
@@ -138,7 +140,7 @@ typedef struct OBindMemo {
 } OBindMemo;
 
 // The Oracle part of a statement.
-typedef struct ORAStmt {
+typedef struct ORAStmt : CLIDrvStmt {
     int16_t iCurId;                  // cursor slot of the connection, -1 none
     int32_t fOpt;                    // ORA_STMT_OPT_* flags
     SQLUINTEGER* pParamsProcessed;   // statement attribute 21
@@ -172,6 +174,9 @@ typedef struct ORAStmt {
     uint64_t uParamsFixed;           // bit i (i < 64): item i was written from its binding alone
     uint8_t fParamsFixed;            // every item of that fill was (at most 64 of them)
 } ORAStmt;
+
+// The Oracle part of a statement record.
+inline ORAStmt* ORAStmtOf(const CLIStmtRec* pStmt) { return static_cast<ORAStmt*>(pStmt->pDrvStmt); }
 
 // Called wherever a statement's column bindings, row buffer or row-set size change.
 inline void ORADropRowSteps(ORAStmt* pOStmt)

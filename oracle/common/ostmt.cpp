@@ -5,8 +5,7 @@
 
 #include "clilog.h"
 #include "clidiag.h"
-#include "oracli.h"
-#include "cliom.h"
+#include "oraengine.h"
 #include "pf.h"
 
 static const char kMod[] = "ostmt";
@@ -34,15 +33,15 @@ int16_t InUse(const CLIDesc& d)
 }
 
 // Close step of options 0 and 1: an open or fetching cursor is closed first; when
-// that fails nothing else changes. On a transaction manager's connection a query that
-// ran is closed in any case, a failure not counting.
+// that fails nothing else changes. The engine may close a cursor that is not open
+// (the XA engine's queries on a transaction manager's connection).
 int CloseStep(CLIStmtRec* pStmt)
 {
+    const OraEngine* pEngine = ORAGetEngine();
     if (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) {
-        if (ORACloseCur(pStmt) != 0) return -1;
-    } else if (pStmt->kind == CLI_KIND_SELECT && pStmt->state != CLI_STMT_ALLOCATED && pStmt->parent != nullptr &&
-               ORAIsXaConn(static_cast<const DbcInfo*>(pStmt->parent->dbcinfo))) {
-        ORACloseCur(pStmt);
+        if (pEngine->pCalls->pfnCloseCur(pStmt) != 0) return -1;
+    } else if (pEngine->pfnCloseIdle != nullptr) {
+        pEngine->pfnCloseIdle(pStmt);
     }
     if (pStmt->curstate != CLI_CUR_CLOSED) pStmt->curstate = CLI_CUR_CLOSED;
     return 0;
@@ -52,9 +51,9 @@ int CloseStep(CLIStmtRec* pStmt)
 void ReleaseStmt(CLIStmtRec* pStmt)
 {
     pStmt->vcCurName[0] = '\0';
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOStmt != nullptr) FreeRowBuffer(pOStmt);
-    ORAGiveSlotBack(pStmt);
+    ORAEngineCalls()->pfnGiveSlotBack(pStmt);
 
     CLIFreeMemory(pStmt->appParam.pDescItem);
     CLIFreeMemory(pStmt->appRow.pDescItem);
@@ -63,7 +62,7 @@ void ReleaseStmt(CLIStmtRec* pStmt)
             CLIFreeMemory(pStmt->impParam.pDescItem[i].pIndicator);
     }
     CLIFreeMemory(pOStmt);
-    pStmt->pORAStmt = nullptr;
+    pStmt->pDrvStmt = nullptr;
     CLIFreeMemory(pStmt->impParam.pDescItem);
     if (pStmt->impRow.pDescItem != nullptr) {
         for (int16_t i = 0; i < pStmt->impRow.cDescMax; ++i)
@@ -81,12 +80,37 @@ void ReleaseStmt(CLIStmtRec* pStmt)
     CLIFreeMemory(pStmt);
 }
 
+// The context the close's frame takes: the record's own without a call when that is
+// the engine's step.
+[[gnu::always_inline]] inline sql_context CloseContext(const CLIStmtRec* pStmt)
+{
+    // Asked once: the engine never changes, and a loop closes its cursor after every fetch.
+    static const auto pfnContext = ORAGetEngine()->pfnContext;
+    if (pfnContext != ORAGetContext) return pfnContext(pStmt->parent);
+    return ORAContextOf(pStmt->parent != nullptr ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo) : nullptr);
+}
+
+// ORACloseEnded, inline in the close of a loop.
+[[gnu::always_inline]] inline int CloseEnded(CLIStmtRec* pStmt, bool fTrace)
+{
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
+    if (fTrace || pOStmt == nullptr || pOStmt->uOpenStamp == 0 || pOStmt->fCloseEach != 0 ||
+        pStmt->kind != CLI_KIND_SELECT || (pStmt->curstate != CLI_CUR_OPEN && pStmt->curstate != CLI_CUR_FETCHING))
+        return 0;
+    // The end marks of the row buffer: a FETCH of this open answered 1403 (a short batch,
+    // or the end itself); the run time's cursor is done and holds nothing.
+    const ORowBuf& v = pOStmt->vRow;
+    if (v.fNoData == 0 && (v.cSelData <= 0 || v.cSelData >= v.cSelDim)) return 0;
+    const sql_context ctx = CloseContext(pStmt);
+    return ctx == pOStmt->pOpenCtx && orart_session_stamp(ctx) == pOStmt->uOpenStamp ? 1 : 0;
+}
+
 // Option 0. A cursor that ran to its end is left to the next OPEN, which resets it anyway.
 // fTrace: the trace switch as the call read it.
 [[gnu::always_inline]] inline SQLRETURN CloseStmt(CLIStmtRec* pStmt, bool fTrace)
 {
-    ORAStmt* pOStmt = pStmt->pORAStmt;
-    const int fEnded = ORACloseEnded(pStmt, fTrace);
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
+    const int fEnded = CloseEnded(pStmt, fTrace);
     if (pOStmt != nullptr) pOStmt->fClosedEnded = fEnded != 0 ? 1 : 0;
     if (fEnded != 0) {
         pStmt->curstate = CLI_CUR_CLOSED;
@@ -117,7 +141,7 @@ void ReleaseStmt(CLIStmtRec* pStmt)
         CLI_TRACE_L(kMod, "pStmt->curstate", pStmt->curstate);
     }
 
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     switch (fOption) {
     case SQL_CLOSE:
         return CloseStmt(pStmt, fTrace);
@@ -184,7 +208,7 @@ SQLRETURN ORAAllocStmt(CLIDbc* pDbc, SQLHSTMT* phstmt)
         CLIFreeMemory(pOStmt);
         return static_cast<SQLRETURN>(rc);
     }
-    StmtRec(static_cast<CLIStmt*>(hstmt))->pORAStmt = pOStmt;
+    StmtRec(static_cast<CLIStmt*>(hstmt))->pDrvStmt = pOStmt;
     *phstmt = hstmt;
     return SQL_SUCCESS;
 }
@@ -194,6 +218,11 @@ PF_HOT SQLRETURN ORAFreeStmt(CLIStmt* pHead, SQLSMALLINT fOption)
     // The close of a loop with the trace off: no lines, nothing but the close.
     if (fOption == SQL_CLOSE && pHead != nullptr && !fTraceOn) return CloseStmt(StmtRec(pHead), false);
     return FreeStmtAnyWay(pHead, fOption);
+}
+
+int ORACloseEnded(CLIStmtRec* pStmt, bool fTrace)
+{
+    return CloseEnded(pStmt, fTrace);
 }
 
 SQLRETURN ORACloseCursor(CLIStmt* pStmt)

@@ -8,6 +8,7 @@
 #include "clidiag.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
+#include "oraengine.h"
 #include "orart.h"
 #include "orasqlda.h"
 
@@ -127,7 +128,7 @@ CLIDescItem* AppItem(CLIStmtRec* pStmt, int16_t i)
 
 int DeliverColumn(CLIStmtRec* pStmt, int16_t iCol, CLIDescItem* pApp)
 {
-    ORowBuf& v = pStmt->pORAStmt->vRow;
+    ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     switch (iCol) {
     case 0:
         ORASetNullData(pApp);
@@ -206,10 +207,10 @@ int ORATablesDescribe(CLIStmtRec* pStmt)
 int ORAGetTablePriv(CLIStmtRec* pStmt)
 {
     CLI_CALLED(kMod, "ORAGetTablePriv");
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return 0;
     CLIDescItem* pApp = AppItem(pStmt, 4);
     if (pApp == nullptr) return 0;
-    const ORowBuf& v = pStmt->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(pStmt)->vRow;
     // The plain form (three selected columns) has no privileges to tell.
     if (v.pORowData == nullptr || v.cDa < kPrivSelected || v.cDaMax < kPrivSelected) {
         ORASetNullData(pApp);
@@ -254,7 +255,7 @@ int ORAGetTablePriv(CLIStmtRec* pStmt)
 int ORASetTablesAppRow(CLIStmtRec* pStmt)
 {
     CLI_CALLED(kMod, "ORASetTablesAppRow");
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return 0;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return 0;
     return ORACatSetAppRow(pStmt, ORA_TABLES_RESULT, DeliverColumn);
 }
 
@@ -262,7 +263,7 @@ int ORAGetTablesData(CLIStmtRec* pStmt, int16_t iCol)
 {
     CLI_CALLED(kMod, "ORAGetTablesData");
     CLI_TRACE_L(kMod, "iCol", iCol);
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || iCol < 0 || iCol >= ORA_TABLES_RESULT) return 0;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr || iCol < 0 || iCol >= ORA_TABLES_RESULT) return 0;
     CLIDescItem* pApp = AppItem(pStmt, iCol);
     if (pApp == nullptr) return 0;
     return DeliverColumn(pStmt, iCol, pApp);
@@ -276,7 +277,7 @@ SQLRETURN ORATables(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, S
     CLI_TRACE_P(kMod, "pStmt", pHead);
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
-    const bool fPriv = pStmt->pORAStmt == nullptr || (pStmt->pORAStmt->fOpt & ORA_STMT_OPT_PRIVILEGE) != 0;
+    const bool fPriv = ORAStmtOf(pStmt) == nullptr || (ORAStmtOf(pStmt)->fOpt & ORA_STMT_OPT_PRIVILEGE) != 0;
     if (fTraceOn) {
         CLI_TRACE_S(kMod, "vcCatalog", TraceArg(vcCatalog, cbCatalog).c_str());
         CLI_TRACE_S(kMod, "vcSchema", TraceArg(vcSchema, cbSchema).c_str());
@@ -294,12 +295,12 @@ SQLRETURN ORATables(CLIStmt* pHead, SQLCHAR* vcCatalog, SQLSMALLINT cbCatalog, S
         CLI_TRACE(kMod, "statement too long");
         return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
     }
-    if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
+    if (ORAEngineCalls()->pfnPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) {
         if (!fPriv) return SQL_ERROR;
         if (ORATablesText(&lists, ORA_TABLES_PRIV_FALLBACK, &sql) != 0)
             return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
         CLIClearError(pStmt);
-        if (ORAPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
+        if (ORAEngineCalls()->pfnPrepare(pHead, reinterpret_cast<SQLCHAR*>(sql.vcText), SQL_NTS) == SQL_ERROR) return SQL_ERROR;
     }
     return ORACatOpen(pStmt, ORA_TABLES_RESULT, ORATablesDescribe, 3);
 }

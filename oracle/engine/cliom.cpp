@@ -2,19 +2,24 @@
 // slots come from the connection's slot map, and it logs on, off and commits by
 // itself. The statements themselves are the fragments' (incl_*.cpp); another engine
 // is another table beside this one, named by its builds' profiles.
-#include "cliom.h"
+#include "incl_frm.h"
 
 #include <iterator>
 
 extern "C" const OraEngine kEngineMultiThread = {
-    "cliom",
-    ORA_ENG_CONTEXTS | ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_SLOT_NAMES,
-    ORAGetContext,
-    ORASetCurId,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .vcName = "cliom",
+    .fContexts = true,
+    .fSlotNames = true,
+    .fLoginLines = false,
+    .pfnContext = ORAGetContext,
+    .pfnCurId = ORASetCurId,
+    .pfnResetCur = ORAResetCurId,
+    .pfnStmtContext = nullptr,
+    .pfnCloseIdle = nullptr,
+    .pfnSessionOf = ORAOwnSession,
+    .pfnAttach = nullptr,
+    .pfnDetach = nullptr,
+    .pCalls = &g_oraEngineCalls,
 };
 
 // Each fragment names itself; slot statements are numbered by family and slot.

@@ -3,7 +3,7 @@
 // commits by itself. The statements are the fragments' (incl_*.cpp), as for every
 // engine; what is its own is this table, its trace texts and the default context's
 // one-call-at-a-time mode.
-#include "cliom.h"
+#include "incl_frm.h"
 
 #include <iterator>
 
@@ -21,20 +21,25 @@ sql_context DefaultContext(CLIDbc* pDbc)
 // once, whichever thread calls.
 void OneCallAtATime()
 {
-    orart_context_one_call(nullptr, 1);
+    g_oraRtCalls.context_one_call(nullptr, 1);
 }
 
 }  // namespace
 
 extern "C" const OraEngine kEngineSingleThread = {
-    "clios",
-    ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_LOGIN_LINES,
-    DefaultContext,
-    ORASetCurId,
-    OneCallAtATime,
-    nullptr,
-    nullptr,
-    nullptr,
+    .vcName = "clios",
+    .fContexts = false,
+    .fSlotNames = false,
+    .fLoginLines = true,
+    .pfnContext = DefaultContext,
+    .pfnCurId = ORASetCurId,
+    .pfnResetCur = ORAResetCurId,
+    .pfnStmtContext = nullptr,
+    .pfnCloseIdle = nullptr,
+    .pfnSessionOf = ORAOwnSession,
+    .pfnAttach = OneCallAtATime,
+    .pfnDetach = nullptr,
+    .pCalls = &g_oraEngineCalls,
 };
 
 // Slot statements are named by patterns: XX and YY are printed as they stand.

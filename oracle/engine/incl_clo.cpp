@@ -1,6 +1,6 @@
 // Close: the cursor of a statement's slot. Its callers (statement release, the end of
 // a transaction, the pool's hand-over) change the statement's cursor state themselves.
-#include "cliom.h"
+#include "incl_frm.h"
 #include "oraerr.h"
 
 extern "C" {
@@ -18,7 +18,7 @@ int ORACloseCur(CLIStmtRec* pStmt)
     // A statement without a slot has no cursor to close.
     const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_CLOSE);
     if (iCurId < 0) return 0;
-    orart_close(f.pCtx, &ca, ORAAtName(&f), iCurId);
+    g_oraRtCalls.close(f.pCtx, &ca, ORAAtName(&f), iCurId);
     if (ca.sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
         return -1;

@@ -1,6 +1,6 @@
 // Commit and rollback of a connection's work; a plain commit or rollback also takes
 // every statement of the connection back to its allocated state. Cancel is refused.
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clidiag.h"
 #include "oraerr.h"
 
@@ -16,7 +16,7 @@ void ResetStatements(CLIDbc* pDbc)
         if (p == nullptr) continue;
         CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
         CLIStmtRec* pStmt = StmtRec(p);
-        if (ORAStmt* pOStmt = pStmt->pORAStmt; pOStmt != nullptr) {
+        if (ORAStmt* pOStmt = ORAStmtOf(pStmt); pOStmt != nullptr) {
             pOStmt->pRowsFetched = nullptr;
             pOStmt->pParamsProcessed = nullptr;
             pOStmt->iRowNum = 0;
@@ -24,7 +24,7 @@ void ResetStatements(CLIDbc* pDbc)
             ORADropRowSteps(pOStmt);
         }
         // An error of the close stays in the statement's own diagnostic area.
-        ORACloseCur(pStmt);
+        g_oraEngineCalls.pfnCloseCur(pStmt);
         pStmt->state = CLI_STMT_ALLOCATED;
         pStmt->curstate = CLI_CUR_CLOSED;
         pStmt->vcCurName[0] = '\0';
@@ -47,27 +47,34 @@ SQLRETURN ORATransact(CLIDbc* pDbc, SQLSMALLINT fType)
     OraFrame f;
     ORAEnterFrame(&f, pDbc, uType == 1 || uType == 3 ? ORA_TXT_SCC_ROLLBACK : ORA_TXT_SCC_COMMIT);
     // Without its own context the statement would end the default connection's work.
-    if (f.pOraDbc == nullptr || ((ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0 && f.pCtx == nullptr))
+    if (f.pOraDbc == nullptr || (ORAGetEngine()->fContexts && f.pCtx == nullptr))
         return cli::Fail(pDbc, cli::ERR_NOT_CONNECTED);
     struct sqlca ca;
     ORAClearCa(&ca);
-    // The transaction manager alone ends the work of its connections.
-    const bool fRun = !ORAIsXaConn(f.pOraDbc);
-    if (uType == SQL_ROLLBACK || uType == SQL_ROLLBACK_KEEP) {
-        CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
-                                         : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***");
-        if (fRun) orart_rollback(f.pCtx, &ca, ORAAtName(&f), 0);
-    } else {
+    const bool fCommit = uType != SQL_ROLLBACK && uType != SQL_ROLLBACK_KEEP;
+    if (fCommit)
         CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT WORK; ***"
                                          : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
-        if (fRun) orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
-    }
+    else
+        CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL ROLLBACK WORK; ***"
+                                         : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK; ***");
+    // Another owner of the connection's work (the transaction manager) ends it alone.
+    if (const OraSession* pSes = ORASessionOf(f.pOraDbc); pSes->pfnEndWork != nullptr)
+        pSes->pfnEndWork(&f, fCommit, &ca);
     if (ca.sqlcode < 0) {
         ORASetErrorInfo(pDbc, pDbc, f.a_sbiDbId, &ca);
         return SQL_ERROR;
     }
     if (uType == SQL_COMMIT || uType == SQL_ROLLBACK) ResetStatements(pDbc);
     return SQL_SUCCESS;
+}
+
+void ORAEndWork(OraFrame* f, bool fCommit, struct sqlca* pCa)
+{
+    if (fCommit)
+        g_oraRtCalls.commit(f->pCtx, pCa, ORAAtName(f), 0);
+    else
+        g_oraRtCalls.rollback(f->pCtx, pCa, ORAAtName(f), 0);
 }
 
 SQLRETURN ORACancel(CLIStmt* pStmt)

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clilog.h"
 #include "clidiag.h"
 #include "oraerr.h"
@@ -43,28 +43,22 @@ void TraceRelease(const OraFrame* f, bool fCommit)
                                           : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
 }
 
-// Ends the session and frees the context: COMMIT or ROLLBACK WORK RELEASE (headed by
-// the build's text iHead), then CONTEXT FREE. The first negative result stays in
-// *pCa. A connection whose context was never made has no session to end; releasing
-// in its place would end the default context's session.
+// Ends the session (the connection's steps: COMMIT or ROLLBACK WORK RELEASE, headed by
+// the build's text iHead) and frees the context (CONTEXT FREE). The first negative
+// result stays in *pCa. A connection whose context was never made has no session to
+// end; releasing in its place would end the default context's session.
 void EndSession(OraFrame* f, bool fCommit, struct sqlca* pCa, OraTextId iHead)
 {
-    const uint32_t fFlags = ORAGetEngine()->fFlags;
+    const bool fContexts = ORAGetEngine()->fContexts;
     ORAClearCa(pCa);
-    if ((fFlags & ORA_ENG_CONTEXTS) != 0 && f->pCtx == nullptr) return;
-    if ((fFlags & ORA_ENG_CONNECT) != 0 && !ORAIsXaConn(f->pOraDbc)) {
-        ORATraceHead(f, iHead);
-        TraceRelease(f, fCommit);
-        if (fCommit)
-            orart_commit(f->pCtx, pCa, ORAAtName(f), 1);
-        else
-            orart_rollback(f->pCtx, pCa, ORAAtName(f), 1);
-    }
-    if ((fFlags & ORA_ENG_CONTEXTS) != 0) {
+    if (fContexts && f->pCtx == nullptr) return;
+    if (const OraSession* pSes = ORASessionOf(f->pOraDbc); pSes->pfnRelease != nullptr)
+        pSes->pfnRelease(f, fCommit, pCa, iHead);
+    if (fContexts) {
         struct sqlca caFree;
         ORAClearCa(&caFree);
         CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
-        orart_context_free(&caFree, &f->pCtx);
+        g_oraRtCalls.context_free(&caFree, &f->pCtx);
         if (pCa->sqlcode >= 0 && caFree.sqlcode < 0) *pCa = caFree;
         ORASetContext(f->pDbc, nullptr);
         f->pCtx = nullptr;
@@ -150,8 +144,8 @@ void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
 
 void FreeDescriptors(DbcInfo* pOraDbc, sql_context pCtx)
 {
-    if (pOraDbc->bdp != nullptr) orart_sqlclut(pCtx, pOraDbc->bdp);
-    if (pOraDbc->sdp != nullptr) orart_sqlclut(pCtx, pOraDbc->sdp);
+    if (pOraDbc->bdp != nullptr) g_oraRtCalls.sqlclut(pCtx, pOraDbc->bdp);
+    if (pOraDbc->sdp != nullptr) g_oraRtCalls.sqlclut(pCtx, pOraDbc->sdp);
     pOraDbc->bdp = nullptr;
     pOraDbc->sdp = nullptr;
 }
@@ -165,7 +159,7 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
     for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
         CLIStmt* p = pDbc->pStmtLst[cCnt];
         if (p == nullptr || (p->curstate != CLI_CUR_OPEN && p->curstate != CLI_CUR_FETCHING)) continue;
-        if (ORACloseCur(StmtRec(p)) != 0) return -1;
+        if (g_oraEngineCalls.pfnCloseCur(StmtRec(p)) != 0) return -1;
         p->curstate = CLI_CUR_CLOSED;
     }
     OraFrame f;
@@ -174,8 +168,162 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
                                      : "*** EXEC SQL AT :a_sb1PDbName COMMIT WORK; ***");
     struct sqlca ca;
     ORAClearCa(&ca);
-    orart_commit(f.pCtx, &ca, ORAAtName(&f), 0);
+    g_oraRtCalls.commit(f.pCtx, &ca, ORAAtName(&f), 0);
     return ca.sqlcode < 0 ? -1 : 0;
+}
+
+// The texts of a connect: the user and the password stay two texts (the run time
+// never splits them), the password wiped when they go.
+struct ConnectTexts {
+    const char* vcUser = "";
+    Secret vPass;
+    std::string dbstring;
+    std::string shown;   // the login as a trace shows it: the password never
+    size_t cbUser = 0;
+    size_t cbPass = 0;
+    OraLogon Logon() const
+    {
+        return OraLogon{cbUser == 0 && cbPass == 0 ? "/" : vcUser, vPass.vcText, dbstring.c_str(), shown.c_str()};
+    }
+};
+
+// The password through the decode function into t; 0, or the row that refuses the connect.
+int32_t TakePassword(CLIDbc* pDbc, CLIPasswdDecode pDecode, ConnectTexts* t)
+{
+    char* p = pDecode != nullptr ? pDecode(pDbc->passwd) : pDbc->passwd;
+    if (p == nullptr) return cli::ERR_ENTRY_INVALID;
+    const size_t cb = strnlen(p, sizeof t->vPass.vcText);
+    const bool fFits = cb < sizeof t->vPass.vcText;
+    if (fFits) std::memcpy(t->vPass.vcText, p, cb + 1);
+    // The decoder's area is the library's; what it held is no longer needed.
+    if (p != pDbc->passwd) pf::SecureZero(p, cb);
+    return fFits ? 0 : cli::ERR_BUFFER_LENGTH;
+}
+
+// The texts of the connect; 0, or the row that refuses it (nothing traced yet).
+int32_t MakeTexts(CLIDbc* pDbc, const DbcInfo* pOraDbc, CLIPasswdDecode pDecode, const OraSession* pSes,
+                  ConnectTexts* t)
+{
+    if (int32_t row = TakePassword(pDbc, pDecode, t); row != 0) return row;
+    t->vcUser = pDbc->usrname;
+    t->cbUser = std::strlen(t->vcUser);
+    t->cbPass = std::strlen(t->vPass.vcText);
+    const size_t cbUsrPass = t->cbPass != 0 ? t->cbUser + 1 + t->cbPass : t->cbUser != 0 ? t->cbUser : 1;
+    t->dbstring = DbString(pOraDbc);
+    if (pSes->fLogonRoom && (cbUsrPass > kUsrPassMax || t->dbstring.size() > kDbStringMax))
+        return cli::ERR_BUFFER_LENGTH;
+    t->shown = t->cbPass != 0 ? std::string(t->vcUser) + "/" + cli::kPasswordMask : std::string(t->Logon().vcLogin);
+    return 0;
+}
+
+void TraceTexts(const ConnectTexts& t, bool fLoginLines)
+{
+    CLI_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
+    CLI_TRACE_S(ORAEngMod(), "usrname.arr", t.vcUser);
+    if (fLoginLines) {
+        CLI_TRACE_S(ORAEngMod(), "passwd.arr", cli::kPasswordMask);
+        CLI_TRACE_S(ORAEngMod(), "usr_pass.arr", t.shown.c_str());
+    }
+    CLI_TRACE_S(ORAEngMod(), "dbstring.arr", t.dbstring.c_str());
+}
+
+// The connection's own run-time context, the run time's thread support switched on
+// first; false when the connect failed (its row set, everything given back).
+bool MakeContext(OraFrame* f, struct sqlca* pCa, SQLRETURN* pRc)
+{
+    if (g_fThreadsOff) {
+        CLI_TRACE(ORAEngMod(), "*** EXEC SQL ENABLE THREADS; ***");
+        g_oraRtCalls.enable_threads(pCa);
+        if (pCa->sqlcode < 0) {
+            *pRc = FailConnect(f, pCa, true);
+            return false;
+        }
+        g_fThreadsOff = false;
+    }
+    CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT ALLOCATE :pCtx; ***");
+    sql_context pCtx = nullptr;
+    g_oraRtCalls.context_allocate(pCa, &pCtx);
+    if (pCa->sqlcode < 0) {
+        *pRc = FailConnect(f, pCa, true);
+        return false;
+    }
+    ORASetContext(f->pDbc, pCtx);
+    f->pCtx = pCtx;
+    return true;
+}
+
+// The session statement: dates as the driver reads and writes them. A connection the
+// entry gave the XA option keeps its session when the statement fails.
+bool SetSessionDates(OraFrame* f, struct sqlca* pCa, bool fLoginLines, SQLRETURN* pRc)
+{
+    if (fLoginLines) {
+        if (f->a_sbiDbId != 0) CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
+        CLI_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
+    }
+    CLI_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
+                                      : "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***");
+    g_oraRtCalls.execute_immediate(f->pCtx, pCa, ORAAtName(f), kAltSession);
+    if (pCa->sqlcode < 0 && (f->pOraDbc->fOpt & ORA_OPT_XA) == 0) {
+        *pRc = FailConnect(f, pCa, false);
+        return false;
+    }
+    return true;
+}
+
+// The names of the connection's slots: one by one, or once as patterns.
+void TraceSlotNames(const OraFrame* f)
+{
+    if (!fTraceOn) return;
+    const int cDeclared = ORAGetEngine()->fSlotNames ? ORAGetProfile()->cCurSlots : 1;
+    for (int iCur = 0; iCur < cDeclared; ++iCur) {
+        ORATraceSlotSql(f, ORA_TXT_DECLARE_ST, iCur);
+        ORATraceSlotSql(f, ORA_TXT_DECLARE_CUR, iCur);
+    }
+}
+
+// A session of the connection's own (not one taken from the pool): its context, its
+// logon and its session statement. SQL_SUCCESS, or the failed connect's answer.
+SQLRETURN StartSession(OraFrame* f, const OraSession* pSes, const ConnectTexts& t)
+{
+    const OraEngine* pEng = ORAGetEngine();
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    SQLRETURN rc = SQL_SUCCESS;
+    if (pEng->fContexts && !MakeContext(f, &ca, &rc)) return rc;
+    if (pSes->pfnLogon != nullptr) {
+        const OraLogon logon = t.Logon();
+        pSes->pfnLogon(f, &logon, &ca);
+        if (ca.sqlcode < 0) return FailConnect(f, &ca, true);
+    }
+    if (!SetSessionDates(f, &ca, pEng->fLoginLines, &rc)) return rc;
+    TraceSlotNames(f);
+    return SQL_SUCCESS;
+}
+
+// The connection's limits and descriptors once its session stands.
+SQLRETURN FinishConnect(OraFrame* f)
+{
+    CLIDbc* pDbc = f->pDbc;
+    DbcInfo* pOraDbc = f->pOraDbc;
+    SetLimits(pDbc, pOraDbc);
+    CLI_TRACE(ORAEngMod(), "Call. SQLSQLDAAlloc()");
+    pOraDbc->bdp = g_oraRtCalls.sqlaldt(f->pCtx, pOraDbc->cPrmMax, 128, 8);
+    pOraDbc->sdp = g_oraRtCalls.sqlaldt(f->pCtx, pOraDbc->cPrmMax, 128, 0);
+    pOraDbc->uSdpNames = 0;  // new descriptors hold no statement's fill
+    pOraDbc->uBdpParams = 0;
+    if (pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr) {
+        // Without its descriptors the connection could run nothing.
+        FreeDescriptors(pOraDbc, f->pCtx);
+        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
+        return FailConnect(f, nullptr, false);
+    }
+    if (CLIGetEnv("CLI_VARCHAR") != nullptr)
+        pOraDbc->fOpt |= ORA_OPT_VARCHAR;
+    else
+        pOraDbc->fOpt &= ~ORA_OPT_VARCHAR;
+    std::memset(pOraDbc->fCurMap, ORA_CUR_FREE, sizeof pOraDbc->fCurMap);
+    pDbc->state = CLI_DBC_CONNECTED;
+    return SQL_SUCCESS;
 }
 
 }  // namespace
@@ -192,151 +340,71 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
         // No entry was taken for this connection (SetConnInfo comes first).
         return cli::Fail(pDbc, cli::ERR_CALL_ORDER);
     }
-    const OraEngine* pEng = ORAGetEngine();
-
-    // The user and the password stay two texts: the run time never splits them.
-    const char* vcUser = pDbc->usrname;
-    Secret vPass;
-    {
-        char* p = pDecode != nullptr ? pDecode(pDbc->passwd) : pDbc->passwd;
-        if (p == nullptr) return RefuseConnect(pDbc, cli::ERR_ENTRY_INVALID, "password");
-        const size_t cb = strnlen(p, sizeof vPass.vcText);
-        const bool fFits = cb < sizeof vPass.vcText;
-        if (fFits) std::memcpy(vPass.vcText, p, cb + 1);
-        // The decoder's area is the library's; what it held is no longer needed.
-        if (p != pDbc->passwd) pf::SecureZero(p, cb);
-        if (!fFits) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
-    }
-    const size_t cbUser = std::strlen(vcUser);
-    const size_t cbPass = std::strlen(vPass.vcText);
-    const size_t cbUsrPass = cbPass != 0 ? cbUser + 1 + cbPass : cbUser != 0 ? cbUser : 1;
-    // An XA connection runs no CONNECT: its texts have no room to fit.
-    const bool fXa = ORAIsXaConn(pOraDbc);
-    if (cbUsrPass > kUsrPassMax && !fXa) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
-    const std::string dbstring = DbString(pOraDbc);
-    if (dbstring.size() > kDbStringMax && !fXa) return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
-    // An empty user with an empty password is the operating-system login "/".
-    const char* vcLogin = cbUser == 0 && cbPass == 0 ? "/" : vcUser;
-    // The login text as a trace shows it: the password never.
-    const std::string shownLogin =
-        cbPass != 0 ? std::string(vcUser) + "/" + cli::kPasswordMask : std::string(vcLogin);
-    const bool fLoginLines = (pEng->fFlags & ORA_ENG_LOGIN_LINES) != 0;
-
-    CLI_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
-    CLI_TRACE_S(ORAEngMod(), "usrname.arr", vcUser);
-    if (fLoginLines) {
-        CLI_TRACE_S(ORAEngMod(), "passwd.arr", cli::kPasswordMask);
-        CLI_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
-    }
-    CLI_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
-
-    // An XA connection is the transaction manager's connection of the server text:
-    // the text names it, whole (a cut name could reach another resource).
-    if (fXa) {
-        const char* vcServer = pDbc->vcServer != nullptr ? pDbc->vcServer : "";
-        const size_t cbServer = std::strlen(vcServer);
-        if (cbServer >= sizeof pOraDbc->dbname) {
-            pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
-            return RefuseConnect(pDbc, cli::ERR_BUFFER_LENGTH, nullptr);
-        }
-        std::memcpy(pOraDbc->dbname, vcServer, cbServer + 1);
+    const OraSession* pSes = ORASessionOf(pOraDbc);
+    ConnectTexts t;
+    if (int32_t row = MakeTexts(pDbc, pOraDbc, pDecode, pSes, &t); row != 0)
+        return RefuseConnect(pDbc, row, row == cli::ERR_ENTRY_INVALID ? "password" : nullptr);
+    TraceTexts(t, ORAGetEngine()->fLoginLines);
+    if (pSes->pfnName != nullptr) {
+        if (int32_t row = pSes->pfnName(pDbc, pOraDbc); row != 0) return RefuseConnect(pDbc, row, nullptr);
     }
 
     OraFrame f;
     ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_CONNECT);
-    struct sqlca ca;
-    ORAClearCa(&ca);
-    if (fXa) {
-        CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
-        // The manager's account serves the connection: a caller naming an account
-        // must name that one and pass its login check; nothing is kept otherwise.
-        if (cbUser != 0 || cbPass != 0) {
-            orart_check_login(ORAGetContext(pDbc), &ca, f.a_sb1PDbName, vcUser, vPass.vcText);
-            if (ca.sqlcode < 0) {
-                pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
-                ORASetErrorInfo(pDbc, pDbc, f.a_sbiDbId, &ca);
-                ORASetContext(pDbc, nullptr);
-                ORAResetDbcId(pDbc);
-                return SQL_ERROR;
-            }
-        }
-    }
+    if (pSes->pfnAccount != nullptr && !pSes->pfnAccount(&f, t.vcUser, t.vPass.vcText)) return SQL_ERROR;
     const bool fPooled = pOraDbc->poolingMax >= 1 && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0;
     if (!fPooled) {
-        if ((pEng->fFlags & ORA_ENG_CONTEXTS) != 0) {
-            if (g_fThreadsOff) {
-                CLI_TRACE(ORAEngMod(), "*** EXEC SQL ENABLE THREADS; ***");
-                orart_enable_threads(&ca);
-                if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
-                g_fThreadsOff = false;
-            }
-            CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT ALLOCATE :pCtx; ***");
-            sql_context pCtx = nullptr;
-            orart_context_allocate(&ca, &pCtx);
-            if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
-            ORASetContext(pDbc, pCtx);
-            f.pCtx = pCtx;
-        }
-        if ((pEng->fFlags & ORA_ENG_CONNECT) != 0 && !fXa) {
-            if (fLoginLines) CLI_TRACE_S(ORAEngMod(), "usr_pass.arr", shownLogin.c_str());
-            if (f.a_sbiDbId == 0 && dbstring.empty()) {
-                CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass; ***");
-                orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, nullptr, nullptr);
-            } else if (f.a_sbiDbId == 0) {
-                // The default connection of an entry with only a system id: without its
-                // text it would reach whatever database the default one is.
-                if (fLoginLines) CLI_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
-                CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass USING :dbstring; ***");
-                orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, nullptr, dbstring.c_str());
-            } else {
-                if (fLoginLines) {
-                    CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
-                    CLI_TRACE_S(ORAEngMod(), "dbstring.arr", dbstring.c_str());
-                }
-                CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
-                orart_connect(f.pCtx, &ca, vcLogin, vPass.vcText, ORAAtName(&f), dbstring.c_str());
-            }
-            if (ca.sqlcode < 0) return FailConnect(&f, &ca, true);
-        }
-        if ((pEng->fFlags & ORA_ENG_CONNECT) != 0) {
-            if (fLoginLines) {
-                if (f.a_sbiDbId != 0) CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f.a_sb1PDbName);
-                CLI_TRACE_S(ORAEngMod(), "alt_session.arr", kAltSession);
-            }
-            CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
-                                             : "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***");
-            orart_execute_immediate(f.pCtx, &ca, ORAAtName(&f), kAltSession);
-            if (ca.sqlcode < 0 && (pOraDbc->fOpt & ORA_OPT_XA) == 0) return FailConnect(&f, &ca, false);
-        }
-        if (fTraceOn) {
-            // The names of the connection's slots: one by one, or once as patterns.
-            const int cDeclared = (pEng->fFlags & ORA_ENG_SLOT_NAMES) != 0 ? ORAGetProfile()->cCurSlots : 1;
-            for (int iCur = 0; iCur < cDeclared; ++iCur) {
-                ORATraceSlotSql(&f, ORA_TXT_DECLARE_ST, iCur);
-                ORATraceSlotSql(&f, ORA_TXT_DECLARE_CUR, iCur);
-            }
-        }
+        if (const SQLRETURN rc = StartSession(&f, pSes, t); rc != SQL_SUCCESS) return rc;
     }
+    return FinishConnect(&f);
+}
 
-    SetLimits(pDbc, pOraDbc);
-    CLI_TRACE(ORAEngMod(), "Call. SQLSQLDAAlloc()");
-    pOraDbc->bdp = orart_sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 8);
-    pOraDbc->sdp = orart_sqlaldt(f.pCtx, pOraDbc->cPrmMax, 128, 0);
-    pOraDbc->uSdpNames = 0;  // new descriptors hold no statement's fill
-    pOraDbc->uBdpParams = 0;
-    if (pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr) {
-        // Without its descriptors the connection could run nothing.
-        FreeDescriptors(pOraDbc, f.pCtx);
-        CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
-        return FailConnect(&f, nullptr, false);
+void ORALogon(OraFrame* f, const OraLogon* l, struct sqlca* pCa)
+{
+    const bool fLoginLines = ORAGetEngine()->fLoginLines;
+    if (fLoginLines) CLI_TRACE_S(ORAEngMod(), "usr_pass.arr", l->vcShown);
+    if (f->a_sbiDbId == 0 && l->vcDbString[0] == '\0') {
+        CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass; ***");
+        g_oraRtCalls.connect(f->pCtx, pCa, l->vcLogin, l->vcPass, nullptr, nullptr);
+    } else if (f->a_sbiDbId == 0) {
+        // The default connection of an entry with only a system id: without its text it
+        // would reach whatever database the default one is.
+        if (fLoginLines) CLI_TRACE_S(ORAEngMod(), "dbstring.arr", l->vcDbString);
+        CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass USING :dbstring; ***");
+        g_oraRtCalls.connect(f->pCtx, pCa, l->vcLogin, l->vcPass, nullptr, l->vcDbString);
+    } else {
+        if (fLoginLines) {
+            CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
+            CLI_TRACE_S(ORAEngMod(), "dbstring.arr", l->vcDbString);
+        }
+        CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONNECT :usr_pass AT :a_sb1PDbName USING :dbstring; ***");
+        g_oraRtCalls.connect(f->pCtx, pCa, l->vcLogin, l->vcPass, ORAAtName(f), l->vcDbString);
     }
-    if (CLIGetEnv("CLI_VARCHAR") != nullptr)
-        pOraDbc->fOpt |= ORA_OPT_VARCHAR;
+}
+
+void ORAReleaseSession(OraFrame* f, bool fCommit, struct sqlca* pCa, OraTextId iHead)
+{
+    ORATraceHead(f, iHead);
+    TraceRelease(f, fCommit);
+    if (fCommit)
+        g_oraRtCalls.commit(f->pCtx, pCa, ORAAtName(f), 1);
     else
-        pOraDbc->fOpt &= ~ORA_OPT_VARCHAR;
-    std::memset(pOraDbc->fCurMap, ORA_CUR_FREE, sizeof pOraDbc->fCurMap);
-    pDbc->state = CLI_DBC_CONNECTED;
-    return SQL_SUCCESS;
+        g_oraRtCalls.rollback(f->pCtx, pCa, ORAAtName(f), 1);
+}
+
+const OraSession kSessionOwn = {
+    .fLogonRoom = true,
+    .pfnName = nullptr,
+    .pfnAccount = nullptr,
+    .pfnLogon = ORALogon,
+    .pfnRelease = ORAReleaseSession,
+    .pfnEndWork = ORAEndWork,
+    .pfnAutoCommit = ORAAutoCommit,
+};
+
+const OraSession* ORAOwnSession(const DbcInfo*)
+{
+    return &kSessionOwn;
 }
 
 SQLRETURN ORADisconnect(CLIDbc* pDbc)
@@ -348,15 +416,13 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
     SQLRETURN rc = SQL_SUCCESS;
     bool fKept = false;
     if (pOraDbc != nullptr) {
-        const uint32_t fFlags = ORAGetEngine()->fFlags;
         OraFrame f;
         ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_DISCONNECT);
         CLI_TRACE(ORAEngMod(), "Call. SQLSQLDAFree()");
         FreeDescriptors(pOraDbc, f.pCtx);
         pOraDbc->fOpt &= ~ORA_OPT_POOLED;
 
-        if (pOraDbc->poolingMax >= 1 && (fFlags & ORA_ENG_CONNECT) != 0)
-            setConnectionPooling(pDbc, pOraDbc, EndTranForPool);
+        if (pOraDbc->poolingMax >= 1) setConnectionPooling(pDbc, pOraDbc, EndTranForPool);
         fKept = pOraDbc->poolingMax >= 1 && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0;
         if (fKept) ORAWatchProcessExit();
         if (!fKept) {
@@ -407,7 +473,7 @@ void ORAFreeContext(DbcInfo* pOraDbc)
     ORAClearCa(&ca);
     CLI_TRACE(ORAEngMod(), "*** EXEC SQL CONTEXT FREE :pCtx; ***");
     sql_context pCtx = pOraDbc->context;
-    orart_context_free(&ca, &pCtx);
+    g_oraRtCalls.context_free(&ca, &pCtx);
     pOraDbc->context = nullptr;
 }
 
@@ -415,12 +481,11 @@ void ORAEndPooledSession(DbcInfo* pOraDbc)
 {
     CLI_CALLED(ORAEngMod(), "ORAEndPooledSession");
     if (pOraDbc == nullptr) return;
-    const uint32_t fFlags = ORAGetEngine()->fFlags;
-    if ((fFlags & ORA_ENG_CONTEXTS) != 0) {
+    if (ORAGetEngine()->fContexts) {
         ORAFreeContext(pOraDbc);
         return;
     }
-    if ((fFlags & ORA_ENG_CONNECT) == 0 || ORAProcessExiting()) return;
+    if (ORAProcessExiting()) return;
     // Sessions share one context here: the session goes by its name, and its id is
     // free for the next connection only once the name is.
     struct sqlca ca;
@@ -428,14 +493,14 @@ void ORAEndPooledSession(DbcInfo* pOraDbc)
     CLI_TRACE_L(ORAEngMod(), "a_sbiDbId", pOraDbc->iConId);
     CLI_TRACE(ORAEngMod(), pOraDbc->iConId == 0 ? "*** EXEC SQL ROLLBACK WORK RELEASE; ***"
                                               : "*** EXEC SQL AT :a_sb1PDbName ROLLBACK WORK RELEASE; ***");
-    orart_rollback(pOraDbc->context, &ca, pOraDbc->iConId > 0 ? pOraDbc->dbname : nullptr, 1);
+    g_oraRtCalls.rollback(pOraDbc->context, &ca, pOraDbc->iConId > 0 ? pOraDbc->dbname : nullptr, 1);
 }
 
 void ORAFreeStmtRec(CLIStmtRec* pStmt)
 {
     CLI_TRACE_P(ORAEngMod(), "pStmt", pStmt);
     if (pStmt == nullptr) return;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     CLI_TRACE_P(ORAEngMod(), "pORAStmt", pOStmt);
     if (pOStmt != nullptr) {
         ORowBuf& v = pOStmt->vRow;
@@ -447,9 +512,9 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt)
         }
         CLIFreeMemory(v.pORowData);
         v.pORowData = nullptr;
-        ORAGiveSlotBack(pStmt);
+        g_oraEngineCalls.pfnGiveSlotBack(pStmt);
         CLIFreeMemory(pOStmt);
-        pStmt->pORAStmt = nullptr;
+        pStmt->pDrvStmt = nullptr;
     }
     CLIFreeMemory(pStmt->appParam.pDescItem);
     CLIFreeMemory(pStmt->appRow.pDescItem);

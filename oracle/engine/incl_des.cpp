@@ -1,5 +1,5 @@
 // Describe: the select list of a statement's prepared query into the select descriptor.
-#include "cliom.h"
+#include "incl_frm.h"
 
 extern "C" {
 
@@ -14,7 +14,7 @@ int ORADescribeCur(CLIStmtRec* pStmt, struct SQLDA* sdp, struct sqlca* pCa)
     // The names DESCRIBE writes are no kept list's (ORAReuseKept writes them again).
     if (pStmt->parent != nullptr && pStmt->parent->dbcinfo != nullptr)
         static_cast<DbcInfo*>(pStmt->parent->dbcinfo)->uSdpNames = 0;
-    orart_describe_select(f.pCtx, &ca, ORAAtName(&f), iCurId, sdp);
+    g_oraRtCalls.describe_select(f.pCtx, &ca, ORAAtName(&f), iCurId, sdp);
     return ORAEndSlotSql(&f, pStmt, &ca, pCa);
 }
 

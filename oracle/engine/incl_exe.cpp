@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clidiag.h"
-#include "incl_ope.h"
 #include "oraerr.h"
 #include "orasqlda.h"
 #include "pf.h"
@@ -27,14 +26,14 @@ struct SaveRec {
 // FOR count of an EXECUTE: a PL/SQL block runs once.
 uint32_t ExeSize(const CLIStmtRec* pStmt)
 {
-    if (pStmt->kind == CLI_KIND_PLSQL || pStmt->pORAStmt == nullptr) return 1;
-    return pStmt->pORAStmt->cParamSet > 0 ? static_cast<uint32_t>(pStmt->pORAStmt->cParamSet) : 1;
+    if (pStmt->kind == CLI_KIND_PLSQL || ORAStmtOf(pStmt) == nullptr) return 1;
+    return ORAStmtOf(pStmt)->cParamSet > 0 ? static_cast<uint32_t>(ORAStmtOf(pStmt)->cParamSet) : 1;
 }
 
 void StoreProcessed(CLIStmtRec* pStmt, int32_t cRow)
 {
-    if (pStmt->pORAStmt != nullptr && pStmt->pORAStmt->pParamsProcessed != nullptr)
-        *pStmt->pORAStmt->pParamsProcessed = static_cast<SQLUINTEGER>(cRow < 0 ? 0 : cRow);
+    if (ORAStmtOf(pStmt) != nullptr && ORAStmtOf(pStmt)->pParamsProcessed != nullptr)
+        *ORAStmtOf(pStmt)->pParamsProcessed = static_cast<SQLUINTEGER>(cRow < 0 ? 0 : cRow);
 }
 
 // Character parameters of a PL/SQL block go as VARCHAR (VARRAW), so that the block's
@@ -158,8 +157,8 @@ void PutDefaultCurName(CLIStmtRec* pStmt, ORAStmt* pOStmt)
 SQLRETURN Executed(CLIStmtRec* pStmt, uint64_t uStamp)
 {
     pStmt->state = CLI_STMT_EXECUTED;
-    pStmt->pORAStmt->vRow.iFetPos = -1;
-    pStmt->pORAStmt->uOpenStamp = uStamp;
+    ORAStmtOf(pStmt)->vRow.iFetPos = -1;
+    ORAStmtOf(pStmt)->uOpenStamp = uStamp;
     return SQL_SUCCESS;
 }
 
@@ -185,22 +184,9 @@ SQLRETURN ExecuteNoResult(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     // The count is the EXECUTE's; a COMMIT that follows has its own result.
     const int32_t cRow = ca.sqlerrd[2];
     bool fCommitFailed = false;
-    // The transaction manager alone ends the work of its connections: their frame is
-    // traced, nothing runs.
-    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0 && (ORAGetEngine()->fFlags & ORA_ENG_COMMIT) != 0) {
-        const bool fXa = ORAIsXaConn(pOraDbc);
-        OraFrame f;
-        ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT, !fXa);
-        if (!fXa) {
-            CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
-            struct sqlca caCommit;
-            ORAClearCa(&caCommit);
-            orart_commit(f.pCtx, &caCommit, ORAAtName(&f), 0);
-            if (caCommit.sqlcode < 0) {
-                ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &caCommit);
-                fCommitFailed = true;
-            }
-        }
+    if ((pOraDbc->fOpt & ORA_OPT_AUTOCOMMIT) != 0) {
+        const OraSession* pSes = ORASessionOf(pOraDbc);
+        fCommitFailed = pSes->pfnAutoCommit != nullptr && pSes->pfnAutoCommit(pStmt) != 0;
     }
     pStmt->vcCurName[0] = '\0';
     pStmt->curstate = CLI_CUR_NO_RESULT;
@@ -222,10 +208,10 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
     // A statement that keeps its select list asks at OPEN whether DESCRIBE would give the
     // same answer: then the kept one stands in for DESCRIBE.
     int fSame = 0;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     const bool fAsk = ORAAsksDescribed(pStmt) != 0;
     pOStmt->fDescribeKept = 0;
-    if (ORAOpenCursor(pStmt, pOStmt, bdp, &ca, fAsk ? &fSame : nullptr) != 0) return SQL_ERROR;
+    if (ORAOpenCur(pStmt, bdp, &ca, fAsk ? &fSame : nullptr) != 0) return SQL_ERROR;
     // Kept only once the execute succeeds whole: the row buffer's end marks are this
     // open's from then on.
     const uint64_t uStamp = pOStmt->uOpenStamp;
@@ -271,9 +257,9 @@ SQLRETURN ExecuteResultSet(CLIStmtRec* pStmt, DbcInfo* pOraDbc, SQLDA* bdp)
         if (ORASetDescSiz(cItem, &pStmt->appRow, pStmt) != 0) return SQL_ERROR;
     }
     if (ORASetLocalDescSiz(pStmt, sdp) != 0) return SQL_ERROR;
-    ORASetDimSiz(sdp, pOraDbc, pStmt->pORAStmt);
+    ORASetDimSiz(sdp, pOraDbc, ORAStmtOf(pStmt));
     // The column catalogue is fetched one row at a time.
-    if (pStmt->kind == CLI_KIND_COLUMNS) pStmt->pORAStmt->vRow.cSelDim = 1;
+    if (pStmt->kind == CLI_KIND_COLUMNS) ORAStmtOf(pStmt)->vRow.cSelDim = 1;
     if (ORASetRowDesc(pStmt, sdp) != 0) return SQL_ERROR;
     ORAKeepRowDesc(pStmt, sdp);
     return Executed(pStmt, uStamp);
@@ -294,12 +280,25 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     if (iCurId < 0) return 0;
     const uint32_t cExeSiz = ExeSize(pStmt);
     // The run time clears the area before it writes its outcome: no copy in and out.
-    orart_execute(f.pCtx, pCa, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
+    g_oraRtCalls.execute(f.pCtx, pCa, ORAAtName(&f), iCurId, cExeSiz, fDesc ? bdp : nullptr);
     if (pCa->sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);
         return -1;
     }
     return 0;
+}
+
+int ORAAutoCommit(CLIStmtRec* pStmt)
+{
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT);
+    CLI_TRACE(ORAEngMod(), f.a_sbiDbId == 0 ? "*** EXEC SQL COMMIT; ***" : "*** EXEC SQL AT :a_sb1PDbName COMMIT; ***");
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    g_oraRtCalls.commit(f.pCtx, &ca, ORAAtName(&f), 0);
+    if (ca.sqlcode >= 0) return 0;
+    ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, &ca);
+    return -1;
 }
 
 PF_HOT SQLRETURN ORAExecute(CLIStmt* pHead)
@@ -311,7 +310,7 @@ PF_HOT SQLRETURN ORAExecute(CLIStmt* pHead)
     if (pHead == nullptr) return SQL_ERROR;
     CLIStmtRec* pStmt = StmtRec(pHead);
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
-    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || pStmt->pORAStmt == nullptr)
+    if (pOraDbc == nullptr || pOraDbc->bdp == nullptr || pOraDbc->sdp == nullptr || ORAStmtOf(pStmt) == nullptr)
         return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     SQLDA* bdp = pOraDbc->bdp;
     if (ORASetParamDA(pStmt, bdp) != 0) return SQL_ERROR;

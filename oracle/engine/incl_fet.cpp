@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clidiag.h"
-#include "obatchrow.h"
 #include "ocatalog.h"
 #include "oraerr.h"
 #include "orasqlda.h"
@@ -87,13 +86,13 @@ int ServeRowLongWay(CLIStmtRec* pStmt)
 
 // Delivers the buffered row at iSelPos and moves on to the next one. Inline: each row of
 // a batch passes here. fTrace: the trace switch as the call read it; k: the batch steps
-// orow::PointBatchDA answered in this call.
+// ORAPointBatchDA answered in this call.
 [[gnu::always_inline]] inline int ServeRow(CLIStmtRec* pStmt, ORowBuf& v, bool fTrace, const ORowSteps* k = nullptr)
 {
     const int16_t cMark = MarkCount(pStmt);
     // A row of a batch goes by the kept plan when the plan takes it (marks included).
     int rc = pStmt->kind != CLI_KIND_SELECT || v.cSelDim <= 1 ? ORA_ROW_DECLINED
-             : k != nullptr                                   ? orow::ServeBatchRow(pStmt, v, cMark, k, true)
+             : k != nullptr                                   ? ORAServeBatchRowPointed(pStmt, cMark, k)
                                                               : ORASetSelectBatchRow(pStmt, cMark);
     if (rc == ORA_ROW_DECLINED) {
         MarkColumns(pStmt, 0, cMark);
@@ -121,12 +120,12 @@ enum FetchRun { kFetched, kNoSlot, kFailed };
 // FOR :cSelSiz FETCH in slot iCurId of frame f; a negative sqlcode is on the statement.
 // got: the run time's answer to a planned row that was not delivered (its end or error
 // is already in pCa), ORART_INTO_DECLINED when none was asked or it declined.
-FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sdp, uint32_t cSelSiz,
-                 struct sqlca* pCa, int got = ORART_INTO_DECLINED)
+[[gnu::always_inline]] inline FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sdp,
+                                               uint32_t cSelSiz, struct sqlca* pCa, int got = ORART_INTO_DECLINED)
 {
     if (iCurId == ORA_SLOT_REFUSED) return kFailed;
     if (iCurId < 0) return kNoSlot;
-    if (got == ORART_INTO_DECLINED) orart_fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
+    if (got == ORART_INTO_DECLINED) g_oraRtCalls.fetch(f.pCtx, pCa, ORAAtName(&f), iCurId, cSelSiz, sdp);
     if (pCa->sqlcode < 0) {
         ORASetErrorInfo(pStmt->parent, pStmt, f.a_sbiDbId, pCa);
         return kFailed;
@@ -170,7 +169,7 @@ FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sd
 
     if (fRowSet) {
         v.iFetPos = -1;  // a row set leaves no current row for ORAGetData
-        SQLUINTEGER* pRowsFetched = pStmt->pORAStmt->pRowsFetched;
+        SQLUINTEGER* pRowsFetched = ORAStmtOf(pStmt)->pRowsFetched;
         if (pRowsFetched != nullptr) *pRowsFetched = static_cast<SQLUINTEGER>(ca.sqlerrd[2]);
         const int rc = ORASetSelectAppDimRow(pStmt, cNew);
         if (fEnd) return NoData(v);
@@ -200,7 +199,7 @@ SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowStep
     int got = ORART_INTO_DECLINED;
     // The run time clears the sqlca itself on every answer.
     if (iCurId >= 0)
-        got = orart_fetch_into(f.pCtx, &ca, ORAAtName(&f), iCurId, pPlan->aInto, pPlan->cItem, v.cFetTotal, aOut);
+        got = g_oraRtCalls.fetch_into(f.pCtx, &ca, ORAAtName(&f), iCurId, pPlan->aInto, pPlan->cItem, v.cFetTotal, aOut);
     else
         ORAClearCa(&ca);
     if (got != ORART_INTO_DELIVERED) {
@@ -245,7 +244,7 @@ PF_HOT SQLRETURN ORAFetch(CLIStmt* pHead)
         return cli::Fail(pStmt, cli::ERR_NOT_SELECT);
     }
     auto* pOraDbc = pStmt->parent != nullptr ? static_cast<DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
-    ORAStmt* pOStmt = pStmt->pORAStmt;
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
     if (pOraDbc == nullptr || pOraDbc->sdp == nullptr || pOStmt == nullptr)
         return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     ORowBuf& v = pOStmt->vRow;
@@ -259,7 +258,7 @@ PF_HOT SQLRETURN ORAFetch(CLIStmt* pHead)
         // A new batch by the kept batch plan: what follows below for it, with the steps
         // checked once for the SQLDA and the batch's first row.
         if (v.iSelPos == 0 && v.cSelData == 0) {
-            if (const ORowSteps* k = orow::PointBatchDA(pStmt, pOraDbc, pOraDbc->sdp); k != nullptr) {
+            if (const ORowSteps* k = ORAPointBatchDA(pStmt, pOraDbc, pOraDbc->sdp); k != nullptr) {
                 const auto cSelSiz = static_cast<uint32_t>(v.cSelDim);
                 return AfterFetch(pStmt, v, ca, FetchCur(pStmt, pOraDbc->sdp, cSelSiz, &ca, true, pOraDbc), cSelSiz, false,
                                   false, k);

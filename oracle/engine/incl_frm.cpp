@@ -1,7 +1,7 @@
 // The statement frame that every fragment runs its statements in, the trace forms of
 // the slot statements, and the few services the fragments share. Linked by every
 // engine; what differs between engines comes from its table (ORAGetEngine).
-#include "cliom.h"
+#include "incl_frm.h"
 
 #include <atomic>
 #include <cstdio>
@@ -32,40 +32,74 @@ void EndPoolsAtExit()
     g_fExiting = true;
 }
 
-// Looks the profile up and keeps it when its engine's steps are plain.
+DbcInfo* RecordOf(CLIDbc* pDbc)
+{
+    return pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
+}
+
+bool SlotDeclaredIn(const OraProfile* p, int16_t iCurId)
+{
+    return iCurId >= 0 && (iCurId < p->cCurSlots || iCurId < p->cTrnSlots);
+}
+
+// The build's profile once a frame has looked it up, when its engine's steps are plain:
+// the context step is the record's own context (ORAGetContext) and there is no
+// statement-context step. Every statement passes a frame; with the trace off a plain
+// one reads the record and the profile and makes no call (ORAEnterSlot's first road).
+std::atomic<const OraProfile*> g_pPlain{nullptr};
+
 const OraProfile* Profile()
 {
     const OraProfile* p = ORAGetProfile();
     if (p->pEngine->pfnContext == ORAGetContext && p->pEngine->pfnStmtContext == nullptr)
-        g_pOraPlainProfile.store(p, std::memory_order_relaxed);
+        g_pPlain.store(p, std::memory_order_relaxed);
     return p;
 }
 
-// The frames' road with the trace or an engine's own context steps: out of line, so the
-// common road holds no registers for the calls.
-[[gnu::noinline]] void EnterFrameAnyWay(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
+// The frame of pDbc with its record pOraDbc, the engine's steps plain or not (fPlain);
+// fTrace: the caller's reading of the switch.
+template <bool fPlain>
+[[gnu::always_inline]] inline void EnterFrameOf(const OraProfile* p, OraFrame* f, CLIDbc* pDbc, DbcInfo* pOraDbc,
+                                                OraTextId iSccsId, bool fContext, bool fTrace)
 {
-    ora_frame::EnterFrameWith<false>(Profile()->pEngine, f, pDbc, iSccsId, fContext);
+    f->pDbc = pDbc;
+    f->pOraDbc = pOraDbc;
+    f->a_sbiDbId = static_cast<int16_t>(ORADbcIdOf(pOraDbc));
+    f->a_sb1PDbName = f->a_sbiDbId >= 0 ? pOraDbc->dbname : nullptr;
+    if (!fPlain && fTrace) ORATraceHead(f, iSccsId);
+    f->pCtx = !fContext ? nullptr : fPlain ? ORAContextOf(pOraDbc) : p->pEngine->pfnContext(pDbc);
 }
 
-[[gnu::noinline]] int16_t SelectSlotAnyWay(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
+template <bool fPlain>
+[[gnu::always_inline]] inline int16_t SelectSlotIn(const OraProfile* p, const OraFrame* f, CLIStmtRec* pStmt,
+                                                   OraTextId iLine, bool fTrace)
 {
-    return ora_frame::SelectSlotWith<false>(Profile(), f, pStmt, iLine);
+    const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= p->iMaxConId;
+    const int16_t iCurId = fConSlots ? ORACurIdOf(pStmt) : int16_t{-1};
+    if (!fPlain && fTrace) ORATraceSlotSql(f, iLine, iCurId);
+    if (!fConSlots || !SlotDeclaredIn(p, iCurId)) return -1;
+    const auto pfnStmtContext = p->pEngine->pfnStmtContext;
+    return fPlain || pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
+}
+
+// The plain profile when the frame needs no call: kept, and the trace off (fTraceOff:
+// the caller read it off); null otherwise.
+const OraProfile* PlainProfile(bool fTraceOff)
+{
+    const OraProfile* p = g_pPlain.load(std::memory_order_relaxed);
+    return p != nullptr && (fTraceOff || !fTraceOn) ? p : nullptr;
 }
 
 }  // namespace
-
-// The profile never changes (ORAGetProfile answers the same constant every time): kept
-// after the first look, the frames' common road makes no call.
-std::atomic<const OraProfile*> g_pOraPlainProfile{nullptr};
 
 extern "C" {
 
 void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
 {
-    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
-    if (!ora_frame::PlainFrame(p)) return EnterFrameAnyWay(f, pDbc, iSccsId, fContext);
-    ora_frame::EnterFrameWith<true>(p->pEngine, f, pDbc, iSccsId, fContext);
+    if (const OraProfile* p = PlainProfile(false))
+        EnterFrameOf<true>(p, f, pDbc, RecordOf(pDbc), iSccsId, fContext, false);
+    else
+        EnterFrameOf<false>(Profile(), f, pDbc, RecordOf(pDbc), iSccsId, fContext, fTraceOn);
 }
 
 void ORATraceHead(const OraFrame* f, OraTextId iSccsId)
@@ -90,16 +124,32 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
 
 int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
-    const OraProfile* p = g_pOraPlainProfile.load(std::memory_order_relaxed);
-    if (!ora_frame::PlainFrame(p)) return SelectSlotAnyWay(f, pStmt, iLine);
-    return ora_frame::SelectSlotWith<true>(p, f, pStmt, iLine);
+    if (const OraProfile* p = PlainProfile(false)) return SelectSlotIn<true>(p, f, pStmt, iLine, false);
+    return SelectSlotIn<false>(Profile(), f, pStmt, iLine, fTraceOn);
 }
 
-int16_t ORAEnterSlotAnyWay(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine)
+int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine, bool fTraceOff,
+                     DbcInfo* pOraDbc)
 {
-    const OraProfile* pProfile = Profile();
-    ora_frame::EnterFrameWith<false>(pProfile->pEngine, f, pStmt->parent, iSccsId, true);
-    return ora_frame::SelectSlotWith<false>(pProfile, f, pStmt, iLine);
+    if (pOraDbc == nullptr) pOraDbc = RecordOf(pStmt->parent);
+    if (const OraProfile* p = PlainProfile(fTraceOff)) {
+        EnterFrameOf<true>(p, f, pStmt->parent, pOraDbc, iSccsId, true, false);
+        return SelectSlotIn<true>(p, f, pStmt, iLine, false);
+    }
+    const OraProfile* p = Profile();
+    const bool fTrace = !fTraceOff && fTraceOn;
+    EnterFrameOf<false>(p, f, pStmt->parent, pOraDbc, iSccsId, true, fTrace);
+    return SelectSlotIn<false>(p, f, pStmt, iLine, fTrace);
+}
+
+bool ORASlotDeclared(int16_t iCurId)
+{
+    return SlotDeclaredIn(ORAGetProfile(), iCurId);
+}
+
+void ORAGiveSlotBack(CLIStmtRec* pStmt)
+{
+    ORAGetEngine()->pfnResetCur(pStmt);
 }
 
 void ORAWatchProcessExit()

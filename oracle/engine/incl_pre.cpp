@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "DBCSPro.h"
-#include "cliom.h"
+#include "incl_frm.h"
 #include "clilog.h"
 #include "clidiag.h"
 #include "oraerr.h"
@@ -68,7 +68,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     CLI_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
     CLIDbc* pDbc = pStmt->parent;
     auto* pOraDbc = pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
-    if (pOraDbc == nullptr || pStmt->pORAStmt == nullptr) return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
+    if (pOraDbc == nullptr || ORAStmtOf(pStmt) == nullptr) return cli::Fail(pStmt, cli::ERR_NOT_CONNECTED);
     if (vcSql == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
     if (cbSqlStr < 0 && cbSqlStr != SQL_NTS) return cli::Fail(pStmt, cli::ERR_BUFFER_LENGTH);
 
@@ -103,9 +103,11 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
         std::memcpy(pStmt->vcSqlStmt, vcSql, static_cast<size_t>(cbSql));
         pStmt->vcSqlStmt[cbSql] = '\0';
     }
-    if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    const OraProfile* pProfile = ORAGetProfile();
+    if (fTraceOn && pProfile->fPrepareTextLine)
+        CLI_TRACE_S(ORAEngMod(), "pStmt->vcSqlStmt", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
-    if ((pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
+    if (pProfile->fPrepareDbcs && (pOraDbc->fOpt & ORA_OPT_DBCS) != 0) {
         char* vcProtected = nullptr;
         const int32_t cbProtected = ORASetDBCSProtect(pStmt->vcSqlStmt, &vcProtected);
         if (vcProtected == nullptr) return cli::Fail(pStmt, cli::ERR_NO_MEMORY);
@@ -114,7 +116,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
         pStmt->cbSqlStmt = static_cast<uint16_t>(std::min<int32_t>(cbProtected + 1, UINT16_MAX));
     }
 
-    if (fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
+    if (pProfile->fPrepareSqlLog && fSqlLogOn) CLIWriteSQLLog("| %s", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
     if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "sqlstr", cli::SqlTraceText(pStmt->vcSqlStmt).c_str());
 
     OraFrame f;
@@ -123,7 +125,7 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     ORAClearCa(&ca);
     // A prepare is never refused: it takes the statement into the present context.
     if (const int16_t iSlot = ORASelectSlot(&f, pStmt, ORA_TXT_PREPARE); iSlot >= 0) {
-        orart_prepare(f.pCtx, &ca, ORAAtName(&f), iSlot, pStmt->vcSqlStmt);
+        g_oraRtCalls.prepare(f.pCtx, &ca, ORAAtName(&f), iSlot, pStmt->vcSqlStmt);
         if (ca.sqlcode < 0) {
             ORASetErrorInfo(pDbc, pStmt, f.a_sbiDbId, &ca);
             return SQL_ERROR;

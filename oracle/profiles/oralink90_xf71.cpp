@@ -1,4 +1,26 @@
-// oralink90_xf71: the XA driver inside the application server's generation 71, Oracle 9.0 run time.
+// oralink90_xf71: the XA driver inside the application server's generation 71, Oracle
+// 9.0 run time.
+#include "oraxa.h"
 #include "profile.h"
 
-ORA_DEFINE_PROFILE(ORA_XA_FERRIGAN("oralink90_xf71", 90, 71))
+static const OraProfile kProfile = {
+    .vcBuild = "oralink90_xf71",
+    .pEngine = &kEngineXa,
+    .pText = kTextXa,
+    .vcAttachLine = "load... XA(Ferrigan) Interface Dll.",
+    .vcRegKey = kRegKeyQuillam,
+    .vcIniFile = "DBGATE_M.INI",
+    .cCurSlots = 16,
+    .cTrnSlots = 48,
+    .iMaxConId = 31999,
+    .fDefaultConnection = false,
+    .cPoolingMax = 0,
+    .pEntryKeys = kEntryKeysXa,
+    .fPrepareTextLine = true,
+    .fPrepareDbcs = true,
+    .fPrepareSqlLog = true,
+    .pSelectRule = &kSelectRule9x,
+    .pTrnNames = &kTrnNamesOts,
+};
+
+extern "C" const OraProfile* ORAGetProfile() { return &kProfile; }

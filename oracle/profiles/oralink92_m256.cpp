@@ -1,4 +1,24 @@
 // oralink92_m256: the multi-thread driver, Oracle 9.2 run time, 256 statement slots per connection.
 #include "profile.h"
 
-ORA_DEFINE_PROFILE(ORA_MULTI_THREAD("oralink92_m256", 256, 92))
+static const OraProfile kProfile = {
+    .vcBuild = "oralink92_m256",
+    .pEngine = &kEngineMultiThread,
+    .pText = kTextMultiThread,
+    .vcAttachLine = "load... Multi Thread Dll.",
+    .vcRegKey = kRegKeyQuillam,
+    .vcIniFile = "DBGATE_M.INI",
+    .cCurSlots = 256,
+    .cTrnSlots = 0,
+    .iMaxConId = 31999,
+    .fDefaultConnection = true,
+    .cPoolingMax = 32000,
+    .pEntryKeys = kEntryKeysMultiThread,
+    .fPrepareTextLine = true,
+    .fPrepareDbcs = true,
+    .fPrepareSqlLog = true,
+    .pSelectRule = &kSelectRule9x,
+    .pTrnNames = nullptr,
+};
+
+extern "C" const OraProfile* ORAGetProfile() { return &kProfile; }

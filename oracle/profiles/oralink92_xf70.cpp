@@ -1,4 +1,26 @@
-// oralink92_xf70: the XA driver inside the application server's generation 70, Oracle 9.2 run time.
+// oralink92_xf70: the XA driver inside the application server's generation 70, Oracle
+// 9.2 run time.
+#include "oraxa.h"
 #include "profile.h"
 
-ORA_DEFINE_PROFILE(ORA_XA_FERRIGAN("oralink92_xf70", 92, 70))
+static const OraProfile kProfile = {
+    .vcBuild = "oralink92_xf70",
+    .pEngine = &kEngineXa,
+    .pText = kTextXa,
+    .vcAttachLine = "load... XA(Ferrigan) Interface Dll.",
+    .vcRegKey = kRegKeyQuillam,
+    .vcIniFile = "DBGATE_M.INI",
+    .cCurSlots = 16,
+    .cTrnSlots = 48,
+    .iMaxConId = 31999,
+    .fDefaultConnection = false,
+    .cPoolingMax = 0,
+    .pEntryKeys = kEntryKeysXa,
+    .fPrepareTextLine = true,
+    .fPrepareDbcs = true,
+    .fPrepareSqlLog = true,
+    .pSelectRule = &kSelectRule9x,
+    .pTrnNames = &kTrnNamesOts,
+};
+
+extern "C" const OraProfile* ORAGetProfile() { return &kProfile; }

@@ -1,4 +1,25 @@
 // oralink92_xt: the XA driver under TUXEDO, Oracle 9.2 run time.
+#include "oraxa.h"
 #include "profile.h"
 
-ORA_DEFINE_PROFILE(ORA_XA_TUXEDO("oralink92_xt", 92))
+static const OraProfile kProfile = {
+    .vcBuild = "oralink92_xt",
+    .pEngine = &kEngineXa,
+    .pText = kTextXa,
+    .vcAttachLine = "load... XA(TUXEDO) Interface Dll.",
+    .vcRegKey = kRegKeyQuillam,
+    .vcIniFile = "DBGATE_M.INI",
+    .cCurSlots = 16,
+    .cTrnSlots = 48,
+    .iMaxConId = 31999,
+    .fDefaultConnection = false,
+    .cPoolingMax = 0,
+    .pEntryKeys = kEntryKeysXa,
+    .fPrepareTextLine = true,
+    .fPrepareDbcs = true,
+    .fPrepareSqlLog = true,
+    .pSelectRule = &kSelectRule9x,
+    .pTrnNames = &kTrnNamesTux,
+};
+
+extern "C" const OraProfile* ORAGetProfile() { return &kProfile; }

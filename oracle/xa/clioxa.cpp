@@ -3,14 +3,24 @@
 // of statements of an XA connection and the cursor slots of its statements taken
 // from their global transaction. Other connections connect, commit and take slots
 // as in the single-thread engine.
+#include <cstring>
 #include <iterator>
 
 #include "clidiag.h"
-#include "cliom.h"
+#include "oraerr.h"
 #include "oraxa.h"
+#include "pf.h"
 #include "xatm.h"
 
 namespace {
+
+// A connection whose entry gave it the XA option ("oltpname", "connection EXTEND")
+// belongs to the transaction manager: the driver never logs it on, commits, rolls it
+// back or releases it.
+bool XaOwned(const DbcInfo* pOraDbc)
+{
+    return pOraDbc != nullptr && (pOraDbc->fOpt & ORA_OPT_XA) != 0;
+}
 
 // The context step: an XA connection's service context is fetched anew and kept
 // as the connection's context; others keep none. Statements run in the default
@@ -18,7 +28,7 @@ namespace {
 sql_context XaContext(CLIDbc* pDbc)
 {
     const auto* pOraDbc = pDbc != nullptr ? static_cast<const DbcInfo*>(pDbc->dbcinfo) : nullptr;
-    if (ORAIsXaConn(pOraDbc)) {
+    if (XaOwned(pOraDbc)) {
         CLI_TRACE(ORAEngMod(), "Call. xaoSvcCtx(a_sb1PDbName);");
         ORASetContext(pDbc, static_cast<sql_context>(xaoSvcCtx(pOraDbc->dbname)));
     } else {
@@ -38,9 +48,9 @@ const DbcInfo* OraDbcOf(const CLIStmtRec* pStmt)
 // would; a close that fails fails the prepare, the slot kept.
 int16_t XaCurId(CLIStmtRec* pStmt)
 {
-    if (!ORAIsXaConn(OraDbcOf(pStmt))) return ORASetCurId(pStmt);
+    if (!XaOwned(OraDbcOf(pStmt))) return ORASetCurId(pStmt);
     if (pStmt->curstate == CLI_CUR_OPEN || pStmt->curstate == CLI_CUR_FETCHING) {
-        if (ORACloseCur(pStmt) != 0) return ORA_SLOT_REFUSED;
+        if (g_oraEngineCalls.pfnCloseCur(pStmt) != 0) return ORA_SLOT_REFUSED;
         pStmt->curstate = CLI_CUR_CLOSED;
         if (pStmt->state == CLI_STMT_EXECUTED || pStmt->state == CLI_STMT_FETCHING) pStmt->state = CLI_STMT_PREPARED;
     }
@@ -54,13 +64,13 @@ int16_t XaCurId(CLIStmtRec* pStmt)
 // it can always be freed.
 bool XaStmtContext(CLIStmtRec* pStmt, OraTextId iLine)
 {
-    if (!ORAIsXaConn(OraDbcOf(pStmt)) || pStmt->pORAStmt == nullptr) return true;
+    if (!XaOwned(OraDbcOf(pStmt)) || ORAStmtOf(pStmt) == nullptr) return true;
     const void* pCtx = ORAGetContext(pStmt->parent);
     if (iLine == ORA_TXT_PREPARE) {
-        pStmt->pORAStmt->pPrepCtx = pCtx;
+        ORAStmtOf(pStmt)->pPrepCtx = pCtx;
         return true;
     }
-    if (pStmt->pORAStmt->pPrepCtx == pCtx) return true;
+    if (ORAStmtOf(pStmt)->pPrepCtx == pCtx) return true;
     if (iLine != ORA_TXT_CLOSE) CLISetErrorMsg(pStmt, cli::ERR_CALL_ORDER, nullptr);
     return false;
 }
@@ -68,23 +78,91 @@ bool XaStmtContext(CLIStmtRec* pStmt, OraTextId iLine)
 // A statement that holds a slot of the transaction table gives it back there.
 void XaResetCur(CLIStmtRec* pStmt)
 {
-    if (pStmt != nullptr && pStmt->pORAStmt != nullptr && pStmt->pORAStmt->iTrnId != -1)
+    if (pStmt != nullptr && ORAStmtOf(pStmt) != nullptr && ORAStmtOf(pStmt)->iTrnId != -1)
         ORAResetCurByTrn(pStmt);
     else
         ORAResetCurId(pStmt);
 }
 
+// A query that ran on a transaction manager's connection is closed when it is released
+// or closed, open or not; what the close answers does not count.
+void XaCloseIdle(CLIStmtRec* pStmt)
+{
+    if (pStmt->kind == CLI_KIND_SELECT && pStmt->state != CLI_STMT_ALLOCATED && XaOwned(OraDbcOf(pStmt)))
+        g_oraEngineCalls.pfnCloseCur(pStmt);
+}
+
+// ---- the session steps of a transaction manager's connection -------------------------------
+
+// Its name is the server text, whole: a cut name could reach another resource.
+int32_t XaName(CLIDbc* pDbc, DbcInfo* pOraDbc)
+{
+    const char* vcServer = pDbc->vcServer != nullptr ? pDbc->vcServer : "";
+    const size_t cbServer = std::strlen(vcServer);
+    if (cbServer >= sizeof pOraDbc->dbname) {
+        pf::SecureZero(pDbc->passwd, sizeof pDbc->passwd);
+        return cli::ERR_BUFFER_LENGTH;
+    }
+    std::memcpy(pOraDbc->dbname, vcServer, cbServer + 1);
+    return 0;
+}
+
+// The manager's account serves the connection: a caller naming an account must name
+// that one and pass its login check; nothing is kept otherwise.
+bool XaAccount(OraFrame* f, const char* vcUser, const char* vcPass)
+{
+    CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
+    if (vcUser[0] == '\0' && vcPass[0] == '\0') return true;
+    struct sqlca ca;
+    ORAClearCa(&ca);
+    g_oraRtCalls.check_login(ORAGetContext(f->pDbc), &ca, f->a_sb1PDbName, vcUser, vcPass);
+    if (ca.sqlcode >= 0) return true;
+    pf::SecureZero(f->pDbc->passwd, sizeof f->pDbc->passwd);
+    ORASetErrorInfo(f->pDbc, f->pDbc, f->a_sbiDbId, &ca);
+    ORASetContext(f->pDbc, nullptr);
+    ORAResetDbcId(f->pDbc);
+    return false;
+}
+
+// The manager commits: the auto-commit's frame is traced, nothing runs.
+int XaAutoCommit(CLIStmtRec* pStmt)
+{
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT, false);
+    return 0;
+}
+
+const OraSession kSessionXa = {
+    .fLogonRoom = false,
+    .pfnName = XaName,
+    .pfnAccount = XaAccount,
+    .pfnLogon = nullptr,
+    .pfnRelease = nullptr,
+    .pfnEndWork = nullptr,
+    .pfnAutoCommit = XaAutoCommit,
+};
+
+const OraSession* XaSessionOf(const DbcInfo* pOraDbc)
+{
+    return XaOwned(pOraDbc) ? &kSessionXa : &kSessionOwn;
+}
+
 }  // namespace
 
 extern "C" const OraEngine kEngineXa = {
-    "clioxa",
-    ORA_ENG_CONNECT | ORA_ENG_COMMIT | ORA_ENG_XA,
-    XaContext,
-    XaCurId,
-    ORAInitCurByTrnHandle,
-    XaResetCur,
-    ORATermCurByTrnHandle,
-    XaStmtContext,
+    .vcName = "clioxa",
+    .fContexts = false,
+    .fSlotNames = false,
+    .fLoginLines = false,
+    .pfnContext = XaContext,
+    .pfnCurId = XaCurId,
+    .pfnResetCur = XaResetCur,
+    .pfnStmtContext = XaStmtContext,
+    .pfnCloseIdle = XaCloseIdle,
+    .pfnSessionOf = XaSessionOf,
+    .pfnAttach = ORAInitCurByTrnHandle,
+    .pfnDetach = ORATermCurByTrnHandle,
+    .pCalls = &g_oraEngineCalls,
 };
 
 // Slot statements are named by patterns: YY is printed as it stands.

@@ -1,9 +1,9 @@
 // Cursor slots per global transaction: every statement of an XA connection takes its
 // cursor id from its transaction's 48-slot map, so that two statements of one
 // transaction never share an id whichever connection they come through. One table
-// per process under one lock; the transaction name is read outside it, by the build's
-// provider (ots.cpp or tux.cpp), whose ORASetCurByTrn hands it to ORATakeTrnCur
-// through ORASetCurByName.
+// per process under one lock; the transaction name is read outside it, by the
+// provider the build's profile names (ots.cpp or tux.cpp), and handed to
+// ORATakeTrnCur.
 #include "oraxa.h"
 
 #include <cstring>
@@ -55,9 +55,9 @@ void ORATermCurByTrnHandle()
 
 int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr || cbName < 0 || (pName == nullptr && cbName > 0))
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr || cbName < 0 || (pName == nullptr && cbName > 0))
         return ORA_TRN_NO_ENTRY;
-    ORAStmt* pOra = pStmt->pORAStmt;
+    ORAStmt* pOra = ORAStmtOf(pStmt);
     if (CurByTrnHandle == nullptr) {
         CurByTrnHandle = CLI_ListCreate();
         if (CurByTrnHandle == nullptr) return ORA_TRN_NO_MEMORY;
@@ -101,8 +101,8 @@ int16_t ORAAssignTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
 
 void ORAReleaseTrnCur(CLIStmtRec* pStmt)
 {
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
-    ORAStmt* pOra = pStmt->pORAStmt;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return;
+    ORAStmt* pOra = ORAStmtOf(pStmt);
     const int16_t iTrnId = pOra->iTrnId;
     const int16_t iCurId = pOra->iCurId;
     pOra->iTrnId = -1;
@@ -126,8 +126,15 @@ int16_t ORASetCurByName(CLIStmtRec* pStmt, ORATrnNameGet pfnGet, ORATrnNameFree 
     const int32_t cbName = pfnGet(&pName);
     CLI_TRACE_L(kMod, "TrnsName_sz", cbName);
     const int16_t rc = ORATakeTrnCur(pStmt, pName, cbName);
-    if (pName != nullptr) pfnFree(pName);
+    if (pName != nullptr && pfnFree != nullptr) pfnFree(pName);
     return rc;
+}
+
+int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
+{
+    const OraTrnNames* pNames = ORAGetProfile()->pTrnNames;
+    if (pNames == nullptr) return ORATakeTrnCur(pStmt, DefaultTransName, sizeof DefaultTransName - 1);
+    return ORASetCurByName(pStmt, pNames->pfnGet, pNames->pfnFree);
 }
 
 int16_t ORATakeTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)
@@ -146,10 +153,10 @@ void ORAResetCurByTrn(CLIStmtRec* pStmt)
 {
     CLI_CALLED(kMod, "ORAResetCurByTrn");
     CLI_TRACE_P(kMod, "pStmt", pStmt);
-    if (pStmt == nullptr || pStmt->pORAStmt == nullptr) return;
+    if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr) return;
     std::lock_guard<std::mutex> lk(g_mxTable);
-    CLI_TRACE_L(kMod, "pORAStmt->iTrnId", pStmt->pORAStmt->iTrnId);
-    CLI_TRACE_L(kMod, "pORAStmt->iCurId", pStmt->pORAStmt->iCurId);
+    CLI_TRACE_L(kMod, "pORAStmt->iTrnId", ORAStmtOf(pStmt)->iTrnId);
+    CLI_TRACE_L(kMod, "pORAStmt->iCurId", ORAStmtOf(pStmt)->iCurId);
     ORAReleaseTrnCur(pStmt);
 }
 

@@ -4,10 +4,15 @@
 
 #include <cstdint>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "oracli.h"
 
 extern "C" {
+
+// The XA engine's table and its trace texts (clioxa.cpp): the other engines' fragments,
+// with the steps of the transaction manager's connections.
+extern const OraEngine kEngineXa;
+extern const OraTextRow kTextXa[];
 
 // Slots of one global transaction, and the answers of an assignment.
 constexpr int16_t ORA_TRN_SLOTS = 48;
@@ -30,17 +35,27 @@ extern listClass* CurByTrnHandle;
 // Library attach and detach: the table lock, the empty table.
 void ORAInitCurByTrnHandle();
 void ORATermCurByTrnHandle();
-// The statement's slot in the calling thread's transaction: the name from the
-// build's provider (outside the lock), the assignment under the lock. The cursor id,
-// or an ORA_TRN_* answer; the statement then holds no slot. Each provider module
-// defines it.
-int16_t ORASetCurByTrn(CLIStmtRec* pStmt);
 // A provider's transaction name (its length; *ppName its own buffer or null) and the
 // release of that buffer.
 typedef int32_t (*ORATrnNameGet)(char** ppName);
 typedef void (*ORATrnNameFree)(char* pName);
-// What each provider's ORASetCurByTrn does with its pair: the name read outside the
-// lock, handed to ORATakeTrnCur, then released.
+// A transaction-name provider, as a build's profile names it (OraProfile::pTrnNames).
+typedef struct OraTrnNames {
+    ORATrnNameGet pfnGet;
+    ORATrnNameFree pfnFree;  // null: the name is not the caller's to release
+} OraTrnNames;
+// The providers: the application server's transaction service (ots.cpp) and TUXEDO's
+// tx_info (tux.cpp); a build links the one its profile names.
+extern const OraTrnNames kTrnNamesOts;
+extern const OraTrnNames kTrnNamesTux;
+
+// The statement's slot in the calling thread's transaction: the name from the
+// build's provider (outside the lock), the assignment under the lock. The cursor id,
+// or an ORA_TRN_* answer; the statement then holds no slot. Without a provider every
+// statement goes to the entry of DefaultTransName.
+int16_t ORASetCurByTrn(CLIStmtRec* pStmt);
+// ORASetCurByTrn with the provider's pair: the name read outside the lock, handed to
+// ORATakeTrnCur, then released.
 int16_t ORASetCurByName(CLIStmtRec* pStmt, ORATrnNameGet pfnGet, ORATrnNameFree pfnFree);
 // Takes the lock around ORAAssignTrnCur; a null name (no buffer) answers
 // ORA_TRN_NO_MEMORY and gives back the slot held.

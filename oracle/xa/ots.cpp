@@ -1,7 +1,7 @@
 // The transaction-name provider of the application server's builds: asks the server's
 // transaction service for the Current of the calling thread and the Current for its
 // transaction's name; falls back to DefaultTransName. Nothing is cached: each call
-// asks anew and releases its Current. The TUXEDO builds link tux.cpp in its place.
+// asks anew and releases its Current. The TUXEDO builds name tux.cpp's in its place.
 #include "ots.h"
 
 #include <cstring>
@@ -84,9 +84,9 @@ void OtsFreeTransName(char* pName)
     ferrigan_rtp_free(pName);
 }
 
-int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
-{
-    return ORASetCurByName(pStmt, OtsGetTransName, OtsFreeTransName);
-}
+const OraTrnNames kTrnNamesOts = {
+    .pfnGet = OtsGetTransName,
+    .pfnFree = OtsFreeTransName,
+};
 
 }  // extern "C"

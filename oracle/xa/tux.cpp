@@ -59,9 +59,9 @@ void TuxFreeTransName(char* pName)
     std::free(pName);
 }
 
-int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
-{
-    return ORASetCurByName(pStmt, TuxGetTransName, TuxFreeTransName);
-}
+const OraTrnNames kTrnNamesTux = {
+    .pfnGet = TuxGetTransName,
+    .pfnFree = TuxFreeTransName,
+};
 
 }  // extern "C"

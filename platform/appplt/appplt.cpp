@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kLiveMark = 0x504c4b42;  // "BKLP": a block handed out and not freed
 constexpr uint32_t kPoolMark = 0x4c4f4f50;  // "POOL"
+constexpr size_t kNodeRoom = 32;            // a chain node of the monitor fits
 
 struct BlockHead;
 
@@ -95,10 +96,13 @@ int32_t appplt_alloc(APPPOOL hPool, uint32_t cb, void** ppBlock)
 {
     if (hPool == nullptr || hPool->mark != kPoolMark || ppBlock == nullptr) return -1;
     if (cb > APPPLT_BLOCK_MAX) return -1;
-    // A block larger than the whole budget is served by a pool holding at most one block
-    // (a fresh pool, with the chain node the monitor puts there first): it has a home.
-    const bool fFresh = hPool->pFirst == nullptr || hPool->pFirst->pNext == nullptr;
-    if (hPool->cbUsed + cb > hPool->cbBudget && !(fFresh && cb > hPool->cbBudget)) return -1;
+    // A block larger than the whole budget is served by a pool holding at most one block,
+    // and any block by a pool holding no more than a chain node (the monitor puts one
+    // there first): every block up to the largest has a home, one just below the budget
+    // too.
+    const bool fOne = hPool->pFirst == nullptr || hPool->pFirst->pNext == nullptr;
+    const bool fNodeOnly = hPool->pFirst == nullptr || (fOne && hPool->pFirst->cb <= kNodeRoom);
+    if (hPool->cbUsed + cb > hPool->cbBudget && !(fOne && cb > hPool->cbBudget) && !fNodeOnly) return -1;
     if (Injected(g_failAlloc)) return -1;
     auto* b = static_cast<BlockHead*>(std::malloc(sizeof(BlockHead) + (cb != 0 ? cb : 1)));
     if (b == nullptr) return -1;

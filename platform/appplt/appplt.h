@@ -17,7 +17,8 @@ int32_t appplt_pool_create(APPPOOL* phPool);
 int32_t appplt_pool_destroy(APPPOOL hPool);
 /* 146: a block of at least cb bytes. A pool refuses once its blocks would pass its
  * byte budget; a block larger than the budget, up to APPPLT_BLOCK_MAX, is served by a
- * pool holding at most one block. */
+ * pool holding at most one block, and any block by a pool holding at most one block of
+ * up to 32 bytes (a chain node). */
 int32_t appplt_alloc(APPPOOL hPool, uint32_t cb, void** ppBlock);
 /* 147: one block back to its pool. */
 int32_t appplt_free(void* pBlock);

@@ -3,6 +3,7 @@
 #include "orart_int.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -141,6 +142,11 @@ OraType TypeFromDecl(const char* pszDecl)
         ot.pszName = "ROWID";
     }
     return ot;
+}
+
+bool HasScale(const OraType& ot)
+{
+    return ot.fType == ORART_NUMBER && !ot.fFloat && ot.iScale != -127;   // -127: floating
 }
 
 // ---- numbers --------------------------------------------------------------------------------
@@ -378,6 +384,90 @@ std::string DecodeNumber(const unsigned char* b, int n)
 }
 
 }  // namespace
+
+// ---- Oracle's rounding ------------------------------------------------------------------------
+double RoundToScale(double d, int iScale)
+{
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (iScale >= 0 && iScale <= 22) {
+        // No digit beyond the scale to drop: at 2^53 and above a double is whole (so are
+        // infinity and NaN here), and a double that stands for a number of that scale
+        // (0.29, whose 100-fold is 28.999999999999996) lies within a few units in the
+        // last place of a whole number.
+        const double x = d * kPow10[iScale];
+        const double ax = std::fabs(x);
+        if (!(ax < 0x1p53))
+            return d;
+        const double whole = static_cast<double>(static_cast<int64_t>(x + std::copysign(0.5, x)));
+        if (std::fabs(x - whole) <= ax * 0x1p-50)
+            return d;
+    }
+    if (!std::isfinite(d) || d == 0)
+        return d;
+    // The decimal digits the double stands for (its shortest form), rounded at the scale:
+    // 2.675 is 2.67499999... as a double, and Oracle, holding 2.675, rounds it to 2.68.
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(d), std::chars_format::scientific);
+    if (res.ec != std::errc())
+        return d;
+    *res.ptr = 0;
+    char digits[24];
+    int n = 0;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (isdigit(static_cast<unsigned char>(*p)) && n < static_cast<int>(sizeof digits))
+            digits[n++] = *p;
+    const int ex = *p == 'e' ? atoi(p + 1) : 0;   // place of the first digit: 10^ex
+    const long keep = static_cast<long>(ex) + iScale + 1;   // digits at or above 10^-scale
+    if (keep >= n)
+        return d;
+    unsigned long long whole = 0;
+    for (long i = 0; i < keep; ++i)
+        whole = whole * 10 + static_cast<unsigned>(digits[i] - '0');
+    if (keep >= 0 && digits[keep] >= '5')
+        ++whole;   // half away from zero: the magnitude rounds up
+    if (whole == 0)
+        return 0;
+    char num[48];
+    snprintf(num, sizeof num, "%llue%d", whole, -iScale);
+    const double r = strtod(num, nullptr);
+    return d < 0 ? -r : r;
+}
+
+bool RoundWholeToScale(int64_t v, int iScale, int64_t* pOut)
+{
+    if (iScale >= 0) {
+        *pOut = v;
+        return true;
+    }
+    if (iScale < -18) {
+        *pOut = 0;   // |v| < 10^19 / 2
+        return -iScale > 19 || (v > -5000000000000000000LL && v < 5000000000000000000LL);
+    }
+    int64_t step = 1;
+    for (int i = 0; i < -iScale; ++i)
+        step *= 10;
+    int64_t q = v / step;
+    const int64_t rem = v % step;
+    if (rem >= step - rem)
+        ++q;
+    else if (-rem >= step + rem)
+        --q;
+    return !__builtin_mul_overflow(q, step, pOut);
+}
+
+bool NumberFromText(const char* p, int n, double* pd, int64_t* pi, bool* pfInt)
+{
+    // digits, one point, an exponent and signs only: no hexadecimal, infinity or NaN
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (!isdigit(static_cast<unsigned char>(c)) && !isspace(static_cast<unsigned char>(c)) && c != '.' &&
+            c != '+' && c != '-' && c != 'e' && c != 'E')
+            return false;
+    }
+    return ParseNumber(p, n, pd, pi, pfInt);
+}
 
 std::string DoubleText(double d)
 {
@@ -788,6 +878,48 @@ bool HostNumber(int16_t t, const char* e, int32_t L, double* pd, int64_t* pi, bo
     }
 }
 
+// A number bound for a NUMBER column of the scale: rounded as Oracle stores it.
+void ScaleNumber(int iScale, double* pd, int64_t* pi, bool* pfInt)
+{
+    int64_t w = 0;
+    if (*pfInt && RoundWholeToScale(*pi, iScale, &w)) {
+        *pi = w;
+        return;
+    }
+    *pd = RoundToScale(*pfInt ? static_cast<double>(*pi) : *pd, iScale);
+    *pfInt = false;
+}
+
+// A text bound for a NUMBER column with a scale, when it writes a number: bound as that
+// number rounded to the scale, as Oracle stores it. False for any other text, which is
+// bound as it is for the column's check to answer.
+[[gnu::cold]] bool BindTextRounded(sqlite3_stmt* pStmt, int pk, int16_t t, const char* e, int32_t L, int iScale,
+                                   bool* pfOk)
+{
+    int32_t n = L;
+    if (t == ORART_STRING) {
+        const void* z = memchr(e, 0, static_cast<size_t>(L));
+        n = z ? static_cast<int32_t>(static_cast<const char*>(z) - e) : L;
+    } else if (t == ORART_VARCHAR) {
+        uint16_t cb = 0;
+        if (L < 2)
+            return false;
+        memcpy(&cb, e, 2);
+        e += 2;
+        n = cb > L - 2 ? L - 2 : cb;
+    } else if (t != ORART_VARCHAR2 && t != ORART_CHAR && t != ORART_LONG) {
+        return false;
+    }
+    double d = 0;
+    int64_t i = 0;
+    bool fInt = false;
+    if (n <= 0 || !NumberFromText(e, n, &d, &i, &fInt))
+        return false;
+    ScaleNumber(iScale, &d, &i, &fInt);
+    *pfOk = (fInt ? sqlite3_bind_int64(pStmt, pk, i) : sqlite3_bind_double(pStmt, pk, d)) == SQLITE_OK;
+    return true;
+}
+
 }  // namespace
 
 void SetBindLongWay(bool fOn)
@@ -801,7 +933,7 @@ bool BindLongWay()
 }
 
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd, bool fCopy,
-             BindCopies* pCopies)
+             BindCopies* pCopies, const int16_t* pScale)
 {
     // Values are copied unless the statement is done with them before the call returns:
     // a cursor may read them later.
@@ -848,6 +980,17 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
         }
         const char* e = v + static_cast<size_t>(L) * iRow;
         bool fOk = true;
+        const int iScale = pScale != nullptr ? pScale[k] : kNoScale;
+        if (iScale != kNoScale && t != ORART_INTEGER && t != ORART_FLOAT && t != ORART_NUMBER &&
+            BindTextRounded(pStmt, pk, t, e, L, iScale, &fOk)) {
+            if (pCopies != nullptr)
+                pCopies->vBound[static_cast<size_t>(k)].p = nullptr;   // a number now
+            if (!fOk) {
+                *pd = SqliteError(ps, SQLITE_ERROR, nullptr);
+                return false;
+            }
+            continue;
+        }
         bool fOut = how == SQLITE_STATIC;   // bound where the caller's buffer holds it
         bool fRoom = false;                 // bound from the item's room
         switch (t) {
@@ -901,6 +1044,10 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
                 *pd = MakeError(-1460);
                 return false;
             }
+            if (iScale != kNoScale && !fInt)
+                d = RoundToScale(d, iScale);
+            else if (iScale != kNoScale && iScale < 0)   // a whole number has every scale from 0 up
+                ScaleNumber(iScale, &d, &i, &fInt);
             fOk = (fInt ? sqlite3_bind_int64(pStmt, pk, i) : sqlite3_bind_double(pStmt, pk, d)) == SQLITE_OK;
             fOut = false;
             break;
@@ -949,23 +1096,13 @@ bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint3
 }
 
 // ---- describe -----------------------------------------------------------------------------------
-namespace {
-
-bool LooksLikeDate(const unsigned char* p, int n)
-{
-    int part[6];
-    return n == 19 && ParseIsoDate(reinterpret_cast<const char*>(p), n, part);
-}
-
-}  // namespace
-
 void DescribeColumns(Session* ps, Stmt* pst)
 {
     sqlite3_stmt* p = pst->pStmt;
     int n = sqlite3_column_count(p);
     pst->vCols.assign(static_cast<size_t>(n), ColDesc());
-    pst->fValueTyped = false;
     pst->fDescHanded = false;
+    std::vector<OraType> vExpr;   // the expression columns' types, worked out at the first
     pst->cDescPrepares = sqlite3_stmt_status(p, SQLITE_STMTSTATUS_REPREPARE, 0);
     for (int i = 0; i < n; ++i) {
         ColDesc& cd = pst->vCols[i];
@@ -981,19 +1118,9 @@ void DescribeColumns(Session* ps, Stmt* pst)
                                               nullptr) == SQLITE_OK)
                 cd.fNullable = !(fNotNull || fPk);
         } else {
-            pst->fValueTyped = true;
-            int vt = pst->fRowReady ? sqlite3_column_type(p, i) : SQLITE_NULL;
-            if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
-                cd.ot = TypeFromDecl("NUMBER");
-            } else if (vt == SQLITE_BLOB) {
-                cd.ot = TypeFromDecl("RAW(2000)");
-            } else if (vt == SQLITE_TEXT &&
-                       !(static_cast<size_t>(i) < pst->vTextItem.size() && pst->vTextItem[i]) &&
-                       LooksLikeDate(sqlite3_column_text(p, i), sqlite3_column_bytes(p, i))) {
-                cd.ot = TypeFromDecl("DATE");
-            } else {
-                cd.ot = TypeFromDecl("VARCHAR2(4000)");
-            }
+            if (vExpr.empty())
+                vExpr = ExpressionTypes(ps, pst->vcSql, p);
+            cd.ot = static_cast<size_t>(i) < vExpr.size() ? vExpr[i] : TypeFromDecl("VARCHAR2(4000)");
         }
         cd.fDate = cd.ot.fType == 12;
         cd.cbCharPad = cd.ot.fType == 96 ? cd.ot.cbLen : 0;
@@ -1267,15 +1394,20 @@ inline bool QuickColumn(const Session* ps, const ColDesc& cd, sqlite3_value* v, 
     return s.n;
 }
 
-bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out)
+// A value of FetchInto's row, settled before anything is written.
+struct IntoCell {
+    const char* p;   // text; null while a text made for the row is at x in made
+    int64_t x;       // numbers: the integer, or the double's bits; 0 for NULL
+    int32_t n;       // text: its length; numbers: 0; -1: NULL
+};
+
+// kSpooled: the row is one of a cursor's read-ahead copies (Stmt::pSpoolRow).
+template <bool kSpooled>
+static bool FetchIntoFrom(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out)
 {
     // Everything that could send the row the long way is settled before a byte is
     // written: a declined row leaves the buffers as they were.
-    struct Cell {
-        const char* p;   // text; null while a text made for the row is at x in made
-        int64_t x;       // numbers: the integer, or the double's bits; 0 for NULL
-        int32_t n;       // text: its length; numbers: 0; -1: NULL
-    };
+    using Cell = IntoCell;
     if (cItem <= 0 || cItem > ORART_INTO_MAX || g_fLongWay.load(std::memory_order_relaxed))
         return false;
     Cell cell[ORART_INTO_MAX];
@@ -1285,7 +1417,7 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
     for (int i = 0; i < cItem; ++i) {
         const orart_into& e = plan[i];
         Cell& c = cell[i];
-        sqlite3_value* v = sqlite3_column_value(st, i);
+        sqlite3_value* v = kSpooled ? pst->pSpoolRow[i] : sqlite3_column_value(st, i);
         const int vt = sqlite3_value_type(v);
         c.x = 0;
         c.n = 0;
@@ -1375,6 +1507,13 @@ bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_
         out[i] = c.n;
     }
     return true;
+}
+
+bool FetchInto(Session* ps, Stmt* pst, const orart_into* plan, int cItem, int32_t* out)
+{
+    if (pst->pSpoolRow) [[unlikely]]
+        return FetchIntoFrom<true>(ps, pst, plan, cItem, out);
+    return FetchIntoFrom<false>(ps, pst, plan, cItem, out);
 }
 
 namespace {
@@ -1613,8 +1752,10 @@ namespace {
 
 // One row's values into element iRow of the items (FetchItems). Inline in the loop of a
 // FETCH: a call per row cost about as much as delivering a one-column row.
-[[gnu::always_inline]] static inline bool DeliverRow(Session* ps, Stmt* pst, const FetchItem* items, int n,
-                                                     uint32_t iRow, bool* pfCut, Diag* pd)
+// kSpooled: the row is one of a cursor's read-ahead copies (Stmt::pSpoolRow).
+template <bool kSpooled>
+[[gnu::always_inline]] static inline bool DeliverRowFrom(Session* ps, Stmt* pst, const FetchItem* items, int n,
+                                                         uint32_t iRow, bool* pfCut, Diag* pd)
 {
     sqlite3_stmt* st = pst->pStmt;
     const ColDesc* const cols = pst->vCols.data();
@@ -1622,7 +1763,7 @@ namespace {
         const FetchItem& it = items[i];
         if (!it.V)
             continue;
-        sqlite3_value* v = sqlite3_column_value(st, i);   // one lookup per value
+        sqlite3_value* v = kSpooled ? pst->pSpoolRow[i] : sqlite3_column_value(st, i);   // one lookup per value
         int vt = sqlite3_value_type(v);
         // read from the item after the calls: less to keep across them
         const int32_t L = it.L;
@@ -1646,6 +1787,22 @@ namespace {
             return false;
     }
     return true;
+}
+
+[[gnu::noinline]] static bool DeliverSpooledRow(Session* ps, Stmt* pst, const FetchItem* items, int n, uint32_t iRow,
+                                                bool* pfCut, Diag* pd)
+{
+    return DeliverRowFrom<true>(ps, pst, items, n, iRow, pfCut, pd);
+}
+
+// One row's values into element iRow of the items, from SQLite's row or, for a cursor read
+// ahead, from its copies (a test per row, off the way of the values).
+[[gnu::always_inline]] static inline bool DeliverRow(Session* ps, Stmt* pst, const FetchItem* items, int n,
+                                                     uint32_t iRow, bool* pfCut, Diag* pd)
+{
+    if (pst->pSpoolRow) [[unlikely]]
+        return DeliverSpooledRow(ps, pst, items, n, iRow, pfCut, pd);
+    return DeliverRowFrom<false>(ps, pst, items, n, iRow, pfCut, pd);
 }
 
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd)

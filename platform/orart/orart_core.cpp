@@ -21,10 +21,12 @@ struct MsgRow {
 // Oracle's texts for the codes the run time reports.
 const MsgRow kMessages[] = {
     {-1, "unique constraint (%s) violated"},
+    {-36, "maximum number of recursive SQL levels (%s) exceeded"},
     {-54, "resource busy and acquire with NOWAIT specified or timeout expired"},
     {-600, "internal error code, arguments: [%s]"},
     {-900, "invalid SQL statement"},
     {-903, "invalid table name"},
+    {-905, "missing keyword"},
     {-904, "%s: invalid identifier"},
     {-907, "missing right parenthesis"},
     {-909, "invalid number of arguments"},
@@ -66,6 +68,8 @@ const MsgRow kMessages[] = {
     {-1465, "invalid hex number"},
     {-1468, "a predicate may reference only one outer-joined table"},
     {-1426, "numeric overflow"},
+    {-1453, "SET TRANSACTION must be first statement of transaction"},
+    {-1456, "may not perform insert/delete/update operation inside a READ ONLY transaction"},
     {-1476, "divisor is equal to zero"},
     {-1418, "specified index does not exist"},
     {-1578, "ORACLE data block corrupted"},
@@ -89,14 +93,28 @@ const MsgRow kMessages[] = {
     {-2134, "invalid runtime context"},
     {-2248, "invalid option for ALTER SESSION"},
     {-2290, "check constraint (%s) violated"},
+    {-3001, "unimplemented feature"},
     {-2291, "integrity constraint (%s) violated - parent key not found"},
     {-2292, "integrity constraint (%s) violated - child record found"},
     {-4030, "out of process memory"},
+    {-4070, "invalid trigger name"},
+    {-4071, "missing BEFORE, AFTER or INSTEAD OF keyword"},
+    {-4072, "invalid trigger type"},
+    {-4077, "WHEN clause cannot be used with table level triggers"},
+    {-4079, "invalid trigger specification"},
+    {-4080, "trigger '%s' does not exist"},
+    {-4081, "trigger '%s' already exists"},
+    {-4082, "NEW or OLD references not allowed in table level triggers"},
+    {-4088, "error during execution of trigger '%s'"},
+    {-4092, "cannot %s in a trigger"},
+    {-4098, "trigger '%s' is invalid and failed re-validation"},
     {-6502, "PL/SQL: numeric or value error"},
     {-6550, "PL/SQL compilation error: %s"},
     {-12154, "TNS:could not resolve service name"},
     {-16000, "database open for read-only access"},
+    {-21000, "error number argument to raise_application_error of %s is out of range"},
     {-24344, "success with compilation error"},
+    {-25001, "cannot create this trigger type on views"},
 };
 
 }  // namespace
@@ -158,6 +176,96 @@ Stmt::~Stmt()
 {
     if (pStmt)
         sqlite3_finalize(pStmt);
+}
+
+// ---- read consistency of open cursors ---------------------------------------------------------
+// SQLite leaves undefined what an open query sees of its own connection's later writes: a
+// loop that moves each row it fetches may meet the row again, or miss others. Oracle's
+// cursor gives the rows as they were at its OPEN. So before a session writes, each of its
+// open cursors reads the rest of its rows into copies (Stmt::pSpool) and gives those. A
+// session that writes with no cursor open pays one flag test (SpoolCursorsIfLive).
+
+Spool::~Spool()
+{
+    for (sqlite3_value* v : vVals)
+        sqlite3_value_free(v);
+}
+
+int SpoolStep(Stmt* pst)
+{
+    Spool& sp = *pst->pSpool;
+    if (sp.iNext < sp.cRows) {
+        pst->pSpoolRow = sp.vVals.data() + sp.iNext * sp.cCols;
+        sp.iNext++;
+        pst->fRowReady = true;
+        return SQLITE_ROW;
+    }
+    pst->fDone = true;
+    if (sp.fFailed)
+        return SQLITE_ERROR;   // the copies stay until CLOSE: SetSqliteError reads dEnd
+    pst->pSpool.reset();       // the end: the copies go at once
+    pst->pSpoolRow = nullptr;
+    return SQLITE_DONE;
+}
+
+namespace {
+
+// The row the statement stands on, copied to the end of the spool; false when out of memory.
+bool SpoolRow(sqlite3_stmt* p, Spool* sp)
+{
+    for (size_t i = 0; i < sp->cCols; ++i) {
+        sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(p, static_cast<int>(i)));
+        if (!v)
+            return false;
+        sp->vVals.push_back(v);
+    }
+    sp->cRows++;
+    return true;
+}
+
+// The rest of an open cursor's rows (the one made ready first) into its spool; its
+// statement reset, so the session's writes cannot reach what it gives. An error on the
+// way is given where the read met it, after the rows before it.
+void SpoolCursor(Session* ps, Stmt* pst)
+{
+    auto sp = std::make_unique<Spool>();
+    sqlite3_stmt* p = pst->pStmt;
+    sp->cCols = static_cast<size_t>(sqlite3_column_count(p));
+    bool fOk = true;
+    int rc = pst->fRowReady ? SQLITE_ROW : sqlite3_step(p);
+    while (rc == SQLITE_ROW && (fOk = SpoolRow(p, sp.get())))
+        rc = sqlite3_step(p);
+    if (!fOk) {
+        sp->fFailed = true;
+        sp->dEnd = MakeError(-4030);
+    } else if (rc != SQLITE_DONE) {
+        sp->fFailed = true;
+        sp->dEnd = SqliteError(ps, rc, pst);
+    }
+    sqlite3_reset(p);
+    pst->fEndReset = false;
+    pst->fRowReady = false;
+    pst->pSpool = std::move(sp);
+    pst->pSpoolRow = nullptr;
+}
+
+}  // namespace
+
+void SpoolCursors(Session* ps)
+{
+    for (auto& kv : ps->stmts) {
+        Stmt* pst = kv.second.get();
+        if (pst && pst->fOpen && !pst->fDone && !pst->pSpool && pst->kind == StmtKind::Query && pst->pStmt)
+            SpoolCursor(ps, pst);
+    }
+    ps->fLiveCursors = false;
+}
+
+// A cursor's copies go when it is opened again, closed or prepared again.
+[[gnu::noinline]] void DropSpool(Stmt* pst)
+{
+    pst->pSpool.reset();
+    pst->pSpoolRow = nullptr;
 }
 
 }  // namespace orart
@@ -643,7 +751,7 @@ int BusyHandler(void* pv, int count)
     }
     // Waited so far: 1 ms steps for the first 10 tries, then 5 ms steps.
     long waited = count < 10 ? count : 10 + (count - 10) * 5;
-    if (waited >= ps->iBusyMs)
+    if (waited >= (ps->iLockWaitMs >= 0 ? ps->iLockWaitMs : ps->iBusyMs))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 5));
     return 1;
@@ -661,6 +769,7 @@ bool EndTxn(Session* ps, bool fCommit, Diag* pd)
         return false;
     }
     ps->fInTxn = false;
+    ps->fReadOnlyTxn = false;
     ReleaseWriter(ps);
     return true;
 }
@@ -750,6 +859,8 @@ void ResetStmt(Stmt* pst)
     pst->fOpen = pst->fRowReady = pst->fDone = false;
     pst->cRows = 0;
     pst->fDescribed = pst->fDescHanded = false;
+    if (pst->pSpool)
+        DropSpool(pst);
 }
 
 // Keeps a statement leaving its slot for a later prepare of the same text.
@@ -863,6 +974,134 @@ bool InGlobalTxn(const Session* ps)
     return ps->pOwner != nullptr && ps->pOwner->fService.load(std::memory_order_relaxed);
 }
 
+// Statements that may write or undo: the session's open cursors read ahead first.
+bool ReadsAheadFirst(StmtKind k)
+{
+    return k != StmtKind::Query && k != StmtKind::Session && k != StmtKind::Commit && k != StmtKind::NoOp;
+}
+
+// SET TRANSACTION: READ ONLY holds one read transaction until COMMIT or ROLLBACK, so every
+// query sees the database as it was here, and refuses writes.
+bool RunSetTransaction(Session* ps, Stmt* pst, Diag* pd)
+{
+    bool fReadOnly = false;
+    if (!ParseSetTransaction(pst->vcText, &fReadOnly, pd))
+        return false;
+    if (ps->fInTxn || ps->fReadOnlyTxn || !sqlite3_get_autocommit(ps->db)) {
+        *pd = MakeError(-1453);
+        return false;
+    }
+    if (!fReadOnly)
+        return true;
+    // a read of the file now fixes what the transaction sees
+    if (!ExecInternal(ps, "BEGIN DEFERRED", pd))
+        return false;
+    if (!ExecInternal(ps, "SELECT count(*) FROM main.sqlite_schema", pd)) {
+        Diag d;
+        ExecInternal(ps, "ROLLBACK", &d);
+        return false;
+    }
+    ps->fReadOnlyTxn = true;
+    return true;
+}
+
+// LOCK TABLE: the tables must be there; the lock is the file's write lock, which any change
+// takes too, held until the transaction ends. NOWAIT and WAIT n bound the wait for it.
+bool RunLockTable(Session* ps, Stmt* pst, Diag* pd)
+{
+    std::vector<std::string> tables;
+    int iWaitMs = -1;
+    if (!ParseLockTable(pst->vcText, &tables, &iWaitMs, pd))
+        return false;
+    if (ps->fReadOnlyTxn) {
+        *pd = MakeError(-3001, "LOCK TABLE in a READ ONLY transaction");
+        return false;
+    }
+    for (const std::string& t : tables) {
+        // through the guard, as the caller's own query of the table would go
+        const std::string sql = "SELECT 1 FROM " + t + " WHERE 0";
+        sqlite3_stmt* p = nullptr;
+        int rc = sqlite3_prepare_v2(ps->db, sql.c_str(), -1, &p, nullptr);
+        sqlite3_finalize(p);
+        if (rc != SQLITE_OK) {
+            *pd = SqliteError(ps, rc, nullptr);
+            return false;
+        }
+    }
+    ps->iLockWaitMs = iWaitMs;
+    bool fOk = BeginWrite(ps, pd);
+    ps->iLockWaitMs = -1;
+    return fOk;
+}
+
+// GRANT and REVOKE, committed before and after as DDL.
+bool RunGrantStatement(Session* ps, Stmt* pst, Diag* pd)
+{
+    if (!EndTxn(ps, true, pd))
+        return false;
+    bool fOk = RunGrant(ps, pst, pd);
+    Diag d2;
+    if (fOk && !EndTxn(ps, true, &d2)) {
+        *pd = d2;
+        return false;
+    }
+    if (!fOk)
+        EndTxn(ps, false, &d2);
+    return fOk;
+}
+
+// A stored unit created (or a trigger dropped or altered), stored like DDL: committed
+// before and after.
+bool RunUnitStatement(Session* ps, Stmt* pst, Diag* pd)
+{
+    ps->idle.clear();
+    if (!EndTxn(ps, true, pd))
+        return false;
+    bool fValid = true;
+    Diag d2;
+    if (!CompileUnit(ps, pst->vcText, &fValid, pd)) {
+        EndTxn(ps, false, &d2);
+        return false;
+    }
+    if (!EndTxn(ps, true, pd))
+        return false;
+    if (!fValid)
+        pd->iCode = 24344;   // success with compilation error: the caller sets the flag
+    return true;
+}
+
+// Owner bookkeeping of what a DDL statement made or dropped, in its transaction.
+void NoteDdlObjects(Session* ps, const Stmt* pst)
+{
+    ps->cInternal++;
+    for (const DdlNote& n : pst->vDdl) {
+        sqlite3_stmt* p = nullptr;
+        const char* sql = n.fCreate
+            ? "INSERT OR REPLACE INTO ORART$OBJECTS(OBJECT_NAME, OWNER, OBJECT_TYPE, CREATED) "
+              "VALUES (upper(?1), ?2, ?3, datetime('now','localtime'))"
+            : "DELETE FROM ORART$OBJECTS WHERE OBJECT_NAME = upper(?1)";
+        if (sqlite3_prepare_v2(ps->db, sql, -1, &p, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
+            if (n.fCreate) {
+                sqlite3_bind_text(p, 2, ps->vcUser.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(p, 3, n.vcType.c_str(), -1, SQLITE_TRANSIENT);
+            }
+            sqlite3_step(p);
+        }
+        sqlite3_finalize(p);
+        if (!n.fCreate && n.vcType == "TABLE" &&
+            sqlite3_prepare_v2(ps->db, "DELETE FROM ORART$PRIVS WHERE TABLE_NAME = upper(?1)", -1, &p,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(p);
+            sqlite3_finalize(p);
+        }
+        if (!n.fCreate && n.vcType == "TABLE")
+            ForgetOrphanTriggers(ps);   // a table's triggers go with it
+    }
+    ps->cInternal--;
+}
+
 // Runs a non-query statement cCount times; *pcRows receives the rows processed.
 bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t* pcRows, Diag* pd)
 {
@@ -871,6 +1110,8 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         *pd = MakeError(-2089);
         return false;
     }
+    if (ps->fLiveCursors && ReadsAheadFirst(pst->kind))
+        SpoolCursors(ps);
     switch (pst->kind) {
     case StmtKind::Session:
         return RunSessionStatement(ps, pst, pd);
@@ -880,40 +1121,18 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         return EndTxn(ps, false, pd);
     case StmtKind::NoOp:
         return true;
+    case StmtKind::SetTxn:
+        return RunSetTransaction(ps, pst, pd);
+    case StmtKind::LockTable:
+        return RunLockTable(ps, pst, pd);
     case StmtKind::Plsql:
         return RunBlock(ps, pst, bind, pd);
-    case StmtKind::Grant: {
-        if (!EndTxn(ps, true, pd))
-            return false;
-        bool fOk = RunGrant(ps, pst, pd);
-        Diag d2;
-        if (fOk && !EndTxn(ps, true, &d2)) {
-            *pd = d2;
-            return false;
-        }
-        if (!fOk)
-            EndTxn(ps, false, &d2);
-        return fOk;
-    }
+    case StmtKind::Grant:
+        return RunGrantStatement(ps, pst, pd);
+    case StmtKind::PlsqlUnit:
+        return RunUnitStatement(ps, pst, pd);
     default:
         break;
-    }
-    if (pst->kind == StmtKind::PlsqlUnit) {
-        ps->idle.clear();
-        // stored like DDL: committed before and after
-        if (!EndTxn(ps, true, pd))
-            return false;
-        bool fValid = true;
-        Diag d2;
-        if (!CompileUnit(ps, pst->vcText, &fValid, pd)) {
-            EndTxn(ps, false, &d2);
-            return false;
-        }
-        if (!EndTxn(ps, true, pd))
-            return false;
-        if (!fValid)
-            pd->iCode = 24344;   // success with compilation error: the caller sets the flag
-        return true;
     }
     if (!AllBound(pst, bind)) {
         *pd = MakeError(-1008);
@@ -929,16 +1148,23 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
     }
     if (pst->kind == StmtKind::Query)
         return true;   // EXECUTE of a query runs nothing; OPEN runs it
-    if (!BeginWrite(ps, pd))
+    // in a read-only transaction only what writes nothing runs (SAVEPOINT, ROLLBACK TO)
+    if (!(ps->fReadOnlyTxn && sqlite3_stmt_readonly(pst->pStmt)) && !BeginWrite(ps, pd))
+        return false;
+    bool fStmtTrg = false;
+    if (MayHaveStmtTriggers(ps, pst->target) && !BeginStmtTriggers(ps, pst->target, &fStmtTrg, pd))
         return false;
     bool fOk = true;
     const bool fLong = BindLongWay();
     pst->binds.fForeign = false;
-    for (uint32_t j = 0; j < cCount; ++j) {
+    ps->fNoFire = pst->fTruncate;
+    uint32_t j = 0;
+    for (; j < cCount; ++j) {
         // Every run leaves its statement reset: a reset costs as much as binding a value.
         if (j > 0 || fLong || sqlite3_stmt_busy(pst->pStmt))
             sqlite3_reset(pst->pStmt);
-        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false, &pst->binds)) {
+        if (pst->cBind > 0 && !BindRow(ps, pst->pStmt, pst->cBind, bind, j, pd, false, &pst->binds,
+                                       pst->vBindScale.empty() ? nullptr : pst->vBindScale.data())) {
             fOk = false;
             break;
         }
@@ -956,6 +1182,7 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         if (pst->kind == StmtKind::Dml)
             *pcRows += sqlite3_changes(ps->db);
     }
+    ps->fNoFire = false;
     sqlite3_reset(pst->pStmt);
     // Bindings into the caller's buffers go; values and the statement's own copies stay
     // until the next run binds every item again.
@@ -963,34 +1190,15 @@ bool RunStatement(Session* ps, Stmt* pst, uint32_t cCount, SQLDA* bind, int32_t*
         sqlite3_clear_bindings(pst->pStmt);
     if (!fOk || fLong || pst->binds.fForeign)
         ForgetBound(&pst->binds);   // cleared, or left part bound by a failed row
-    if (fOk && fDdl && !pst->vDdl.empty()) {
-        // Owner bookkeeping in the same transaction as the DDL.
-        ps->cInternal++;
-        for (const DdlNote& n : pst->vDdl) {
-            sqlite3_stmt* p = nullptr;
-            const char* sql = n.fCreate
-                ? "INSERT OR REPLACE INTO ORART$OBJECTS(OBJECT_NAME, OWNER, OBJECT_TYPE, CREATED) "
-                  "VALUES (upper(?1), ?2, ?3, datetime('now','localtime'))"
-                : "DELETE FROM ORART$OBJECTS WHERE OBJECT_NAME = upper(?1)";
-            if (sqlite3_prepare_v2(ps->db, sql, -1, &p, nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
-                if (n.fCreate) {
-                    sqlite3_bind_text(p, 2, ps->vcUser.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_text(p, 3, n.vcType.c_str(), -1, SQLITE_TRANSIENT);
-                }
-                sqlite3_step(p);
-            }
-            sqlite3_finalize(p);
-            if (!n.fCreate && n.vcType == "TABLE" &&
-                sqlite3_prepare_v2(ps->db, "DELETE FROM ORART$PRIVS WHERE TABLE_NAME = upper(?1)", -1, &p,
-                                   nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(p, 1, n.vcName.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_step(p);
-                sqlite3_finalize(p);
-            }
-        }
-        ps->cInternal--;
+    if (fStmtTrg) {
+        // a failed statement keeps the rows of an array done before its error
+        const bool fRan = fOk;
+        fOk = EndStmtTriggers(ps, pst->target, fOk, j == 0, pd);
+        if (fRan && !fOk)
+            *pcRows = 0;
     }
+    if (fOk && fDdl && !pst->vDdl.empty())
+        NoteDdlObjects(ps, pst);
     if (sqlite3_get_autocommit(ps->db) && ps->fInTxn) {
         // SQLite rolled the whole transaction back (I/O error, full disk, ...).
         ps->fInTxn = false;
@@ -1027,6 +1235,10 @@ bool ExecInternal(Session* ps, const char* sql, Diag* pd)
 // Opens the session's write transaction when none is open.
 bool BeginWrite(Session* ps, Diag* pd)
 {
+    if (ps->fReadOnlyTxn) {
+        *pd = MakeError(-1456);
+        return false;
+    }
     if (ps->fInTxn && !sqlite3_get_autocommit(ps->db))
         return true;
     if (ps->pFile) {
@@ -1043,6 +1255,7 @@ bool BeginWrite(Session* ps, Diag* pd)
     }
     ps->fInTxn = true;
     ps->pHandle->fWrote = true;
+    ps->trg.fChecked = false;   // another session may have changed the triggers meanwhile
     if (ps->pFile) {
         std::lock_guard<std::mutex> lk(ps->pFile->mx);
         ps->pFile->pWriter = ps;
@@ -1383,6 +1596,8 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (pst->kind == StmtKind::Query && pst->fOpen) {
         pst->fOpen = false;
         sqlite3_reset(pst->pStmt);
+        if (pst->pSpool)
+            DropSpool(pst);
     }
     bool fOk = RunStatement(ps, pst, forCount, bind, &cRows, &d);
     ReportRun(f.c, ca, fOk, cRows, d);
@@ -1418,6 +1633,25 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     Report(c, ca, d);
 }
 
+// SELECT ... FOR UPDATE: the rows are locked from the OPEN until the transaction ends, here
+// by the file's write lock, as LOCK TABLE takes it.
+[[gnu::noinline]] static bool LockForUpdate(orart_context* c, sqlca* ca, Session* ps, const Stmt* pst)
+{
+    Diag d;
+    bool fOk = !ps->fReadOnlyTxn;
+    if (!fOk) {
+        d = MakeError(-1456);
+    } else {
+        SpoolCursorsIfLive(ps);
+        ps->iLockWaitMs = pst->iForUpdateWaitMs;
+        fOk = BeginWrite(ps, &d);
+        ps->iLockWaitMs = -1;
+    }
+    if (!fOk)
+        Report(c, ca, d);
+    return fOk;
+}
+
 // OPEN of a slot's cursor. pfSame, when given, learns whether the select list is still
 // the one DESCRIBE last handed out for this statement (set only on success).
 // Inline in its two entry points: every execute of a query opens a cursor.
@@ -1433,6 +1667,8 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     pst->fOpen = false;
     pst->fRowReady = pst->fDone = false;
     pst->cRows = 0;
+    if (pst->pSpool) [[unlikely]]
+        DropSpool(pst);
     if (pst->kind != StmtKind::Query) {
         OpenNonQuery(f.c, ca, ps, pst, bind);
         return;
@@ -1440,6 +1676,10 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     if (!AllBound(pst, bind)) {
         ReportCode(f.c, ca, -1008);
         return;
+    }
+    if (pst->iForUpdateWaitMs != kNotForUpdate) [[unlikely]] {
+        if (!LockForUpdate(f.c, ca, ps, pst))
+            return;
     }
     // Only a query's OPEN steps it again after EndAfterRow: that reset still stands.
     if (!pst->fEndReset || f.fLong)
@@ -1451,11 +1691,11 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
         return;
     if (pst->eRowEnd == kRowEndFresh || pst->eRowEnd == kRowEndUnknown)
         NoteRowEnd(pst, ps->db);   // before the step, which may prepare it again
-    // The first row is stepped now: errors of the query show at OPEN, and DESCRIBE
-    // can type the expression columns from their values.
+    // The first row is stepped now: errors of the query show at OPEN.
     int rc = sqlite3_step(pst->pStmt);
     if (rc == SQLITE_ROW) {
         pst->fRowReady = true;
+        ps->fLiveCursors = true;   // a write of the session reads the rest first
     } else if (rc == SQLITE_DONE) {
         pst->fDone = true;
     } else {
@@ -1466,10 +1706,10 @@ void orart_execute(sql_context ctx, sqlca* ca, const char* atName, int slot, uin
     // SQLite prepares a statement again only inside a step that starts its run: the count
     // read once here serves the columns' check and the run's EndAfterRow.
     const bool fProven = pst->eRowEnd == kRowEndProven;
-    const bool fKeptCols = pst->fDescribed && !pst->fValueTyped;
+    const bool fKeptCols = pst->fDescribed;
     const int cPrepares = fProven || fKeptCols ? sqlite3_stmt_status(pst->pStmt, SQLITE_STMTSTATUS_REPREPARE, 0) : 0;
     pst->fRowEndSure = fProven && cPrepares == pst->cRowEndPrepares;
-    // Declared columns describe the same until SQLite prepares the statement again.
+    // The columns describe the same until SQLite prepares the statement again.
     if (!fKeptCols || pst->cDescPrepares != cPrepares) {
         DescribeColumns(ps, pst);
         return;
@@ -1611,7 +1851,7 @@ int orart_fetch_into(sql_context ctx, sqlca* ca, const char* atName, int slot, c
         // the end, or the error, as orart_fetch reports it
         Diag d;
         if (rc != SQLITE_DONE)
-            d = SqliteError(ps, rc, pst);
+            SetSqliteError(ps, rc, pst, &d);
         ca->sqlerrd[2] = pst->cRows;
         if (d.iCode < 0)
             Report(f.c, ca, d);
@@ -1641,6 +1881,8 @@ void orart_close(sql_context ctx, sqlca* ca, const char* atName, int slot)
         sqlite3_reset(pst->pStmt);
     pst->fOpen = pst->fRowReady = false;
     pst->fDone = true;
+    if (pst->pSpool)
+        DropSpool(pst);
 }
 
 static void EndWork(sql_context ctx, sqlca* ca, const char* atName, int release, bool fCommit)
@@ -1652,6 +1894,8 @@ static void EndWork(sql_context ctx, sqlca* ca, const char* atName, int release,
         return;
     NoteStatement(f.c, fCommit ? "COMMIT" : "ROLLBACK");
     Session* ps = f.ps;
+    if (!fCommit)
+        SpoolCursorsIfLive(ps);   // open cursors keep what they saw
     Diag d;
     // The manager ends its sessions through its own context; anyone else is refused.
     if (ps->pOwner != f.c && InGlobalTxn(ps)) {

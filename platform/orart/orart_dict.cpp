@@ -159,16 +159,98 @@ void FnMod(sqlite3_context* c, int argc, sqlite3_value** argv)
     ResultNumber(c, b == 0 ? a : std::fmod(a, b));
 }
 
+// An operand of arithmetic: a number, or a text that writes one (Oracle converts it);
+// false with ORA-01722 set for any other text, ORA-00932 for bytes.
+bool Operand(sqlite3_context* c, sqlite3_value* v, double* pd, sqlite3_int64* pi, bool* pfInt)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        *pi = sqlite3_value_int64(v);
+        *pd = static_cast<double>(*pi);
+        *pfInt = true;
+        return true;
+    case SQLITE_FLOAT:
+        *pd = sqlite3_value_double(v);
+        *pfInt = false;
+        return true;
+    case SQLITE_TEXT: {
+        int64_t i = 0;
+        if (NumberFromText(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), pd, &i,
+                           pfInt)) {
+            *pi = i;
+            return true;
+        }
+        sqlite3_result_error(c, "ORA-01722: invalid number", -1);
+        return false;
+    }
+    default:
+        sqlite3_result_error(c, "ORA-00932: inconsistent datatypes: expected NUMBER got BINARY", -1);
+        return false;
+    }
+}
+
 void FnDiv(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
+    if (AnyNull(c, argc, argv))
+        return;
     double a, b;
-    if (!Num2(c, argv, 2, &a, &b))
+    sqlite3_int64 ia = 0, ib = 0;
+    bool fIntA, fIntB;
+    if (!Operand(c, argv[0], &a, &ia, &fIntA) || !Operand(c, argv[1], &b, &ib, &fIntB))
         return;
     if (b == 0) {
         sqlite3_result_error(c, "ORA-01476: divisor is equal to zero", -1);
         return;
     }
+    // whole numbers that divide evenly stay exact beyond a double's 53 bits
+    if (fIntA && fIntB && ib != -1 && ia % ib == 0) {
+        sqlite3_result_int64(c, ia / ib);
+        return;
+    }
     ResultNumber(c, a / b);
+}
+
+// ora_num(x, scale): a value bound for a NUMBER column of that scale, rounded to it as
+// Oracle stores it; a text that is no number is left for the column's check.
+// ora_cast_num(x, precision, scale): CAST to such a type, which refuses a text that is
+// no number and a value beyond the precision.
+template <bool kCast>
+void FnNum(sqlite3_context* c, int argc, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    const int vt = sqlite3_value_type(v);
+    if (vt == SQLITE_NULL) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const int iScale = sqlite3_value_int(argv[argc - 1]);
+    const int iPrec = kCast ? sqlite3_value_int(argv[1]) : 0;
+    double d = 0;
+    sqlite3_int64 i = 0;
+    bool fInt = false;
+    if (!kCast && (vt == SQLITE_TEXT || vt == SQLITE_BLOB)) {
+        int64_t w = 0;
+        if (vt == SQLITE_BLOB ||
+            !NumberFromText(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), &d, &w,
+                            &fInt)) {
+            sqlite3_result_value(c, v);
+            return;
+        }
+        i = w;
+    } else if (!Operand(c, v, &d, &i, &fInt)) {
+        return;
+    }
+    int64_t whole = 0;
+    const bool fWhole = fInt && RoundWholeToScale(i, iScale, &whole);
+    const double r = fWhole ? static_cast<double>(whole) : RoundToScale(d, iScale);
+    if (kCast && iPrec > 0 && iPrec - iScale <= 38 && std::fabs(r) >= std::pow(10.0, iPrec - iScale)) {
+        sqlite3_result_error(c, "ORA-01438: value larger than specified precision allowed for this column", -1);
+        return;
+    }
+    if (fWhole)
+        sqlite3_result_int64(c, whole);
+    else
+        ResultNumber(c, r);
 }
 
 template <int Kind>
@@ -475,7 +557,7 @@ bool IsAlterMachinery(const char* name)
     return false;
 }
 
-int Authorizer(void* pv, int action, const char* a1, const char* a2, const char* dbName, const char*)
+int Authorizer(void* pv, int action, const char* a1, const char* a2, const char* dbName, const char* inner)
 {
     auto* h = static_cast<DbHandle*>(pv);
     Session* ps = h->ps;
@@ -508,6 +590,9 @@ int Authorizer(void* pv, int action, const char* a1, const char* a2, const char*
             return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_FUNCTION:
+        // the trigger function only from the native parts of triggers, which callers cannot name
+        if (IsTriggerFunction(a2))
+            return IsOwnTable(inner) ? SQLITE_OK : SQLITE_DENY;
         return IsCallable(a2) || (ps->cAlter > 0 && IsAlterMachinery(a2)) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:
@@ -531,6 +616,10 @@ int Authorizer(void* pv, int action, const char* a1, const char* a2, const char*
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_DROP_TRIGGER: {
         const char* name = action == SQLITE_ALTER_TABLE ? a2 : a1;
+        // a table dropped takes the native parts of its triggers (no caller's DROP TRIGGER
+        // reaches SQLite)
+        if (action == SQLITE_DROP_TRIGGER && IsTriggerPart(name) && !IsOwnTable(a2))
+            return SQLITE_OK;
         if (IsOwnTable(name) || IsOwnTable(a2))
             return SQLITE_DENY;
         if (action == SQLITE_CREATE_TABLE)
@@ -1086,6 +1175,8 @@ const FnRow kFunctions[] = {
     {"ora_user", 0, FnUser, false},
     {"ora_sysdate", 0, FnSysdate, false},
     {"ora_div", 2, FnDiv, true},
+    {"ora_num", 2, FnNum<false>, true},
+    {"ora_cast_num", 3, FnNum<true>, true},
     {"decode", -1, FnDecode, true},
     {"nvl", 2, FnNvl, true},
     {"nvl2", 3, FnNvl2, true},
@@ -1165,6 +1256,10 @@ bool InstallSession(Session* ps, Diag* pd)
             *pd = MakeError(-600, "dictionary setup");
             return false;
         }
+    }
+    if (!InstallTriggerFunction(db, h)) {
+        *pd = MakeError(-600, "function setup");
+        return false;
     }
     if (!ExecInternal(ps, "PRAGMA foreign_keys = ON", pd))
         return false;

@@ -68,6 +68,8 @@ DbHandle::~DbHandle()
     idle.clear();
     if (pLogin)
         sqlite3_finalize(pLogin);
+    if (pSchemaVer)
+        sqlite3_finalize(pSchemaVer);
     if (db)
         sqlite3_close_v2(db);
 }

@@ -47,7 +47,13 @@ struct OraType {
 };
 // From a declared column type ("VARCHAR2(30)", "NUMBER(10,2)", "DATE", ...).
 OraType TypeFromDecl(const char* pszDecl);
+// A NUMBER with a scale (NUMBER(p), NUMBER(p,s), INTEGER): Oracle rounds what it stores
+// or casts to it to that scale.
+bool HasScale(const OraType& ot);
 int32_t NumberLenWord(int iPrec, int iScale);
+
+// A bind item written to no NUMBER column with a scale (Stmt::vBindScale).
+constexpr int16_t kNoScale = INT16_MIN;
 
 // ---- sessions and statements --------------------------------------------------------------
 enum class StmtKind {
@@ -60,7 +66,20 @@ enum class StmtKind {
     Plsql,        // BEGIN ... END / DECLARE ... BEGIN ... END
     PlsqlUnit,    // CREATE [OR REPLACE] PROCEDURE/FUNCTION/PACKAGE/TRIGGER/TYPE
     Grant,        // GRANT / REVOKE on a table
-    NoOp          // statements accepted and ignored (SET TRANSACTION, COMMENT ON, ...)
+    SetTxn,       // SET TRANSACTION
+    LockTable,    // LOCK TABLE ... IN ... MODE
+    NoOp          // statements without effect here (COMMENT ON, ANALYZE)
+};
+
+// The table and event of an INSERT, UPDATE or DELETE: which statement triggers it fires.
+constexpr char kEventNone = 0;
+constexpr char kEventInsert = 'I';
+constexpr char kEventUpdate = 'U';
+constexpr char kEventDelete = 'D';
+struct DmlTarget {
+    char cEvent = kEventNone;
+    std::string vcTable;                // upper-case
+    std::vector<std::string> vSetCols;  // UPDATE: the columns its SET names, upper-case
 };
 
 // Object recorded when a DDL statement runs (owner bookkeeping).
@@ -80,6 +99,25 @@ struct ColDesc {
 };
 
 struct PlBlock;   // orart_plsql.cpp
+
+// Stmt::iForUpdateWaitMs of a statement without FOR UPDATE (else -1: as any write waits,
+// 0: NOWAIT, n: WAIT n seconds in ms).
+constexpr int kNotForUpdate = INT_MIN;
+
+// The rows an open cursor had still to give, read ahead before its session wrote: the
+// cursor goes on giving them as they were at its OPEN (orart_core.cpp).
+struct Spool {
+    std::vector<sqlite3_value*> vVals;  // row after row, cCols values each
+    size_t cCols = 0;
+    size_t cRows = 0;
+    size_t iNext = 0;                   // the row the next step makes ready
+    bool fFailed = false;               // the read ended in dEnd, not at the end of the rows
+    Diag dEnd;
+    Spool() = default;
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+    ~Spool();
+};
 
 // A text binding SQLite holds from an item's copy (SQLITE_STATIC, length by terminator).
 struct BoundCopy {
@@ -121,10 +159,13 @@ struct Stmt {
     sqlite3_stmt* pStmt = nullptr;
     int cBind = 0;                  // bind items the statement takes
     std::vector<std::string> vBindNames;   // upper-case names, one per item
+    std::vector<int16_t> vBindScale;    // per item: the scale its value is rounded to, or kNoScale (empty: none)
     std::vector<bool> vKeepCase;    // select items named by a quoted alias
-    std::vector<bool> vTextItem;    // select items that are TO_CHAR calls: text, whatever the value looks like
     std::vector<DdlNote> vDdl;
     bool fAlterTable = false;       // ALTER TABLE: SQLite runs its own functions on the schema
+    bool fTruncate = false;         // TRUNCATE TABLE, run as a DELETE that fires no trigger
+    int iForUpdateWaitMs = kNotForUpdate;  // SELECT ... FOR UPDATE: how long OPEN waits for the lock
+    DmlTarget target;               // INSERT, UPDATE, DELETE: what statement triggers see
     std::shared_ptr<PlBlock> pBlock;
     std::string vcSessName, vcSessValue;    // ALTER SESSION SET name = value
     std::string vcAux;              // GRANT/REVOKE and PL/SQL unit texts
@@ -134,7 +175,6 @@ struct Stmt {
     bool fDone = false;
     int32_t cRows = 0;              // rows fetched since OPEN
     bool fDescribed = false;
-    bool fValueTyped = false;       // a column without a declared type: typed from its value at OPEN
     int cDescPrepares = 0;          // SQLite's re-prepare count when vCols was made
     bool fDescHanded = false;       // vCols went out through DESCRIBE since they were made
     std::vector<ColDesc> vCols;
@@ -149,6 +189,10 @@ struct Stmt {
     // between it and the run's EndAfterRow, so that count still stands there.
     bool fRowEndSure = false;
     bool fEndReset = false;         // reset by EndAfterRow, not stepped since
+    // The cursor's rows read ahead (its statement reset); pSpoolRow: the row made ready,
+    // null whenever pSpool is.
+    std::unique_ptr<Spool> pSpool;
+    sqlite3_value* const* pSpoolRow = nullptr;
     ~Stmt();
 };
 
@@ -168,6 +212,7 @@ struct DbHandle {
     bool fTemp = false;             // a caller made a temporary object: never kept idle
     bool fWrote = false;            // a write transaction ran since it was taken
     sqlite3_stmt* pLogin = nullptr; // the account lookup, kept prepared
+    sqlite3_stmt* pSchemaVer = nullptr; // PRAGMA schema_version, kept prepared
     // Statements by text that sessions left (Session::idle), while the handle is idle.
     std::unordered_map<std::string, std::unique_ptr<Stmt>> idle;
     std::chrono::steady_clock::time_point tIdle;
@@ -176,6 +221,16 @@ struct DbHandle {
 
 // Session::iFoundSlot while FindStmt has found none (no slot number a call can bring).
 const int kNoFoundSlot = INT_MIN;
+
+struct StmtTrigger;   // orart_trigger.cpp
+// The database's statement triggers as a session last read them, and the parsed bodies of
+// the row triggers it fired.
+struct TriggerCache {
+    bool fChecked = false;      // the schema version was read in this write transaction
+    int iSchema = -1;           // the schema version the list was read at
+    std::vector<std::shared_ptr<const StmtTrigger>> vStmt;
+    std::unordered_map<std::string, std::shared_ptr<PlBlock>> bodies;   // by body text
+};
 
 struct Session {
     const orart_context* pOwner = nullptr;  // the context the session belongs to
@@ -190,6 +245,15 @@ struct Session {
     bool fIsoDateFmt = false;   // vcDateFmt is "yyyy-mm-dd hh24:mi:ss": stored dates go out as they are
     std::string vcOwnerDefault; // owner of objects that no account created
     bool fInTxn = false;
+    bool fReadOnlyTxn = false;  // SET TRANSACTION READ ONLY: a read transaction until COMMIT/ROLLBACK
+    int iLockWaitMs = -1;       // >= 0: how long the write lock taken now may wait (LOCK TABLE)
+    // A query was opened since the session's cursors were last read ahead: a write reads
+    // the rest of every open one first (SpoolCursors).
+    bool fLiveCursors = false;
+    int cFireDepth = 0;         // triggers firing (nested)
+    int cRowFiring = 0;         // row triggers firing: a statement of SQLite is in progress
+    bool fNoFire = false;       // a TRUNCATE runs: its DELETE fires no trigger
+    TriggerCache trg;
     bool fBeginPending = false; // a COMMIT or ROLLBACK in a block ended the work: its next write begins anew
     int cInternal = 0;          // >0: the layer's own statements are being prepared
     int cAlter = 0;             // >0: an ALTER TABLE is prepared or run (SQLite's rename machinery)
@@ -256,6 +320,11 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd);
 // Whether every parameter of the prepared statement is one the layer made: ?1 .. ?cMade.
 // Any other would be bound by nobody and read as NULL.
 bool OwnParamsOnly(sqlite3_stmt* p, int cMade);
+// SET TRANSACTION: *pfReadOnly for READ ONLY; what cannot be built here is refused.
+bool ParseSetTransaction(const std::string& text, bool* pfReadOnly, Diag* pd);
+// LOCK TABLE names IN mode MODE [NOWAIT | WAIT n]: the names as SQL, and how long the lock
+// may be waited for (-1: as long as any write waits).
+bool ParseLockTable(const std::string& text, std::vector<std::string>* pvTables, int* piWaitMs, Diag* pd);
 Diag SqliteError(Session* ps, int rc, const Stmt* pst);
 int FunctionCode(const std::string& text);
 std::string UpperAscii(std::string s);
@@ -265,8 +334,10 @@ bool EqNoCase(const std::string& a, const char* b);
 // before the call returns (the caller clears bindings into its buffers then).
 // pCopies: the statement's own copies of bound texts, bound terminated; fForeign is set
 // when a binding points into the caller's buffers.
+// pScale (optional): per item, the scale of the NUMBER column it is written to (kNoScale:
+// none); a number, or a text that writes one, is bound rounded to it as Oracle stores it.
 bool BindRow(Session* ps, sqlite3_stmt* pStmt, int cBind, const SQLDA* da, uint32_t iRow, Diag* pd,
-             bool fCopy = true, BindCopies* pCopies = nullptr);
+             bool fCopy = true, BindCopies* pCopies = nullptr, const int16_t* pScale = nullptr);
 // The null bit DESCRIBE sets in a nullable item's type code, and the code under it.
 constexpr int kNullBit = 0x8000;
 constexpr int16_t kTypeBits = 0x7FFF;
@@ -314,6 +385,10 @@ inline bool BindNumbers(sqlite3_stmt* pStmt, int cBind, const SQLDA* da)
 void SetBindLongWay(bool fOn);
 bool BindLongWay();
 void DescribeColumns(Session* ps, Stmt* pst);
+// The types DESCRIBE gives the columns of the prepared query p of SQLite text sql that
+// SQLite declares no type for, from their expressions (orart_types.cpp): the declared
+// types of the columns they read, the operators and functions over them; never a value.
+std::vector<OraType> ExpressionTypes(Session* ps, const std::string& sql, sqlite3_stmt* p);
 // Delivers column values of the current row into element iRow of the descriptor.
 // Answers false with pd set on an error; sets *pfCut when a value was cut.
 bool FetchRow(Session* ps, Stmt* pst, SQLDA* da, uint32_t iRow, bool* pfCut, Diag* pd);
@@ -355,6 +430,8 @@ inline int EndAfterRow(Stmt* pst)
     pst->fEndReset = true;
     return rc == SQLITE_OK ? SQLITE_DONE : rc;
 }
+// StepToRow of a cursor read ahead: the next of its rows, or its end.
+int SpoolStep(Stmt* pst);
 // The next row of an open query made ready (fRowReady): SQLITE_ROW, else the answer
 // of the step that found none (SQLITE_DONE at the end of its rows). kEndInline: the
 // proven end in place, for a FETCH's loop, which ends every run of a one-row query.
@@ -365,6 +442,8 @@ inline int StepToRow(Stmt* pst)
         return SQLITE_ROW;
     if (pst->fDone)
         return SQLITE_DONE;
+    if (pst->pSpool) [[unlikely]]
+        return SpoolStep(pst);
     // open, neither done nor ready: SQLite's last step gave a row, now delivered
     int rc = pst->eRowEnd != kRowEndProven ? sqlite3_step(pst->pStmt)
              : kEndInline                  ? EndAfterRow(pst)
@@ -401,11 +480,56 @@ bool ParseIsoDate(const char* p, int n, int part[6]);
 std::string FormatDate(const int part[6], const std::string& fmt);
 bool ParseDateByFormat(const std::string& text, const std::string& fmt, int part[6]);
 std::string NumberText(sqlite3_value* v);
+// Oracle's rounding to a scale (digits after the point; negative: before it), half away
+// from zero, of the decimal number the double stands for.
+double RoundToScale(double d, int iScale);
+// The same for a whole number; false when the result leaves the 64-bit range.
+bool RoundWholeToScale(int64_t v, int iScale, int64_t* pOut);
+// A decimal number written out (blanks around it allowed); false for any other text.
+bool NumberFromText(const char* p, int n, double* pd, int64_t* pi, bool* pfInt);
 std::string DoubleText(double d);
 // orart_plsql.cpp
 bool ParseBlock(Session* ps, const std::string& text, std::shared_ptr<PlBlock>* pp, Diag* pd);
 bool RunBlock(Session* ps, Stmt* pst, SQLDA* bind, Diag* pd);
+// CREATE [OR REPLACE] PROCEDURE/FUNCTION/PACKAGE/TYPE/TRIGGER, DROP and ALTER TRIGGER.
 bool CompileUnit(Session* ps, const std::string& text, bool* pfValid, Diag* pd);
+// A trigger's body (binds :NEW$COL and :OLD$COL only), parsed as a block.
+bool ParseTriggerBody(const std::string& text, std::shared_ptr<PlBlock>* pp, Diag* pd);
+// Runs a trigger's body with its binds; *piLine: the body's line that failed.
+bool RunTriggerBody(Session* ps, const PlBlock& blk, std::map<std::string, sqlite3_value*>& binds, int* piLine,
+                    Diag* pd);
+// Whether a parsed trigger body assigns a value to one of its binds (:NEW and :OLD).
+bool AssignsBind(const PlBlock& blk);
+// orart_trigger.cpp
+bool CreateTrigger(Session* ps, const std::string& text, bool* pfValid, Diag* pd);
+bool DropTrigger(Session* ps, const std::string& text, Diag* pd);
+bool AlterTrigger(Session* ps, const std::string& text, Diag* pd);
+// After a DROP TABLE: the triggers that went with it leave the catalogue.
+void ForgetOrphanTriggers(Session* ps);
+// The function the native parts of row triggers call (installed per handle).
+bool InstallTriggerFunction(sqlite3* db, DbHandle* h);
+bool IsTriggerFunction(const char* name);
+// A name of the native parts the run time makes for a trigger.
+bool IsTriggerPart(const char* name);
+// Statement triggers around a DML statement. MayHaveStmtTriggers is false when none can
+// fire: all a plain DML pays. BeginStmtTriggers fires the BEFORE ones inside a savepoint
+// (*pfFiring: some trigger matches, EndStmtTriggers must follow); EndStmtTriggers fires the
+// AFTER ones when the statement ran (fOk) and ends the savepoint, going back to it when a
+// trigger failed or fUndo asks.
+inline bool MayHaveStmtTriggers(const Session* ps, const DmlTarget& tg)
+{
+    return tg.cEvent != kEventNone && (!ps->trg.fChecked || !ps->trg.vStmt.empty());
+}
+bool BeginStmtTriggers(Session* ps, const DmlTarget& tg, bool* pfFiring, Diag* pd);
+bool EndStmtTriggers(Session* ps, const DmlTarget& tg, bool fOk, bool fUndo, Diag* pd);
+// orart_core.cpp
+// Reads ahead the rest of every open cursor of the session (before it writes).
+void SpoolCursors(Session* ps);
+inline void SpoolCursorsIfLive(Session* ps)
+{
+    if (ps->fLiveCursors)
+        SpoolCursors(ps);
+}
 // orart_core.cpp
 bool BeginWrite(Session* ps, Diag* pd);
 // The session's work has ended: it no longer holds the file's write lock.

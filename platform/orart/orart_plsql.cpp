@@ -27,6 +27,8 @@ struct PlStmt {
     std::string vcSql;                   // as SQLite runs it
     std::vector<std::string> vBinds;     // env keys of ?1..?n
     bool fWrites = false;
+    DmlTarget target;                    // Sql: what statement triggers see
+    int iForUpdateWaitMs = kNotForUpdate;  // SelectInto: FOR UPDATE takes the write lock first
     std::string vcProc;                  // Call: procedure name
     std::vector<std::string> vArgSql;    // Call: "SELECT <arg>" per argument
     std::vector<std::vector<std::string>> vArgBinds;
@@ -47,6 +49,7 @@ struct PlBlock {
     std::vector<std::string> vBindNames;                 // distinct binds in text order
     bool fOthersNull = false;                            // EXCEPTION WHEN OTHERS THEN NULL
     std::vector<PlParam> vParams;                        // stored procedures
+    sqlite3* dbParse = nullptr;     // while parsed: the database whose columns its writes round to
 };
 
 namespace {
@@ -78,11 +81,12 @@ std::string Text(const std::vector<Tok>& t, size_t b, size_t e)
 }
 
 bool Rewrite(const std::vector<Tok>& t, size_t b, size_t e, const std::vector<std::string>& vars,
-             std::string* sql, std::vector<std::string>* binds, Diag* pd)
+             std::string* sql, std::vector<std::string>* binds, Diag* pd, sqlite3* db = nullptr)
 {
     RwOut out;
     out.pVars = &vars;
     out.fByName = true;
+    out.db = db;
     if (!RewriteSql(t, b, e, &out, pd))
         return false;
     *sql = out.sql;
@@ -162,12 +166,15 @@ bool ParseStatement(const std::vector<Tok>& t, size_t b, size_t e, PlBlock* blk,
         }
         std::string sql = Text(t, b, s[iInto]) + " " + Text(t, s[iFrom], e);
         std::vector<Tok> q = Tokenize(sql);
+        if (!ForUpdateWait(q, &st.iForUpdateWaitMs, pd))
+            return false;
         if (!Rewrite(q, 0, q.size(), vars, &st.vcSql, &st.vBinds, pd))
             return false;
     } else if (IsKw(k0, "INSERT") || IsKw(k0, "UPDATE") || IsKw(k0, "DELETE")) {
         st.kind = PlKind::Sql;
         st.fWrites = true;
-        if (!Rewrite(t, b, e, vars, &st.vcSql, &st.vBinds, pd))
+        st.target = TargetOf(t, b, e);
+        if (!Rewrite(t, b, e, vars, &st.vcSql, &st.vBinds, pd, blk->dbParse))
             return false;
     } else if (k0.k == Tk::Id && (s.size() == 1 || IsOp(t[s[1]], "("))) {
         st.kind = PlKind::Call;
@@ -331,7 +338,8 @@ bool ParseBody(const std::vector<Tok>& t, size_t i, PlBlock* blk, bool fDeclKeyw
 }
 
 // CREATE [OR REPLACE] PROCEDURE name [(params)] IS|AS body
-bool ParseProcedure(const std::string& text, std::string* pName, std::shared_ptr<PlBlock>* pp, Diag* pd)
+bool ParseProcedure(const std::string& text, std::string* pName, std::shared_ptr<PlBlock>* pp, Diag* pd,
+                    sqlite3* db)
 {
     std::vector<Tok> t = Tokenize(text);
     size_t n = t.size();
@@ -375,8 +383,10 @@ bool ParseProcedure(const std::string& text, std::string* pName, std::shared_ptr
     }
     if (i >= n || !(IsKw(t[i], "IS") || IsKw(t[i], "AS")))
         return CompileError(t, i, "missing IS or AS", pd);
+    blk->dbParse = db;
     if (!ParseBody(t, i + 1, blk.get(), false, pd))
         return false;
+    blk->dbParse = nullptr;
     if (!blk->vBindNames.empty())
         return CompileError(t, i, "bind variables are not allowed in a stored procedure", pd);
     *pp = blk;
@@ -405,6 +415,34 @@ PlVal ValueOf(sqlite3_stmt* p, int i)
         break;
     }
     return v;
+}
+
+PlVal ValueOf(sqlite3_value* x)
+{
+    PlVal v;
+    v.t = sqlite3_value_type(x);
+    switch (v.t) {
+    case SQLITE_INTEGER:
+        v.i = sqlite3_value_int64(x);
+        break;
+    case SQLITE_FLOAT:
+        v.d = sqlite3_value_double(x);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const void* b = sqlite3_value_blob(x);
+        v.s.assign(static_cast<const char*>(b ? b : ""), static_cast<size_t>(sqlite3_value_bytes(x)));
+        break;
+    }
+    default:
+        break;
+    }
+    return v;
+}
+
+bool SameVal(const PlVal& a, const PlVal& b)
+{
+    return a.t == b.t && a.i == b.i && (a.d == b.d || (a.d != a.d && b.d != b.d)) && a.s == b.s;
 }
 
 void BindVal(sqlite3_stmt* p, int k, const PlVal& v)
@@ -449,7 +487,44 @@ bool Prepare(Session* ps, const std::string& sql, const std::vector<std::string>
     return true;
 }
 
-bool RunList(Session* ps, const std::vector<PlStmt>& list, Env* env, int depth, Diag* pd);
+bool RunList(Session* ps, const std::vector<PlStmt>& list, Env* env, int depth, Diag* pd, int* piLine = nullptr);
+
+// The value of a call's argument k.
+bool ArgValue(Session* ps, const PlStmt& st, size_t k, Env* env, PlVal* pv, Diag* pd)
+{
+    Prepared q;
+    if (!Prepare(ps, st.vArgSql[k], st.vArgBinds[k], env, &q, pd))
+        return false;
+    int rc = sqlite3_step(q.p);
+    if (rc != SQLITE_ROW) {
+        *pd = SqliteError(ps, rc, nullptr);
+        return false;
+    }
+    *pv = ValueOf(q.p, 0);
+    return true;
+}
+
+// RAISE_APPLICATION_ERROR(number, message [, keep]): the caller's own error, -20000 to -20999.
+bool RaiseApplicationError(Session* ps, const PlStmt& st, Env* env, Diag* pd)
+{
+    PlVal num, msg;
+    if (st.vArgSql.size() < 2 || st.vArgSql.size() > 3) {
+        *pd = MakeError(-6550, "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
+        return false;
+    }
+    if (!ArgValue(ps, st, 0, env, &num, pd) || !ArgValue(ps, st, 1, env, &msg, pd))
+        return false;
+    sqlite3_int64 code = num.t == SQLITE_INTEGER ? num.i : num.t == SQLITE_FLOAT ? static_cast<sqlite3_int64>(num.d) : 0;
+    if (code < -20999 || code > -20000 || (num.t == SQLITE_FLOAT && num.d != static_cast<double>(code))) {
+        *pd = MakeError(-21000, num.t == SQLITE_NULL ? std::string() : std::to_string(code));
+        return false;
+    }
+    std::string text = msg.t == SQLITE_INTEGER ? std::to_string(msg.i)
+                       : msg.t == SQLITE_FLOAT ? DoubleText(msg.d)
+                                               : msg.s;
+    *pd = MakeError(static_cast<int32_t>(code), text);
+    return false;
+}
 
 bool CallProcedure(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
 {
@@ -457,6 +532,8 @@ bool CallProcedure(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
         *pd = MakeError(-6502, "call depth");
         return false;
     }
+    if (st.vcProc == "RAISE_APPLICATION_ERROR")
+        return RaiseApplicationError(ps, st, env, pd);
     std::string text;
     bool fFound = false, fValid = false;
     {
@@ -480,7 +557,7 @@ bool CallProcedure(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
     }
     std::string name;
     std::shared_ptr<PlBlock> blk;
-    if (!fValid || !ParseProcedure(text, &name, &blk, pd)) {
+    if (!fValid || !ParseProcedure(text, &name, &blk, pd, ps->db)) {
         *pd = MakeError(-6550, "PLS-00905: object " + st.vcProc + " is invalid");
         return false;
     }
@@ -496,17 +573,8 @@ bool CallProcedure(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
             return false;
         }
         PlVal v;
-        if (prm.fIn) {
-            Prepared q;
-            if (!Prepare(ps, st.vArgSql[k], st.vArgBinds[k], env, &q, pd))
-                return false;
-            int rc = sqlite3_step(q.p);
-            if (rc != SQLITE_ROW) {
-                *pd = SqliteError(ps, rc, nullptr);
-                return false;
-            }
-            v = ValueOf(q.p, 0);
-        }
+        if (prm.fIn && !ArgValue(ps, st, k, env, &v, pd))
+            return false;
         inner["$" + prm.vcName] = v;
     }
     if (!RunList(ps, blk->vInit, &inner, depth + 1, pd) || !RunList(ps, blk->vStmts, &inner, depth + 1, pd))
@@ -517,53 +585,81 @@ bool CallProcedure(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
     return true;
 }
 
-bool RunList(Session* ps, const std::vector<PlStmt>& list, Env* env, int depth, Diag* pd)
+// An INSERT, UPDATE or DELETE of a block, with the statement triggers of its table.
+bool RunSql(Session* ps, const PlStmt& st, Env* env, Diag* pd)
 {
-    for (const PlStmt& st : list) {
-        if (st.fWrites && ps->fBeginPending) {
-            if (!BeginWrite(ps, pd))
-                return false;
-            ps->fBeginPending = false;
+    if (ps->fReadOnlyTxn) {
+        *pd = MakeError(-1456);
+        return false;
+    }
+    Prepared q;
+    if (!Prepare(ps, st.vcSql, st.vBinds, env, &q, pd))
+        return false;
+    bool fStmtTrg = false;
+    if (MayHaveStmtTriggers(ps, st.target) && !BeginStmtTriggers(ps, st.target, &fStmtTrg, pd))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(q.p)) == SQLITE_ROW) {
+    }
+    bool fOk = rc == SQLITE_DONE;
+    if (!fOk)
+        *pd = SqliteError(ps, rc, nullptr);
+    if (fStmtTrg)
+        fOk = EndStmtTriggers(ps, st.target, fOk, true, pd);
+    return fOk;
+}
+
+bool RunOne(Session* ps, const PlStmt& st, Env* env, int depth, Diag* pd)
+{
+    if (st.fWrites && ps->fBeginPending) {
+        if (!BeginWrite(ps, pd))
+            return false;
+        ps->fBeginPending = false;
+    }
+    switch (st.kind) {
+    case PlKind::Null:
+        return true;
+    case PlKind::Commit:
+    case PlKind::Rollback: {
+        if (ps->cFireDepth > 0) {
+            *pd = MakeError(-4092, st.kind == PlKind::Commit ? "COMMIT" : "ROLLBACK");
+            return false;
         }
-        switch (st.kind) {
-        case PlKind::Null:
-            continue;
-        case PlKind::Commit:
-        case PlKind::Rollback: {
-            if (!sqlite3_get_autocommit(ps->db)) {
-                int rc = sqlite3_exec(ps->db, st.kind == PlKind::Commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr,
-                                      nullptr);
-                if (rc != SQLITE_OK) {
-                    *pd = SqliteError(ps, rc, nullptr);
-                    return false;
-                }
+        if (!sqlite3_get_autocommit(ps->db)) {
+            int rc = sqlite3_exec(ps->db, st.kind == PlKind::Commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr,
+                                  nullptr);
+            if (rc != SQLITE_OK) {
+                *pd = SqliteError(ps, rc, nullptr);
+                return false;
             }
-            ps->fInTxn = false;
-            EndWrite(ps);
-            // begun again only by a later write, so a block ending in COMMIT holds no lock
-            ps->fBeginPending = true;
-            continue;
         }
-        case PlKind::Call:
-            if (!CallProcedure(ps, st, env, depth, pd))
-                return false;
-            continue;
-        default:
-            break;
-        }
+        ps->fInTxn = false;
+        ps->fReadOnlyTxn = false;
+        EndWrite(ps);
+        // begun again only by a later write, so a block ending in COMMIT holds no lock
+        ps->fBeginPending = true;
+        return true;
+    }
+    case PlKind::Call:
+        return CallProcedure(ps, st, env, depth, pd);
+    case PlKind::Sql:
+        return RunSql(ps, st, env, pd);
+    default:
+        break;
+    }
+    if (st.iForUpdateWaitMs != kNotForUpdate) {
+        // the rows are locked until the transaction ends: here by the file's write lock
+        ps->iLockWaitMs = st.iForUpdateWaitMs;
+        bool fLocked = BeginWrite(ps, pd);
+        ps->iLockWaitMs = -1;
+        if (!fLocked)
+            return false;
+    }
+    {
         Prepared q;
         if (!Prepare(ps, st.vcSql, st.vBinds, env, &q, pd))
             return false;
         int rc = sqlite3_step(q.p);
-        if (st.kind == PlKind::Sql) {
-            while (rc == SQLITE_ROW)
-                rc = sqlite3_step(q.p);
-            if (rc != SQLITE_DONE) {
-                *pd = SqliteError(ps, rc, nullptr);
-                return false;
-            }
-            continue;
-        }
         if (rc == SQLITE_DONE) {
             *pd = MakeError(-1403);
             return false;
@@ -593,6 +689,17 @@ bool RunList(Session* ps, const std::vector<PlStmt>& list, Env* env, int depth, 
     return true;
 }
 
+bool RunList(Session* ps, const std::vector<PlStmt>& list, Env* env, int depth, Diag* pd, int* piLine)
+{
+    for (const PlStmt& st : list)
+        if (!RunOne(ps, st, env, depth, pd)) {
+            if (piLine)
+                *piLine = st.iLine;
+            return false;
+        }
+    return true;
+}
+
 bool Writes(const PlBlock& b)
 {
     for (const PlStmt& s : b.vStmts)
@@ -619,8 +726,10 @@ bool ParseBlock(Session* ps, const std::string& text, std::shared_ptr<PlBlock>* 
 {
     std::vector<Tok> t = Tokenize(text);
     auto blk = std::make_shared<PlBlock>();
+    blk->dbParse = ps->db;
     if (!ParseBody(t, 0, blk.get(), true, pd))
         return false;
+    blk->dbParse = nullptr;
     *pp = blk;
     return true;
 }
@@ -655,7 +764,8 @@ bool RunBlock(Session* ps, Stmt* pst, SQLDA* bind, Diag* pd)
     }
     bool fWrites = Writes(blk);
     if (fWrites) {
-        if (!BeginWrite(ps, pd))
+        // a read-only transaction refuses the block's first write itself, when it comes to it
+        if (!ps->fReadOnlyTxn && !BeginWrite(ps, pd))
             return false;
         sqlite3_exec(ps->db, "SAVEPOINT orart_block", nullptr, nullptr, nullptr);
     }
@@ -714,11 +824,61 @@ bool RunBlock(Session* ps, Stmt* pst, SQLDA* bind, Diag* pd)
     return fDone;
 }
 
+bool ParseTriggerBody(const std::string& text, std::shared_ptr<PlBlock>* pp, Diag* pd)
+{
+    std::vector<Tok> t = Tokenize(text);
+    auto blk = std::make_shared<PlBlock>();
+    if (!ParseBody(t, 0, blk.get(), true, pd))
+        return false;
+    *pp = blk;
+    return true;
+}
+
+bool AssignsBind(const PlBlock& blk)
+{
+    for (const std::vector<PlStmt>* list : {&blk.vInit, &blk.vStmts})
+        for (const PlStmt& s : *list)
+            for (const std::string& k : s.vTargets)
+                if (k.empty() || k[0] != '$')
+                    return true;
+    return false;
+}
+
+bool RunTriggerBody(Session* ps, const PlBlock& blk, std::map<std::string, sqlite3_value*>& binds, int* piLine,
+                    Diag* pd)
+{
+    Env env;
+    for (const auto& kv : binds)
+        env[kv.first] = ValueOf(kv.second);
+    const Env given = env;
+    if (!RunList(ps, blk.vInit, &env, 0, pd, piLine) || !RunList(ps, blk.vStmts, &env, 0, pd, piLine)) {
+        if (!blk.fOthersNull)
+            return false;
+        *pd = Diag();   // EXCEPTION WHEN OTHERS THEN NULL: what ran before the error stays
+    }
+    // a procedure's OUT argument cannot change the row either
+    for (const auto& kv : env) {
+        if (kv.first.empty() || kv.first[0] == '$')
+            continue;
+        auto it = given.find(kv.first);
+        if (!SameVal(kv.second, it != given.end() ? it->second : PlVal())) {
+            *pd = MakeError(-3001, "changing :NEW or :OLD values in a trigger");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CompileUnit(Session* ps, const std::string& text, bool* pfValid, Diag* pd)
 {
     std::vector<Tok> t = Tokenize(text);
     size_t n = t.size();
     size_t i = NextSig(t, 0, n);
+    *pfValid = true;
+    if (i < n && IsKw(t[i], "DROP"))
+        return DropTrigger(ps, text, pd);
+    if (i < n && IsKw(t[i], "ALTER"))
+        return AlterTrigger(ps, text, pd);
     i = NextSig(t, i + 1, n);
     bool fReplace = false;
     if (i < n && IsKw(t[i], "OR")) {
@@ -726,6 +886,8 @@ bool CompileUnit(Session* ps, const std::string& text, bool* pfValid, Diag* pd)
         i = NextSig(t, NextSig(t, i + 1, n) + 1, n);
     }
     std::string type = i < n ? t[i].up : std::string();
+    if (type == "TRIGGER")
+        return CreateTrigger(ps, text, pfValid, pd);
     i = NextSig(t, i + 1, n);
     if (type == "PACKAGE" && i < n && IsKw(t[i], "BODY")) {
         type = "PACKAGE BODY";
@@ -739,11 +901,25 @@ bool CompileUnit(Session* ps, const std::string& text, bool* pfValid, Diag* pd)
     std::string parsedName;
     std::shared_ptr<PlBlock> blk;
     Diag ignored;
-    *pfValid = type == "PROCEDURE" && ParseProcedure(text, &parsedName, &blk, &ignored);
+    *pfValid = type == "PROCEDURE" && ParseProcedure(text, &parsedName, &blk, &ignored, ps->db);
     if (!BeginWrite(ps, pd))
         return false;
     ps->cInternal++;
     sqlite3_stmt* p = nullptr;
+    // a unit replaces only one of its own type (triggers share the names)
+    std::string had;
+    if (sqlite3_prepare_v2(ps->db, "SELECT TYPE FROM ORART$SOURCE WHERE NAME = ?1", -1, &p, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(p, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(p) == SQLITE_ROW)
+            had = reinterpret_cast<const char*>(sqlite3_column_text(p, 0));
+    }
+    sqlite3_finalize(p);
+    p = nullptr;
+    if (!had.empty() && had != type) {
+        ps->cInternal--;
+        *pd = MakeError(-955);
+        return false;
+    }
     const char* sql = fReplace ? "INSERT OR REPLACE INTO ORART$SOURCE(NAME, TYPE, OWNER, TEXT, STATUS, CREATED) "
                                  "VALUES (?1, ?2, ?3, ?4, ?5, datetime('now','localtime'))"
                                : "INSERT INTO ORART$SOURCE(NAME, TYPE, OWNER, TEXT, STATUS, CREATED) "

@@ -115,7 +115,7 @@ std::vector<Tok> Tokenize(const std::string& text)
                     break;
                 }
         }
-        Tok t{k, text.substr(b, i - b), std::string()};
+        Tok t{k, text.substr(b, i - b), std::string(), static_cast<int32_t>(v.size())};
         if (k == Tk::Id)
             t.up = UpperAscii(t.s);
         else if (k == Tk::Bind)
@@ -162,19 +162,6 @@ size_t CloserOf(const std::vector<Tok>& t, size_t i, size_t n, TokIs fIs, const 
     return n;
 }
 
-// From the closing token at i back to its opening token, or npos when there is none.
-size_t OpenerOf(const std::vector<Tok>& t, size_t i, TokIs fIs, const char* open, const char* close)
-{
-    int depth = 0;
-    for (size_t j = i + 1; j-- > 0;) {
-        if (fIs(t[j], close))
-            ++depth;
-        else if (fIs(t[j], open) && --depth == 0)
-            return j;
-    }
-    return std::string::npos;
-}
-
 }  // namespace
 
 size_t MatchParen(const std::vector<Tok>& t, size_t i, size_t n)
@@ -182,28 +169,12 @@ size_t MatchParen(const std::vector<Tok>& t, size_t i, size_t n)
     return CloserOf(t, i, n, IsOp, "(", ")");
 }
 
-// A select item that is a TO_CHAR call, with or without an alias: its value may look
-// like a date, but it was asked for as text in a format of its own.
-static bool TextItem(const std::vector<Tok>& t, const std::vector<size_t>& s)
-{
-    if (s.size() < 2 || t[s[0]].k != Tk::Id || t[s[0]].up != "TO_CHAR" || !IsOp(t[s[1]], "("))
-        return false;
-    const size_t close = MatchParen(t, s[1], t.size());
-    if (close >= t.size())
-        return false;
-    size_t cExpr = 0;
-    while (cExpr < s.size() && s[cExpr] <= close)
-        ++cExpr;
-    const size_t cRest = s.size() - cExpr;   // an alias: name, or AS name
-    const auto isName = [&](size_t k) { return t[s[k]].k == Tk::Id || t[s[k]].k == Tk::QId; };
-    return cRest == 0 || (cRest == 1 && isName(cExpr)) || (cRest == 2 && IsKw(t[s[cExpr]], "AS") && isName(cExpr + 1));
-}
-
 // ---- the rewrite --------------------------------------------------------------------------
 namespace {
 
 struct Rw {
     const std::vector<Tok>& t;
+    const std::vector<Tok>& src;    // the caller's tokens, which t's iSrc index
     RwOut* out;
     Diag* pd;
     bool fFail = false;
@@ -393,6 +364,61 @@ std::string ItemAlias(const std::vector<Tok>& t, size_t b, size_t e)
     return std::string();
 }
 
+}  // namespace
+
+bool NamesItself(const std::vector<Tok>& t, const std::vector<size_t>& s)
+{
+    if (s.size() < 2)
+        return false;
+    const Tok& last = t[s.back()];
+    const Tok& prev = t[s[s.size() - 2]];
+    if (last.k == Tk::QId)
+        return !IsOp(prev, ".");
+    if (last.k != Tk::Id || IsKw(last, "END"))
+        return false;
+    if (IsKw(prev, "AS"))
+        return true;
+    return IsOp(prev, ")") || IsKw(prev, "END") || prev.k == Tk::Num || prev.k == Tk::Str ||
+           prev.k == Tk::Bind || prev.k == Tk::QId || prev.k == Tk::Id;
+}
+
+namespace {
+
+// A column read as it is: name[.name[.name]].
+bool ColumnRef(const std::vector<Tok>& t, const std::vector<size_t>& s)
+{
+    if (s.empty() || s.size() > 5 || s.size() % 2 == 0)
+        return false;
+    for (size_t k = 0; k < s.size(); ++k) {
+        const Tok& x = t[s[k]];
+        if (k % 2 ? !IsOp(x, ".") : x.k != Tk::Id && x.k != Tk::QId)
+            return false;
+    }
+    return true;
+}
+
+// An expression item is named as the caller wrote it: SQLite would name it by the
+// layer's text of it, or by a column it reduces to.
+void NameAsWritten(Rw& r, size_t ib, size_t ie, std::string* o)
+{
+    int32_t lo = -1, hi = -1;
+    for (size_t i = ib; i < ie; ++i) {
+        const Tok& k = r.t[i];
+        if (k.k == Tk::Ws || k.iSrc < 0)
+            continue;
+        if (lo < 0 || k.iSrc < lo)
+            lo = k.iSrc;
+        if (k.iSrc > hi)
+            hi = k.iSrc;
+    }
+    if (lo < 0 || static_cast<size_t>(hi) >= r.src.size())
+        return;
+    std::string written;
+    for (int32_t i = lo; i <= hi; ++i)
+        written += r.src[static_cast<size_t>(i)].s;
+    *o += " AS " + SqlQuote(written, '"');
+}
+
 bool Select(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
 {
     const std::vector<Tok>& t = r.t;
@@ -448,15 +474,17 @@ bool Select(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
                       t[s[2]].k == Tk::Id);
         if (!Range(r, ib, ie, o))
             return false;
+        bool fStar = !s.empty() && IsOp(t[s.back()], "*");
         if (fBare)
             *o += " AS " + t[s.back()].s + " ";   // ORDER BY names then reach the select list
+        else if (!fStar && !s.empty() && !NamesItself(t, s) &&
+                 !(ColumnRef(t, s) && (s.size() > 1 || t[s[0]].k == Tk::QId)))
+            NameAsWritten(r, ib, ie, o);   // USER, SYSDATE, NULL too
         if (fTop && !r.out->fTopSelectSeen) {
-            bool fStar = !s.empty() && IsOp(t[s.back()], "*");
             if (fStar)
                 r.out->fKeepCaseValid = false;
             bool fKeep = !s.empty() && t[s.back()].k == Tk::QId;
             r.out->vKeepCase.push_back(fKeep);
-            r.out->vTextItem.push_back(TextItem(t, s));
         }
     }
     if (fTop)
@@ -637,157 +665,29 @@ bool Query(Rw& r, size_t b, size_t e, std::string* o, bool fTop)
 
 }  // namespace
 
-// ---- division ------------------------------------------------------------------------------
-// SQLite answers NULL for x/0 and divides integers as integers; Oracle raises ORA-01476
-// and divides exactly. Every a / b becomes ora_div(a, b), operands found by precedence:
-// the left one is the run of factors joined by * and %, the right one a single factor.
-namespace {
-
-bool IsWordOp(const Tok& k)
-{
-    static const char* const kWords[] = {"AND", "OR", "NOT", "IN", "WHERE", "ON", "SELECT", "WHEN", "THEN",
-                                         "ELSE", "BY", "HAVING", "BETWEEN", "IS", "LIKE", "EXISTS", "AS",
-                                         "VALUES", "SET", "RETURN", "DISTINCT", "ALL", "ANY", "SOME", "UNION",
-                                         "FROM", "INTO", "ESCAPE", "INTERSECT", "EXCEPT", "MINUS", "CASE",
-                                         "USING", "JOIN", "WITH", "PRIOR"};
-    if (k.k != Tk::Id)
-        return false;
-    for (const char* w : kWords)
-        if (k.up == w)
-            return true;
-    return false;
-}
-
-size_t PrevSig(const std::vector<Tok>& t, size_t i)   // index of the token before i, or npos
-{
-    while (i > 0) {
-        --i;
-        if (t[i].k != Tk::Ws)
-            return i;
-    }
-    return std::string::npos;
-}
-
-// Start of the factor that ends at token i, or npos.
-size_t FactorStart(const std::vector<Tok>& t, size_t i)
-{
-    const Tok& k = t[i];
-    size_t start = std::string::npos;
-    if (IsOp(k, ")")) {
-        start = OpenerOf(t, i, IsOp, "(", ")");
-        if (start == std::string::npos)
-            return start;
-        size_t p = PrevSig(t, start);
-        if (p != std::string::npos && (t[p].k == Tk::Id || t[p].k == Tk::QId) && !IsWordOp(t[p]))
-            start = p;   // a function call
-    } else if (IsKw(k, "END")) {
-        start = OpenerOf(t, i, IsKw, "CASE", "END");
-    } else if ((k.k == Tk::Id && !IsWordOp(k)) || k.k == Tk::QId || k.k == Tk::Num || k.k == Tk::Str ||
-               k.k == Tk::Bind) {
-        start = i;
-        for (int q = 0; q < 2; ++q) {
-            size_t dot = PrevSig(t, start);
-            if (dot == std::string::npos || !IsOp(t[dot], "."))
-                break;
-            size_t nm = PrevSig(t, dot);
-            if (nm == std::string::npos || (t[nm].k != Tk::Id && t[nm].k != Tk::QId))
-                break;
-            start = nm;
-        }
-    }
-    return start;
-}
-
-// End (exclusive) of the factor that starts at token i, or npos.
-size_t FactorEnd(const std::vector<Tok>& t, size_t i)
-{
-    size_t n = t.size();
-    i = NextSig(t, i, n);
-    if (i < n && (IsOp(t[i], "-") || IsOp(t[i], "+")))
-        i = NextSig(t, i + 1, n);
-    if (i >= n)
-        return std::string::npos;
-    const Tok& k = t[i];
-    if (IsOp(k, "(")) {
-        size_t m = MatchParen(t, i, n);
-        return m < n ? m + 1 : std::string::npos;
-    }
-    if (IsKw(k, "CASE")) {
-        size_t m = CloserOf(t, i, n, IsKw, "CASE", "END");
-        return m < n ? m + 1 : std::string::npos;
-    }
-    if (k.k == Tk::Num || k.k == Tk::Str || k.k == Tk::Bind)
-        return i + 1;
-    if ((k.k == Tk::Id && !IsWordOp(k)) || k.k == Tk::QId) {
-        size_t end = i + 1;
-        for (int q = 0; q < 2; ++q) {
-            size_t dot = NextSig(t, end, n);
-            if (dot >= n || !IsOp(t[dot], "."))
-                break;
-            size_t nm = NextSig(t, dot + 1, n);
-            if (nm >= n || (t[nm].k != Tk::Id && t[nm].k != Tk::QId))
-                break;
-            end = nm + 1;
-        }
-        size_t p = NextSig(t, end, n);
-        if (p < n && IsOp(t[p], "(")) {
-            size_t m = MatchParen(t, p, n);
-            return m < n ? m + 1 : std::string::npos;
-        }
-        return end;
-    }
-    return std::string::npos;
-}
-
-void WrapDivisions(std::vector<Tok>* pt)
-{
-    std::vector<Tok>& t = *pt;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (!IsOp(t[i], "/") || t[i].up == "KEEP")
-            continue;
-        size_t l = PrevSig(t, i);
-        size_t start = l == std::string::npos ? l : FactorStart(t, l);
-        while (start != std::string::npos) {
-            size_t op = PrevSig(t, start);
-            if (op == std::string::npos || !(IsOp(t[op], "*") || IsOp(t[op], "%")))
-                break;
-            size_t prev = PrevSig(t, op);
-            size_t s2 = prev == std::string::npos ? prev : FactorStart(t, prev);
-            if (s2 == std::string::npos)
-                break;
-            start = s2;
-        }
-        size_t end = FactorEnd(t, i + 1);
-        if (start == std::string::npos || end == std::string::npos) {
-            t[i].up = "KEEP";   // not an expression we understand: left to SQLite
-            continue;
-        }
-        std::vector<Tok> w;
-        w.push_back(Tok{Tk::Id, "ora_div", "ORA_DIV"});
-        w.push_back(Tok{Tk::Op, "(", ""});
-        w.insert(w.end(), t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(i));
-        w.push_back(Tok{Tk::Op, ",", ""});
-        w.insert(w.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(end));
-        w.push_back(Tok{Tk::Op, ")", ""});
-        t.erase(t.begin() + static_cast<long>(start), t.begin() + static_cast<long>(end));
-        t.insert(t.begin() + static_cast<long>(start), w.begin(), w.end());
-        i = start;
-    }
-}
-
-}  // namespace
-
 bool RewriteSql(const std::vector<Tok>& t0, size_t b, size_t e, RwOut* out, Diag* pd)
 {
-    std::vector<Tok> t(t0.begin() + static_cast<long>(b), t0.begin() + static_cast<long>(e));
-    WrapDivisions(&t);
+    std::vector<Tok> t, rounded;
+    std::vector<std::pair<size_t, int>> bare;
+    if (RoundWrites(out->db, t0, b, e, &rounded, out->fBindScales ? &bare : nullptr))
+        ShapeExpressions(rounded, 0, rounded.size(), &t);
+    else
+        ShapeExpressions(t0, b, e, &t);
     b = 0;
     e = t.size();
-    Rw r{t, out, pd};
+    Rw r{t, t0, out, pd};
     size_t i = NextSig(t, b, e);
     if (i < e && (IsKw(t[i], "SELECT") || IsKw(t[i], "WITH")))
         return Query(r, b, e, &out->sql, true);
-    return Range(r, b, e, &out->sql);
+    if (!Range(r, b, e, &out->sql))
+        return false;
+    if (!bare.empty()) {
+        out->vBindScale.assign(out->vBinds.size(), kNoScale);
+        for (auto [place, scale] : bare)
+            if (place < out->vBindScale.size())
+                out->vBindScale[place] = static_cast<int16_t>(scale);
+    }
+    return true;
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -838,10 +738,15 @@ StmtKind Classify(const std::vector<Tok>& t, Diag* pd)
             return StmtKind::PlsqlUnit;
         return StmtKind::Ddl;
     }
+    if ((w == "DROP" || w == "ALTER") && next("TRIGGER"))
+        return StmtKind::PlsqlUnit;   // triggers are kept by the run time, not by SQLite
     if (w == "DROP" || w == "ALTER" || w == "TRUNCATE")
         return StmtKind::Ddl;
-    if ((w == "SET" && next("TRANSACTION")) || w == "COMMENT" || (w == "LOCK" && next("TABLE")) ||
-        w == "ANALYZE")
+    if (w == "SET" && next("TRANSACTION"))
+        return StmtKind::SetTxn;
+    if (w == "LOCK" && next("TABLE"))
+        return StmtKind::LockTable;
+    if (w == "COMMENT" || w == "ANALYZE")
         return StmtKind::NoOp;
     *pd = MakeError(-900);
     return StmtKind::NoOp;
@@ -872,6 +777,19 @@ bool ParseSession(const std::vector<Tok>& t, Stmt* pst, Diag* pd)
             *pd = MakeError(-1821);
             return false;
         }
+    }
+    return true;
+}
+
+// Tokens of a statement that has no SQLite form, without white space; a trailing ';' is
+// Oracle's "invalid character" here too.
+bool SigOf(const std::string& text, std::vector<Tok>* pt, std::vector<size_t>* ps, Diag* pd)
+{
+    *pt = Tokenize(text);
+    *ps = Sig(*pt, 0, pt->size());
+    if (!ps->empty() && IsOp((*pt)[ps->back()], ";")) {
+        *pd = MakeError(-911);
+        return false;
     }
     return true;
 }
@@ -957,6 +875,23 @@ std::string WithColumnChecks(const std::vector<Tok>& t, const std::vector<size_t
     return r;
 }
 
+// NOWAIT or WAIT n at s[k]: the wait in ms in *piWaitMs (unchanged when neither), and the
+// index after it.
+size_t WaitOption(const std::vector<Tok>& t, const std::vector<size_t>& s, size_t k, int* piWaitMs)
+{
+    if (k < s.size() && IsKw(t[s[k]], "NOWAIT")) {
+        *piWaitMs = 0;
+        return k + 1;
+    }
+    if (k + 1 < s.size() && IsKw(t[s[k]], "WAIT") && t[s[k + 1]].k == Tk::Num &&
+        t[s[k + 1]].s.find_first_not_of("0123456789") == std::string::npos) {
+        const std::string& n = t[s[k + 1]].s;
+        *piWaitMs = n.size() > 6 ? 100000000 : std::stoi(n) * 1000;
+        return k + 2;
+    }
+    return k;
+}
+
 // TRUNCATE TABLE t becomes DELETE; DROP TABLE t CASCADE CONSTRAINTS loses its tail.
 std::string DdlText(const std::vector<Tok>& t)
 {
@@ -998,6 +933,211 @@ std::string RenameTarget(const std::vector<Tok>& t)
 }
 
 }  // namespace
+
+bool ParseSetTransaction(const std::string& text, bool* pfReadOnly, Diag* pd)
+{
+    std::vector<Tok> t;
+    std::vector<size_t> s;
+    if (!SigOf(text, &t, &s, pd))
+        return false;
+    *pfReadOnly = false;
+    auto kw = [&](size_t k, const char* w) { return k < s.size() && IsKw(t[s[k]], w); };
+    size_t k = 2;   // after SET TRANSACTION
+    bool fMode = false;
+    if (kw(k, "READ") && (kw(k + 1, "ONLY") || kw(k + 1, "WRITE"))) {
+        *pfReadOnly = kw(k + 1, "ONLY");
+        k += 2;
+        fMode = true;
+    } else if (kw(k, "ISOLATION") && kw(k + 1, "LEVEL")) {
+        if (kw(k + 2, "SERIALIZABLE")) {
+            *pd = MakeError(-3001, "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+            return false;
+        }
+        if (!kw(k + 2, "READ") || !kw(k + 3, "COMMITTED")) {
+            *pd = MakeError(-905);
+            return false;
+        }
+        k += 4;   // what every transaction here is
+        fMode = true;
+    } else if (kw(k, "USE") && kw(k + 1, "ROLLBACK") && kw(k + 2, "SEGMENT") && k + 3 < s.size() &&
+               t[s[k + 3]].k == Tk::Id) {
+        k += 4;   // names storage this database does not have: nothing to choose
+        fMode = true;
+    }
+    if (kw(k, "NAME") && k + 1 < s.size() && t[s[k + 1]].k == Tk::Str) {
+        k += 2;   // a transaction's name shows nowhere here
+    } else if (!fMode) {
+        *pd = MakeError(-905);
+        return false;
+    }
+    if (k < s.size()) {
+        *pd = MakeError(-933);
+        return false;
+    }
+    return true;
+}
+
+bool ParseLockTable(const std::string& text, std::vector<std::string>* pvTables, int* piWaitMs, Diag* pd)
+{
+    std::vector<Tok> t;
+    std::vector<size_t> s;
+    if (!SigOf(text, &t, &s, pd))
+        return false;
+    auto kw = [&](size_t k, const char* w) { return k < s.size() && IsKw(t[s[k]], w); };
+    size_t k = 2;   // after LOCK TABLE
+    pvTables->clear();
+    std::string name;
+    for (; k < s.size() && !kw(k, "IN"); ++k) {
+        const Tok& x = t[s[k]];
+        if (IsOp(x, ",")) {
+            if (name.empty())
+                break;
+            pvTables->push_back(name);
+            name.clear();
+            continue;
+        }
+        if (IsKw(x, "PARTITION") || IsKw(x, "SUBPARTITION") || IsOp(x, "@")) {
+            *pd = MakeError(-3001, "LOCK TABLE of a partition or over a database link");
+            return false;
+        }
+        if (x.k != Tk::Id && x.k != Tk::QId && !IsOp(x, ".")) {
+            *pd = MakeError(-903);
+            return false;
+        }
+        name += x.s;
+    }
+    if (name.empty()) {
+        *pd = MakeError(-903);
+        return false;
+    }
+    pvTables->push_back(name);
+    if (!kw(k, "IN")) {
+        *pd = MakeError(-905);
+        return false;
+    }
+    ++k;
+    // ROW SHARE, ROW EXCLUSIVE, SHARE UPDATE, SHARE, SHARE ROW EXCLUSIVE, EXCLUSIVE: every
+    // mode is the one write lock of the file here
+    if (kw(k, "ROW") && (kw(k + 1, "SHARE") || kw(k + 1, "EXCLUSIVE")))
+        k += 2;
+    else if (kw(k, "SHARE") && kw(k + 1, "UPDATE"))
+        k += 2;
+    else if (kw(k, "SHARE") && kw(k + 1, "ROW") && kw(k + 2, "EXCLUSIVE"))
+        k += 3;
+    else if (kw(k, "SHARE") || kw(k, "EXCLUSIVE"))
+        k += 1;
+    else {
+        *pd = MakeError(-905);
+        return false;
+    }
+    if (!kw(k, "MODE")) {
+        *pd = MakeError(-905);
+        return false;
+    }
+    ++k;
+    *piWaitMs = -1;
+    k = WaitOption(t, s, k, piWaitMs);
+    if (k < s.size()) {
+        *pd = MakeError(-933);
+        return false;
+    }
+    return true;
+}
+
+// SELECT ... FOR UPDATE [OF col, ...] [NOWAIT | WAIT n]: the wait OPEN allows for the
+// lock, kNotForUpdate without FOR UPDATE.
+bool ForUpdateWait(const std::vector<Tok>& t, int* piWaitMs, Diag* pd)
+{
+    *piWaitMs = kNotForUpdate;
+    std::vector<size_t> s = Sig(t, 0, t.size());
+    int depth = 0;
+    for (size_t k = 0; k + 1 < s.size(); ++k) {
+        const Tok& x = t[s[k]];
+        if (IsOp(x, "("))
+            ++depth;
+        else if (IsOp(x, ")"))
+            --depth;
+        if (depth != 0 || !IsKw(x, "FOR") || !IsKw(t[s[k + 1]], "UPDATE"))
+            continue;
+        k += 2;
+        if (k < s.size() && IsKw(t[s[k]], "OF"))
+            for (++k; k < s.size() && (t[s[k]].k == Tk::Id || t[s[k]].k == Tk::QId || IsOp(t[s[k]], ".") ||
+                                       IsOp(t[s[k]], ","));
+                 ++k)
+                if (IsKw(t[s[k]], "NOWAIT") || IsKw(t[s[k]], "WAIT") || IsKw(t[s[k]], "SKIP"))
+                    break;
+        *piWaitMs = -1;
+        if (k < s.size() && IsKw(t[s[k]], "SKIP")) {
+            *pd = MakeError(-3001, "FOR UPDATE SKIP LOCKED");
+            return false;
+        }
+        k = WaitOption(t, s, k, piWaitMs);
+        if (k < s.size()) {
+            *pd = MakeError(IsOp(t[s[k]], ";") ? -911 : -933);
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+DmlTarget TargetOf(const std::vector<Tok>& t, size_t b, size_t e)
+{
+    DmlTarget tg;
+    std::vector<size_t> s = Sig(t, b, e);
+    if (s.empty())
+        return tg;
+    size_t k = 1;
+    auto at = [&](size_t i, const char* w) { return i < s.size() && IsKw(t[s[i]], w); };
+    char ev = kEventNone;
+    if (IsKw(t[s[0]], "INSERT") && at(1, "INTO")) {
+        ev = kEventInsert;
+        k = 2;
+    } else if (IsKw(t[s[0]], "UPDATE")) {
+        ev = kEventUpdate;
+    } else if (IsKw(t[s[0]], "DELETE")) {
+        ev = kEventDelete;
+        k = at(1, "FROM") ? 2 : 1;
+    }
+    if (ev == kEventNone || k >= s.size())
+        return tg;
+    const Tok& n = t[s[k]];
+    if (n.k == Tk::Id)
+        tg.vcTable = n.up;
+    else if (n.k == Tk::QId && n.s.size() >= 2)
+        tg.vcTable = UpperAscii(n.s.substr(1, n.s.size() - 2));
+    else
+        return tg;
+    tg.cEvent = ev;
+    if (ev != kEventUpdate)
+        return tg;
+    // the SET list: "col = ..." and "(col, ...) = (...)" items up to WHERE, at depth 0
+    size_t i = k + 1;
+    while (i < s.size() && !IsKw(t[s[i]], "SET"))
+        ++i;
+    int depth = 0;
+    bool fLeft = true;   // before the item's '='
+    for (++i; i < s.size(); ++i) {
+        const Tok& x = t[s[i]];
+        if (IsOp(x, "("))
+            ++depth;
+        else if (IsOp(x, ")"))
+            --depth;
+        else if (depth == 0 && (IsKw(x, "WHERE") || IsKw(x, "RETURNING") || IsKw(x, "RETURN")))
+            break;
+        else if (depth == 0 && IsOp(x, ","))
+            fLeft = true;
+        else if (depth == 0 && IsOp(x, "="))
+            fLeft = false;
+        else if (fLeft && (x.k == Tk::Id || x.k == Tk::QId)) {
+            // alias.col: the last name counts
+            const bool fQualifier = i + 1 < s.size() && IsOp(t[s[i + 1]], ".");
+            if (!fQualifier)
+                tg.vSetCols.push_back(x.k == Tk::Id ? x.up : UpperAscii(x.s.substr(1, x.s.size() - 2)));
+        }
+    }
+    return tg;
+}
 
 bool OwnParamsOnly(sqlite3_stmt* p, int cMade)
 {
@@ -1111,6 +1251,11 @@ uint64_t RowEndsWithoutStep() { return t_cRowEnds; }
 
 [[gnu::cold]] void SetSqliteError(Session* ps, int rc, const Stmt* pst, Diag* pd)
 {
+    // a cursor read ahead reports what its read met, not the connection's last error
+    if (pst && pst->pSpool && pst->pSpool->fFailed && pst->fDone) {
+        *pd = pst->pSpool->dEnd;
+        return;
+    }
     *pd = SqliteError(ps, rc, pst);
 }
 
@@ -1129,6 +1274,15 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
     switch (kind) {
     case StmtKind::Session:
         return ParseSession(t, pst, pd);
+    case StmtKind::SetTxn: {
+        bool fReadOnly;
+        return ParseSetTransaction(text, &fReadOnly, pd);
+    }
+    case StmtKind::LockTable: {
+        std::vector<std::string> tables;
+        int iWait;
+        return ParseLockTable(text, &tables, &iWait, pd);
+    }
     case StmtKind::Commit:
     case StmtKind::Rollback:
     case StmtKind::NoOp:
@@ -1154,20 +1308,27 @@ bool BuildStmt(Session* ps, const std::string& text, Stmt* pst, Diag* pd)
         tt = Tokenize(src);
     }
     const std::vector<Tok>& use = kind == StmtKind::Ddl ? tt : t;
+    if (kind == StmtKind::Dml) {
+        out.db = ps->db;
+        out.fBindScales = true;
+    }
     // A trailing ';' is Oracle's "invalid character" too; Range reports it.
     if (!RewriteSql(use, 0, use.size(), &out, pd))
         return false;
     pst->vcSql = out.sql;
     pst->vBindNames = out.vBinds;
+    pst->vBindScale = out.vBindScale;
     pst->cBind = static_cast<int>(out.vBinds.size());
-    if (out.fKeepCaseValid) {
+    if (out.fKeepCaseValid)
         pst->vKeepCase = out.vKeepCase;
-        pst->vTextItem = out.vTextItem;
-    }
+    if (kind == StmtKind::Query && !ForUpdateWait(t, &pst->iForUpdateWaitMs, pd))
+        return false;
     ps->pDdlSink = &pst->vDdl;
     std::vector<size_t> sig = Sig(t, 0, t.size());
     pst->fAlterTable =
         kind == StmtKind::Ddl && sig.size() > 1 && IsKw(t[sig[0]], "ALTER") && IsKw(t[sig[1]], "TABLE");
+    pst->fTruncate = kind == StmtKind::Ddl && !sig.empty() && IsKw(t[sig[0]], "TRUNCATE");
+    pst->target = kind == StmtKind::Dml ? TargetOf(t, 0, t.size()) : DmlTarget();
     ps->cAlter += pst->fAlterTable;
     const char* tail = nullptr;
     pst->binds = BindCopies{};   // a new statement may come at the address of a finalized one

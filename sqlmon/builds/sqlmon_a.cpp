@@ -6,3 +6,5 @@ const SmonProfile& SmonGetProfile()
     static const SmonProfile kProfile{"sqlmon_a", "dbgate_m", SmonBuild::PerRequest};
     return kProfile;
 }
+
+const SmonBuild g_smonBuild = SmonBuild::PerRequest;

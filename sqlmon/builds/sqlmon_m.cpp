@@ -6,3 +6,5 @@ const SmonProfile& SmonGetProfile()
     static const SmonProfile kProfile{"sqlmon_m", "dbgate_m", SmonBuild::Multi};
     return kProfile;
 }
+
+const SmonBuild g_smonBuild = SmonBuild::Multi;

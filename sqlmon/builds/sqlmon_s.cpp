@@ -6,3 +6,5 @@ const SmonProfile& SmonGetProfile()
     static const SmonProfile kProfile{"sqlmon_s", "dbgate_s", SmonBuild::Single};
     return kProfile;
 }
+
+const SmonBuild g_smonBuild = SmonBuild::Single;

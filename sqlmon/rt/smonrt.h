@@ -2,6 +2,7 @@
 // process-wide state of the mode switch.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -33,11 +34,14 @@ struct SmonRtState {
     int current = SMON_LIB_SINGLE;
     int chosen = SMON_LIB_NONE;
     SMONFUNCTBL tbl{};              // the dispatcher's own table
-    SMONFUNCTBL* pBridgeTbl = nullptr;
+    std::atomic<SMONFUNCTBL*> pBridgeTbl{nullptr};  // read by every call, set by a bridge connect
     // Contexts sqlmon_s made or joined through the dispatcher.
     std::vector<SMONDAT*> singleCtx;
 };
-SmonRtState& SmonRt();
+// The state, made at the first use (the load's constructor); read by every call.
+extern SmonRtState* g_smonRt;
+SmonRtState& SmonRtMake();
+inline SmonRtState& SmonRt() { return g_smonRt != nullptr ? *g_smonRt : SmonRtMake(); }
 
 inline bool SmonRtMultiCurrent() { return SmonRt().current == SMON_LIB_MULTI; }
 inline bool SmonRtSingleCurrent() { return SmonRt().current == SMON_LIB_SINGLE; }
@@ -60,6 +64,20 @@ void SmonRtKeepCtx(int rc, SMONDAT* ctx);
 void SmonRtArmExit();
 // Remembers a bridge connection's table and gives it the implementation's six pairs.
 void SmonRtBridgeTable(SMONFUNCTBL* tbl);
+
+// A call that reaches an implementation: counted while it runs, held back while the
+// mode switches. Calls made inside a call pass straight through.
+class SmonRtCall {
+public:
+    SmonRtCall();
+    ~SmonRtCall();
+    SmonRtCall(const SmonRtCall&) = delete;
+    SmonRtCall& operator=(const SmonRtCall&) = delete;
+};
+// The mode switch: waits until no call is in flight and holds new ones back until
+// SmonRtSwitchEnd. false, with nothing held, when the calling thread is inside a call.
+bool SmonRtSwitchBegin();
+void SmonRtSwitchEnd();
 
 // The ODBC driver manager into pairs 52 to 111 (no error when it is missing).
 void SmonRtNameOdbcPairs(SMONFUNCTBL* tbl);

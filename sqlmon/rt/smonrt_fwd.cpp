@@ -60,13 +60,25 @@ SMONDAT** ContextOf(std::tuple<A&...> args)
     }
 }
 
+// The caller's context when the implementation knows it alive (sqlmon_m: the calling
+// thread's, written back as the request's); null otherwise, and then it is never read.
+SMONDAT* LiveContext(SmonRtState& rt, SMONDAT** ctx)
+{
+    auto own = SmonRtPair<decltype(&::_SqxGet_SMONDAT)>(&rt.tbl, SMON_PAIR_SqxGet_SMONDAT);
+    if (own == nullptr) return nullptr;
+    if (rt.current == SMON_LIB_MULTI) return *ctx = own(*ctx);
+    return *ctx != nullptr ? own(*ctx) : nullptr;
+}
+
+SMONDAT* LiveContext(SMONDAT** ctx) { return LiveContext(SmonRt(), ctx); }
+
 // The table a call goes through: that of the context's current connection when it has
 // one, else the dispatcher's.
-const SMONFUNCTBL* TableOf(const SMONDAT* ctx)
+const SMONFUNCTBL* TableOf(SmonRtState& rt, const SMONDAT* ctx)
 {
     if (ctx != nullptr && ctx->pConnList != nullptr && ctx->pConnList->pFuncTbl != nullptr)
         return ctx->pConnList->pFuncTbl;
-    return &SmonRt().tbl;
+    return &rt.tbl;
 }
 
 template <int Pair, Family F, class Fn>
@@ -75,14 +87,17 @@ template <int Pair, Family F, class R, class... A>
 struct Frame<Pair, F, R (*)(A...)> {
     static R Call(A... a)
     {
-        if (SmonRt().fInert) return Refuse<R>();
-        const SMONFUNCTBL* tbl = &SmonRt().tbl;
+        SmonRtCall call;
+        SmonRtState& rt = SmonRt();
+        if (rt.fInert) return Refuse<R>();
+        const SMONFUNCTBL* tbl = &rt.tbl;
         if constexpr (F != Family::Direct) {
+            // sqlmon_m serves the calling thread's context whatever the caller names; a
+            // context no implementation knows is passed on unread, to be refused there.
+            // Until a bridge connection is made, every connection's table is this one.
             SMONDAT** ctx = ContextOf<F, A...>(std::tuple<A&...>(a...));
-            // sqlmon_m serves the calling thread's context whatever the caller names.
-            if (ctx != nullptr && SmonRtMultiCurrent())
-                if (auto own = SMONRT_IMPL(_SqxGet_SMONDAT)) *ctx = own(*ctx);
-            tbl = TableOf(ctx != nullptr ? *ctx : nullptr);
+            if (ctx != nullptr && (rt.current == SMON_LIB_MULTI || rt.pBridgeTbl.load(std::memory_order_relaxed) != nullptr))
+                tbl = TableOf(rt, LiveContext(rt, ctx));
         }
         auto fn = SmonRtPair<R (*)(A...)>(tbl, Pair);
         if (fn == nullptr) return Refuse<R>();
@@ -164,9 +179,11 @@ int16_t BridgeConnect(SMONREQ* pReq, ConnectFn implConnect)
 {
     void* bridge = SmonRtLoad(SMON_LIB_BRIDGE);
     if (bridge == nullptr) return SMON_NO_CONTEXT;
-    // sqlmon_m ignores the context a request names: the bridge gets the thread's.
-    if (SmonRtMultiCurrent())
-        if (auto own = SMONRT_IMPL(_SqxGet_SMONDAT)) pReq->pSmonDat = own(pReq->pSmonDat);
+    // sqlmon_m ignores the context a request names: the bridge gets the thread's. A
+    // context the implementation does not know never reaches the bridge.
+    SMONDAT* named = pReq->pSmonDat;
+    if (LiveContext(&pReq->pSmonDat) == nullptr && named != nullptr && !SmonRtMultiCurrent())
+        return SMON_NO_CONTEXT;
     if (pReq->pSmonDat == nullptr) {
         static char kDbUsed[] = "_DB_USED";
         char* const name = pReq->vcDbName;
@@ -205,6 +222,7 @@ SMONRT_FORWARDERS(SMONRT_DEFINE)
 
 int16_t _SqxDbmsConnect(SMONREQ* pReq)
 {
+    SmonRtCall call;
     if (SmonRt().fInert) return SMON_NO_CONTEXT;
     auto implConnect = SMONRT_IMPL(_SqxDbmsConnect);
     if (implConnect == nullptr) return SMON_NO_CONTEXT;
@@ -228,10 +246,12 @@ int16_t _SqxDbmsConnect(SMONREQ* pReq)
 
 int16_t _SqxConnectFree(SMONREQ* pReq)
 {
+    SmonRtCall call;
     SmonRtState& rt = SmonRt();
     if (rt.fInert) return SMON_NO_CONTEXT;
     const SMONFUNCTBL* tbl = &rt.tbl;
-    if (rt.pBridgeTbl != nullptr && pReq != nullptr && IsBridgeName(pReq)) tbl = rt.pBridgeTbl;
+    if (SMONFUNCTBL* bridge = rt.pBridgeTbl.load(); bridge != nullptr && pReq != nullptr && IsBridgeName(pReq))
+        tbl = bridge;
     auto fn = SmonRtPair<decltype(&::_SqxConnectFree)>(tbl, SMON_PAIR_SqxConnectFree);
     return fn != nullptr ? fn(pReq) : SMON_NO_CONTEXT;
 }
@@ -239,6 +259,7 @@ int16_t _SqxConnectFree(SMONREQ* pReq)
 int32_t _SqxSQLConnect(SMONHANDLE* pHandle, int16_t cbName, char* vcName, int16_t cbUser, char* vcUser,
                        int16_t cbPasswd, char* vcPasswd)
 {
+    SmonRtCall call;
     const int32_t rc = Direct<SMON_PAIR_SqxSQLConnect, decltype(&::_SqxSQLConnect)>::Call(
         pHandle, cbName, vcName, cbUser, vcUser, cbPasswd, vcPasswd);
     SmonRtArmExit();
@@ -247,6 +268,7 @@ int32_t _SqxSQLConnect(SMONHANDLE* pHandle, int16_t cbName, char* vcName, int16_
 
 int32_t _SqxSetSMONTblPtr(SMONDAT** ppSmonDat, SMONHANDLE* pHandle)
 {
+    SmonRtCall call;
     const int32_t rc =
         Direct<SMON_PAIR_SqxSetSMONTblPtr, decltype(&::_SqxSetSMONTblPtr)>::Call(ppSmonDat, pHandle);
     if (ppSmonDat != nullptr) SmonRtKeepCtx(rc, *ppSmonDat);

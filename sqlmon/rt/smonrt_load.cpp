@@ -59,8 +59,8 @@ void BindPairs(void* lib)
     for (int i = 0; i < SMON_PAIR_ODBC_DM; ++i) rt.tbl.pair[i].pfn = pf::GetProcAddress(lib, kPairNames[i]);
     // The bridge's table keeps serving its six pairs from the implementation in use,
     // never from one that has been unloaded.
-    if (rt.pBridgeTbl != nullptr)
-        for (int p : kBridgeOwnPairs) rt.pBridgeTbl->pair[p].pfn = rt.tbl.pair[p].pfn;
+    if (SMONFUNCTBL* bridge = rt.pBridgeTbl.load())
+        for (int p : kBridgeOwnPairs) bridge->pair[p].pfn = rt.tbl.pair[p].pfn;
 }
 
 void Unload(int entry)
@@ -84,6 +84,16 @@ void SwitchTo(int entry)
     BindPairs(rt.libs.ent[entry].hModule);
     rt.current = entry;
     Unload(before);
+}
+
+// The switch held while fn runs: -1 from a thread inside a call, which it would wait for.
+template <class Fn>
+int32_t Switching(Fn fn)
+{
+    if (!SmonRtSwitchBegin()) return SMON_ERROR;
+    const int32_t rc = fn();
+    SmonRtSwitchEnd();
+    return rc;
 }
 
 int32_t ChooseMode(int64_t m)
@@ -147,9 +157,12 @@ __attribute__((destructor)) void AtUnload() { Detach(); }
 
 }  // namespace
 
-SmonRtState& SmonRt()
+SmonRtState* g_smonRt = nullptr;
+
+SmonRtState& SmonRtMake()
 {
     static SmonRtState s_state;
+    g_smonRt = &s_state;
     return s_state;
 }
 
@@ -191,53 +204,9 @@ void SmonRtBridgeTable(SMONFUNCTBL* tbl)
     for (int p : kBridgeOwnPairs) tbl->pair[p].pfn = rt.tbl.pair[p].pfn;
 }
 
-extern "C" {
+namespace {
 
-int32_t _SqxMTRMode(int32_t* pMode)
-{
-    if (pMode == nullptr) return SMON_NO_CONTEXT;
-    return ChooseMode(int64_t{*pMode} + 1);
-}
-
-int32_t _SqxMTRMode2(int32_t iMode) { return ChooseMode(iMode); }
-
-int32_t _SqxCreateRM(int32_t cSlot)
-{
-    SmonRtState& rt = SmonRt();
-    if (rt.fInert) return SMON_NO_CONTEXT;
-    if (!SmonRtSingleCurrent()) return SMON_SUCCESS;
-    // The single-thread contexts end first; one that keeps a connection stops the switch.
-    bool fLeft = false;
-    for (SMONDAT* ctx : std::vector<SMONDAT*>(rt.singleCtx)) {
-        SMONREQ req{};
-        req.sKind = SMON_KIND_ANY;
-        req.pSmonDat = ctx;
-        if (_SqxTerm(&req) != SMON_SUCCESS) fLeft = true;
-    }
-    if (fLeft) return SMON_ERROR;
-    const int entry = rt.chosen == SMON_LIB_NONE ? SMON_LIB_MULTI : rt.chosen;
-    if (SmonRtLoad(entry) == nullptr) return SMON_NO_CONTEXT;
-    rt.chosen = entry;
-    SwitchTo(entry);
-    auto create = SMONRT_IMPL(_SqxCreateRM);
-    const int32_t rc = create != nullptr ? create(cSlot) : SMON_NO_CONTEXT;
-    SmonRtArmExit();
-    return rc;
-}
-
-int32_t _SqxDropRM(void)
-{
-    SmonRtState& rt = SmonRt();
-    if (rt.fInert) return SMON_NO_CONTEXT;
-    if (!MultiLoaded()) return SMON_SUCCESS;
-    auto drop = SMONRT_IMPL(_SqxDropRM);
-    const int32_t rc = drop != nullptr ? drop() : SMON_NO_CONTEXT;
-    if (SmonRtLoad(SMON_LIB_SINGLE) == nullptr) return SMON_NO_CONTEXT;
-    SwitchTo(SMON_LIB_SINGLE);
-    return rc;
-}
-
-int16_t _SqxTerm(SMONREQ* pReq)
+int16_t Term(SMONREQ* pReq)
 {
     SmonRtState& rt = SmonRt();
     if (rt.fInert) return SMON_NO_CONTEXT;
@@ -252,6 +221,73 @@ int16_t _SqxTerm(SMONREQ* pReq)
     const int16_t rc = term(pReq);
     if (rc == SMON_SUCCESS && fOurs) std::erase(rt.singleCtx, ctx);
     return rc;
+}
+
+int32_t CreateRM(int32_t cSlot)
+{
+    SmonRtState& rt = SmonRt();
+    if (rt.fInert) return SMON_NO_CONTEXT;
+    if (!SmonRtSingleCurrent()) return SMON_SUCCESS;
+    // The single-thread contexts end first; one that keeps a connection stops the switch.
+    bool fLeft = false;
+    for (SMONDAT* ctx : std::vector<SMONDAT*>(rt.singleCtx)) {
+        SMONREQ req{};
+        req.sKind = SMON_KIND_ANY;
+        req.pSmonDat = ctx;
+        if (Term(&req) != SMON_SUCCESS) fLeft = true;
+    }
+    if (fLeft) return SMON_ERROR;
+    const int entry = rt.chosen == SMON_LIB_NONE ? SMON_LIB_MULTI : rt.chosen;
+    if (SmonRtLoad(entry) == nullptr) return SMON_NO_CONTEXT;
+    rt.chosen = entry;
+    SwitchTo(entry);
+    auto create = SMONRT_IMPL(_SqxCreateRM);
+    const int32_t rc = create != nullptr ? create(cSlot) : SMON_NO_CONTEXT;
+    SmonRtArmExit();
+    return rc;
+}
+
+int32_t DropRM()
+{
+    SmonRtState& rt = SmonRt();
+    if (rt.fInert) return SMON_NO_CONTEXT;
+    if (!MultiLoaded()) return SMON_SUCCESS;
+    auto drop = SMONRT_IMPL(_SqxDropRM);
+    const int32_t rc = drop != nullptr ? drop() : SMON_NO_CONTEXT;
+    if (SmonRtLoad(SMON_LIB_SINGLE) == nullptr) return SMON_NO_CONTEXT;
+    SwitchTo(SMON_LIB_SINGLE);
+    return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t _SqxMTRMode(int32_t* pMode)
+{
+    if (pMode == nullptr) return SMON_NO_CONTEXT;
+    const int64_t m = int64_t{*pMode} + 1;
+    return Switching([m] { return ChooseMode(m); });
+}
+
+int32_t _SqxMTRMode2(int32_t iMode)
+{
+    return Switching([iMode] { return ChooseMode(iMode); });
+}
+
+// Mode switches wait for the calls in flight; calls arriving meanwhile wait for the new
+// mode. Called from inside a call (a bridge serving one, say), a switch answers -1.
+int32_t _SqxCreateRM(int32_t cSlot)
+{
+    return Switching([cSlot] { return CreateRM(cSlot); });
+}
+
+int32_t _SqxDropRM(void) { return Switching([] { return DropRM(); }); }
+
+int16_t _SqxTerm(SMONREQ* pReq)
+{
+    SmonRtCall call;
+    return Term(pReq);
 }
 
 }  // extern "C"

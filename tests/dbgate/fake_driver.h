@@ -71,9 +71,12 @@ public:
         stmt.state = CLI_STMT_ALLOCATED;
         stmt.kind = CLI_KIND_ORDINARY;
         stmt.curstate = CLI_CUR_CLOSED;
+        // A stand-in the driver never allocated: made live by hand, as SQLAllocStmt would.
+        cli::AddLive(cli::LIVE_STMT, &stmt, cli::LockRecOf(dbc()));
     }
     ~Session()
     {
+        cli::DropLive(cli::LIVE_STMT, &stmt);
         dbc()->state = CLI_DBC_UNCONNECTED;
         dbc()->pCliFunc = nullptr;
         SQLFreeConnect(hdbc);

@@ -144,22 +144,19 @@ TEST(FrameHandles, FreeStmtCloseEmptiesCursorName)
     EXPECT_STREQ(s.stmt.sqlca.sqlerr, "HY015");
 }
 
-TEST(FrameHandles, UnservedSlotTakesNoLock)
+// Even a call no driver serves looks at the statement only inside its connection's
+// lock, where no release can free it: it answers once the thread inside has left.
+TEST(FrameHandles, UnservedSlotAnswersOnceTheConnectionIsFree)
 {
     CLIFunc table{};
     fake::Session s(&table);
-    std::promise<void> started, release;
-    std::thread holder([&] {
+    std::future<SQLRETURN> answer;
+    {
         pf::Lock lock(cli::ConnLock(s.dbc()));
-        started.set_value();
-        release.get_future().wait();
-    });
-    started.get_future().wait();
-    // Answers at once although another thread holds the connection's lock.
-    EXPECT_EQ(SQLPrepare(&s.stmt, kSql, SQL_NTS), SQL_ERROR);
+        answer = std::async(std::launch::async, [&] { return SQLPrepare(&s.stmt, kSql, SQL_NTS); });
+    }
+    EXPECT_EQ(answer.get(), SQL_ERROR);
     EXPECT_STREQ(s.stmt.sqlca.sqlerr, "HYC00");
-    release.set_value();
-    holder.join();
 }
 
 TEST(FrameConnection, ChecksOfConnectionForwarders)

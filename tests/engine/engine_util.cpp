@@ -85,8 +85,8 @@ void ParamSet(SQLHSTMT hstmt, int32_t cSet, SQLUINTEGER* pProcessed)
         SQLSetStmtAttr(hstmt, 21, pProcessed, -4) == SQL_SUCCESS)
         return;
     ASSERT_EQ(RowOf(hstmt).state, "HYC00") << Show(hstmt);
-    Rec(hstmt)->pORAStmt->cParamSet = cSet;
-    Rec(hstmt)->pORAStmt->pParamsProcessed = pProcessed;
+    ORAStmtOf(Rec(hstmt))->cParamSet = cSet;
+    ORAStmtOf(Rec(hstmt))->pParamsProcessed = pProcessed;
 }
 
 void Exec(SQLHSTMT hstmt, const std::string& sql)

@@ -218,9 +218,9 @@ TEST_P(EngineExecute, QueryIsOpenedAndDescribed)
     EXPECT_EQ(Rec(h)->curstate, 0);
     EXPECT_EQ(RowCount(), 0);
     EXPECT_STREQ(Rec(h)->vcCurName, "SQLCUR0");
-    EXPECT_EQ(Rec(h)->pORAStmt->vRow.iFetPos, -1);
-    EXPECT_EQ(Rec(h)->pORAStmt->vRow.cDa, 3);
-    EXPECT_EQ(Rec(h)->pORAStmt->vRow.cSelDim, 1);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.iFetPos, -1);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.cDa, 3);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.cSelDim, 1);
     SQLSMALLINT cCol = 0;
     ASSERT_EQ(SQLNumResultCols(h, &cCol), SQL_SUCCESS);
     EXPECT_EQ(cCol, 3);
@@ -278,6 +278,37 @@ TEST_P(EngineExecute, CompileWarningComesBackWithItsRow)
     ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
     Exec(h, "begin commit; end;");
     EXPECT_EQ(peek.One("select n from calls"), "9");
+}
+
+// The trigger of the report, through the driver: it compiles, fires, drops, and goes with
+// its table.
+TEST_P(EngineExecute, TriggerCompilesFiresAndGoesWithItsTable)
+{
+    Exec(h, "create table t9 (id number(4), v number(4))");
+    Exec(h, "create table t9_log (id number(4), old_v number(4), new_v number(4))");
+    Exec(h, "insert into t9 values (1, 10)");
+    const char* create = "CREATE TRIGGER trg1 BEFORE UPDATE ON t9 FOR EACH ROW BEGIN "
+                         "INSERT INTO t9_log VALUES (:OLD.id, :OLD.v, :NEW.v); END;";
+    EXPECT_EQ(SQLExecDirect(h, Sql(create), SQL_NTS), SQL_SUCCESS) << Show(h);
+    Exec(h, "update t9 set v = v + 1");
+    Exec(h, "begin commit; end;");
+    EXPECT_EQ(peek.One("select id, old_v, new_v from t9_log"), "1|10|11");
+    EXPECT_EQ(peek.One("select status from all_objects where object_name = 'TRG1'"), "VALID");
+    Exec(h, "drop trigger trg1");
+    Exec(h, "update t9 set v = v + 1");
+    Exec(h, "begin commit; end;");
+    EXPECT_EQ(peek.One("select count(*) from t9_log"), "1");
+    EXPECT_EQ(SQLExecDirect(h, Sql("drop trigger trg1"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(RowOf(h).native, -4080);
+    Exec(h, create);
+    Exec(h, "drop table t9");
+    EXPECT_EQ(peek.One("select count(*) from all_objects where object_name = 'TRG1'"), "0");
+    Exec(h, "create table t9 (id number(4), v number(4))");
+    EXPECT_EQ(SQLExecDirect(h, Sql(create), SQL_NTS), SQL_SUCCESS) << Show(h);
+    EXPECT_EQ(SQLExecDirect(h, Sql("create trigger trg2 instead of insert on t9 for each row begin null; end;"),
+                            SQL_NTS),
+              SQL_ERROR);
+    EXPECT_EQ(RowOf(h).native, -3001);
 }
 
 TEST_P(EngineExecute, OracleRefusalOfTheExecute)

@@ -62,7 +62,7 @@ protected:
         ASSERT_EQ(SQLFreeStmt(h, SQL_RESET_PARAMS), SQL_SUCCESS);
         Exec(h, "begin commit; end;");
     }
-    const ORowBuf& Buf() { return Rec(h)->pORAStmt->vRow; }
+    const ORowBuf& Buf() { return ORAStmtOf(Rec(h))->vRow; }
 
     Scene scene{GetParam()};
     std::optional<Session> s;
@@ -660,7 +660,7 @@ TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
         ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
         for (int j = 0; j < 2; ++j) {
             SCOPED_TRACE("row " + std::to_string(i) + ", column " + std::to_string(j + 1));
-            EXPECT_EQ(Rec(h)->pORAStmt->vRow.pORowData[j].fNumTyped, 1);
+            EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.pORowData[j].fNumTyped, 1);
             if (text[j][i] == "<null>") {
                 EXPECT_EQ(ld[j], SQL_NULL_DATA);
                 EXPECT_EQ(d[j], 0.0);
@@ -704,7 +704,7 @@ TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
     for (int i = 1; i < cVals; ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
         ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
-        EXPECT_EQ(Rec(h)->pORAStmt->vRow.pORowData[0].fNumTyped, 1);
+        EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.pORowData[0].fNumTyped, 1);
         EXPECT_EQ(l2 == SQL_NULL_DATA ? "<null>" : std::string(c2), text[1][i]);
         EXPECT_EQ(l2, textLen[1][i]);
         SQLINTEGER lg = 0;
@@ -742,7 +742,7 @@ std::string Hex(const void* p, size_t cb)
 std::string StateOf(SQLHSTMT h)
 {
     const CLIStmtRec* r = Rec(h);
-    const ORowBuf& v = r->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(r)->vRow;
     std::string t = "  state " + std::to_string(v.iFetPos) + " " + std::to_string(v.iSelPos) + " " +
                     std::to_string(v.cSelData) + " " + std::to_string(v.cFetTotal) + " " + std::to_string(v.fNoData);
     for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa && i < v.cDaMax; ++i) {
@@ -818,7 +818,7 @@ ScriptRun RunBindingScript(Session& s, SQLHDBC hdbc, bool fLong)
     bind(c, 3, SQL_C_FLOAT, &amtC, 4, &lC[2]);
     bind(c, 4, SQL_C_LONG, &idC, 4, &lC[3]);
     auto fetch = [&](const char* what, SQLHSTMT h) {
-        ORAStmt* o = Rec(h)->pORAStmt;
+        ORAStmt* o = ORAStmtOf(Rec(h));
         // The long way: steps worked out afresh and every value converted as without them.
         if (fLong) ORADropRowSteps(o);
         o->vSteps.fLongWay = fLong ? 1 : 0;
@@ -1109,14 +1109,14 @@ BatchRun RunBatchScript(Session& s, SQLHDBC hdbc, bool fLong)
     bind(a, 5, SQL_C_CHAR, made, sizeof made, &l[4]);
     bind(b, 1, SQL_C_CHAR, nameB, sizeof nameB, &lB[0]);
     bind(b, 2, SQL_C_LONG, &idB, 4, &lB[1]);
-    ORAStmt* o = Rec(a)->pORAStmt;
+    ORAStmt* o = ORAStmtOf(Rec(a));
     auto show = [&] {
         line("  " + Hex(&id, 4) + " " + Hex(name, sizeof name) + " " + Hex(&amt, 8) + " " + Hex(&amtLong, 4) + " " +
              Hex(&amtFloat, 4) + " " + Hex(&big, 2) + " " + Hex(&bigLong, 4) + " " + Hex(bigText, sizeof bigText) + " " + Hex(made, sizeof made) + " " +
              Hex(l, sizeof l));
     };
     auto fetch = [&](const std::string& what, SQLHSTMT h) {
-        ORAStmt* p = Rec(h)->pORAStmt;
+        ORAStmt* p = ORAStmtOf(Rec(h));
         if (fLong) ORADropRowSteps(p);
         p->vSteps.fLongWay = fLong ? 1 : 0;
         const SQLRETURN rc = SQLFetch(h);
@@ -1144,7 +1144,7 @@ BatchRun RunBatchScript(Session& s, SQLHDBC hdbc, bool fLong)
         bind(a, 4, SQL_C_SHORT, &big, 2, &l[3]);
         bind(a, 5, SQL_C_CHAR, made, 11, &l[4]);  // dates cut
     };
-    const uint32_t cBefore = o->vSteps.cBatchRows + Rec(b)->pORAStmt->vSteps.cBatchRows;
+    const uint32_t cBefore = o->vSteps.cBatchRows + ORAStmtOf(Rec(b))->vSteps.cBatchRows;
     for (int k = 1; k <= 40; ++k) {
         switch (k) {
         case 3: bind(a, 2, SQL_C_CHAR, name, 13, &l[1]); break;  // room 12: the longest name exactly
@@ -1200,7 +1200,7 @@ BatchRun RunBatchScript(Session& s, SQLHDBC hdbc, bool fLong)
             result("again", a, SQLExecDirect(a, Sql(kQuery), SQL_NTS));
         }
     }
-    run.cPlanned = o->vSteps.cBatchRows + Rec(b)->pORAStmt->vSteps.cBatchRows - cBefore;
+    run.cPlanned = o->vSteps.cBatchRows + ORAStmtOf(Rec(b))->vSteps.cBatchRows - cBefore;
     EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
     return run;
@@ -1311,7 +1311,7 @@ ShapeRun RunShapeScript(Session& s, SQLHDBC hdbc, ShapeWay way)
         result("bind " + std::to_string(col), a, SQLBindCol(a, col, type, p, cb, pcb));
     };
     auto execute = [&](const std::string& what) {
-        ORAStmt* o = Rec(a)->pORAStmt;
+        ORAStmt* o = ORAStmtOf(Rec(a));
         if (way == ShapeWay::Long) ORADropRowSteps(o);
         o->fDescribeEach = way == ShapeWay::DescribeEach ? 1 : 0;
         if (o->vShape.fValid != 0) ++run.cKept;
@@ -1506,7 +1506,7 @@ TEST_P(EngineFetch, KeptNamesStayWithinTheirRoom)
                 EXPECT_GT(cbName, 100);
                 cbNames += static_cast<size_t>(cbName);
             }
-            EXPECT_EQ(Rec(h)->pORAStmt->vShape.fValid != 0, cbNames <= ORA_SHAPE_NAMES) << cbNames;
+            EXPECT_EQ(ORAStmtOf(Rec(h))->vShape.fValid != 0, cbNames <= ORA_SHAPE_NAMES) << cbNames;
             char v[8] = {};
             SQLINTEGER cb = 0;
             ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
@@ -1554,7 +1554,7 @@ CloseRun RunCloseScript(Session& s, SQLHDBC hdbc, CloseWay way, bool fOwnContext
 {
     CloseRun run;
     SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc), c = s.Stmt(hdbc);
-    for (SQLHSTMT h : {a, b}) Rec(h)->pORAStmt->fCloseEach = way == CloseWay::Long ? 1 : 0;
+    for (SQLHSTMT h : {a, b}) ORAStmtOf(Rec(h))->fCloseEach = way == CloseWay::Long ? 1 : 0;
     SQLHDBC hdbcOther = nullptr;
     EXPECT_EQ(s.Connect("ORADB", &hdbcOther), SQL_SUCCESS) << Show(hdbcOther);
     SQLHSTMT d = s.Stmt(hdbcOther);
@@ -1598,7 +1598,7 @@ CloseRun RunCloseScript(Session& s, SQLHDBC hdbc, CloseWay way, bool fOwnContext
     };
     auto close = [&](SQLHSTMT h) {
         result("close", h, SQLFreeStmt(h, SQL_CLOSE));
-        if (Rec(h)->pORAStmt->fClosedEnded != 0) ++run.cQuick;
+        if (ORAStmtOf(Rec(h))->fClosedEnded != 0) ++run.cQuick;
         // Another session writes; then this one, which an open snapshot would refuse.
         const std::string ins = "insert into tprobe values (" + std::to_string(++cProbe) + ")";
         result("other write", d, SQLExecDirect(d, Sql(ins.c_str()), SQL_NTS));
@@ -1687,7 +1687,7 @@ CloseRun RunCloseScript(Session& s, SQLHDBC hdbc, CloseWay way, bool fOwnContext
     fetch(a, 2);
     LoseSession(hdbc, fOwnContext ? Loss::ContextFreed : Loss::Released);
     result("close", a, SQLFreeStmt(a, SQL_CLOSE));
-    if (Rec(a)->pORAStmt->fClosedEnded != 0) ++run.cQuick;
+    if (ORAStmtOf(Rec(a))->fClosedEnded != 0) ++run.cQuick;
     result("close", a, SQLFreeStmt(a, SQL_CLOSE));
     result("execute", a, SQLExecute(a));
     Exec(d, "drop table tcyc");
@@ -1746,7 +1746,7 @@ struct AgainRun {
 std::string BufferOf(SQLHSTMT h)
 {
     const CLIStmtRec* r = Rec(h);
-    const ORowBuf& v = r->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(r)->vRow;
     std::string t = "  rows " + std::to_string(v.cSelDim) + " " + std::to_string(v.cSelData) + " " +
                     std::to_string(v.iSelPos) + " " + std::to_string(v.cFetTotal) + " " + std::to_string(v.fNoData);
     for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa; ++i) {
@@ -1793,7 +1793,7 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
 {
     AgainRun run;
     SQLHSTMT a = s.Stmt(hdbc), b = s.Stmt(hdbc), c = s.Stmt(hdbc);
-    const uint32_t cBatchBefore = Rec(a)->pORAStmt->vSteps.cBatchRows + Rec(b)->pORAStmt->vSteps.cBatchRows;
+    const uint32_t cBatchBefore = ORAStmtOf(Rec(a))->vSteps.cBatchRows + ORAStmtOf(Rec(b))->vSteps.cBatchRows;
     auto line = [&](const std::string& t) { run.lines.push_back(t); };
     auto result = [&](const std::string& what, SQLHSTMT h, SQLRETURN rc) {
         std::string t = what + " rc " + std::to_string(rc);
@@ -1839,10 +1839,10 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
     };
     auto execute = [&](SQLHSTMT h) {
         for (SQLHSTMT x : {a, b}) {
-            Rec(x)->pORAStmt->fExecLongWay = fLong ? 1 : 0;
+            ORAStmtOf(Rec(x))->fExecLongWay = fLong ? 1 : 0;
             // The batches' rows the long way too: a new batch's steps checked once serve
             // across the script's edges as the steps checked each time.
-            Rec(x)->pORAStmt->vSteps.fLongWay = fLong ? 1 : 0;
+            ORAStmtOf(Rec(x))->vSteps.fLongWay = fLong ? 1 : 0;
         }
         const SQLRETURN rc = result("execute", h, SQLExecute(h));
         char cur[40] = {};
@@ -1851,7 +1851,7 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         line("  " + std::string(cur) + " " + std::to_string(cbCur));
         if (rc != SQL_ERROR) {
             line(BufferOf(h));
-            if (h == a && Rec(a)->pORAStmt->fDescribeKept != 0) ++run.cReused;
+            if (h == a && ORAStmtOf(Rec(a))->fDescribeKept != 0) ++run.cReused;
         }
         return rc;
     };
@@ -1998,7 +1998,7 @@ AgainRun RunAgainScript(Session& s, SQLHDBC hdbc, bool fLong)
         close(a);
         if (what == "bindings changed") bindAll();
     }
-    run.cBatchRows = Rec(a)->pORAStmt->vSteps.cBatchRows + Rec(b)->pORAStmt->vSteps.cBatchRows - cBatchBefore;
+    run.cBatchRows = ORAStmtOf(Rec(a))->vSteps.cBatchRows + ORAStmtOf(Rec(b))->vSteps.cBatchRows - cBatchBefore;
     EXPECT_EQ(SQLFreeStmt(a, SQL_DROP), SQL_SUCCESS);
     EXPECT_EQ(SQLFreeStmt(b, SQL_DROP), SQL_SUCCESS);
     Exec(c, "drop table tagain");

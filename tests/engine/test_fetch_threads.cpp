@@ -1,5 +1,6 @@
 // Eight threads, each on its own connection of one environment, fetch at the same time:
-// their own rows in arrays, committed with SQLTransact. Also run under ThreadSanitizer.
+// their own rows in arrays, committed with SQLTransact; and each moves the keys of the rows
+// it fetches on its own connection. Also run under ThreadSanitizer.
 #include "thread_util.h"
 
 using namespace eng;
@@ -62,6 +63,61 @@ TEST(EngineThreads, EightConnectionsFetchAtOnce)
         EXPECT_EQ(o.values, want) << "thread " << th;
         EXPECT_EQ(o.rcEnd, SQL_NO_DATA_FOUND) << "thread " << th;
     }
+}
+
+// Each thread fetches its rows in key order and moves each fetched key up by 1000 on the
+// same connection, every change committed at once: each sees its rows once, as they were
+// when its cursor opened, while the others write.
+void MoveKeys(SQLHDBC hdbc, int th, std::latch* start, Fetched* out)
+{
+    auto fail = [&](const char* what, void* handle) { out->failure = std::string(what) + ": " + Show(handle); };
+    start->arrive_and_wait();
+    if (SQLConnect(hdbc, Sql("ORADB"), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) return fail("connect", hdbc);
+    AutoCommit(hdbc, true);
+    SQLHSTMT q = nullptr, w = nullptr;
+    if (SQLAllocStmt(hdbc, &q) != SQL_SUCCESS || SQLAllocStmt(hdbc, &w) != SQL_SUCCESS) return fail("alloc", hdbc);
+    for (int i = 1; i <= kRows; ++i) {
+        std::string ins = "insert into mt values (" + std::to_string(th) + ", " + std::to_string(i) + ")";
+        if (SQLExecDirect(w, Sql(ins.c_str()), SQL_NTS) != SQL_SUCCESS) return fail("insert", w);
+    }
+    int32_t vTh = th, id = 0, key = 0;
+    SQLINTEGER cbTh = 0, cbId = 0, cbKey = 0;
+    if (SQLPrepare(q, Sql("select id from mt where th = ? order by id"), SQL_NTS) != SQL_SUCCESS) return fail("prepare", q);
+    SQLBindParam(q, 1, SQL_C_LONG, SQL_INTEGER, 2, 0, &vTh, &cbTh);
+    if (SQLPrepare(w, Sql("update mt set id = id + 1000 where th = ? and id = ?"), SQL_NTS) != SQL_SUCCESS)
+        return fail("prepare", w);
+    SQLBindParam(w, 1, SQL_C_LONG, SQL_INTEGER, 2, 0, &vTh, &cbTh);
+    SQLBindParam(w, 2, SQL_C_LONG, SQL_INTEGER, 8, 0, &key, &cbKey);
+    if (SQLExecute(q) != SQL_SUCCESS) return fail("query", q);
+    SQLBindCol(q, 1, SQL_C_LONG, &id, 4, &cbId);
+    SQLRETURN rc;
+    while ((rc = SQLFetch(q)) == SQL_SUCCESS && out->values.size() < 4 * kRows) {
+        out->values.push_back(id);
+        key = id;
+        if (SQLExecute(w) != SQL_SUCCESS) return fail("update", w);
+    }
+    out->rcEnd = rc;
+    if (rc != SQL_NO_DATA_FOUND) return fail("fetch", q);
+    if (SQLDisconnect(hdbc) != SQL_SUCCESS) return fail("disconnect", hdbc);
+}
+
+TEST(EngineThreads, EachMovesTheRowsItFetches)
+{
+    Scene scene;
+    ASSERT_TRUE(scene.Ready());
+    scene.DriverIni("SelectSize=6\n");
+    Session s;
+    std::vector<Fetched> outcomes(4);
+    RunOnConnections(s, "create table mt (th number(2), id number(8), primary key (th, id))", &outcomes, MoveKeys);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<int32_t> want;
+    for (int i = 1; i <= kRows; ++i) want.push_back(i);
+    for (size_t th = 0; th < outcomes.size(); ++th) {
+        EXPECT_EQ(outcomes[th].failure, "") << "thread " << th;
+        EXPECT_EQ(outcomes[th].values, want) << "thread " << th;
+    }
+    Peek peek;
+    EXPECT_EQ(peek.One("select count(*) from mt where id > 1000"), std::to_string(kRows * outcomes.size()));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_P(EnginePrepare, SixteenCursorSlotsThenHY014)
     for (int i = 0; i < 17; ++i) h.push_back(s.Stmt(hdbc));
     for (int i = 0; i < 16; ++i) {
         ASSERT_EQ(Prepare(h[i], "select 1 from dual"), SQL_SUCCESS) << i << ": " << Show(h[i]);
-        EXPECT_EQ(Rec(h[i])->pORAStmt->iCurId, i);
+        EXPECT_EQ(ORAStmtOf(Rec(h[i]))->iCurId, i);
     }
     EXPECT_EQ(Prepare(h[16], "select 1 from dual"), SQL_ERROR);
     EXPECT_EQ(RowOf(h[16]).state, "HY014");
@@ -42,10 +42,10 @@ TEST_P(EnginePrepare, SixteenCursorSlotsThenHY014)
 
     // A statement prepared again keeps its slot; a dropped one gives its slot back.
     ASSERT_EQ(Prepare(h[5], "select 2 from dual"), SQL_SUCCESS) << Show(h[5]);
-    EXPECT_EQ(Rec(h[5])->pORAStmt->iCurId, 5);
+    EXPECT_EQ(ORAStmtOf(Rec(h[5]))->iCurId, 5);
     ASSERT_EQ(SQLFreeStmt(h[3], SQL_DROP), SQL_SUCCESS);
     ASSERT_EQ(Prepare(h[16], "select 3 from dual"), SQL_SUCCESS) << Show(h[16]);
-    EXPECT_EQ(Rec(h[16])->pORAStmt->iCurId, 3);
+    EXPECT_EQ(ORAStmtOf(Rec(h[16]))->iCurId, 3);
     ASSERT_EQ(SQLExecute(h[16]), SQL_SUCCESS) << Show(h[16]);
     EXPECT_STREQ(Rec(h[16])->vcCurName, "SQLCUR3");
 }
@@ -119,9 +119,9 @@ TEST_P(EnginePrepare, OracleRefusalLeavesTheStatement)
     EXPECT_EQ(Rec(h)->state, 1);
     EXPECT_EQ(Rec(h)->kind, 1);
     // The slot taken stays with the statement for its next prepare.
-    EXPECT_EQ(Rec(h)->pORAStmt->iCurId, 0);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->iCurId, 0);
     ASSERT_EQ(Prepare(h, "select 1 from dual"), SQL_SUCCESS) << Show(h);
-    EXPECT_EQ(Rec(h)->pORAStmt->iCurId, 0);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->iCurId, 0);
 }
 
 TEST_P(EnginePrepare, DoubleByteWordsAreQuotedWhenTheEntryAsks)

@@ -62,7 +62,7 @@ TEST_F(SingleThread, LimitsFromItsOwnRegistryKeyAndIniFile)
     Exec(h, "create table wide (t varchar2(4000))");
     Exec(h, "insert into wide values ('x')");
     Exec(h, "select t from wide");
-    EXPECT_EQ(Rec(h)->pORAStmt->vRow.cSelDim, 7);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.cSelDim, 7);
 }
 
 // A query of slot (k, c): five rows, n * 1000 + the tag.
@@ -111,7 +111,7 @@ TEST_F(SingleThread, EverySlotKeepsItsOwnStatementAndCursor)
             u = Cur{s.Stmt(h[k]), iTagBase + c};
             ASSERT_EQ(SQLExecDirect(u.h, Sql(SlotQuery(u.iTag).c_str()), SQL_NTS), SQL_SUCCESS) << Show(u.h);
             ASSERT_EQ(Info(h[k])->iConId, k);
-            ASSERT_EQ(Rec(u.h)->pORAStmt->iCurId, c);
+            ASSERT_EQ(ORAStmtOf(Rec(u.h))->iCurId, c);
             ASSERT_EQ(SQLBindCol(u.h, 1, SQL_C_LONG, &u.v, 4, &u.cb), SQL_SUCCESS) << Show(u.h);
         }
     };

@@ -50,7 +50,7 @@ TEST_P(EngineTransact, CommitAndRollbackResetTheStatements)
         SQLUINTEGER fetched = 0;
         ASSERT_EQ(SQLSetStmtAttr(q, 26, &fetched, -4), SQL_SUCCESS);
         // A row-set size waits until the rows of the batch are served.
-        while (Rec(q)->pORAStmt->vRow.iSelPos != 0) ASSERT_EQ(SQLFetch(q), SQL_SUCCESS) << Show(q);
+        while (ORAStmtOf(Rec(q))->vRow.iSelPos != 0) ASSERT_EQ(SQLFetch(q), SQL_SUCCESS) << Show(q);
         ASSERT_EQ(SQLSetStmtAttr(q, 27, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(3)), 0), SQL_SUCCESS);
         ASSERT_EQ(SQLTransact(nullptr, hdbc, fType), SQL_SUCCESS) << Show(hdbc);
         EXPECT_EQ(peek.One("select count(*) from tx where id = 100"), fType == 0 ? "1" : "0");
@@ -58,8 +58,8 @@ TEST_P(EngineTransact, CommitAndRollbackResetTheStatements)
             EXPECT_EQ(Rec(st)->state, 1);
             EXPECT_EQ(Rec(st)->curstate, 2);
             EXPECT_STREQ(Rec(st)->vcCurName, "");
-            EXPECT_EQ(Rec(st)->pORAStmt->iRowNum, 0);
-            EXPECT_EQ(Rec(st)->pORAStmt->pRowsFetched, nullptr);
+            EXPECT_EQ(ORAStmtOf(Rec(st))->iRowNum, 0);
+            EXPECT_EQ(ORAStmtOf(Rec(st))->pRowsFetched, nullptr);
         }
         EXPECT_EQ(SQLFetch(q), SQL_ERROR);
         EXPECT_EQ(RowOf(q).state, "HY010");
@@ -127,6 +127,39 @@ TEST_P(EngineTransact, CancelIsRefused)
     // The statement goes on as before.
     EXPECT_EQ(SQLFetch(q), SQL_SUCCESS) << Show(q);
     EXPECT_EQ(id, 2);
+}
+
+// LOCK TABLE ... NOWAIT and SET TRANSACTION READ ONLY through the driver: built, not
+// accepted and ignored.
+TEST_P(EngineTransact, LockTableAndReadOnlyTransaction)
+{
+    SQLHDBC h2 = nullptr;
+    ASSERT_EQ(s.Connect("ORADB", &h2), SQL_SUCCESS) << Show(h2);
+    SQLHSTMT hs2 = s.Stmt(h2);
+    Exec(h, "insert into tx values (50)");   // not committed
+    EXPECT_EQ(SQLExecDirect(hs2, Sql("lock table tx in exclusive mode nowait"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(RowOf(hs2).native, -54) << Show(hs2);
+    ASSERT_EQ(SQLTransact(nullptr, hdbc, SQL_COMMIT), SQL_SUCCESS) << Show(hdbc);
+    Exec(hs2, "lock table tx in exclusive mode nowait");
+    EXPECT_EQ(SQLExecDirect(h, Sql("insert into tx values (51)"), SQL_NTS), SQL_ERROR) << "the lock is held";
+    EXPECT_EQ(RowOf(h).native, -54) << Show(h);
+    ASSERT_EQ(SQLTransact(nullptr, h2, SQL_ROLLBACK), SQL_SUCCESS) << Show(h2);
+    Exec(hs2, "set transaction read only");
+    EXPECT_EQ(SQLExecDirect(hs2, Sql("insert into tx values (52)"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(RowOf(hs2).native, -1456) << Show(hs2);
+    Exec(h, "insert into tx values (53)");
+    ASSERT_EQ(SQLTransact(nullptr, hdbc, SQL_COMMIT), SQL_SUCCESS) << Show(hdbc);
+    int32_t n = 0;
+    SQLINTEGER cb = 0;
+    ASSERT_EQ(SQLExecDirect(hs2, Sql("select count(*) from tx"), SQL_NTS), SQL_SUCCESS) << Show(hs2);
+    ASSERT_EQ(SQLBindCol(hs2, 1, SQL_C_LONG, &n, 4, &cb), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(hs2), SQL_SUCCESS) << Show(hs2);
+    EXPECT_EQ(n, 7) << "the transaction sees the database as it was when it began";
+    ASSERT_EQ(SQLFreeStmt(hs2, SQL_CLOSE), SQL_SUCCESS);
+    ASSERT_EQ(SQLTransact(nullptr, h2, SQL_COMMIT), SQL_SUCCESS) << Show(h2);
+    Exec(hs2, "insert into tx values (52)");
+    ASSERT_EQ(SQLTransact(nullptr, h2, SQL_COMMIT), SQL_SUCCESS) << Show(h2);
+    EXPECT_EQ(peek.One("select count(*) from tx"), "9");
 }
 
 // The connection name behind option 201 and information answers, through the library.

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <regex>
 
-#include "cliom.h"
+#include "incl_frm.h"
 #include "engine_util.h"
 #include "oracle/conn_fixture.h"
 #include "support/logcapture.h"
@@ -210,7 +210,7 @@ bool InOrder(const std::vector<std::string>& lines, std::initializer_list<std::s
 }
 
 // Sessions with contexts of their own (multi-thread), or all in the default one.
-bool MultiThread() { return (ORAGetEngine()->fFlags & ORA_ENG_CONTEXTS) != 0; }
+bool MultiThread() { return ORAGetEngine()->fContexts; }
 
 class EngineUnit : public ::testing::Test {
 protected:
@@ -409,7 +409,7 @@ TEST_F(EngineUnit, CloseOfAnEndedCursorTakesTheEngineContext)
     ASSERT_EQ(ORAExecute(pStmt), SQL_SUCCESS) << Show(pStmt);
     EXPECT_EQ(ORAFetch(pStmt), SQL_SUCCESS) << Show(pStmt);
     EXPECT_EQ(ORAFetch(pStmt), SQL_NO_DATA_FOUND) << Show(pStmt);
-    const ORAStmt* pOStmt = pStmt->pORAStmt;
+    const ORAStmt* pOStmt = ORAStmtOf(pStmt);
     ASSERT_NE(pOStmt->uOpenStamp, 0u);
     auto* pRec = static_cast<DbcInfo*>(p->dbcinfo);
     orart_context* const kept = pRec->context;
@@ -464,7 +464,7 @@ TEST_F(EngineUnit, FreeStmtTracesEveryOption)
         std::vector<std::string> got = TraceFrom(iTrace);
         // Traced, the close of the ended cursor is not left to the next open: its CLOSE runs.
         if (fOption == SQL_CLOSE) {
-            EXPECT_EQ(q->pORAStmt->fClosedEnded, 0);
+            EXPECT_EQ(ORAStmtOf(q)->fClosedEnded, 0);
             EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const std::string& x) {
                 return x.find("EXEC SQL CLOSE") != std::string::npos;
             }));
@@ -544,7 +544,7 @@ TEST_F(EngineUnit, FailedAutoCommitIsReported)
     static_cast<DbcInfo*>(p->dbcinfo)->fOpt |= ORA_OPT_AUTOCOMMIT;
     CLIStmtRec* pIns = Prepared(p, "insert into ac select 1 from dual union all select 2 from dual");
     SQLUINTEGER processed = 0;
-    pIns->pORAStmt->pParamsProcessed = &processed;
+    ORAStmtOf(pIns)->pParamsProcessed = &processed;
     g_failCommit = 1;
     EXPECT_EQ(ORAExecute(pIns), SQL_ERROR);
     EXPECT_EQ(RowOf(pIns).native, -54);
@@ -824,10 +824,10 @@ TEST_F(SingleThreadUnit, OpenWithParametersOnConnectionThree)
     ASSERT_EQ(g_slotCalls.size(), 2u);
     EXPECT_EQ(g_slotCalls[0].what, "open");
     EXPECT_EQ(g_slotCalls[0].at, "TMB00003");
-    EXPECT_EQ(g_slotCalls[0].slot, q->pORAStmt->iCurId);
+    EXPECT_EQ(g_slotCalls[0].slot, ORAStmtOf(q)->iCurId);
     EXPECT_TRUE(g_slotCalls[0].fDesc);
     EXPECT_EQ(g_slotCalls[1].what, "describe");
-    EXPECT_EQ(q->pORAStmt->iCurId, 3);
+    EXPECT_EQ(ORAStmtOf(q)->iCurId, 3);
     ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
     EXPECT_EQ(FetchAll(q, &n, 10), Range(2, 3));
 }
@@ -874,7 +874,7 @@ TEST_F(SingleThreadUnit, IdsWithoutSlotRunNothing)
     SQLINTEGER cbN = 0;
     ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
     DbcInfo* pInfo = conn::Rec(p);
-    const int16_t iCurId = q->pORAStmt->iCurId;
+    const int16_t iCurId = ORAStmtOf(q)->iCurId;
 
     struct Call {
         const char* name;
@@ -895,7 +895,7 @@ TEST_F(SingleThreadUnit, IdsWithoutSlotRunNothing)
         {"close", [&] { return ORACloseCur(q); }, 0, "*** EXEC SQL CLOSE cur0YY; ***", "*** EXEC SQL CLOSE curXXYY; ***"},
         {"fetch",
          [&] {
-             q->pORAStmt->vRow.fNoData = 0;
+             ORAStmtOf(q)->vRow.fNoData = 0;
              return static_cast<int>(ORAFetch(q));
          },
          SQL_NO_DATA_FOUND, "*** EXEC SQL FOR :cSelSiz FETCH cur0YY USING DESCRIPTOR sdp; ***",
@@ -916,7 +916,7 @@ TEST_F(SingleThreadUnit, IdsWithoutSlotRunNothing)
             SCOPED_TRACE(std::string(id.name) + ", " + c.name);
             std::memset(&q->sqlca, 0, sizeof q->sqlca);
             g_slotCalls.clear();
-            q->pORAStmt->iCurId = id.iCurId;
+            ORAStmtOf(q)->iCurId = id.iCurId;
             pInfo->iConId = id.iConId;
             if (id.fNoRecord) p->dbcinfo = nullptr;
             const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
@@ -924,7 +924,7 @@ TEST_F(SingleThreadUnit, IdsWithoutSlotRunNothing)
             EXPECT_EQ(c.fn(), c.rc);
             p->dbcinfo = pInfo;
             pInfo->iConId = 0;
-            q->pORAStmt->iCurId = iCurId;
+            ORAStmtOf(q)->iCurId = iCurId;
             const std::vector<std::string> lines = TraceFrom(iTrace);
             EXPECT_TRUE(Has(lines, id.iConId == 0 && !id.fNoRecord ? c.line0 : c.lineN));
             if (id.fNoRecord) {
@@ -940,7 +940,7 @@ TEST_F(SingleThreadUnit, IdsWithoutSlotRunNothing)
         }
     }
     // The cursor itself was never touched: it still serves its rows.
-    q->pORAStmt->vRow.fNoData = 0;
+    ORAStmtOf(q)->vRow.fNoData = 0;
     EXPECT_EQ(FetchAll(q, &n, 10), Range(1, 3));
 }
 
@@ -957,7 +957,7 @@ TEST_F(SingleThreadUnit, TwentyThreeRowsInBatchesOfTen)
     CLIStmtRec* q = Prepared(p, "select n from t23 order by n");
     const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
-    ASSERT_EQ(q->pORAStmt->vRow.cSelDim, 10);
+    ASSERT_EQ(ORAStmtOf(q)->vRow.cSelDim, 10);
     int32_t n = 0;
     SQLINTEGER cbN = 0;
     ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
@@ -995,7 +995,7 @@ TEST_F(SingleThreadUnit, FetchErrorInMidResult)
     SQLINTEGER cbN = 0;
     ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
     EXPECT_EQ(FetchAll(q, &n, 4), Range(1, 4));
-    const ORowBuf before = q->pORAStmt->vRow;
+    const ORowBuf before = ORAStmtOf(q)->vRow;
     g_failFetch = 1;
     n = -7;
     EXPECT_EQ(ORAFetch(q), SQL_ERROR);
@@ -1003,7 +1003,7 @@ TEST_F(SingleThreadUnit, FetchErrorInMidResult)
     EXPECT_EQ(RowOf(q).state, "22012");
     EXPECT_EQ(RowOf(q).message, "ORA-01476: divisor is equal to zero");
     EXPECT_EQ(n, -7);
-    const ORowBuf& after = q->pORAStmt->vRow;
+    const ORowBuf& after = ORAStmtOf(q)->vRow;
     EXPECT_EQ(after.cSelData, before.cSelData);
     EXPECT_EQ(after.iSelPos, before.iSelPos);
     EXPECT_EQ(after.iFetPos, before.iFetPos);
@@ -1022,7 +1022,7 @@ namespace {
 std::string CycleState(CLIStmtRec* q, SQLRETURN rc, const char* what)
 {
     std::string t = std::string(what) + " " + std::to_string(rc) + " " + q->vcCurName;
-    const ORowBuf& v = q->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(q)->vRow;
     for (int16_t i = 0; v.pORowData != nullptr && i < v.cDa; ++i) {
         const ORowData& e = v.pORowData[i];
         if (e.pData == nullptr || e.fFree != 0) continue;
@@ -1057,7 +1057,7 @@ TEST_F(EngineUnit, QueryExecutedAgainTracesAsTheLongWay)
         fTraceOn = fTrace;
         std::vector<std::string> out;
         CLIStmtRec* q = Prepared(p, "select n, t from ea where n >= ?");
-        q->pORAStmt->fExecLongWay = fLong ? 1 : 0;
+        ORAStmtOf(q)->fExecLongWay = fLong ? 1 : 0;
         int32_t lo = 1, n = 0;
         char t[7];
         SQLINTEGER cbLo = 0, cbN = 0, cbT = 0;

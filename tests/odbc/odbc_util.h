@@ -100,7 +100,7 @@ inline std::string Show(const DiagRow& d) { return d.state + " [" + std::to_stri
 inline CLIDbc* Dbc(SQLHDBC h) { return static_cast<CLIDbc*>(h); }
 inline ODBCDbcInfo* Info(SQLHDBC h) { return static_cast<ODBCDbcInfo*>(Dbc(h)->dbcinfo); }
 inline TdbcEntry* Entry(SQLHDBC h) { return Info(h) != nullptr ? Info(h)->pEntry : nullptr; }
-inline ODBCStmt* SEntry(SQLHSTMT h) { return StmtRec(static_cast<CLIStmt*>(h))->pODBCStmt; }
+inline ODBCStmt* SEntry(SQLHSTMT h) { return ODBCStmtOf(StmtRec(static_cast<CLIStmt*>(h))); }
 inline SQLCHAR* Sql(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
 
 // A text answer of SQLGetInfo into a room of cbMax bytes; what lies past the

@@ -290,4 +290,38 @@ TEST_F(OdbcStmt, StatesRewritten)
     }
 }
 
+// Statements the driver freed with their connection, by a disconnect it then refused
+// too, answer -2 through the library and reach no freed record; those a refused
+// disconnect kept (its commit failed first) stay usable, and the connection serves on.
+TEST_F(OdbcStmt, StatementsAfterTheirConnectionIsReleased)
+{
+    Session s;
+    SQLHDBC h = s.Connect("FAKE1");
+    SQLHSTMT kept = s.Stmt(h);
+    dm.fail("SQLTransact", 1, SQL_ERROR, "08S01", "[fake] link down");
+    EXPECT_EQ(Lib().SQLDisconnect(h), SQL_ERROR);
+    EXPECT_EQ(Lib().SQLFreeStmt(kept, SQL_CLOSE), SQL_SUCCESS);
+
+    SQLHSTMT freed = s.Stmt(h);
+    dm.fail("SQLDisconnect", 1, SQL_ERROR, "25000", "[fake] invalid transaction state");
+    EXPECT_EQ(Lib().SQLDisconnect(h), SQL_ERROR);
+    EXPECT_EQ(Dbc(h)->state, CLI_DBC_CONNECTED);
+    const size_t cLines = dm.Log().size();
+    for (SQLHSTMT st : {kept, freed}) {
+        EXPECT_EQ(Lib().SQLFetch(st), SQL_INVALID_HANDLE);
+        EXPECT_EQ(Lib().SQLExecDirect(st, Sql("select 1"), SQL_NTS), SQL_INVALID_HANDLE);
+        EXPECT_EQ(Diag(h, st).rc, SQL_INVALID_HANDLE);
+        EXPECT_EQ(Lib().SQLFreeStmt(st, SQL_DROP), SQL_INVALID_HANDLE);
+    }
+    EXPECT_EQ(dm.Log().size(), cLines);
+
+    SQLHSTMT last = s.Stmt(h);
+    EXPECT_EQ(Lib().SQLDisconnect(h), SQL_SUCCESS);
+    EXPECT_EQ(Lib().SQLFreeStmt(last, SQL_DROP), SQL_INVALID_HANDLE);
+    ASSERT_EQ(Lib().SQLConnect(h, Sql("FAKE1"), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS) << Show(Diag(h));
+    EXPECT_EQ(Lib().SQLFreeStmt(s.Stmt(h), SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(Lib().SQLDisconnect(h), SQL_SUCCESS);
+    EXPECT_EQ(dm.live(), 0);
+}
+
 }  // namespace

@@ -15,7 +15,7 @@
 #include "dbc_record.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
-#include "oracli.h"
+#include "oralink.h"
 #include "orart.h"
 #include "orart_test_util.h"
 #include "orasqlda.h"
@@ -147,16 +147,16 @@ protected:
         EXPECT_EQ(kind == 4 ? ORAColsDescribe(p) : ORATablesDescribe(p), 0);
         p->kind = kind;
         EXPECT_EQ(ORASetLocalDescSiz(p, info.sdp), 0);
-        ORASetDimSiz(info.sdp, &info, p->pORAStmt);
-        if (kind == 4) p->pORAStmt->vRow.cSelDim = 1;
+        ORASetDimSiz(info.sdp, &info, ORAStmtOf(p));
+        if (kind == 4) ORAStmtOf(p)->vRow.cSelDim = 1;
         EXPECT_EQ(ORASetRowDesc(p, info.sdp), 0) << Message(p);
-        ORowBuf& v = p->pORAStmt->vRow;
+        ORowBuf& v = ORAStmtOf(p)->vRow;
         p->state = CLI_STMT_EXECUTED;
         p->curstate = CLI_CUR_OPEN;
         v.iFetPos = -1;
         v.cSelData = 0;
         v.iSelPos = 0;
-        p->pORAStmt->iCurId = kSlot;  // the cursor the engine's fetch reads
+        ORAStmtOf(p)->iCurId = kSlot;  // the cursor the engine's fetch reads
         return 0;
     }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clilog.h"
-#include "oracli.h"
+#include "oralink.h"
 #include "support/env.h"
 
 namespace conn {

@@ -93,7 +93,7 @@ protected:
             EXPECT_EQ(ORASetDescSiz(n, &p->appRow, p), 0);
         }
         EXPECT_EQ(ORASetLocalDescSiz(p, info.sdp), 0);
-        ORASetDimSiz(info.sdp, &info, p->pORAStmt);
+        ORASetDimSiz(info.sdp, &info, ORAStmtOf(p));
         return ORASetRowDesc(p, info.sdp);
     }
 

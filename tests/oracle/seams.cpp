@@ -38,5 +38,5 @@ extern "C" int __wrap_ORACloseCur(CLIStmtRec* pStmt)
 
 extern "C" void __wrap_ORAResetCurId(CLIStmtRec* pStmt)
 {
-    seam::ResetCurIdCalls().push_back({pStmt, pStmt->pORAStmt != nullptr});
+    seam::ResetCurIdCalls().push_back({pStmt, ORAStmtOf(pStmt) != nullptr});
 }

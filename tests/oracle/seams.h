@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "oracli.h"
+#include "oralink.h"
 #include "support/logcapture.h"
 
 namespace seam {

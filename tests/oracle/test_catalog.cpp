@@ -440,7 +440,7 @@ struct HandRow {
         std::strcpy(dbc.usrname, "SCOTT");
         rec.parent = &dbc;
         rec.kind = kind;
-        rec.pORAStmt = &ostmt;
+        rec.pDrvStmt = &ostmt;
         ostmt.vRow.cSelDim = 1;
         ostmt.vRow.cDa = static_cast<int16_t>(cElem);
         ostmt.vRow.cDaMax = static_cast<int16_t>(cElem);

@@ -97,7 +97,7 @@ TEST_F(CatalogEngine, ColumnsPrepareLogAndDeliver)
     const std::string w = std::string(cattext::kNotOwners) + " AND  O.TABLE_NAME IN('ACCOUNT')  AND ";
     EXPECT_TRUE(Logged(Fmt(cattext::kColumnsKey, {w, w, w})));
     EXPECT_EQ(p->kind, 4);
-    EXPECT_EQ(p->pORAStmt->vRow.cSelDim, 1);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.cSelDim, 1);
     SQLSMALLINT cCol = 0;
     EXPECT_EQ(ORANumResultCols(p, &cCol), SQL_SUCCESS);
     EXPECT_EQ(cCol, 17);
@@ -152,7 +152,7 @@ TEST_F(CatalogEngine, TablesBothForms)
                                "~|SCOTT|DEPT|TABLE|SDUIRXA", "~|SCOTT|EMP|TABLE|SDUIRXA", "~|SCOTT|EMPV|VIEW|SDUIRXA"}));
 
     // Statement option 102 off: the plain form, synonyms, tables and views by default.
-    p->pORAStmt->fOpt &= ~ORA_STMT_OPT_PRIVILEGE;
+    ORAStmtOf(p)->fOpt &= ~ORA_STMT_OPT_PRIVILEGE;
     ASSERT_EQ(ORAFreeStmt(p, SQL_CLOSE), SQL_SUCCESS) << Message(p);
     tsup::Clear(tsup::Log::kSqlLog);
     ASSERT_EQ(Tables(nullptr, nullptr, nullptr), SQL_SUCCESS) << Message(p);

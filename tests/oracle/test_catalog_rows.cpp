@@ -69,7 +69,7 @@ TEST_F(CatalogRows, NumberOptionMakesUnconstrainedNumbersFloat)
 {
     info.fOpt |= ORA_OPT_NUMBER_DOUBLE;
     OpenColumns("SCOTT", "ACCOUNT", "BALANCE N I RATE");
-    EXPECT_EQ(p->pORAStmt->vRow.pORowData[4].fBuffType, ORART_FLOAT);  // DATA_PRECISION
+    EXPECT_EQ(ORAStmtOf(p)->vRow.pORowData[4].fBuffType, ORART_FLOAT);  // DATA_PRECISION
     EXPECT_EQ(ColumnRows(), (std::vector<std::string>{
                                 "~|SCOTT|ACCOUNT|BALANCE|3|DECIMAL|10|12|2|10|1| |NUMBER|~|~|~|2|YES",
                                 "~|SCOTT|ACCOUNT|RATE|6|FLOAT|~|8|~|10|1| |FLOAT|~|~|~|6|YES",
@@ -103,7 +103,7 @@ TEST_F(CatalogRows, TableRowsWithPrivileges)
         "~|SCOTT|EMP|TABLE|SDUIRXA",     "~|SCOTT|EMPV|VIEW|SDUIRXA",
     };
     OpenTables(nullptr, nullptr, nullptr, ORA_TABLES_PRIV);
-    EXPECT_GT(p->pORAStmt->vRow.cSelDim, 1);  // rows served from array fetches
+    EXPECT_GT(ORAStmtOf(p)->vRow.cSelDim, 1);  // rows served from array fetches
     EXPECT_EQ(All(5), want);
     // The fallback has no ORDER BY.
     OpenTables(nullptr, nullptr, nullptr, ORA_TABLES_PRIV_FALLBACK);
@@ -124,7 +124,7 @@ TEST_F(CatalogRows, TableRowsWithPrivileges)
 TEST_F(CatalogRows, PlainTableRowsHaveNoRemarks)
 {
     OpenTables(nullptr, nullptr, nullptr, ORA_TABLES_PLAIN);
-    EXPECT_EQ(p->pORAStmt->vRow.cDa, 3);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.cDa, 3);
     std::vector<std::string> rows = All(5);
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{"~|ADAMS|BONUS|TABLE|~", "~|ADAMS|HIDDEN|TABLE|~", "~|ADAMS|PRIV2|TABLE|~",

@@ -73,7 +73,7 @@ struct Stmt {
         rec.kind = CLI_KIND_SELECT;
         rec.curstate = CLI_CUR_FETCHING;
         rec.state = CLI_STMT_FETCHING;
-        rec.pORAStmt = &ostmt;
+        rec.pDrvStmt = &ostmt;
         ostmt.iCurId = -1;
         ostmt.vRow.cSelDim = cSelDim;
         ostmt.vRow.cSelData = cSelDim;

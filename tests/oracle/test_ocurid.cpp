@@ -31,7 +31,7 @@ protected:
         stmts.emplace_back();
         CLIStmtRec* p = &stmts.back();
         p->parent = &dbc;
-        p->pORAStmt = &ora.back();
+        p->pDrvStmt = &ora.back();
         return p;
     }
     CLIDbc dbc;
@@ -50,7 +50,7 @@ TEST_F(CursorSlots, EverySlotOnceThenNone)
     }
     CLIStmtRec* last = Stmt();
     EXPECT_EQ(ORASetCurId(last), -1);
-    EXPECT_EQ(last->pORAStmt->iCurId, -1);
+    EXPECT_EQ(ORAStmtOf(last)->iCurId, -1);
 
     // A slot given back is the next one taken; the statement that gave it has none.
     CLIStmtRec* third = &stmts[3];
@@ -78,7 +78,7 @@ TEST_F(CursorSlots, PreparedAgainKeepsItsSlot)
 TEST_F(CursorSlots, StatementsWithoutTheirParts)
 {
     CLIStmtRec* p = Stmt();
-    p->pORAStmt = nullptr;
+    p->pDrvStmt = nullptr;
     EXPECT_EQ(ORASetCurId(p), -1);
     EXPECT_EQ(ORAGetCurId(p), -1);
     ORAResetCurId(p);
@@ -89,9 +89,9 @@ TEST_F(CursorSlots, StatementsWithoutTheirParts)
     CLIStmtRec* q = Stmt();
     dbc.dbcinfo = nullptr;  // a connection without its record
     EXPECT_EQ(ORASetCurId(q), -1);
-    q->pORAStmt->iCurId = 2;
+    ORAStmtOf(q)->iCurId = 2;
     ORAResetCurId(q);
-    EXPECT_EQ(q->pORAStmt->iCurId, -1);
+    EXPECT_EQ(ORAStmtOf(q)->iCurId, -1);
     for (uint8_t b : rec.fCurMap) EXPECT_EQ(b, ORA_CUR_FREE);
 }
 
@@ -99,12 +99,12 @@ TEST_F(CursorSlots, StatementsWithoutTheirParts)
 TEST_F(CursorSlots, SlotNumbersIndexModuloTheSlots)
 {
     CLIStmtRec* p = Stmt();
-    p->pORAStmt->iCurId = kSlots + 2;
+    ORAStmtOf(p)->iCurId = kSlots + 2;
     rec.fCurMap[2] = ORA_CUR_USED;
     EXPECT_EQ(ORASetCurId(p), kSlots + 2);
     ORAResetCurId(p);
     EXPECT_EQ(rec.fCurMap[2], ORA_CUR_FREE);
-    p->pORAStmt->iCurId = -2;
+    ORAStmtOf(p)->iCurId = -2;
     rec.fCurMap[(65536 - 2) % kSlots] = ORA_CUR_USED;
     ORAResetCurId(p);
     for (uint8_t b : rec.fCurMap) EXPECT_EQ(b, ORA_CUR_FREE);

@@ -166,7 +166,7 @@ TEST_F(OptTest, StatementAttributesSetThenGet)
 {
     Entry e{{"username", "a", 1}};
     CLIStmt* s = NewStmt(Connected(e));
-    const ORAStmt* o = StmtRec(s)->pORAStmt;
+    const ORAStmt* o = ORAStmtOf(StmtRec(s));
     SQLUINTEGER processed = 0, fetched = 0;
 
     ASSERT_EQ(ORASetStmtAttr(s, 21, &processed, -4), 0);
@@ -211,7 +211,7 @@ TEST_F(OptTest, StatementAttributeRefusals)
 {
     Entry e{{"username", "a", 1}};
     CLIStmt* s = NewStmt(Connected(e));
-    const ORAStmt* o = StmtRec(s)->pORAStmt;
+    const ORAStmt* o = ORAStmtOf(StmtRec(s));
     SQLUINTEGER n = 0;
     struct SetCase {
         const char* vcWhat;

@@ -202,7 +202,7 @@ TEST_F(DescTest, ParamDAMoreParametersThanTheSqldaHolds)
     EXPECT_EQ(ORASetParamDA(p, info.bdp), -1);
     EXPECT_EQ(State(p), "HY011");
     EXPECT_EQ(Message(p), "Too many parameter host variable. Must be less than 2.");
-    p->pORAStmt->cParamSet = 5;
+    ORAStmtOf(p)->cParamSet = 5;
     EXPECT_EQ(ORASetParamDA(p, info.bdp), -1);
     EXPECT_EQ(State(p), "HY011");
 }
@@ -228,7 +228,7 @@ TEST_F(DescTest, ParamSetSizeChoosesOneRowOrArrays)
         SQLINTEGER len[100];
         for (SQLINTEGER& l : len) l = SQL_NTS;
         ASSERT_EQ(ORABindParam(p, 1, SQL_C_CHAR, SQL_VARCHAR, 10, 0, value, len), 0);
-        p->pORAStmt->cParamSet = c.cParamSet;
+        ORAStmtOf(p)->cParamSet = c.cParamSet;
         EXPECT_EQ(ORASetParamDA(p, info.bdp), c.rc) << c.kind << "/" << c.cParamSet;
         if (c.rc != 0) {
             EXPECT_EQ(State(p), "HY092");
@@ -244,7 +244,7 @@ TEST_F(DescTest, ParamSetSizeChoosesOneRowOrArrays)
 TEST_F(DescTest, DimParamDABuildsIndicatorArraysAndTypes)
 {
     CLIStmtRec* p = NewStmt(1);
-    p->pORAStmt->cParamSet = 4;
+    ORAStmtOf(p)->cParamSet = 4;
     char text[4][9] = {"a", "b", "c", "d"};
     SQLINTEGER textLen[4] = {SQL_NTS, SQL_NULL_DATA, 3, SQL_NTS};
     int32_t longs[4] = {1, 2, 3, 4};
@@ -299,7 +299,7 @@ TEST_F(DescTest, DimParamDAUnboundParameterNamesItsNumber)
 {
     ::setenv("LC_ALL", "C", 1);
     CLIStmtRec* p = NewStmt(1);
-    p->pORAStmt->cParamSet = 3;
+    ORAStmtOf(p)->cParamSet = 3;
     int32_t v[3] = {};
     SQLINTEGER ind[3] = {SQL_NULL_DATA, SQL_NULL_DATA, SQL_NULL_DATA};
     ASSERT_EQ(ORABindParam(p, 1, SQL_C_LONG, SQL_INTEGER, 4, 0, v, nullptr), 0);
@@ -352,12 +352,12 @@ TEST_F(DescTest, RowsPerArrayFetch)
             sdp->L[i] = c.items[i].L;
         }
         sdp->F = static_cast<int32_t>(c.items.size());
-        p->pORAStmt->vRow.cSelData = 5;
-        p->pORAStmt->vRow.iSelPos = 3;
-        ORASetDimSiz(sdp, &info, p->pORAStmt);
-        EXPECT_EQ(p->pORAStmt->vRow.cSelDim, c.cSelDim) << c.what;
-        EXPECT_EQ(p->pORAStmt->vRow.cSelData, 0) << c.what;
-        EXPECT_EQ(p->pORAStmt->vRow.iSelPos, 0) << c.what;
+        ORAStmtOf(p)->vRow.cSelData = 5;
+        ORAStmtOf(p)->vRow.iSelPos = 3;
+        ORASetDimSiz(sdp, &info, ORAStmtOf(p));
+        EXPECT_EQ(ORAStmtOf(p)->vRow.cSelDim, c.cSelDim) << c.what;
+        EXPECT_EQ(ORAStmtOf(p)->vRow.cSelData, 0) << c.what;
+        EXPECT_EQ(ORAStmtOf(p)->vRow.iSelPos, 0) << c.what;
         if (!c.items.empty()) {
             EXPECT_EQ(sdp->T[0], c.items[0].T) << "the scan works on a copy of the type";
         }
@@ -414,7 +414,7 @@ TEST_F(DescTest, RowDescByOracleType)
         const auto t = static_cast<int16_t>(c.item.T & 0x7FFF);
         ASSERT_EQ(Describe(p, {c.item}), 0) << c.what;
         EXPECT_EQ(info.sdp->T[0], t) << c.what << ": the null bit is cleared in sdp";
-        const ORowBuf& v = p->pORAStmt->vRow;
+        const ORowBuf& v = ORAStmtOf(p)->vRow;
         ASSERT_EQ(v.cDa, 1);
         const ORowData& r = v.pORowData[0];
         EXPECT_EQ(r.fBuffType, c.fBuffType) << c.what;
@@ -452,7 +452,7 @@ TEST_F(DescTest, RowDescRefusesAnUnsupportedTypeAfterTheItemsBeforeIt)
     CLIStmtRec* p = NewStmt(2);
     EXPECT_EQ(Describe(p, {{"OK", ORART_VARCHAR2, 5}, {"BLOB", 113, 4000}, {"LATER", ORART_DATE, 7}}), -1);
     EXPECT_EQ(State(p), "24000");
-    const ORowBuf& v = p->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(p)->vRow;
     EXPECT_EQ(v.pORowData[0].fFree, 0);
     EXPECT_EQ(v.pORowData[1].fFree, ORA_ROW_FREE);
     EXPECT_EQ(v.pORowData[2].fFree, ORA_ROW_FREE);
@@ -493,7 +493,7 @@ TEST_F(DescTest, RedescribingFreesTheOldBuffersAndTheArraysOnlyGrow)
 {
     CLIStmtRec* p = NewStmt(2);
     ASSERT_EQ(Describe(p, {{"A", ORART_VARCHAR2, 10}, {"B", ORART_NUMBER, NumberLen(5, 0)}, {"C", ORART_DATE, 7}}), 0);
-    ORowBuf& v = p->pORAStmt->vRow;
+    ORowBuf& v = ORAStmtOf(p)->vRow;
     EXPECT_EQ(v.cDaMax, 3);
     EXPECT_EQ(p->impRow.cDescMax, 3);
     ASSERT_EQ(Describe(p, {{"X", ORART_LONG, 0}}), 0);
@@ -513,8 +513,8 @@ TEST_F(DescTest, CatalogueResultsKeepTheirOwnImpRow)
     ASSERT_EQ(Describe(p, {{"TABLE_NAME", ORART_CHAR, 30}, {"N", ORART_NUMBER, NumberLen(5, 0)}}), 0);
     EXPECT_EQ(p->impRow.pDescItem[0].fType, 12);
     EXPECT_EQ(p->impRow.pDescItem[0].vcColName, nullptr);
-    EXPECT_EQ(p->pORAStmt->vRow.pORowData[0].fBuffType, ORART_VARCHAR);
-    EXPECT_EQ(p->pORAStmt->vRow.pORowData[1].fFree, 0);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.pORowData[0].fBuffType, ORART_VARCHAR);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.pORowData[1].fFree, 0);
 }
 
 TEST_F(DescTest, LocalDescSizGivesAStatementWithoutOracleItsOwnPart)
@@ -524,11 +524,11 @@ TEST_F(DescTest, LocalDescSizGivesAStatementWithoutOracleItsOwnPart)
     CLIStmtRec* p = StmtRec(static_cast<CLIStmt*>(h));
     Fill({{"A", ORART_VARCHAR2, 10}, {"B", ORART_VARCHAR2, 10}});
     ASSERT_EQ(ORASetLocalDescSiz(p, info.sdp), 0);
-    ASSERT_NE(p->pORAStmt, nullptr);
-    EXPECT_EQ(p->pORAStmt->iCurId, -1);
-    EXPECT_EQ(p->pORAStmt->vRow.cDa, 2);
-    EXPECT_EQ(p->pORAStmt->vRow.cDaMax, 2);
-    EXPECT_EQ(p->pORAStmt->vRow.pORowData[1].fFree, ORA_ROW_FREE);
+    ASSERT_NE(ORAStmtOf(p), nullptr);
+    EXPECT_EQ(ORAStmtOf(p)->iCurId, -1);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.cDa, 2);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.cDaMax, 2);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.pORowData[1].fFree, ORA_ROW_FREE);
 }
 
 // ---- against the run time ----------------------------------------------------------------------------
@@ -562,7 +562,7 @@ protected:
         if (ca.sqlcode != 0) return ca.sqlcode;
         p->kind = CLI_KIND_ORDINARY;
         if (ORASetParamDA(p, info.bdp) != 0) return -99999;
-        const int32_t cSet = p->pORAStmt->cParamSet;
+        const int32_t cSet = ORAStmtOf(p)->cParamSet;
         orart_execute(nullptr, &ca, nullptr, 0, cSet > 0 ? static_cast<uint32_t>(cSet) : 1,
                       p->appParam.cDesc != 0 ? info.bdp : nullptr);
         return ca.sqlcode;
@@ -583,10 +583,10 @@ protected:
         ASSERT_EQ(ORASetDescSiz(n, &p->impRow, p), 0);
         ASSERT_EQ(ORASetDescSiz(n, &p->appRow, p), 0);
         ASSERT_EQ(ORASetLocalDescSiz(p, info.sdp), 0);
-        ORASetDimSiz(info.sdp, &info, p->pORAStmt);
+        ORASetDimSiz(info.sdp, &info, ORAStmtOf(p));
         ASSERT_EQ(ORASetRowDesc(p, info.sdp), 0) << Message(p);
         // What the fetch preparation does with buffered rows: each item at its element.
-        const ORowBuf& v = p->pORAStmt->vRow;
+        const ORowBuf& v = ORAStmtOf(p)->vRow;
         for (int16_t i = 0; i < v.cDa; ++i) {
             info.sdp->V[i] = static_cast<char*>(v.pORowData[i].pData);
             info.sdp->L[i] = v.pORowData[i].cbLen;
@@ -596,7 +596,7 @@ protected:
     }
     std::string Varchar(int16_t i, int row) const
     {
-        const ORowData& r = p->pORAStmt->vRow.pORowData[i];
+        const ORowData& r = ORAStmtOf(p)->vRow.pORowData[i];
         const char* at = static_cast<const char*>(r.pData) + static_cast<size_t>(r.cbLen) * row;
         uint16_t n;
         std::memcpy(&n, at, 2);
@@ -631,12 +631,12 @@ TEST_F(RunTimeDesc, BoundParametersReachTheTableAndComeBackThroughTheRowBuffer)
     ASSERT_EQ(ORAFreeStmt(p, SQL_RESET_PARAMS), 0);
     ASSERT_EQ(ORABindParam(p, 1, SQL_C_LONG, SQL_INTEGER, 10, 0, ids, nullptr), 0);
     ASSERT_EQ(ORABindParam(p, 2, SQL_C_CHAR, SQL_VARCHAR, 21, 0, names, nameInd), 0);
-    p->pORAStmt->cParamSet = 5;
+    ORAStmtOf(p)->cParamSet = 5;
     ASSERT_EQ(Execute("insert into t (id, name) values (:A0, :A1)"), 0) << orart_test::Msg(ca);
     EXPECT_EQ(ca.sqlerrd[2], 5);
 
     Open("select id, name, code, price, made from t order by id");
-    const ORowBuf& v = p->pORAStmt->vRow;
+    const ORowBuf& v = ORAStmtOf(p)->vRow;
     EXPECT_EQ(v.cSelDim, 4);  // the array size
     orart_fetch(nullptr, &ca, nullptr, 1, static_cast<uint32_t>(v.cSelDim), info.sdp);
     ASSERT_EQ(ca.sqlcode, 0) << orart_test::Msg(ca);
@@ -670,8 +670,8 @@ TEST_F(RunTimeDesc, AResultWithALongIsFetchedRowByRow)
 {
     Ok("insert into t (id, note) values (1, 'x')");
     Open("select id, note from t");
-    EXPECT_EQ(p->pORAStmt->vRow.cSelDim, 1);
-    EXPECT_EQ(p->pORAStmt->vRow.pORowData[1].fFree, ORA_ROW_FREE);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.cSelDim, 1);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.pORowData[1].fFree, ORA_ROW_FREE);
     orart_close(nullptr, &ca, nullptr, 1);
 }
 

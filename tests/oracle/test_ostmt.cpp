@@ -70,9 +70,9 @@ TEST_F(StmtTest, NewRecordIsZeroButItsInitialFields)
     EXPECT_EQ(p->kind, 1);
     EXPECT_EQ(p->curstate, 2);
 
-    ASSERT_NE(p->pORAStmt, nullptr);
-    EXPECT_EQ(p->pORAStmt->iCurId, -1);
-    EXPECT_EQ(p->pORAStmt->fOpt, ORA_STMT_OPT_PRIVILEGE);
+    ASSERT_NE(ORAStmtOf(p), nullptr);
+    EXPECT_EQ(ORAStmtOf(p)->iCurId, -1);
+    EXPECT_EQ(ORAStmtOf(p)->fOpt, ORA_STMT_OPT_PRIVILEGE);
 
     // Everything else is zero.
     CLIStmtRec expect;
@@ -81,14 +81,14 @@ TEST_F(StmtTest, NewRecordIsZeroButItsInitialFields)
     expect.kind = CLI_KIND_ORDINARY;
     expect.curstate = CLI_CUR_CLOSED;
     expect.parent = &dbc;
-    expect.pORAStmt = p->pORAStmt;
+    expect.pDrvStmt = ORAStmtOf(p);
     EXPECT_EQ(std::memcmp(p, &expect, sizeof expect), 0);
     ORAStmt oexpect;
     std::memset(&oexpect, 0, sizeof oexpect);
     oexpect.iCurId = -1;
     oexpect.iTrnId = -1;
     oexpect.fOpt = ORA_STMT_OPT_PRIVILEGE;
-    EXPECT_EQ(std::memcmp(p->pORAStmt, &oexpect, sizeof oexpect), 0);
+    EXPECT_EQ(std::memcmp(ORAStmtOf(p), &oexpect, sizeof oexpect), 0);
 }
 
 TEST_F(StmtTest, TableGrowsByEightAndKeepsItsEntries)
@@ -234,11 +234,11 @@ TEST_F(StmtTest, UnknownOptionChangesNothing)
     std::strcpy(p->vcCurName, "C1");
     CLIStmtRec before;
     std::memcpy(&before, p, sizeof before);
-    ORAStmt obefore = *p->pORAStmt;
+    ORAStmt obefore = *ORAStmtOf(p);
     for (SQLSMALLINT fOption : {SQLSMALLINT(4), SQLSMALLINT(7), SQLSMALLINT(-1)}) {
         EXPECT_EQ(ORAFreeStmt(p, fOption), 0) << fOption;
         EXPECT_EQ(std::memcmp(p, &before, sizeof before), 0) << fOption;
-        EXPECT_EQ(std::memcmp(p->pORAStmt, &obefore, sizeof obefore), 0) << fOption;
+        EXPECT_EQ(std::memcmp(ORAStmtOf(p), &obefore, sizeof obefore), 0) << fOption;
     }
     EXPECT_TRUE(seam::CloseCurCalls().empty());
     p->curstate = CLI_CUR_CLOSED;
@@ -268,29 +268,29 @@ TEST_F(StmtTest, UnbindClearsTheBoundColumnsOnly)
     GiveDescs(&p->appRow, 8, 3);
     GiveDescs(&p->appParam, 8, 2);
     SQLUINTEGER cRows = 0, cParams = 0;
-    p->pORAStmt->pRowsFetched = &cRows;
-    p->pORAStmt->iRowNum = 10;
-    p->pORAStmt->pParamsProcessed = &cParams;
-    p->pORAStmt->cParamSet = 5;
+    ORAStmtOf(p)->pRowsFetched = &cRows;
+    ORAStmtOf(p)->iRowNum = 10;
+    ORAStmtOf(p)->pParamsProcessed = &cParams;
+    ORAStmtOf(p)->cParamSet = 5;
 
     EXPECT_EQ(ORAFreeStmt(p, SQL_UNBIND), 0);
     EXPECT_EQ(p->appRow.cDesc, 0);
     EXPECT_EQ(p->appRow.cDescMax, 8);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(IsZero(p->appRow.pDescItem[i])) << i;
     EXPECT_FALSE(IsZero(p->appRow.pDescItem[3]));  // not in use: left alone
-    EXPECT_EQ(p->pORAStmt->pRowsFetched, nullptr);
-    EXPECT_EQ(p->pORAStmt->iRowNum, 0);
+    EXPECT_EQ(ORAStmtOf(p)->pRowsFetched, nullptr);
+    EXPECT_EQ(ORAStmtOf(p)->iRowNum, 0);
     EXPECT_EQ(p->appParam.cDesc, 2);
     EXPECT_FALSE(IsZero(p->appParam.pDescItem[0]));
-    EXPECT_EQ(p->pORAStmt->pParamsProcessed, &cParams);
-    EXPECT_EQ(p->pORAStmt->cParamSet, 5);
+    EXPECT_EQ(ORAStmtOf(p)->pParamsProcessed, &cParams);
+    EXPECT_EQ(ORAStmtOf(p)->cParamSet, 5);
 
     EXPECT_EQ(ORAFreeStmt(p, SQL_RESET_PARAMS), 0);
     EXPECT_EQ(p->appParam.cDesc, 0);
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(IsZero(p->appParam.pDescItem[i])) << i;
     EXPECT_FALSE(IsZero(p->appParam.pDescItem[2]));
-    EXPECT_EQ(p->pORAStmt->pParamsProcessed, nullptr);
-    EXPECT_EQ(p->pORAStmt->cParamSet, 0);
+    EXPECT_EQ(ORAStmtOf(p)->pParamsProcessed, nullptr);
+    EXPECT_EQ(ORAStmtOf(p)->cParamSet, 0);
 }
 
 TEST_F(StmtTest, CountAboveTheElementsHeldIsCutToThem)
@@ -312,7 +312,7 @@ void Populate(CLIStmtRec* p)
     std::strcpy(p->vcCurName, "C_ORDERS");
     p->vcSqlStmt = static_cast<char*>(Block(64));
     p->cbSqlStmt = 64;
-    ORowBuf& v = p->pORAStmt->vRow;
+    ORowBuf& v = ORAStmtOf(p)->vRow;
     v.cDaMax = 4;
     v.cDa = 2;
     v.pORowData = static_cast<ORowData*>(CLIGetMemory(sizeof(ORowData) * 4));
@@ -374,7 +374,7 @@ TEST_F(StmtTest, DropWhoseCloseFailsLeavesTheStatement)
     EXPECT_EQ(dbc.pStmtLst[0], p);
     EXPECT_STREQ(p->vcCurName, "C_ORDERS");
     EXPECT_EQ(p->curstate, 0);
-    EXPECT_EQ(p->pORAStmt->vRow.cDaMax, 4);
+    EXPECT_EQ(ORAStmtOf(p)->vRow.cDaMax, 4);
     EXPECT_TRUE(seam::ResetCurIdCalls().empty());
     p->curstate = CLI_CUR_CLOSED;  // TearDown drops it
 }
@@ -382,8 +382,8 @@ TEST_F(StmtTest, DropWhoseCloseFailsLeavesTheStatement)
 TEST_F(StmtTest, DropOfARecordWithoutOracleOrTablePart)
 {
     CLIStmtRec* p = Alloc();
-    CLIFreeMemory(p->pORAStmt);
-    p->pORAStmt = nullptr;
+    CLIFreeMemory(ORAStmtOf(p));
+    p->pDrvStmt = nullptr;
     EXPECT_EQ(ORAFreeStmt(p, SQL_UNBIND), 0);
     EXPECT_EQ(ORAFreeStmt(p, SQL_RESET_PARAMS), 0);
     EXPECT_EQ(ORAFreeStmt(p, SQL_DROP), 0);

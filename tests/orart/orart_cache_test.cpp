@@ -49,7 +49,7 @@ int OpenSame(sqlca* ca, int slot = 0)
 // OPEN says "the same select list" only when DESCRIBE could not answer otherwise: after
 // anything that may change the columns (DDL of this session, another session or another
 // process, a view made again, a new prepare, a statement taken back from the kept ones,
-// a failed open, columns typed from their values) it says no.
+// a failed open) it says no.
 TEST_F(OraTest, OpenTellsWhetherTheSelectListIsAsDescribed)
 {
     const char* kTable = "create table t (a number(5), b varchar2(10))";
@@ -131,7 +131,7 @@ TEST_F(OraTest, OpenTellsWhetherTheSelectListIsAsDescribed)
          },
          0, false},
         {"the table dropped: the open fails", kQuery, [&] { Ok("drop table t"); }, -1, false},
-        {"a column typed from its value", "select a, nvl(b, 'x') from t", [] {}, 0, false},
+        {"an expression column, typed by its expression", "select a, nvl(b, 'x') from t", [] {}, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +147,7 @@ TEST_F(OraTest, OpenTellsWhetherTheSelectListIsAsDescribed)
         const std::string before = Described(&ca, sel, 0);
         // Described once: the next OPEN of the unchanged statement knows it.
         const int fAgain = OpenSame(&ca);
-        EXPECT_EQ(fAgain, std::strstr(c.query, "nvl(") == nullptr ? 1 : 0);
+        EXPECT_EQ(fAgain, 1);
         EXPECT_EQ(Described(&ca, sel, 0), before);
         orart_close(nullptr, &ca, nullptr, 0);
         c.change();
@@ -223,22 +223,26 @@ TEST_F(OraTest, StatementsComeBackByTextUntilTheSchemaChanges)
     Release();
 }
 
-TEST_F(OraTest, DescriptionsOfDeclaredAndValueTypedColumns)
+TEST_F(OraTest, ExpressionColumnsAreTypedByTheirExpression)
 {
-    // A column typed from its value is described again at every OPEN.
+    // The same before OPEN and after, whatever the first row holds: a NULL, or a text
+    // that looks like a date.
     Connect();
     Ok("create table v (a number(5), b varchar2(20))");
-    Ok("insert into v values (1, '2001-02-03 04:05:06')");
+    Ok("insert into v values (null, '2001-02-03 04:05:06')");
     Desc sel;
-    const char* q = "select a, nvl(b, 'x') from v";
+    const char* q = "select a * 2, nvl(b, 'x') from v";
     for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
         orart_prepare(nullptr, &ca, nullptr, 0, q);
-        ASSERT_EQ(Columns(&ca, sel, 0), 2);
-        EXPECT_EQ(sel.da->T[1] & 0x7FFF, ORART_VARCHAR2) << "before OPEN nothing tells a date";
-        orart_open(nullptr, &ca, nullptr, 0, nullptr);
-        ASSERT_EQ(Columns(&ca, sel, 0), 2);
-        EXPECT_EQ(sel.da->T[0] & 0x7FFF, ORART_NUMBER);
-        EXPECT_EQ(sel.da->T[1] & 0x7FFF, ORART_DATE) << round;
+        for (bool fOpen : {false, true}) {
+            if (fOpen)
+                orart_open(nullptr, &ca, nullptr, 0, nullptr);
+            ASSERT_EQ(Columns(&ca, sel, 0), 2);
+            EXPECT_EQ(sel.da->T[0] & 0x7FFF, ORART_NUMBER);
+            EXPECT_EQ(sel.da->T[1] & 0x7FFF, ORART_VARCHAR2);
+            EXPECT_EQ(sel.da->L[1], 20);
+        }
     }
     Release();
 }

@@ -128,7 +128,7 @@ TEST_F(OraStmt, DescribeLikeOracle)
         {"U", 2, true, -1, 0, -127},     {"F", 2, true, -1, 126, -127},  {"R", 2, true, -1, 63, -127},
         {"I", 2, true, -1, 38, 0},       {"DT", 12, true, 7, 0, 0},      {"RW", 23, true, 16, 0, 0},
         {"LG", 8, true, 0, 0, 0},        {"K", 2, false, -1, 5, 0},      {"CNT", 2, true, -1, 0, -127},
-        {"Prod", 2, true, -1, 0, -127},  {"LIT", 12, true, 7, 0, 0},     {"MixedCase", 1, true, 5, 0, 0},
+        {"Prod", 2, true, -1, 0, -127},  {"LIT", 96, true, 19, 0, 0},     {"MixedCase", 1, true, 5, 0, 0},
     };
     for (int i = 0; i < 15; ++i) {
         const Want& w = want[i];

@@ -25,6 +25,15 @@ inline std::string Msg(const sqlca& ca)
     return std::string(ca.sqlerrm.sqlerrmc, ca.sqlerrm.sqlerrml);
 }
 
+// The whole text of the last error of the context on the calling thread.
+inline std::string FullMsg(sql_context ctx = nullptr)
+{
+    char buf[1024];
+    size_t cb = sizeof buf, cbMsg = 0;
+    orart_sqlglmt(ctx, buf, &cb, &cbMsg);
+    return std::string(buf, cbMsg);
+}
+
 // A descriptor whose buffers the test owns.
 struct Desc {
     SQLDA* da = nullptr;

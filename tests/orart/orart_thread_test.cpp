@@ -195,3 +195,91 @@ TEST_F(OraTest, OneCallContextAnswersWriteConflictsAtOnce)
     EXPECT_EQ(orart_context_one_call(reinterpret_cast<sql_context>(&ca), 1), -2134);
     ASSERT_EQ(orart_context_one_call(nullptr, 0), 0);
 }
+
+// LOCK TABLE against another thread's session: NOWAIT answers ORA-00054 at once with
+// Oracle's text, WAIT n after about n seconds, no option as long as any write waits; the
+// lock holds until its transaction ends, and keeps the other session's writes out.
+TEST_F(OraTest, LockTableWaitsAsAsked)
+{
+    std::ofstream(dir + "/conf/orart.conf") << "[default]\nbusy_timeout_ms = 120000\n";
+    Connect();
+    Ok("create table t (n number)");
+    Ok("insert into t values (1)");   // uncommitted: the other session's lock must wait
+    struct Outcome {
+        int code;
+        long ms;
+        std::string msg;
+    };
+    // each statement in its own thread and context, one after the other
+    sql_context other = nullptr;
+    orart_context_allocate(&ca, &other);
+    auto run = [&](const char* sql) {
+        Outcome o{};
+        std::thread t([&] {
+            sqlca c{};
+            auto t0 = std::chrono::steady_clock::now();
+            orart_execute_immediate(other, &c, nullptr, sql);
+            o.ms = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+            o.code = c.sqlcode;
+            o.msg = c.sqlcode ? FullMsg(other) : std::string();
+        });
+        t.join();
+        return o;
+    };
+    std::thread([&] {
+        sqlca c{};
+        orart_connect(other, &c, "SCOTT", "TIGER", nullptr, nullptr);
+        EXPECT_EQ(c.sqlcode, 0) << Msg(c);
+    }).join();
+    Outcome o = run("LOCK TABLE t IN EXCLUSIVE MODE NOWAIT");
+    EXPECT_EQ(o.code, -54);
+    EXPECT_EQ(o.msg, "ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+    EXPECT_LT(o.ms, 2000);
+    o = run("LOCK TABLE t IN SHARE MODE WAIT 1");
+    EXPECT_EQ(o.code, -54);
+    EXPECT_GE(o.ms, 900);
+    EXPECT_LT(o.ms, 60000);   // a busy machine stretches the steps of the wait, not to the default's
+    // without an option it waits until the holder commits
+    Outcome waited{};
+    std::atomic<bool> fCommitting{false};
+    bool fAfterCommit = false;
+    std::thread t([&] {
+        waited = run("LOCK TABLE t IN ROW EXCLUSIVE MODE");
+        fAfterCommit = fCommitting.load();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fCommitting = true;
+    Ok("commit");
+    t.join();
+    EXPECT_EQ(waited.code, 0) << waited.msg;
+    EXPECT_TRUE(fAfterCommit) << "the lock came before the holder's commit";
+    // now the other session holds the lock, with no change made, until its commit
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Exec("LOCK TABLE t IN EXCLUSIVE MODE NOWAIT"), -54);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    o = run("commit");
+    EXPECT_EQ(o.code, 0) << o.msg;
+    Ok("LOCK TABLE t IN EXCLUSIVE MODE NOWAIT");
+    Ok("insert into t values (2)");
+    // SELECT ... FOR UPDATE takes the same lock at OPEN, and waits as asked
+    o = run("DECLARE x NUMBER; BEGIN SELECT count(*) INTO x FROM t FOR UPDATE NOWAIT; END;");
+    EXPECT_EQ(o.code, -54) << o.msg;
+    Ok("commit");
+    Desc sel;
+    ASSERT_EQ(Query(sel, "select n from t order by n for update of n nowait"), 0) << Msg(ca);
+    o = run("LOCK TABLE t IN SHARE MODE NOWAIT");
+    EXPECT_EQ(o.code, -54);
+    EXPECT_LT(o.ms, 2000);
+    EXPECT_EQ(Rows(sel), (std::vector<std::string>{"1", "2"}));
+    Ok("commit");
+    o = run("LOCK TABLE t IN SHARE MODE NOWAIT");
+    EXPECT_EQ(o.code, 0) << o.msg;
+    o = run("rollback");
+    EXPECT_EQ(One("select count(*) from t"), "2");
+    std::thread([&] {
+        sqlca c{};
+        orart_context_free(&c, &other);
+    }).join();
+    Release();
+}

@@ -361,8 +361,14 @@ TEST_F(SqlmonS, StatementEntriesWithoutAContext)
     // sqlmon_s prepares nothing for contexts.
     EXPECT_EQ(api._SqxCreateRM(2), SMON_UNSUPPORTED);
     EXPECT_EQ(api._SqxDropRM(), SMON_UNSUPPORTED);
+    // A context it made answers itself; any other word none.
     auto* x = reinterpret_cast<SMONDAT*>(0x1234);
-    EXPECT_EQ(api._SqxGet_SMONDAT(x), x);
+    EXPECT_EQ(api._SqxGet_SMONDAT(x), nullptr);
+    smon::Req req2("_DB_USED", SMON_KIND_SQLDAT);
+    ASSERT_EQ(api._SqxDbmsConnect(&req2), SMON_SUCCESS);
+    EXPECT_EQ(api._SqxGet_SMONDAT(req2.r.pSmonDat), req2.r.pSmonDat);
+    smon::Req term("", SMON_KIND_SQLDAT, req2.r.pSmonDat);
+    EXPECT_EQ(api._SqxTerm(&term), SMON_SUCCESS);
 }
 
 }  // namespace

@@ -365,6 +365,17 @@ TEST_F(SqlmonErr, ChangeSqlDat)
         EXPECT_EQ(api._SqxChangeSqlDat(&d, &req, &chain), SMON_NO_CONTEXT);
     }
     d.cbDbName = 5;
+    // Counts whose lists a request cannot count in 16 bits are refused, nothing made.
+    for (auto [in1, out1, in2] : {std::tuple{INT32_MAX, 1, 1}, {1, INT32_MAX, 1}, {INT32_MAX, 0, INT32_MAX},
+                                  {20000, 0, 20000}}) {
+        d.cInItem1 = in1, d.cOutItem = out1, d.cInItem2 = in2;
+        int32_t p0 = 0, b0 = 0, p1 = 0, b1 = 0;
+        appplt_test_counts(&p0, &b0);
+        EXPECT_EQ(api._SqxChangeSqlDat(&d, &req, &chain), SMON_NO_CONTEXT);
+        appplt_test_counts(&p1, &b1);
+        EXPECT_EQ(p1, p0);
+    }
+    d.cInItem1 = 2, d.cOutItem = 1, d.cInItem2 = 1;
     // Pools refused at any step: -99 and nothing kept.
     for (auto [fCreate, n] : {std::pair{true, 1}, {false, 1}, {false, 2}}) {
         (fCreate ? appplt_test_fail_create : appplt_test_fail_alloc)(n);

@@ -242,16 +242,37 @@ TEST_P(RegistDrv, ArrayAttributes)
                                                             "SetStmtAttr attr=26 value=" + rowsAddr + " cb=-4"}));
     ASSERT_EQ(c.api._SqxParamOptions(c.ctx, i, 10, nullptr), SMON_SUCCESS);
     EXPECT_EQ(Log("SetStmtAttr"), (std::vector<std::string>{"SetStmtAttr attr=22 value=10 cb=-6"}));
+    // What the library holds already is not set again.
     ASSERT_EQ(c.api._SqxParamOptions(c.ctx, i, 10, &rows), SMON_SUCCESS);
-    EXPECT_EQ(Log("SetStmtAttr").size(), 2u);
+    EXPECT_EQ(Log("SetStmtAttr").size(), 1u);
+    ASSERT_EQ(c.api._SqxParamOptions(c.ctx, i, 10, &rows), SMON_SUCCESS);
+    EXPECT_TRUE(Log("SetStmtAttr").empty());
     // A driver that refuses arrays: its row, and the statement stays on single rows.
     ScopedEnv fail("TESTDRV_FAIL", "SetStmtAttr");
-    EXPECT_EQ(c.api._SqxParamOptions(c.ctx, q, 10, &rows), SMON_ERROR);
+    EXPECT_EQ(c.api._SqxParamOptions(c.ctx, q, 20, &rows), SMON_ERROR);
     const Err e = c.E(q);
     EXPECT_EQ(e.state, "HY000");
     EXPECT_EQ(e.msg, "testdrv: SetStmtAttr refused");
     EXPECT_EQ(c.Stmt(q)->cArraySize, 0);
     EXPECT_EQ(c.Stmt(q)->pRowsProcessed, nullptr);
+}
+
+// The column count is asked only of a statement that may have columns, once.
+TEST_P(RegistDrv, NoColumnCountForNonQueries)
+{
+    const int32_t ins = c.Prepare("  Insert into t values (1)");
+    const int32_t other = c.Prepare("lock table t in exclusive mode");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS) << smon::Show(c.E(ins));
+        ASSERT_EQ(c.api._SqxExecute(c.Head(other)), SMON_SUCCESS) << smon::Show(c.E(other));
+    }
+    EXPECT_EQ(Log("NumResultCols").size(), 1u);  // the second statement's first execution
+    // Registered: asked at registration only.
+    Request reg(c.ctx, "update t set x = 1", 0, smon::kKind);
+    ASSERT_EQ(c.api._SqxSqlRegist(&reg), SMON_SUCCESS) << smon::Show(c.E());
+    EXPECT_EQ(Log("NumResultCols").size(), 1u);
+    ASSERT_EQ(c.api._SqxSqlExec(&reg), SMON_SUCCESS) << smon::Show(c.E());
+    EXPECT_TRUE(Log("NumResultCols").empty());
 }
 
 TEST_P(RegistDrv, CursorBehaviourAndFailingTransact)
@@ -267,9 +288,21 @@ TEST_P(RegistDrv, CursorBehaviourAndFailingTransact)
     }
     EXPECT_EQ(Log("GetInfo"), (std::vector<std::string>{"GetInfo type=23", "GetInfo type=24"}));
     EXPECT_TRUE(Log("Transact").empty());  // nothing committed or rolled back
+    // A connection's answers are asked once.
+    EXPECT_EQ(Transact(19), SMON_ERROR);
+    EXPECT_TRUE(Log("GetInfo").empty());
+    // A connection to a DBMS that keeps cursors.
     ScopedEnv preserves("TESTDRV_CURSOR", "2");
+    smon::Req free("MONDB", SMON_KIND_SQLDAT, c.ctx);
+    ASSERT_EQ(c.api._SqxConnectFree(&free), SMON_SUCCESS);
+    ASSERT_EQ(c.Connect("MONDB"), SMON_SUCCESS) << smon::Show(c.E());
+    c.Prepare("select x from t");
+    c.Prepare("insert into t values (1)");
+    Log("");
     EXPECT_EQ(Transact(19), SMON_SUCCESS);
-    EXPECT_EQ(Log("Transact"), (std::vector<std::string>{"Transact 2"}));
+    EXPECT_EQ(Log("GetInfo"), (std::vector<std::string>{"GetInfo type=23"}));
+    EXPECT_EQ(Transact(19), SMON_SUCCESS);
+    EXPECT_EQ(Log(""), (std::vector<std::string>{"Transact 2"}));  // no GetInfo
     // A failing commit leaves every statement.
     ScopedEnv fail("TESTDRV_FAIL", "Transact");
     EXPECT_EQ(Transact(15), SMON_ERROR);

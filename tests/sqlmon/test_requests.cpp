@@ -1,6 +1,8 @@
 // The statement interface end to end through sqlmon_s and sqlmon_m on the embedded
 // database: dynamic statements, arrays, release options, direct execution, row counts.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "appplt.h"
@@ -73,7 +75,7 @@ TEST_P(Requests, PrepareLengths)
             EXPECT_EQ(c.Stmt(id)->fSqlType, 9);  // blanks skipped, lower case: a query
             EXPECT_EQ(c.api._SqxUnBind(c.Head(id), SQL_DROP), SMON_SUCCESS);
         } else {
-            EXPECT_EQ(id, -1);
+            EXPECT_EQ(id, 0);  // names no statement
             if (std::string(k.state) == "S1013") {
                 EXPECT_EQ(e.msg, kMsgTooLong);
             }
@@ -187,6 +189,158 @@ TEST_P(Requests, SingleFetchesAndReExecution)
     ASSERT_EQ(c.api._SqxExecute(c.Head(id)), SMON_SUCCESS);
     EXPECT_EQ(first->fColType, SQL_NUMERIC);
     EXPECT_EQ(c.Stmt(id)->cUnboundCols, 2);
+}
+
+// Unbinding ends the library's arrays with the monitor's: a fetch or an execution
+// without a new array size works on single rows.
+TEST_P(Requests, UnbindingEndsTheLibrarysArrays)
+{
+    FillTable();
+    const int32_t id = c.Prepare("select n, s from t order by n");
+    ASSERT_EQ(c.api._SqxExecute(c.Head(id)), SMON_SUCCESS);
+    int16_t n[10] = {};
+    char s[10][11] = {};
+    ASSERT_EQ(c.api._SqxOBind(c.Head(id), SMON_HOST_SHORT, 10, 1, 2, 0, n), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(id), SMON_HOST_TEXT, 10, 1, 10, 0, s), SMON_SUCCESS);
+    int32_t rows = 0;
+    for (int16_t option : {SQL_CLOSE, SQL_RESET_PARAMS}) {
+        SCOPED_TRACE(option);
+        ASSERT_EQ(c.api._SqxParamOptions(c.ctx, id, 10, &rows), SMON_SUCCESS);
+        ASSERT_EQ(c.api._SqxDynFetch(c.Head(id)), SMON_SUCCESS) << smon::Show(c.E(id));
+        EXPECT_EQ(n[9], 9);
+        ASSERT_EQ(c.api._SqxUnBind(c.Head(id), option), SMON_SUCCESS);
+        ASSERT_EQ(c.api._SqxExecute(c.Head(id)), SMON_SUCCESS) << smon::Show(c.E(id));
+        std::fill(std::begin(n), std::end(n), int16_t{-7});
+        for (int r = 0; r < 3; ++r) {
+            ASSERT_EQ(c.api._SqxDynFetch(c.Head(id)), SMON_SUCCESS) << smon::Show(c.E(id));
+            EXPECT_EQ(n[0], r);
+            EXPECT_EQ(std::string(s[0]), "row" + std::to_string(r));
+            EXPECT_EQ(n[1], -7);
+        }
+        ASSERT_EQ(c.api._SqxUnBind(c.Head(id), SQL_CLOSE), SMON_SUCCESS);
+        ASSERT_EQ(c.api._SqxExecute(c.Head(id)), SMON_SUCCESS) << smon::Show(c.E(id));
+    }
+    // An insert of three rows, then single ones from the first elements, a null among them.
+    c.Run("create table u (n number(5), s varchar2(20))");
+    const int32_t ins = c.Prepare("insert into u values (?, ?)");
+    ASSERT_EQ(c.api._SqxIBind(c.Head(ins), SMON_HOST_SHORT, 3, 1, 2, 0, nums, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxIBind(c.Head(ins), SMON_HOST_TEXT, 3, 1, 10, 0, texts, 99), SMON_SUCCESS);
+    nums[0] = 100, nums[1] = 101, nums[2] = 102;
+    std::strcpy(texts[0], "a"), std::strcpy(texts[1], "b"), std::strcpy(texts[2], "c");
+    ASSERT_EQ(c.api._SqxParamOptions(c.ctx, ins, 3, &rows), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS) << smon::Show(c.E(ins));
+    ASSERT_EQ(c.api._SqxUnBind(c.Head(ins), SQL_CLOSE), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS) << smon::Show(c.E(ins));
+    ASSERT_EQ(c.api._SqxSetNull(c.Head(ins), 2), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS) << smon::Show(c.E(ins));
+    int32_t count = -1;
+    ASSERT_EQ(c.api._SqxRowCount(c.Head(ins), &count), SMON_SUCCESS);
+    EXPECT_EQ(count, 1);
+    const int32_t sel = c.Prepare("select count(*), count(s), sum(n) from u");
+    int32_t all = 0, named = 0, sum = 0;
+    ASSERT_EQ(c.api._SqxExecute(c.Head(sel)), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(sel), SMON_HOST_LONG, 1, 1, 4, 0, &all), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(sel), SMON_HOST_LONG, 1, 1, 4, 0, &named), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(sel), SMON_HOST_LONG, 1, 1, 4, 0, &sum), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxDynFetch(c.Head(sel)), SMON_SUCCESS) << smon::Show(c.E(sel));
+    EXPECT_EQ(all, 5);
+    EXPECT_EQ(named, 4);
+    EXPECT_EQ(sum, 100 + 101 + 102 + 100 + 100);
+}
+
+// A prepare that fails leaves nothing armed under the caller's SQL id: an execution with
+// it answers an error and runs no earlier statement.
+TEST_P(Requests, FailedPrepareRunsNothing)
+{
+    c.Run("create table f (n number(5))");
+    int32_t id = c.Prepare("insert into f values (1)");
+    ASSERT_EQ(c.api._SqxExecute(c.Head(id)), SMON_SUCCESS) << smon::Show(c.E(id));
+    for (const char* bad : {"insert into f valuez (2)", "insert into nosuch values (2)", "select * from"}) {
+        SCOPED_TRACE(bad);
+        std::string text = bad;
+        EXPECT_EQ(c.api._SqxPrepare(smon::kIdent, smon::kKind, 0, c.ctx, 0, text.data(), &id), SMON_ERROR);
+        EXPECT_NE(c.E().state, "00000");
+        EXPECT_EQ(c.api._SqxExecute(c.Head(id)), SMON_ERROR);
+        EXPECT_EQ(c.api._SqxDynFetch(c.Head(id)), SMON_ERROR);
+    }
+    id = c.Prepare("select count(*) from f");
+    int32_t count = -1;
+    ASSERT_EQ(c.api._SqxExecute(c.Head(id)), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(id), SMON_HOST_LONG, 1, 1, 4, 0, &count), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxDynFetch(c.Head(id)), SMON_SUCCESS);
+    EXPECT_EQ(count, 1);
+}
+
+// Host variables whose sizes the monitor cannot compute are refused before anything is
+// read or written; decimals of a negative scale work; a missing counted text is refused
+// as every type's is.
+TEST_P(Requests, HostShapesChecked)
+{
+    c.Run("create table d (k number(3), v number(14))");
+    const int32_t ins = c.Prepare("insert into d values (?, ?)");
+    int16_t key = 1;
+    // Length 5, scale -9: the decimal holds 12345 and stands for 12345000000000.
+    struct Guarded {
+        unsigned char before[16];
+        int32_t value;
+        unsigned char after[16];
+    } dec{};
+    std::memset(&dec, 0xA5, sizeof dec);
+    dec.value = 12345;
+    ASSERT_EQ(c.api._SqxIBind(c.Head(ins), SMON_HOST_SHORT, 1, 1, 2, 0, &key, 99), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxIBind(c.Head(ins), SMON_HOST_DECIMAL, 1, 1, 5, -9, &dec.value, 99), SMON_SUCCESS)
+        << smon::Show(c.E(ins));
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS) << smon::Show(c.E(ins));
+    key = 2;
+    dec.value = -7;
+    ASSERT_EQ(c.api._SqxExecute(c.Head(ins)), SMON_SUCCESS) << smon::Show(c.E(ins));
+    const int32_t sel = c.Prepare("select v, v + 499999999, to_char(v) from d order by k");
+    Guarded out{};
+    std::memset(&out, 0xA5, sizeof out);
+    int32_t rounded = 0;
+    char text[20] = {};
+    ASSERT_EQ(c.api._SqxExecute(c.Head(sel)), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(sel), SMON_HOST_DECIMAL, 1, 1, 5, -9, &out.value), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(sel), SMON_HOST_DECIMAL, 1, 1, 5, -9, &rounded), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxOBind(c.Head(sel), SMON_HOST_TEXT, 1, 1, 19, 0, text), SMON_SUCCESS);
+    ASSERT_EQ(c.api._SqxDynFetch(c.Head(sel)), SMON_SUCCESS) << smon::Show(c.E(sel));
+    EXPECT_EQ(std::string(text), "12345000000000");
+    EXPECT_EQ(out.value, 12345);
+    EXPECT_EQ(rounded, 12345);  // 12345499999999 rounds down
+    ASSERT_EQ(c.api._SqxDynFetch(c.Head(sel)), SMON_SUCCESS) << smon::Show(c.E(sel));
+    EXPECT_EQ(std::string(text), "-7000000000");
+    EXPECT_EQ(out.value, -7);
+    EXPECT_EQ(rounded, -7);  // -6.500000001e9: the nearest -7e9
+    for (unsigned char b : dec.before) EXPECT_EQ(b, 0xA5);
+    for (unsigned char b : dec.after) EXPECT_EQ(b, 0xA5);
+    for (unsigned char b : out.before) EXPECT_EQ(b, 0xA5);
+    for (unsigned char b : out.after) EXPECT_EQ(b, 0xA5);
+    // Shapes the run time cannot describe, lengths whose sizes pass 32 bits: refused.
+    const struct {
+        int16_t host;
+        int32_t L, S;
+    } bad[] = {{SMON_HOST_DECIMAL, 5, -85}, {SMON_HOST_DECIMAL, 300, 0}, {SMON_HOST_DECIMAL, 5, 256},
+               {SMON_HOST_DECIMAL, 0, 0},   {SMON_HOST_TEXT, INT32_MAX, 0}, {SMON_HOST_FIXED_TEXT, -1, 0},
+               {SMON_HOST_TEXT16, 70000, 0}, {SMON_HOST_TEXT32, INT32_MAX, 0}};
+    const int32_t arr = c.Prepare("insert into d values (1, ?)");
+    int32_t rows = 0;
+    ASSERT_EQ(c.api._SqxParamOptions(c.ctx, arr, 4, &rows), SMON_SUCCESS);
+    for (const auto& b : bad) {
+        SCOPED_TRACE(std::to_string(b.host) + "/" + std::to_string(b.L) + "/" + std::to_string(b.S));
+        EXPECT_EQ(c.api._SqxIBind(c.Head(arr), b.host, 4, 1, b.L, b.S, &out.value, 99), SMON_ERROR);
+        EXPECT_EQ(c.E(arr).state, "M2017");
+    }
+    EXPECT_EQ(c.api._SqxOBind(c.Head(sel), SMON_HOST_TEXT, 1, 1, 19, 0, text), SMON_ERROR);  // all bound
+    // Counted text without a variable: refused by the library as any type's.
+    const int32_t nul = c.Prepare("insert into d values (3, ?)");
+    for (int16_t host : {SMON_HOST_TEXT, SMON_HOST_TEXT16, SMON_HOST_TEXT32}) {
+        SCOPED_TRACE(host);
+        ASSERT_EQ(c.api._SqxUnBind(c.Head(nul), SQL_RESET_PARAMS), SMON_SUCCESS);
+        if (c.api._SqxIBind(c.Head(nul), host, 1, 1, 8, 0, nullptr, 99) == SMON_SUCCESS) {
+            EXPECT_EQ(c.api._SqxExecute(c.Head(nul)), SMON_ERROR);
+        }
+        EXPECT_EQ(c.E(nul).state, "HY009");
+    }
 }
 
 TEST_P(Requests, ReleaseOptions)

@@ -42,6 +42,12 @@ TEST(Appplt, PoolsBlocksAndBudget)
     EXPECT_NE(appplt_alloc(pool, 1, &c), 0);
     EXPECT_NE(appplt_alloc(pool, APPPLT_BLOCK_MAX + 1, &c), 0);
     EXPECT_EQ(appplt_pool_destroy(pool), 0);
+    // Beside a chain node, a block just below the budget has a home too.
+    ASSERT_EQ(appplt_pool_create(&pool), 0);
+    EXPECT_EQ(appplt_alloc(pool, 16, &d), 0);
+    EXPECT_EQ(appplt_alloc(pool, APPPLT_BUDGET_DEFAULT - 7, &a), 0);
+    EXPECT_NE(appplt_alloc(pool, 1, &c), 0);
+    EXPECT_EQ(appplt_pool_destroy(pool), 0);
     EXPECT_NE(appplt_pool_create(nullptr), 0);
     EXPECT_NE(appplt_alloc(nullptr, 1, &a), 0);
 }

@@ -19,6 +19,7 @@ struct ParamCall {
 };
 struct ColCall {
     SQLSMALLINT icol;
+    SQLSMALLINT fC;
     SQLPOINTER buf;
     SQLINTEGER cb;
     SQLINTEGER* pcb;
@@ -40,9 +41,9 @@ SQLRETURN FakeBindParam(SQLHSTMT, SQLSMALLINT ipar, SQLSMALLINT fC, SQLSMALLINT 
     return fC == 0 ? SQL_ERROR : SQL_SUCCESS;  // the library refuses buffer type 0
 }
 
-SQLRETURN FakeBindCol(SQLHSTMT, SQLSMALLINT icol, SQLSMALLINT, SQLPOINTER buf, SQLINTEGER cb, SQLINTEGER* pcb)
+SQLRETURN FakeBindCol(SQLHSTMT, SQLSMALLINT icol, SQLSMALLINT fC, SQLPOINTER buf, SQLINTEGER cb, SQLINTEGER* pcb)
 {
-    g_cols.push_back({icol, buf, cb, pcb});
+    g_cols.push_back({icol, fC, buf, cb, pcb});
     return SQL_SUCCESS;
 }
 
@@ -89,10 +90,15 @@ struct Fx {
         ctx.pConnList = &conn;
         conn.pSmonDat = &ctx;
         conn.hDbc = reinterpret_cast<SQLHDBC>(&conn);
+        SmonLiveAdd(SMON_LIVE_CONTEXT, &ctx);  // handed out, as a connect would
         EXPECT_EQ(SmonNewPool(&ctx, &conn.pPoolChain), SMON_SUCCESS);
         stmt = New();
     }
-    ~Fx() { SmonFreePoolChain(conn.pPoolChain); }
+    ~Fx()
+    {
+        SmonLiveRemove(SMON_LIVE_CONTEXT, &ctx);
+        SmonFreePoolChain(conn.pPoolChain);
+    }
     SMONSTMT* New()
     {
         SMONSTMT* s = nullptr;
@@ -367,16 +373,20 @@ TEST(SmonColumns, AttachingVariables)
 
 TEST(SmonColumns, ArraysAndDirectBinding)
 {
-    {
+    for (bool fStraight : {false, true}) {
+        // Through text, an element of 12 bytes; as checked numbers, a double.
+        SmonSetStraightRoutes(fStraight);
         Fx f;
         f.stmt->cArraySize = 5;
         f.Describe({{4, 10, 0}});
         int32_t v[5];
         g_cols.clear();
         ASSERT_EQ(f.Attach(SMON_HOST_LONG, 4, v), SMON_SUCCESS);
+        SmonSetStraightRoutes(true);
         ASSERT_EQ(g_cols.size(), 1u);
-        EXPECT_EQ(g_cols[0].cb, 12);
-        EXPECT_EQ(static_cast<char*>(g_cols[0].buf)[60], '\0');  // 5 x 12 + 1
+        EXPECT_EQ(g_cols[0].cb, fStraight ? 8 : 12);
+        EXPECT_EQ(g_cols[0].fC, fStraight ? SQL_C_DOUBLE : SQL_C_CHAR);
+        EXPECT_EQ(static_cast<char*>(g_cols[0].buf)[fStraight ? 40 : 60], '\0');  // 5 x 12 + 1
         EXPECT_EQ(g_cols[0].pcb, f.stmt->pColHead->pcbValues);
     }
     struct Case {
@@ -503,6 +513,7 @@ TEST(SmonValues, LongVarcharMovesOnlyWhatTheBufferHeld)
 
 TEST(SmonValues, ArrayMovesRowsNotYetMoved)
 {
+    SmonSetStraightRoutes(false);  // the text the fake driver leaves is moved
     Fx f;
     f.stmt->cArraySize = 10;
     f.Describe({{4, 10, 0}});
@@ -529,6 +540,7 @@ TEST(SmonValues, ArrayMovesRowsNotYetMoved)
     g.Describe({{4, 10, 0}});
     EXPECT_EQ(SmonMoveOutVars(&g.ctx, &g.conn, g.stmt), SMON_ERROR);
     EXPECT_EQ(g.conn.lStatus, SMON_CONN_NO_OUT_VAR);
+    SmonSetStraightRoutes(true);
 }
 
 TEST(SmonValues, InputConversion)
@@ -591,7 +603,7 @@ TEST(SmonValues, InputConversion)
         Fx f;
         f.stmt->cArraySize = 4;
         char v[8] = {};
-        ASSERT_EQ(_SqxIBind(f.Head(), SMON_HOST_TEXT16, 4, 1, INT32_MAX - 1, 0, v, 99), SMON_SUCCESS);
+        ASSERT_EQ(_SqxIBind(f.Head(), SMON_HOST_TEXT32, 4, 1, INT32_MAX - 8, 0, v, 99), SMON_SUCCESS);
         EXPECT_EQ(SmonPrepareParams(&f.conn, f.stmt), SMON_ERROR);
         EXPECT_EQ(f.ctx.sStatus, SMON_CTX_POOL_ALLOC);
     }

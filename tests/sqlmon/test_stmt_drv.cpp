@@ -42,6 +42,7 @@ protected:
         ctx_.pConnList = &conn_;
         conn_.pSmonDat = &ctx_;
         conn_.hDbc = hdbc_;
+        SmonLiveAdd(SMON_LIVE_CONTEXT, &ctx_);  // handed out, as a connect would
         ASSERT_EQ(SmonNewPool(&ctx_, &conn_.pPoolChain), SMON_SUCCESS);
         ASSERT_EQ(SmonNewStmt(&ctx_, &conn_, nullptr, 1, &stmt_), SMON_SUCCESS);
         stmt_->hstmt = hstmt_;
@@ -52,6 +53,7 @@ protected:
         SQLDisconnect(hdbc_);
         SQLFreeConnect(hdbc_);
         SQLFreeEnv(henv_);
+        SmonLiveRemove(SMON_LIVE_CONTEXT, &ctx_);
         SmonFreePoolChain(conn_.pPoolChain);
     }
     SMONREQHEAD Head() { return {nullptr, 1, 0, &ctx_, stmt_->iSqlId}; }

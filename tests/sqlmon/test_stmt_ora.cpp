@@ -80,9 +80,14 @@ protected:
         ctx.pConnList = &conn;
         conn.pSmonDat = &ctx;
         conn.hDbc = hdbc;
+        SmonLiveAdd(SMON_LIVE_CONTEXT, &ctx);  // handed out, as a connect would
         ASSERT_EQ(SmonNewPool(&ctx, &conn.pPoolChain), SMON_SUCCESS);
     }
-    void TearDown() override { SmonFreePoolChain(conn.pPoolChain); }
+    void TearDown() override
+    {
+        SmonLiveRemove(SMON_LIVE_CONTEXT, &ctx);
+        SmonFreePoolChain(conn.pPoolChain);
+    }
     SMONSTMT* Statement(const char* sql)
     {
         SMONSTMT* st = nullptr;
@@ -120,7 +125,7 @@ TEST_F(SmonOraStmt, EveryHostTypeRoundTrips)
     ASSERT_EQ(SmonPrepareParams(&conn, ins), SMON_SUCCESS);
     ASSERT_EQ(SQLExecute(ins->hstmt), SQL_SUCCESS) << eng::Show(ins->hstmt);
 
-    SMONSTMT* sel = Statement("select s, l, f, t, c16, c32, d from rt order by s");
+    SMONSTMT* sel = Statement("select s, l, f, t, c16, c32, d from rt order by s nulls first");
     ASSERT_EQ(SQLExecute(sel->hstmt), SQL_SUCCESS) << eng::Show(sel->hstmt);
     smontest::DescribeColumns(&ctx, &conn, sel, sel->hstmt, static_cast<int>(std::size(kHosts)));
     EXPECT_EQ(sel->pColHead->fColType, SMON_SQL_NUMERIC);  // NUMBER describes as 2
@@ -132,8 +137,8 @@ TEST_F(SmonOraStmt, EveryHostTypeRoundTrips)
         c->fIndType = SMON_IND_LONG;
         c->pInd = &ind[i];
     }
-    // This database sorts nulls first: the null row leaves the variables as they were
-    // and sets the indicators to -1.
+    // The null row first: it leaves the variables as they were and sets the indicators
+    // to -1.
     ASSERT_EQ(SQLFetch(sel->hstmt), SQL_SUCCESS) << eng::Show(sel->hstmt);
     ASSERT_EQ(SmonMoveOutVars(&ctx, &conn, sel), SMON_SUCCESS);
     for (size_t i = 0; i < std::size(kHosts); ++i) {

@@ -156,7 +156,7 @@ TEST_P(XaStmt, NoBufferForTheNameFailsThePrepare)
     EXPECT_EQ(SQLPrepare(h, Sql("select n from acct"), SQL_NTS), SQL_ERROR);
     xatm_fail(0);
     EXPECT_EQ(RowOf(h).state, "HY001") << Show(h);
-    EXPECT_EQ(Rec(h)->pORAStmt->iCurId, -1);
+    EXPECT_EQ(ORAStmtOf(Rec(h))->iCurId, -1);
     EXPECT_EQ(SQLPrepare(h, Sql("select n from acct"), SQL_NTS), SQL_SUCCESS) << Show(h);
 }
 
@@ -170,7 +170,7 @@ TEST_P(XaStmt, OnlyFetchesThatFetchAskForTheServiceContext)
     Fill(hXa, 25);
     SQLHSTMT h = s.Stmt(hXa);
     ASSERT_EQ(SQLExecDirect(h, Sql("select n from acct order by n"), SQL_NTS), SQL_SUCCESS) << Show(h);
-    ASSERT_EQ(Rec(h)->pORAStmt->vRow.cSelDim, 10);
+    ASSERT_EQ(ORAStmtOf(Rec(h))->vRow.cSelDim, 10);
     int32_t n = 0;
     SQLINTEGER cb = 0;
     ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &n, 4, &cb), SQL_SUCCESS);
@@ -298,15 +298,15 @@ TEST_P(XaStmt, StatementOfAnEndedTransactionRunsNothing)
     ASSERT_EQ(SQLPrepare(del, Sql("delete from acct"), SQL_NTS), SQL_SUCCESS) << Show(del);
     SQLHSTMT q2 = s.Stmt(hXa);
     ASSERT_EQ(SQLPrepare(q2, Sql("select note from acct"), SQL_NTS), SQL_SUCCESS) << Show(q2);
-    EXPECT_EQ(Rec(del)->pORAStmt->iCurId, Rec(ins)->pORAStmt->iCurId);
+    EXPECT_EQ(ORAStmtOf(Rec(del))->iCurId, ORAStmtOf(Rec(ins))->iCurId);
 
     EXPECT_EQ(SQLExecute(ins), SQL_ERROR);
     EXPECT_EQ(RowOf(ins).state, "HY010") << Show(ins);
     EXPECT_NE(RowOf(ins).message.find("Error in the order of function calling."), std::string::npos);
-    const int32_t cFetched = Rec(q)->pORAStmt->vRow.cFetTotal;
+    const int32_t cFetched = ORAStmtOf(Rec(q))->vRow.cFetTotal;
     EXPECT_EQ(SQLFetch(q), SQL_ERROR);
     EXPECT_EQ(RowOf(q).state, "HY010") << Show(q);
-    EXPECT_EQ(Rec(q)->pORAStmt->vRow.cFetTotal, cFetched) << "a refused FETCH counts no rows";
+    EXPECT_EQ(ORAStmtOf(Rec(q))->vRow.cFetTotal, cFetched) << "a refused FETCH counts no rows";
     EXPECT_EQ(SQLFreeStmt(q, SQL_CLOSE), SQL_SUCCESS) << Show(q);
     ASSERT_EQ(xatm_commit(), XATM_OK);
     EXPECT_EQ(Count(), "3") << "nothing deleted, nothing inserted";

@@ -106,7 +106,7 @@ TEST_P(XaThreads, EachTransactionKeepsWhatItCommits)
             SQLAllocStmt(hdbc[i % 2], &h);
             const std::string sql = "insert into work values (" + std::to_string(t) + ", " + std::to_string(i) + ")";
             if (SQLPrepare(h, Sql(sql.c_str()), SQL_NTS) != SQL_SUCCESS) fail += "prepare " + Show(h) + ";";
-            const int16_t slot = Rec(h)->pORAStmt->iCurId;
+            const int16_t slot = ORAStmtOf(Rec(h))->iCurId;
             if (!Take(txn, slot)) fail += "slot " + std::to_string(slot) + " shared;";
             if (SQLExecute(h) != SQL_SUCCESS) fail += "insert " + Show(h) + ";";
             Give(txn, slot);
@@ -119,7 +119,7 @@ TEST_P(XaThreads, EachTransactionKeepsWhatItCommits)
         int32_t count = -1;
         SQLINTEGER cb = 0;
         if (SQLExecDirect(q, Sql(sql.c_str()), SQL_NTS) != SQL_SUCCESS) fail += "query " + Show(q) + ";";
-        const int16_t slot = Rec(q)->pORAStmt->iCurId;
+        const int16_t slot = ORAStmtOf(Rec(q))->iCurId;
         if (!Take(txn, slot)) fail += "slot " + std::to_string(slot) + " shared;";
         SQLBindCol(q, 1, SQL_C_LONG, &count, 4, &cb);
         if (SQLFetch(q) != SQL_SUCCESS || count != kRows) fail += "count " + std::to_string(count) + ";";

@@ -19,7 +19,7 @@ struct Stmt {
     {
         ora.iCurId = -1;
         ora.iTrnId = -1;
-        rec.pORAStmt = &ora;
+        rec.pDrvStmt = &ora;
     }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;

@@ -1,6 +1,7 @@
 // Eight threads through the dispatcher, each with a context of its own, after the switch
 // to sqlmon_m (the thread's context) or sqlmon_a (the context handed in); then back to
 // sqlmon_s. Also run under ThreadSanitizer.
+#include <atomic>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -77,6 +78,57 @@ TEST_P(SqlmonRtThreads, EightContextsAtOnce)
     EXPECT_TRUE(smonrt::Loaded("sqlmon_s"));
     EXPECT_FALSE(smonrt::Loaded("sqlmon_m"));
     EXPECT_FALSE(smonrt::Loaded("sqlmon_a"));
+}
+
+// Mode switches while other threads are inside monitor calls: each switch waits for the
+// calls in flight and holds new ones back; every call answers as one of the two modes
+// does, none reaches an unloaded implementation.
+TEST(SqlmonRtSwitchUnderLoad, SwitchesWaitForCallsInFlight)
+{
+    smonrt::Scene scene;
+    ASSERT_TRUE(scene.Ready());
+    constexpr int kThreads = 6, kSwitches = 20;
+    std::atomic<bool> fDone{false};
+    std::vector<std::string> failures(kThreads);
+    std::vector<long> calls(kThreads);
+    auto work = [&](int t) {
+        while (!fDone.load()) {
+            // Calls without a context: both modes answer them, neither keeps anything.
+            Req req("", SMON_KIND_SQLDAT);
+            SMONERR e{};
+            char msg[64];
+            e.cbErrorMsg = sizeof msg;
+            e.pErrorMsg = msg;
+            int32_t n = 0, cb = 0;
+            void* value = nullptr;
+            const int16_t err = _SqxError(&req, &e);
+            const int16_t info = _SqxDBInformation(nullptr, SMON_INFO_CONNECTIONS, 4, &n, &cb);
+            const int16_t exec = _SqxDirectExec(&req);
+            const int16_t inf = _SqxGetConnectInf(nullptr, SMON_CONNINF_SERVER, &value);
+            if ((err != SMON_SUCCESS && err != SMON_NO_CONTEXT) || info != SMON_NO_CONTEXT ||
+                exec != SMON_NO_CONTEXT || inf != SMON_NO_CONTEXT) {
+                failures[t] = "answers " + std::to_string(err) + " " + std::to_string(info) + " " +
+                              std::to_string(exec) + " " + std::to_string(inf);
+                return;
+            }
+            ++calls[t];
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+        for (int i = 0; i < kSwitches; ++i) {
+            EXPECT_EQ(_SqxCreateRM(2), SMON_SUCCESS) << i;
+            EXPECT_EQ(_SqxDropRM(), SMON_SUCCESS) << i;
+        }
+        fDone = true;
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], "") << "thread " << t;
+        EXPECT_GT(calls[t], 0) << "thread " << t;
+    }
+    EXPECT_TRUE(smonrt::Loaded("sqlmon_s"));
+    EXPECT_FALSE(smonrt::Loaded("sqlmon_m"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SqlmonRtThreads, ::testing::Values(SMON_MTRMODE2_MULTI, SMON_MTRMODE2_PERREQ),

@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "clilog.h"
-#include "cliom.h"
+#include "incl_frm.h"
 #include "oracli.h"
 
 static const char kMod[] = "orafconf";
@@ -55,10 +55,10 @@ __attribute__((constructor)) void ProcessAttach()
 {
     // Not guarded by the switches: these are the writers' first calls, which settle
     // both switches when the library is loaded.
-    const char* vcLoad = ORAGetProfile()->vcLoadText;
-    if (vcLoad != nullptr) {
-        CLIWriteTrace("| %s:%06d | %s", kMod, __LINE__, vcLoad);
-        CLIWriteSQLLog("| %s", vcLoad);
+    const char* vcLine = ORAGetProfile()->vcAttachLine;
+    if (vcLine != nullptr) {
+        CLIWriteTrace("| %s:%06d | %s", kMod, __LINE__, vcLine);
+        CLIWriteSQLLog("| %s", vcLine);
     }
     ORAInitDbcInfoHandle();
     if (ORAGetEngine()->pfnAttach != nullptr) ORAGetEngine()->pfnAttach();

@@ -1,6 +1,7 @@
 // The engine linked straight into the test, with the run time's calls seen and, where a
-// case needs it, failed at link time (--wrap): the texts the CONNECT gets, the failure
-// paths of connect and disconnect, and a failing auto-commit COMMIT. Built once with
+// case needs it, failed through the engine's call table (rt_seams.h): the texts the
+// CONNECT gets, the failure paths of connect and disconnect, and a failing auto-commit
+// COMMIT. Built once with
 // each engine's build (engine_unit_tests, engine_unit_s_tests); the cases of one
 // engine only are skipped in the other.
 #include <algorithm>
@@ -8,166 +9,16 @@
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <regex>
 
 #include "incl_frm.h"
 #include "engine_util.h"
 #include "oracle/conn_fixture.h"
+#include "rt_seams.h"
 #include "support/logcapture.h"
 
 using namespace eng;
-
-namespace {
-
-// ---- what the wrapped calls do --------------------------------------------------------------
-struct ConnectCall {
-    std::string user, pass, at, usingText;
-};
-
-// The connect calls arrive from the session threads; the lock needs no constructor.
-constinit std::mutex g_mx;
-std::vector<ConnectCall> g_connects;
-int g_enableThreads = 0;
-int g_failCommit = 0;      // 1: the next COMMIT without RELEASE fails; 2: the next RELEASE reports an error
-int g_failAlloc = 0;       // n: the n-th descriptor allocation from now fails
-bool g_failSession = false;
-// The slot statements the run time got: "open", "execute", "describe", "fetch",
-// "close", each with its AT name and slot.
-struct SlotCall {
-    std::string what, at;
-    int slot;
-    bool fDesc;  // a descriptor was handed over
-};
-std::vector<SlotCall> g_slotCalls;
-int g_failFetch = 0;       // n: the n-th FETCH from now reports ORA-01476 after its rows came
-
-std::string Text(const char* s) { return s != nullptr ? s : "<null>"; }
-
-void SetError(sqlca* ca, int32_t code, const char* msg)
-{
-    ca->sqlcode = code;
-    const size_t n = std::min(std::strlen(msg), sizeof ca->sqlerrm.sqlerrmc);
-    std::memcpy(ca->sqlerrm.sqlerrmc, msg, n);
-    ca->sqlerrm.sqlerrml = static_cast<uint16_t>(n);
-}
-
-}  // namespace
-
-extern "C" {
-void __real_orart_commit(sql_context ctx, sqlca* ca, const char* at, int release);
-SQLDA* __real_orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName);
-void __real_orart_execute_immediate(sql_context ctx, sqlca* ca, const char* at, const char* sql);
-void __real_orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password, const char* at,
-                          const char* usingText);
-void __real_orart_enable_threads(sqlca* ca);
-void __real_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind);
-void __real_orart_open_described(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind, int* pfSame);
-void __real_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* bind);
-void __real_orart_describe_select(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* sel);
-void __real_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel);
-void __real_orart_close(sql_context ctx, sqlca* ca, const char* at, int slot);
-int __real_orart_fetch_into(sql_context ctx, sqlca* ca, const char* at, int slot, const orart_into* plan, int cItem,
-                            int32_t cSeen, int32_t* out);
-
-void __wrap_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind)
-{
-    g_slotCalls.push_back({"open", Text(at), slot, bind != nullptr});
-    __real_orart_open(ctx, ca, at, slot, bind);
-}
-
-void __wrap_orart_open_described(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind, int* pfSame)
-{
-    g_slotCalls.push_back({"open", Text(at), slot, bind != nullptr});
-    __real_orart_open_described(ctx, ca, at, slot, bind, pfSame);
-}
-
-void __wrap_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* bind)
-{
-    g_slotCalls.push_back({"execute", Text(at), slot, bind != nullptr});
-    __real_orart_execute(ctx, ca, at, slot, forCount, bind);
-}
-
-void __wrap_orart_describe_select(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* sel)
-{
-    g_slotCalls.push_back({"describe", Text(at), slot, sel != nullptr});
-    __real_orart_describe_select(ctx, ca, at, slot, sel);
-}
-
-void __wrap_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel)
-{
-    g_slotCalls.push_back({"fetch", Text(at), slot, sel != nullptr});
-    __real_orart_fetch(ctx, ca, at, slot, forCount, sel);
-    if (g_failFetch > 0 && --g_failFetch == 0) SetError(ca, -1476, "ORA-01476: divisor is equal to zero");
-}
-
-// A one-row FETCH straight into the bound buffers counts as a FETCH; one that is to
-// fail, or that the run time declines, is left to the FETCH that follows it.
-int __wrap_orart_fetch_into(sql_context ctx, sqlca* ca, const char* at, int slot, const orart_into* plan, int cItem,
-                            int32_t cSeen, int32_t* out)
-{
-    if (g_failFetch == 1) return ORART_INTO_DECLINED;
-    g_slotCalls.push_back({"fetch", Text(at), slot, true});
-    const int got = __real_orart_fetch_into(ctx, ca, at, slot, plan, cItem, cSeen, out);
-    if (got == ORART_INTO_DECLINED) g_slotCalls.pop_back();
-    else if (g_failFetch > 0) --g_failFetch;
-    return got;
-}
-
-void __wrap_orart_close(sql_context ctx, sqlca* ca, const char* at, int slot)
-{
-    g_slotCalls.push_back({"close", Text(at), slot, false});
-    __real_orart_close(ctx, ca, at, slot);
-}
-
-void __wrap_orart_commit(sql_context ctx, sqlca* ca, const char* at, int release)
-{
-    if (g_failCommit == 1 && release == 0) {
-        g_failCommit = 0;
-        std::memset(ca, 0, sizeof *ca);
-        SetError(ca, -54, "ORA-00054: resource busy and acquire with NOWAIT specified");
-        return;
-    }
-    __real_orart_commit(ctx, ca, at, release);
-    if (g_failCommit == 2 && release != 0) {
-        g_failCommit = 0;
-        SetError(ca, -3113, "ORA-03113: end-of-file on communication channel");
-    }
-}
-
-SQLDA* __wrap_orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
-{
-    if (g_failAlloc > 0 && --g_failAlloc == 0) return nullptr;
-    return __real_orart_sqlaldt(ctx, maxVars, maxName, maxIndName);
-}
-
-void __wrap_orart_execute_immediate(sql_context ctx, sqlca* ca, const char* at, const char* sql)
-{
-    if (g_failSession && std::strncmp(sql, "alter session", 13) == 0) {
-        std::memset(ca, 0, sizeof *ca);
-        SetError(ca, -2248, "ORA-02248: invalid option for ALTER SESSION");
-        return;
-    }
-    __real_orart_execute_immediate(ctx, ca, at, sql);
-}
-
-void __wrap_orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password, const char* at,
-                          const char* usingText)
-{
-    {
-        std::lock_guard<std::mutex> lk(g_mx);
-        g_connects.push_back({Text(user), Text(password), Text(at), Text(usingText)});
-    }
-    __real_orart_connect(ctx, ca, user, password, at, usingText);
-}
-
-void __wrap_orart_enable_threads(sqlca* ca)
-{
-    ++g_enableThreads;
-    __real_orart_enable_threads(ca);
-}
-
-}  // extern "C"
+using namespace rtseam;
 
 namespace {
 
@@ -217,11 +68,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(scene.Ready());
-        g_failCommit = g_failAlloc = 0;
-        g_failSession = false;
-        g_failFetch = 0;
-        g_connects.clear();
-        g_slotCalls.clear();
         env_.cChld = 16;
         env_.pChldLst = list_;
         std::strcpy(env_.pDbInfo[0].vcDbName, "ORACLE");
@@ -260,6 +106,7 @@ protected:
         return Rec(h);
     }
 
+    RunTimeCalls rt_;
     Scene scene;
     SQLENVREC env_{};
     CLIDbc* list_[16] = {};

@@ -97,6 +97,7 @@ protected:
         return ORASetRowDesc(p, info.sdp);
     }
 
+    seam::EngineCalls engine_;
     CLIDbc dbc;
     DbcInfo info;
 };

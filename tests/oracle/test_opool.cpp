@@ -9,23 +9,6 @@
 
 namespace {
 
-std::vector<int16_t>& FreedContexts()
-{
-    static std::vector<int16_t> v;
-    return v;
-}
-
-}  // namespace
-
-// The engine's context release, seen by the tests.
-extern "C" void __wrap_ORAFreeContext(DbcInfo* p)
-{
-    FreedContexts().push_back(p->iConId);
-    p->context = nullptr;
-}
-
-namespace {
-
 using conn::ConnTest;
 using conn::Diag;
 using conn::Entry;
@@ -51,7 +34,6 @@ protected:
     {
         ConnTest::SetUp();
         seam::Reset();
-        FreedContexts().clear();
         g_endTran = EndTranLog{};
     }
     void TearDown() override
@@ -84,6 +66,7 @@ protected:
         return false;
     }
     std::vector<std::string> Events() { return tsup::Lines(tsup::Log::kEvent); }
+    seam::EngineCalls engine_{seam::EngineCalls::kStandIn, seam::EngineCalls::kFreeContext};
 };
 
 TEST_F(Pool, CreateKeepUpToTheSizeThenOverflow)
@@ -279,7 +262,8 @@ TEST_F(Pool, ProcessDetachEndsEveryPooledSession)
     EXPECT_TRUE(Disconnect(c));
 
     TermConnectionPooling();
-    std::vector<int16_t> freed = FreedContexts();
+    std::vector<int16_t> freed;
+    for (const seam::FreeCall& c : seam::FreedContexts()) freed.push_back(c.iConId);
     std::sort(freed.begin(), freed.end());
     EXPECT_EQ(freed, (std::vector<int16_t>{1, 2, 3}));
     for (int16_t id : {1, 2, 3}) EXPECT_EQ(CLI_ListGetData(pDbcInfoList, id), nullptr) << id;

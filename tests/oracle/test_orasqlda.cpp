@@ -602,6 +602,7 @@ protected:
         std::memcpy(&n, at, 2);
         return std::string(at + 2, n);
     }
+    seam::EngineCalls engine_;
     CLIDbc dbc;
     DbcInfo info;
     CLIStmtRec* p = nullptr;

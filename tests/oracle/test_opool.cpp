@@ -278,4 +278,32 @@ TEST_F(Pool, ProcessDetachEndsEveryPooledSession)
     EXPECT_EQ(Events().back(), "[ONE@SCOTT] connection pool create. max(2)");
 }
 
+// Every id the build has held, one by an idle pooled session: the next connection ends
+// that session for good, its context released through the engine, and takes its id.
+TEST_F(Pool, AnIdlePooledSessionGivesItsIdUpWhenNoOtherIsFree)
+{
+    Entry pooled{{"connectstring", "one", 1}, {"pooling", "2", 2}};
+    CLIDbc* a = NewDbc();
+    ASSERT_EQ(Connect(a, pooled), 1);
+    ASSERT_TRUE(Disconnect(a));
+    // Positions 2 to the build's last id taken by stand-in records.
+    std::vector<DbcInfo> store(static_cast<size_t>(ORAGetProfile()->iMaxConId) + 1);
+    listClass* pTail = pDbcInfoList;
+    while (pTail->pNext != nullptr) pTail = pTail->pNext;
+    for (int i = 2; i <= ORAGetProfile()->iMaxConId; ++i) {
+        auto* n = static_cast<listClass*>(CLIGetMemory(sizeof(listClass)));
+        *n = listClass{nullptr, 0, nullptr, &store[static_cast<size_t>(i)]};
+        pTail->pNext = n;
+        pTail = n;
+    }
+
+    Entry other{{"connectstring", "two", 1}};
+    CLIDbc* p = NewDbc();
+    EXPECT_EQ(Connect(p, other), 1);
+    ASSERT_EQ(seam::FreedContexts().size(), 1u);
+    EXPECT_EQ(seam::FreedContexts()[0].iConId, 1);
+    ORAResetDbcId(p);
+    for (listClass* n = pDbcInfoList; n != nullptr; n = n->pNext) n->pValue = nullptr;
+}
+
 }  // namespace

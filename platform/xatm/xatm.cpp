@@ -378,9 +378,10 @@ void xatm_reset(void)
 
 namespace {
 
-void* SvcCtxOf(const char* dbname)
+// fCount: a call of xaoSvcCtx, which the counter counts.
+void* SvcCtxOf(const char* dbname, bool fCount)
 {
-    ++g_cSvcCtx;
+    if (fCount) ++g_cSvcCtx;
     const char* vcName = dbname != nullptr ? dbname : "";
     if (const Txn* tLast = ThreadTxnRaw(); tLast != nullptr && t_lastSvc.idTxn == tLast->id &&
                                             t_lastSvc.gen == g_resGen.load() &&
@@ -445,7 +446,7 @@ void* SvcCtxOf(const char* dbname)
 void* xaoSvcCtx(const char* dbname)
 {
     if (TakeOne(&g_cSvcCtxNull)) return nullptr;
-    return SvcCtxOf(dbname);
+    return SvcCtxOf(dbname, true);
 }
 
 int tx_info(TXINFO* info)
@@ -482,7 +483,8 @@ void* xaoEnv(const char* dbname)
 {
     if (TakeOne(&g_cEnvNull)) return nullptr;
     std::shared_ptr<Txn> t = ThreadTxn();
-    if (!t || SvcCtxOf(dbname) == nullptr) return nullptr;
+    if (!t) return nullptr;
+    if (SvcCtxOf(dbname, false) == nullptr) return nullptr;
     return t.get();
 }
 

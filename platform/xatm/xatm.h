@@ -70,7 +70,7 @@ typedef struct XatmCounters {
     int64_t cCurrentReleased;
     int64_t cBufferAllocated;  // also the names the service hands out
     int64_t cBufferFreed;
-    int64_t cSvcCtxCalls;
+    int64_t cSvcCtxCalls;      // xaoSvcCtx calls
 } XatmCounters;
 void xatm_counters(XatmCounters* p);
 // Switches off (also the commit-start and OCI switches), counters zero, exception text

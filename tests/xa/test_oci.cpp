@@ -11,6 +11,7 @@
 
 #include "clilog.h"
 #include "orart/orart_test_util.h"
+#include "test_util.h"
 #include "xa_util.h"
 #include "xatm.h"
 
@@ -190,6 +191,36 @@ TEST_F(Oci, BranchesShareTheNameAndTheTraceOffWritesNothing)
     int32_t cbOff = 0;
     EXPECT_EQ(Get(&cbOff), mine);
     EXPECT_TRUE(xa::Trace().empty());
+}
+
+// The 8.1 XA entry knows neither "pooling" nor "DBCSProtect": row 25 with the line,
+// nothing set; "connection extend" still makes an XA connection.
+TEST(Oci81Entry, PoolingAndDbcsProtectAreUnknown)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* vcMessage;  // "" none
+        uint32_t fOpt;
+    } cases[] = {
+        {"pooling", "5", "7:The content of the entry is invalid.", 0},
+        {"DBCSProtect", "ON", "7:The content of the entry is invalid.", 0},
+        {"dbcsprotect", "on", "7:The content of the entry is invalid.", 0},
+        {"connection", "extend", "", ORA_OPT_XA},
+    };
+    ScopedEnv lang("LC_ALL", "C");  // English messages
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = c.name, value = c.value;
+        CLIDBParam line{name.data(), value.data(), 7, nullptr};
+        CLIDbc dbc{};
+        DbcInfo rec{};
+        EXPECT_EQ(ORASetDefConnInfo(&dbc, &rec, &line), 0);
+        EXPECT_EQ(std::string(dbc.sqlca.sqlerrm), c.vcMessage);
+        EXPECT_EQ(rec.fOpt, c.fOpt);
+        EXPECT_EQ(rec.poolingMax, 0);
+        CLIFreeMemory(rec.vcServer);
+    }
 }
 
 }  // namespace

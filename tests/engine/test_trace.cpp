@@ -116,21 +116,16 @@ TEST(EngineTrace, EightOneBuildsWriteNoSqlLog)
         SCOPED_TRACE(build);
         Scene scene{build};
         ASSERT_TRUE(scene.Ready());
-        const std::string run = scene.dir() + "/run";
-        fs::create_directories(run);
-        fs::copy_file(ENGINE_TRACE_HELPER, run + "/helper");
-        for (const char* sw : {"CLI.log", "CLISQL.log", "CLI.err"}) std::ofstream(run + "/" + sw).flush();
-        int exitCode = -1;
-        const std::string out = RunHelper(run + "/helper", &exitCode, "DBGATE_EVENTLOG_FILE=" + run + "/events.txt");
-        ASSERT_EQ(exitCode, 0) << out;
-        std::string trace;
-        for (const auto& e : fs::directory_iterator(run)) {
-            const std::string name = e.path().filename().string();
+        tsup::HelperDir run(ENGINE_TRACE_HELPER);
+        ASSERT_TRUE(run.Ready());
+        for (const char* sw : {"CLI.log", "CLISQL.log", "CLI.err"}) run.Put(sw);
+        const tsup::Ran ran = run.Start({}, {"DBGATE_EVENTLOG_FILE=" + run.Path("events.txt")});
+        ASSERT_EQ(ran.exitCode, 0) << ran.out;
+        for (const std::string& name : run.Left())
             EXPECT_FALSE(name.rfind("CLISQL", 0) == 0 && name != "CLISQL.log") << name;
-            if (name.size() > 7 && name.rfind("CLI", 0) == 0 && name.substr(name.size() - 4) == ".log")
-                trace += ReadAll(e.path().string());
-        }
-        EXPECT_EQ(ReadAll(run + "/CLISQL.log"), "");
+        EXPECT_EQ(run.Logs("CLISQL"), "");
+        EXPECT_EQ(std::filesystem::file_size(run.Path("CLISQL.log")), 0u);
+        const std::string trace = run.Logs("CLI");
         EXPECT_NE(trace.find("sqlstr=insert into tr values (:A0, :A1)"), std::string::npos);
         EXPECT_EQ(trace.find("load..."), std::string::npos);
         EXPECT_EQ(trace.find("pStmt->vcSqlStmt=insert into tr"), std::string::npos) << "the prepare's text line";

@@ -122,4 +122,53 @@ TEST(EngineTrace, SessionTraceFollowsItsStatements)
     EXPECT_TRUE(fs::exists(run + "/events.txt")) << "the wrong password's error is an event";
 }
 
+// A connect that takes a pooled record runs no statement and writes no identification
+// lines; a fresh connect of the same entry writes them. Both engines.
+TEST(EngineTrace, PooledConnectWritesNoIdentificationLines)
+{
+    const struct {
+        const char* build;
+        const char* engine;
+        const char* sccsid;
+    } cases[] = {
+        {"oralink92_m", "cliom", "sccsid=@(#)incl_con.cpp 1.1"},
+        {"oralink92_s", "clios", "sccsid=@(#) cliora 03/07/02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build);
+        Scene scene(c.build);
+        ASSERT_TRUE(scene.Ready());
+        const std::string run = scene.dir() + "/run";
+        fs::create_directories(run);
+        fs::copy_file(ENGINE_TRACE_HELPER, run + "/helper");
+        std::ofstream(run + "/CLI.log").flush();
+        int exitCode = -1;
+        const std::string out = RunHelper(run + "/helper", &exitCode);
+        ASSERT_EQ(exitCode, 0) << out;
+        std::string trace;
+        for (const auto& e : fs::directory_iterator(run)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > 7 && name.rfind("CLI", 0) == 0 && name.rfind("CLISQL", 0) != 0 &&
+                name.substr(name.size() - 4) == ".log")
+                trace += ReadAll(e.path().string());
+        }
+        // The helper's last two connects are the pool's: a fresh one, then the pooled one.
+        const std::vector<std::string> lines = EngineLines(trace, c.engine);
+        std::vector<size_t> connects;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == "----- ORAConnect") connects.push_back(i);
+        ASSERT_GE(connects.size(), 2u);
+        const auto Heads = [&](size_t from) {
+            std::vector<std::string> v;
+            for (size_t i = from + 1; i < lines.size() && lines[i] != "----- ORADisconnect"; ++i)
+                if (lines[i].rfind("sccsid=", 0) == 0) v.push_back(lines[i]);
+            return v;
+        };
+        const std::vector<std::string> fresh = Heads(connects[connects.size() - 2]);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(fresh.front(), c.sccsid);
+        EXPECT_EQ(Heads(connects.back()), std::vector<std::string>{});
+    }
+}
+
 }  // namespace

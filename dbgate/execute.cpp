@@ -29,7 +29,11 @@ SQLRETURN SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)
     CLIStmt* stmt = EnterStmt(hstmt, &entry);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     if (SQLRETURN rc = CheckSqlText(stmt, szSqlStr, cbSqlStr); rc != SQL_SUCCESS) return rc;
-    return CallDriver(stmt, stmt->parent, &CLIFunc::Prepare, stmt, szSqlStr, cbSqlStr);
+    const SQLRETURN rc = CallDriver(stmt, stmt->parent, &CLIFunc::Prepare, stmt, szSqlStr, cbSqlStr);
+    // Whatever the driver left, a statement whose prepare failed is not run again by
+    // SQLExecute until a prepare succeeds.
+    if (rc == SQL_ERROR) stmt->state = CLI_STMT_ALLOCATED;
+    return rc;
 }
 
 SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr)

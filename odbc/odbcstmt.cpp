@@ -199,6 +199,8 @@ int16_t SetParamType(int16_t t, const SQLINTEGER* pcbValue)
     }
 }
 
+SQLRETURN PrepareAnswer(odbcdm::Ret r, bool fExec);
+
 // Prepare and direct execution: the text (protected when the connection asks for it)
 // to the manager; on success the statement is an ordinary one again.
 SQLRETURN PrepareOrExec(CLIStmt* hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr, bool fExec)
@@ -238,6 +240,16 @@ SQLRETURN PrepareOrExec(CLIStmt* hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr, 
         ODBCFreeCatalog(s, true);
         hstmt->kind = CLI_KIND_ORDINARY;
     }
+    const SQLRETURN rc = PrepareAnswer(r, fExec);
+    // The manager's statement may still hold the text prepared before: nothing runs
+    // until a prepare succeeds.
+    if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) hstmt->state = CLI_STMT_ALLOCATED;
+    return rc;
+}
+
+// What ODBCPrepare and ODBCExecDirect answer for the manager's answer r.
+SQLRETURN PrepareAnswer(odbcdm::Ret r, bool fExec)
+{
     switch (r) {
     case SQL_SUCCESS:
         return SQL_SUCCESS;

@@ -250,7 +250,8 @@ SQLRETURN ORANumResultCols(CLIStmt* pHead, SQLSMALLINT* pccol)
     CLIStmtRec* pStmt = StmtRec(pHead);
     CLI_TRACE_L(kMod, "pStmt->impRow.cDesc", pStmt->impRow.cDesc);
     if (pccol == nullptr) return cli::Fail(pStmt, cli::ERR_NULL_POINTER);
-    *pccol = pStmt->impRow.cDesc;
+    // A statement that has no result set counts none, whatever a query before it left.
+    *pccol = HasResult(pStmt) ? pStmt->impRow.cDesc : 0;
     return SQL_SUCCESS;
 }
 

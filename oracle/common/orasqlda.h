@@ -111,6 +111,10 @@ int ORAReuseKept(CLIStmtRec* pStmt, DbcInfo* pODbc);
 // Points the select SQLDA before a FETCH: every described item gets its entry (N is the
 // item count), so nothing of another statement's use of sdp is left in it. While
 // buffered rows remain the SQLDA is left alone. Answers 0.
+// A FETCH that found no row: the bound bytes ORASetSelectRowDA cleared before it are
+// put back as the last row left them. ORAFreeEndKeep frees what keeps them.
+void ORAPutBackClearedBytes(CLIStmtRec* pStmt);
+void ORAFreeEndKeep(ORAStmt* pOStmt);
 int ORASetSelectRowDA(CLIStmtRec* pStmt, struct SQLDA* sdp);
 // Delivers the buffered row at vRow.iSelPos into the bound columns: 0, 1 (a value was
 // cut, row 3) or -1 (a value could not be delivered: row 39, or 36 for a number shown

@@ -173,6 +173,9 @@ typedef struct ORAStmt : CLIDrvStmt {
     int16_t cParamsIn;               // parameters of that fill
     uint64_t uParamsFixed;           // bit i (i < 64): item i was written from its binding alone
     uint8_t fParamsFixed;            // every item of that fill was (at most 64 of them)
+    char* pEndKeep;                  // the bound bytes the last one-row FETCH cleared, as the row before
+    uint32_t cbEndKeep;              // left them (oseleffe.cpp); bytes in use, 0 none
+    uint32_t cbEndKeepMax;           // bytes allocated
 } ORAStmt;
 
 // The Oracle part of a statement record.

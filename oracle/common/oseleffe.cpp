@@ -558,6 +558,40 @@ void FinishText(CLIStmtRec* pStmt, int16_t b, const ORowData* pRow, CLIDescItem*
 
 
 
+// A bound buffer a one-row FETCH writes straight into is cleared before it (ApplyStep);
+// its bytes are kept first, each as its address, its size and the bytes.
+struct EndKeepHead {
+    void* p;
+    size_t cb;
+};
+
+// False when no memory: the end then leaves the buffer cleared.
+bool KeepBytes(ORAStmt* pOStmt, void* p, size_t cb)
+{
+    const size_t cbNeed = pOStmt->cbEndKeep + sizeof(EndKeepHead) + cb;
+    if (cbNeed > UINT32_MAX) return false;
+    if (cbNeed > pOStmt->cbEndKeepMax) {
+        const size_t cbNew = std::min<size_t>(std::max<size_t>(cbNeed * 2, 256), UINT32_MAX);
+        auto* pNew = static_cast<char*>(CLIGetMemory(cbNew));
+        if (pNew == nullptr) return false;
+        if (pOStmt->cbEndKeep != 0) std::memcpy(pNew, pOStmt->pEndKeep, pOStmt->cbEndKeep);
+        CLIFreeMemory(pOStmt->pEndKeep);
+        pOStmt->pEndKeep = pNew;
+        pOStmt->cbEndKeepMax = static_cast<uint32_t>(cbNew);
+    }
+    const EndKeepHead head{p, cb};
+    std::memcpy(pOStmt->pEndKeep + pOStmt->cbEndKeep, &head, sizeof head);
+    std::memcpy(pOStmt->pEndKeep + pOStmt->cbEndKeep + sizeof head, p, cb);
+    pOStmt->cbEndKeep = static_cast<uint32_t>(cbNeed);
+    return true;
+}
+
+// The bytes step s clears in a bound buffer, kept.
+inline void KeepCleared(ORAStmt* pOStmt, const ORowStep& s)
+{
+    if (s.pNullAble != nullptr && s.pClear != nullptr && s.cbClear > 0) KeepBytes(pOStmt, s.pClear, s.cbClear);
+}
+
 }  // namespace
 
 [[gnu::noinline]] const ORowSteps* orow::MakeRowSteps(CLIStmtRec* pStmt)
@@ -609,6 +643,8 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
     }
     if (pStmt == nullptr || ORAStmtOf(pStmt) == nullptr || sdp == nullptr) return 0;
     ORAStmt* pOStmt = ORAStmtOf(pStmt);
+    // Kept bytes serve the FETCH that follows this call only.
+    pOStmt->cbEndKeep = 0;
     CLI_TRACE_L(kMod, "pOStmt->iRowNum", pOStmt->iRowNum);
     if (pOStmt->iRowNum > 0) {
         const int16_t cItem = ItemCount(pStmt);
@@ -622,20 +658,46 @@ int ORASetSelectRowDA(CLIStmtRec* pStmt, SQLDA* sdp)
         CLI_TRACE_L(kMod, "pOStmt->vRow.iSelPos", v.iSelPos);
     }
     if (v.iSelPos < v.cSelData) return 0;  // buffered rows remain
+    // Only a FETCH of one row writes into bound buffers.
+    const bool fKeep = v.cSelDim <= 1;
     // The steps are worked out once while the bindings stay: the same entries and
     // clearing on every row, without deciding them again.
     if (const ORowSteps* k = RowSteps(pStmt); k != nullptr) {
+        if (fKeep)
+            for (int16_t i = 0; i < k->cItem; ++i) KeepCleared(pOStmt, k->aStep[i]);
         ApplySteps(sdp, k->aStep, k->cItem);
         return 0;
     }
     const int16_t cItem = ItemCount(pStmt);
     for (int16_t i = 0; i < cItem; ++i) {
         const ORowStep st = RowStepOf(pStmt, i);
+        if (fKeep) KeepCleared(pOStmt, st);
         ApplyStep(sdp, i, st);
         TraceEntry(sdp, i, st.pApp != nullptr ? st.pApp->fType : 0);
     }
     sdp->N = cItem;
     return 0;
+}
+
+void ORAPutBackClearedBytes(CLIStmtRec* pStmt)
+{
+    ORAStmt* pOStmt = ORAStmtOf(pStmt);
+    if (pOStmt == nullptr || pOStmt->cbEndKeep == 0) return;
+    for (uint32_t at = 0; at + sizeof(EndKeepHead) <= pOStmt->cbEndKeep;) {
+        EndKeepHead head;
+        std::memcpy(&head, pOStmt->pEndKeep + at, sizeof head);
+        std::memcpy(head.p, pOStmt->pEndKeep + at + sizeof head, head.cb);
+        at += static_cast<uint32_t>(sizeof head + head.cb);
+    }
+    pOStmt->cbEndKeep = 0;
+}
+
+void ORAFreeEndKeep(ORAStmt* pOStmt)
+{
+    CLIFreeMemory(pOStmt->pEndKeep);
+    pOStmt->pEndKeep = nullptr;
+    pOStmt->cbEndKeep = 0;
+    pOStmt->cbEndKeepMax = 0;
 }
 
 int ORASetSelectAppRow(CLIStmtRec* pStmt)

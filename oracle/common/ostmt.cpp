@@ -6,6 +6,7 @@
 #include "clilog.h"
 #include "clidiag.h"
 #include "oraengine.h"
+#include "orasqlda.h"
 #include "pf.h"
 
 static const char kMod[] = "ostmt";
@@ -15,6 +16,7 @@ namespace {
 void FreeRowBuffer(ORAStmt* pOStmt)
 {
     ORADropRowSteps(pOStmt);
+    ORAFreeEndKeep(pOStmt);
     ORowBuf& v = pOStmt->vRow;
     if (v.pORowData != nullptr) {
         for (int16_t i = 0; i < v.cDaMax; ++i)

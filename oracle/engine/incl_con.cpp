@@ -9,6 +9,7 @@
 #include "clilog.h"
 #include "clidiag.h"
 #include "oraerr.h"
+#include "orasqlda.h"
 #include "pf.h"
 
 namespace {
@@ -349,10 +350,11 @@ SQLRETURN ORAConnect(CLIDbc* pDbc, CLIPasswdDecode pDecode)
         if (int32_t row = pSes->pfnName(pDbc, pOraDbc); row != 0) return RefuseConnect(pDbc, row, nullptr);
     }
 
-    OraFrame f;
-    ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_CONNECT);
-    if (pSes->pfnAccount != nullptr && !pSes->pfnAccount(&f, t.vcUser, t.vPass.vcText)) return SQL_ERROR;
     const bool fPooled = pOraDbc->poolingMax >= 1 && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0;
+    OraFrame f;
+    // A record taken from the pool runs no statement here: no identification lines.
+    ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_CONNECT, true, !fPooled);
+    if (pSes->pfnAccount != nullptr && !pSes->pfnAccount(&f, t.vcUser, t.vPass.vcText)) return SQL_ERROR;
     if (!fPooled) {
         if (const SQLRETURN rc = StartSession(&f, pSes, t); rc != SQL_SUCCESS) return rc;
     }
@@ -512,6 +514,7 @@ void ORAFreeStmtRec(CLIStmtRec* pStmt)
         }
         CLIFreeMemory(v.pORowData);
         v.pORowData = nullptr;
+        ORAFreeEndKeep(pOStmt);
         g_oraEngineCalls.pfnGiveSlotBack(pStmt);
         CLIFreeMemory(pOStmt);
         pStmt->pDrvStmt = nullptr;

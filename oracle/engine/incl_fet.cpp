@@ -161,7 +161,10 @@ enum FetchRun { kFetched, kNoSlot, kFailed };
     pStmt->state = CLI_STMT_FETCHING;
     pStmt->curstate = CLI_CUR_FETCHING;
     // A statement without a slot has no cursor: it never serves rows it did not fetch.
-    if (run == kNoSlot) return NoData(v);
+    if (run == kNoSlot) {
+        if (!fRowSet && v.cSelDim <= 1 && pStmt->kind == CLI_KIND_SELECT) ORAPutBackClearedBytes(pStmt);
+        return NoData(v);
+    }
     // The rows this FETCH brought: the cursor's running total is counted from its open.
     const int32_t cNew = std::clamp(ca.sqlerrd[2] - v.cFetTotal, 0, static_cast<int32_t>(cSelSiz));
     v.cFetTotal = ca.sqlerrd[2];
@@ -180,6 +183,8 @@ enum FetchRun { kFetched, kNoSlot, kFailed };
         if (v.cSelData == 0) return NoData(v);
         v.iSelPos = 0;
     } else if (fEnd || cNew == 0) {
+        // The one-row FETCH of a query cleared what it writes into within this call.
+        if (pStmt->kind == CLI_KIND_SELECT) ORAPutBackClearedBytes(pStmt);
         return NoData(v);
     }
     return Result(ServeRow(pStmt, v, fTrace, k));

@@ -94,12 +94,12 @@ const OraProfile* PlainProfile(bool fTraceOff)
 
 extern "C" {
 
-void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext)
+void ORAEnterFrame(OraFrame* f, CLIDbc* pDbc, OraTextId iSccsId, bool fContext, bool fHead)
 {
     if (const OraProfile* p = PlainProfile(false))
         EnterFrameOf<true>(p, f, pDbc, RecordOf(pDbc), iSccsId, fContext, false);
     else
-        EnterFrameOf<false>(Profile(), f, pDbc, RecordOf(pDbc), iSccsId, fContext, fTraceOn);
+        EnterFrameOf<false>(Profile(), f, pDbc, RecordOf(pDbc), iSccsId, fContext, fHead && fTraceOn);
 }
 
 void ORATraceHead(const OraFrame* f, OraTextId iSccsId)

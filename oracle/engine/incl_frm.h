@@ -46,7 +46,7 @@ typedef struct OraFrame {
 // Takes the identity of pDbc and traces it with the identification text iSccsId
 // (nothing traced when the build has none for it), then runs the engine's context
 // step; without fContext the frame has no context (the default one).
-void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId, bool fContext = true);
+void ORAEnterFrame(OraFrame* pFrame, CLIDbc* pDbc, OraTextId iSccsId, bool fContext = true, bool fHead = true);
 // The head lines of a statement group: identification text, connection id and name.
 void ORATraceHead(const OraFrame* pFrame, OraTextId iSccsId);
 // The AT name handed to the run time: none for the default connection.

@@ -53,16 +53,9 @@ bool SizeBuffer(CLIStmtRec* pStmt, size_t cbNeed)
     return true;
 }
 
-}  // namespace
-
-extern "C" {
-
-SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
+// ORAPrepare's work on a statement record.
+SQLRETURN PrepareText(CLIStmtRec* pStmt, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
 {
-    CLI_ENTRY(ORAEngMod(), "ORAPrepare");
-    CLI_TRACE_P(ORAEngMod(), "pStmt", pHead);
-    if (pHead == nullptr) return SQL_ERROR;
-    CLIStmtRec* pStmt = StmtRec(pHead);
     const char* vcSql = reinterpret_cast<const char*>(vcSqlStr);
     if (fTraceOn) CLI_TRACE_S(ORAEngMod(), "vcSqlStr", cli::SqlTraceText(vcSql, cbSqlStr).c_str());
     CLI_TRACE_L(ORAEngMod(), "cbSqlStr", cbSqlStr);
@@ -139,6 +132,23 @@ SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
         return SQL_SUCCESS_WITH_INFO;
     }
     return SQL_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN ORAPrepare(CLIStmt* pHead, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
+{
+    CLI_ENTRY(ORAEngMod(), "ORAPrepare");
+    CLI_TRACE_P(ORAEngMod(), "pStmt", pHead);
+    if (pHead == nullptr) return SQL_ERROR;
+    CLIStmtRec* pStmt = StmtRec(pHead);
+    const SQLRETURN rc = PrepareText(pStmt, vcSqlStr, cbSqlStr);
+    // The slot may still hold the text prepared before: nothing runs until a prepare
+    // succeeds.
+    if (rc == SQL_ERROR) pStmt->state = CLI_STMT_ALLOCATED;
+    return rc;
 }
 
 }  // extern "C"

@@ -134,6 +134,30 @@ TEST(FrameHandles, NullHandlesAnswerInvalidHandle)
     EXPECT_EQ(SQLAllocHandle(1, nullptr, nullptr), SQL_INVALID_HANDLE);
 }
 
+// A driver whose prepare fails and leaves the statement as the prepare before left it:
+// the library runs nothing through SQLExecute until a prepare succeeds.
+TEST(FrameHandles, FailedPrepareLeavesNothingToExecute)
+{
+    ScopedEnv lang("LC_ALL", "en_US.UTF-8");
+    CLIFunc table = fake::FullTable();
+    fake::Session s(&table);
+    for (int state : {CLI_STMT_PREPARED, CLI_STMT_EXECUTED}) {
+        SCOPED_TRACE(state);
+        s.stmt.state = state;
+        fake::Calls().clear();
+        fake::NextResult() = SQL_ERROR;
+        EXPECT_EQ(SQLPrepare(&s.stmt, kSql, SQL_NTS), SQL_ERROR);
+        fake::NextResult() = SQL_SUCCESS;
+        EXPECT_EQ(SQLExecute(&s.stmt), SQL_ERROR);
+        EXPECT_STREQ(s.stmt.sqlca.sqlerr, "HY010");
+        EXPECT_EQ(fake::Calls()["Execute"], 0);
+        EXPECT_EQ(SQLPrepare(&s.stmt, kSql, SQL_NTS), SQL_SUCCESS);
+        s.stmt.state = CLI_STMT_PREPARED;  // what the driver's prepare sets
+        EXPECT_EQ(SQLExecute(&s.stmt), SQL_SUCCESS);
+        EXPECT_EQ(fake::Calls()["Execute"], 1);
+    }
+}
+
 TEST(FrameHandles, FreeStmtCloseEmptiesCursorName)
 {
     CLIFunc table = fake::FullTable();

@@ -311,6 +311,41 @@ TEST_P(EngineExecute, TriggerCompilesFiresAndGoesWithItsTable)
     EXPECT_EQ(RowOf(h).native, -3001);
 }
 
+// A statement handle used for a query and then for other statements counts no result
+// columns for them, as a fresh handle does.
+TEST_P(EngineExecute, NoResultColumnsAfterAQueryOnTheSameHandle)
+{
+    Exec(h, "create table rc (a number, b varchar2(4), c date)");
+    const char* const others[] = {
+        "insert into rc values (1, 'x', sysdate)",
+        "update rc set a = 2",
+        "begin null; end;",
+        "create table rc2 (n number)",
+    };
+    SQLHSTMT hFresh = s.Stmt(hdbc);
+    for (const char* sql : others) {
+        SCOPED_TRACE(sql);
+        ASSERT_EQ(SQLExecDirect(h, Sql("select a, b, c from rc"), SQL_NTS), SQL_SUCCESS) << Show(h);
+        SQLSMALLINT n = -1;
+        ASSERT_EQ(SQLNumResultCols(h, &n), SQL_SUCCESS);
+        EXPECT_EQ(n, 3);
+        ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+        ASSERT_EQ(Prepare(sql), SQL_SUCCESS) << Show(h);
+        n = -1;
+        ASSERT_EQ(SQLNumResultCols(h, &n), SQL_SUCCESS);
+        EXPECT_EQ(n, 0) << "prepared";
+        ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+        n = -1;
+        ASSERT_EQ(SQLNumResultCols(h, &n), SQL_SUCCESS);
+        EXPECT_EQ(n, 0) << "executed";
+        EXPECT_EQ(SQLDescribeCol(h, 1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
+    }
+    Exec(hFresh, "drop table rc2");
+    SQLSMALLINT n = -1;
+    ASSERT_EQ(SQLNumResultCols(hFresh, &n), SQL_SUCCESS);
+    EXPECT_EQ(n, 0) << "a fresh handle";
+}
+
 TEST_P(EngineExecute, OracleRefusalOfTheExecute)
 {
     Exec(h, "create table short_t (s varchar2(3))");

@@ -128,6 +128,90 @@ TEST_P(EngineFetch, EveryRowOnceThenTheEndStays)
     }
 }
 
+// The fetch that answers the end leaves every bound buffer and length word as the last
+// row left them, on every road: one row a FETCH (straight into the buffers by the plan,
+// or the long way), batches from the row buffer (the kept plan or the long way), a short
+// last batch and a full one, and a column read with SQLGetData.
+TEST_P(EngineFetch, TheEndLeavesTheLastRowInTheBuffers)
+{
+    enum Binding { kPlanned, kLongWay, kTrimmed };
+    const char* const names[] = {"planned", "long way", "CLI_VARCHAR"};
+    bool fMade = false;
+    for (int cSelect : {1, 2, 3, 100}) {
+        for (Binding b : {kPlanned, kLongWay, kTrimmed}) {
+            SCOPED_TRACE("SelectSize " + std::to_string(cSelect) + ", " + names[b]);
+            std::optional<ScopedEnv> varchar;
+            if (b == kTrimmed) varchar.emplace("CLI_VARCHAR", "1");
+            Open(cSelect);
+            if (!fMade) {
+                Exec(h, "create table ends (k number(2), n number(8,2), v varchar2(10), c char(4), s number(4))");
+                Exec(h, "insert into ends values (1, 1.5, 'one', 'a', 11)");
+                Exec(h, "insert into ends values (2, null, null, null, null)");
+                Exec(h, "insert into ends values (3, 3.25, 'three', 'cc', 33)");
+                fMade = true;
+            }
+            // The plan takes every column bound; the long way has a number as text and
+            // a column left to SQLGetData.
+            ASSERT_EQ(SQLExecDirect(h,
+                                    Sql(b == kPlanned ? "select k, n, v, c, s from ends order by k"
+                                                      : "select k, n, v, c, s, v, n from ends order by k"),
+                                    SQL_NTS),
+                      SQL_SUCCESS)
+                << Show(h);
+            int32_t k = 0;
+            double n = 0;
+            char v[12] = {}, c[8] = {}, t[12] = {};
+            int16_t sh = 0;
+            float f = 0;
+            SQLINTEGER cbK = 0, cbN = 0, cbV = 0, cbC = 0, cbS = 0, cbT = 0;
+            ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &k, 4, &cbK), SQL_SUCCESS);
+            ASSERT_EQ(SQLBindCol(h, 2, SQL_C_DOUBLE, &n, 8, &cbN), SQL_SUCCESS);
+            ASSERT_EQ(SQLBindCol(h, 3, SQL_C_CHAR, v, sizeof v, &cbV), SQL_SUCCESS);
+            ASSERT_EQ(SQLBindCol(h, 4, SQL_C_CHAR, c, sizeof c, &cbC), SQL_SUCCESS);
+            // A FLOAT buffer is never the plan's.
+            ASSERT_EQ(b == kLongWay ? SQLBindCol(h, 5, SQL_C_FLOAT, &f, 4, &cbS)
+                                    : SQLBindCol(h, 5, SQL_C_SHORT, &sh, 2, &cbS),
+                      SQL_SUCCESS);
+            if (b != kPlanned) {
+                ASSERT_EQ(SQLBindCol(h, 7, SQL_C_CHAR, t, sizeof t, &cbT), SQL_SUCCESS);
+            }
+            const auto Snapshot = [&] {
+                char out[160];
+                std::snprintf(out, sizeof out, "%d/%d %g/%d %s/%d %s/%d %d %g/%d %s/%d", k, cbK, n, cbN, v, cbV, c,
+                              cbC, sh, static_cast<double>(f), cbS, t, cbT);
+                return std::string(out);
+            };
+            std::string last, got = "three/5";
+            char g[12] = {};
+            SQLINTEGER cbG = 0;
+            int cRows = 0;
+            SQLRETURN rc;
+            while ((rc = SQLFetch(h)) == SQL_SUCCESS) {
+                ++cRows;
+                last = Snapshot();
+                if (b == kPlanned) continue;
+                std::memset(g, 0, sizeof g);
+                ASSERT_EQ(SQLGetData(h, 6, SQL_C_CHAR, g, sizeof g, &cbG), SQL_SUCCESS) << Show(h);
+                got = std::string(g) + "/" + std::to_string(cbG);
+            }
+            ASSERT_EQ(rc, SQL_NO_DATA_FOUND) << Show(h);
+            ASSERT_EQ(cRows, 3);
+            EXPECT_EQ(last, b == kLongWay   ? "3/4 3.25/8 three/5 cc  /4 0 33/4 3.25/4"
+                            : b == kTrimmed ? "3/4 3.25/8 three/5 cc/2 33 0/2 3.25/4"
+                                            : "3/4 3.25/8 three/5 cc  /4 33 0/2 /0");
+            EXPECT_EQ(Snapshot(), last) << "the end";
+            EXPECT_EQ(SQLFetch(h), SQL_NO_DATA_FOUND);
+            EXPECT_EQ(Snapshot(), last) << "after the end";
+            if (b != kPlanned) {
+                EXPECT_EQ(SQLGetData(h, 6, SQL_C_CHAR, g, sizeof g, &cbG), SQL_ERROR);
+                EXPECT_EQ(std::string(g) + "/" + std::to_string(cbG), got);
+                EXPECT_EQ(got, "three/5");
+            }
+            ASSERT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS);
+        }
+    }
+}
+
 TEST_P(EngineFetch, RowSetsReportRunningTotals)
 {
     Open(10);

@@ -126,6 +126,70 @@ TEST_P(EnginePrepare, OracleRefusalLeavesTheStatement)
     EXPECT_EQ(ORAStmtOf(Rec(h))->iCurId, 0);
 }
 
+// A prepare that fails disarms the statement: the text prepared before never runs again
+// through SQLExecute, whichever way the prepare was refused, until a prepare succeeds.
+TEST_P(EnginePrepare, FailedPrepareRunsNothingUntilAPrepareSucceeds)
+{
+    SQLHSTMT h = s.Stmt(hdbc);
+    Exec(h, "create table armed (n number)");
+    const std::string vcTooMany = Markers(257);
+    const struct {
+        const char* sql;
+        int32_t native;  // 0: refused by the driver itself
+        const char* state;
+    } cases[] = {
+        {"select (1 from dual", -907, nullptr},
+        {"select 1 from dual where 1 = 1 #", -911, nullptr},
+        {"frobnicate the table", -900, nullptr},
+        {"select * from no_such_table", -942, "42S02"},
+        {vcTooMany.c_str(), 0, "HY011"},
+    };
+    int rows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        for (bool fDirect : {false, true}) {
+            SCOPED_TRACE(fDirect ? "SQLExecDirect" : "SQLPrepare");
+            ASSERT_EQ(Prepare(h, "insert into armed values (1)"), SQL_SUCCESS) << Show(h);
+            ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+            ++rows;
+            const SQLRETURN rc = fDirect ? SQLExecDirect(h, Sql(c.sql), SQL_NTS) : Prepare(h, c.sql);
+            EXPECT_EQ(rc, SQL_ERROR);
+            if (c.native != 0) {
+                EXPECT_EQ(RowOf(h).native, c.native) << Show(h);
+            }
+            if (c.state != nullptr) {
+                EXPECT_EQ(RowOf(h).state, c.state);
+            }
+            EXPECT_EQ(SQLExecute(h), SQL_ERROR);
+            EXPECT_EQ(RowOf(h).state, "HY010");
+            EXPECT_EQ(RowOf(h).message, "Error in the order of function calling.");
+            EXPECT_EQ(SQLExecute(h), SQL_ERROR) << "still nothing to run";
+            SQLSMALLINT n = -1;
+            EXPECT_EQ(SQLNumResultCols(h, &n), SQL_ERROR);
+        }
+    }
+    Peek peek;
+    ASSERT_EQ(SQLTransact(s.henv, hdbc, 0), SQL_SUCCESS) << Show(hdbc);
+    EXPECT_EQ(peek.One("select count(*) from armed"), std::to_string(rows));
+
+    // A query left open, then a refused text: the old cursor is neither executed nor
+    // fetched, and is closed as ever; a prepare that succeeds runs its own text.
+    ASSERT_EQ(Prepare(h, "select n from armed"), SQL_SUCCESS) << Show(h);
+    ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+    EXPECT_EQ(Prepare(h, "select n from no_such_table"), SQL_ERROR);
+    EXPECT_EQ(SQLExecute(h), SQL_ERROR);
+    EXPECT_EQ(RowOf(h).state, "HY010");
+    EXPECT_EQ(SQLFetch(h), SQL_ERROR);
+    EXPECT_EQ(SQLFreeStmt(h, SQL_CLOSE), SQL_SUCCESS) << Show(h);
+    ASSERT_EQ(Prepare(h, "select count(*) from armed"), SQL_SUCCESS) << Show(h);
+    ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << Show(h);
+    int32_t count = 0;
+    SQLINTEGER cb = 0;
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &count, 4, &cb), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
+    EXPECT_EQ(count, rows);
+}
+
 TEST_P(EnginePrepare, DoubleByteWordsAreQuotedWhenTheEntryAsks)
 {
     ScopedEnv utf8("LC_ALL", "ja_JP.UTF-8");

@@ -134,4 +134,45 @@ TEST(EngineTrace, EightOneBuildsWriteNoSqlLog)
     }
 }
 
+// A connect that takes a pooled record runs no statement and writes no identification
+// lines; a fresh connect of the same entry writes them. Both engines.
+TEST(EngineTrace, PooledConnectWritesNoIdentificationLines)
+{
+    const struct {
+        const char* build;
+        const char* engine;
+        const char* sccsid;
+    } cases[] = {
+        {"oralink92_m", "cliom", "sccsid=@(#)incl_con.cpp 1.1"},
+        {"oralink92_s", "clios", "sccsid=@(#) cliora 03/07/02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.build);
+        Scene scene(c.build);
+        ASSERT_TRUE(scene.Ready());
+        tsup::HelperDir run(ENGINE_TRACE_HELPER);
+        ASSERT_TRUE(run.Ready());
+        run.Put("CLI.log");
+        const tsup::Ran ran = run.Start();
+        ASSERT_EQ(ran.exitCode, 0) << ran.out;
+        const std::string trace = run.Logs("CLI");
+        // The helper's last two connects are the pool's: a fresh one, then the pooled one.
+        const std::vector<std::string> lines = EngineLines(trace, c.engine);
+        std::vector<size_t> connects;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == "----- ORAConnect") connects.push_back(i);
+        ASSERT_GE(connects.size(), 2u);
+        const auto Heads = [&](size_t from) {
+            std::vector<std::string> v;
+            for (size_t i = from + 1; i < lines.size() && lines[i] != "----- ORADisconnect"; ++i)
+                if (lines[i].rfind("sccsid=", 0) == 0) v.push_back(lines[i]);
+            return v;
+        };
+        const std::vector<std::string> fresh = Heads(connects[connects.size() - 2]);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(fresh.front(), c.sccsid);
+        EXPECT_EQ(Heads(connects.back()), std::vector<std::string>{});
+    }
+}
+
 }  // namespace

@@ -9,14 +9,16 @@
 
 namespace eng {
 
-// The text of every engine line: "hh:mm:ss | cliom:nnnnnn | text".
-inline std::vector<std::string> EngineLines(const std::string& text)
+// The text of every engine line: "hh:mm:ss | cliom:nnnnnn | text" (vcEngine: the
+// engine's five-letter trace source).
+inline std::vector<std::string> EngineLines(const std::string& text, const char* vcEngine = "cliom")
 {
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string line;
+    const std::string mark = std::string("| ") + vcEngine + ":";
     while (std::getline(in, line)) {
-        const size_t at = line.find("| cliom:");
+        const size_t at = line.find(mark);
         if (at == std::string::npos || line.size() < at + 17 || line.compare(at + 14, 3, " | ") != 0) continue;
         out.push_back(line.substr(at + 17));
     }

@@ -324,4 +324,56 @@ TEST_F(OdbcStmt, StatementsAfterTheirConnectionIsReleased)
     EXPECT_EQ(dm.live(), 0);
 }
 
+// A prepare or a direct execution the manager refuses leaves nothing for SQLExecute:
+// the text prepared before never runs again until a prepare succeeds.
+TEST_F(OdbcStmt, RefusedPrepareLeavesNothingToExecute)
+{
+    Session s;
+    SQLHDBC h = s.Connect("FAKE1");
+    SQLHSTMT st = s.Stmt(h);
+    SQLCHAR vcInsert[] = "insert into t values (1)";
+    SQLCHAR vcBad[] = "insert into t values (";
+    for (const char* call : {"SQLPrepare", "SQLExecDirect"}) {
+        SCOPED_TRACE(call);
+        ASSERT_EQ(Lib().SQLPrepare(st, vcInsert, SQL_NTS), SQL_SUCCESS);
+        ASSERT_EQ(Lib().SQLExecute(st), SQL_SUCCESS);
+        const size_t cRuns = dm.Lines("SQLExecute").size();
+        dm.fail(call, 1, SQL_ERROR, "37000", "[fake] syntax error");
+        EXPECT_EQ(std::string(call) == "SQLPrepare" ? Lib().SQLPrepare(st, vcBad, SQL_NTS)
+                                                    : Lib().SQLExecDirect(st, vcBad, SQL_NTS),
+                  SQL_ERROR);
+        EXPECT_EQ(Lib().SQLExecute(st), SQL_ERROR);
+        EXPECT_EQ(Diag(h, st).state, "HY010");
+        EXPECT_EQ(dm.Lines("SQLExecute").size(), cRuns);
+    }
+    ASSERT_EQ(Lib().SQLPrepare(st, vcInsert, SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(Lib().SQLExecute(st), SQL_SUCCESS);
+}
+
+// The fetch that answers the end leaves the bound buffers and their length words as the
+// last row left them.
+TEST_F(OdbcStmt, TheEndLeavesTheLastRowInTheBuffers)
+{
+    Session s;
+    SQLHDBC h = s.Connect("FAKE1");
+    SQLHSTMT st = s.Stmt(h);
+    dm.result("exec", "K:4:10,V:12:10\n1|one\n2|~\n3|three\n");
+    SQLCHAR vcSql[] = "select k, v from t";
+    ASSERT_EQ(Lib().SQLExecDirect(st, vcSql, SQL_NTS), SQL_SUCCESS);
+    int32_t k = 0;
+    char v[12] = {};
+    SQLINTEGER cbK = 0, cbV = 0;
+    ASSERT_EQ(Lib().SQLBindCol(st, 1, SQL_C_LONG, &k, 4, &cbK), SQL_SUCCESS);
+    ASSERT_EQ(Lib().SQLBindCol(st, 2, SQL_C_CHAR, v, sizeof v, &cbV), SQL_SUCCESS);
+    int cRows = 0;
+    SQLRETURN rc;
+    while ((rc = Lib().SQLFetch(st)) == SQL_SUCCESS) ++cRows;
+    EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
+    EXPECT_EQ(cRows, 3);
+    EXPECT_EQ(k, 3);
+    EXPECT_EQ(cbK, 4);
+    EXPECT_STREQ(v, "three");
+    EXPECT_EQ(cbV, 5);
+}
+
 }  // namespace

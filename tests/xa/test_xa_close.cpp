@@ -53,7 +53,8 @@ TEST_F(XaClose, PreparedAgainAnOpenCursorIsClosedFirst)
     EXPECT_EQ(s.ora.iCurId, 0);
     EXPECT_NE(s.ora.iTrnId, -1);
     EXPECT_EQ(s.rec.curstate, CLI_CUR_OPEN);
-    EXPECT_EQ(s.rec.state, CLI_STMT_EXECUTED);
+    // Failed, it has nothing to execute until a prepare succeeds; the cursor closes as ever.
+    EXPECT_EQ(s.rec.state, CLI_STMT_ALLOCATED);
     // The close succeeds: the cursor is closed before the slot is given back.
     seam::CloseCurResult() = 0;
     seam::CloseCurCalls().clear();

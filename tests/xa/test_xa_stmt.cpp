@@ -261,8 +261,10 @@ TEST_P(XaStmt, PreparedAgainWhileOpenItsCursorIsClosedFirst)
     ASSERT_EQ(SQLExecute(a), SQL_SUCCESS) << Show(a);
     EXPECT_EQ(SQLPrepare(a, Sql("select from where"), SQL_NTS), SQL_ERROR);
     EXPECT_EQ(Rec(a)->curstate, CLI_CUR_CLOSED);
-    EXPECT_EQ(Rec(a)->state, CLI_STMT_PREPARED) << "closed as a close of the statement leaves it";
+    EXPECT_EQ(Rec(a)->state, CLI_STMT_ALLOCATED) << "nothing to run until a prepare succeeds";
     EXPECT_EQ(SQLFetch(a), SQL_ERROR);
+    EXPECT_EQ(RowOf(a).state, "HY010") << Show(a);
+    EXPECT_EQ(SQLExecute(a), SQL_ERROR);
     EXPECT_EQ(RowOf(a).state, "HY010") << Show(a);
 
     // Prepared again, it runs its own statement beside another one.

@@ -13,6 +13,8 @@
 #include "orart_sql.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 #include <cstring>
 
 namespace orart {
@@ -327,15 +329,19 @@ struct Internal {
     Internal& operator=(const Internal&) = delete;
 };
 
-// Runs sql with one text bound to ?1 and hands each row to f; false on an error.
+// Runs sql with texts bound to ?1, ?2 ... and hands each row to f; false on an error.
 template <typename F>
-bool EachRow(Session* ps, const char* sql, const std::string& arg, F f, Diag* pd)
+bool EachRow(Session* ps, const char* sql, std::initializer_list<std::string_view> args, F f, Diag* pd)
 {
     sqlite3_stmt* p = nullptr;
     int rc = sqlite3_prepare_v2(ps->db, sql, -1, &p, nullptr);
     if (rc == SQLITE_OK) {
-        if (sqlite3_bind_parameter_count(p) > 0)
-            sqlite3_bind_text(p, 1, arg.c_str(), -1, SQLITE_TRANSIENT);
+        int i = 0;
+        for (std::string_view a : args) {
+            if (++i > sqlite3_bind_parameter_count(p))
+                break;
+            sqlite3_bind_text(p, i, a.data(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
+        }
         while ((rc = sqlite3_step(p)) == SQLITE_ROW)
             f(p);
     }
@@ -345,6 +351,12 @@ bool EachRow(Session* ps, const char* sql, const std::string& arg, F f, Diag* pd
         return false;
     }
     return true;
+}
+
+// A statement that returns no rows.
+bool RunWith(Session* ps, const char* sql, std::initializer_list<std::string_view> args, Diag* pd)
+{
+    return EachRow(ps, sql, args, [](sqlite3_stmt*) {}, pd);
 }
 
 std::string ColText(sqlite3_stmt* p, int i)
@@ -361,7 +373,7 @@ bool DropParts(Session* ps, const std::string& name, Diag* pd)
     if (!EachRow(ps,
                  "SELECT name FROM main.sqlite_schema WHERE type = 'trigger' AND (name = 'ORART$S$' || ?1 OR "
                  "name IN ('ORART$R$' || ?1 || '$I', 'ORART$R$' || ?1 || '$U', 'ORART$R$' || ?1 || '$D'))",
-                 name, [&](sqlite3_stmt* p) { parts.push_back(ColText(p, 0)); }, pd))
+                 {name}, [&](sqlite3_stmt* p) { parts.push_back(ColText(p, 0)); }, pd))
         return false;
     for (const std::string& part : parts)
         if (!ExecInternal(ps, ("DROP TRIGGER main." + SqlQuote(part, '"')).c_str(), pd))
@@ -374,7 +386,7 @@ bool UnitType(Session* ps, const std::string& name, std::string* pType, Diag* pd
 {
     Internal in(ps);
     pType->clear();
-    return EachRow(ps, "SELECT TYPE FROM ORART$SOURCE WHERE NAME = ?1", name,
+    return EachRow(ps, "SELECT TYPE FROM ORART$SOURCE WHERE NAME = ?1", {name},
                    [&](sqlite3_stmt* p) { *pType = ColText(p, 0); }, pd);
 }
 
@@ -561,7 +573,7 @@ bool CurrentStmtTriggers(Session* ps, Diag* pd)
                            "SELECT S.NAME, S.OWNER, S.TEXT, S.STATUS, M.tbl_name FROM ORART$SOURCE S "
                            "JOIN main.sqlite_schema M ON M.type = 'trigger' AND M.name = 'ORART$S$' || S.NAME "
                            "WHERE S.TYPE = 'TRIGGER' ORDER BY S.CREATED, S.NAME",
-                           std::string(), [&](sqlite3_stmt* p) {
+                           {}, [&](sqlite3_stmt* p) {
                                TrgSpec sp;
                                Diag dParse;
                                auto st = std::make_shared<StmtTrigger>();
@@ -693,13 +705,13 @@ bool CreateTrigger(Session* ps, const std::string& text, bool* pfValid, Diag* pd
         if (!EachRow(ps,
                      "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table', 'view') AND "
                      "name = ?1 COLLATE NOCASE",
-                     sp.vcTable, [&](sqlite3_stmt* p) {
+                     {sp.vcTable}, [&](sqlite3_stmt* p) {
                          tableName = ColText(p, 0);
                          tableType = ColText(p, 1);
                      }, pd))
             return false;
         if (!tableName.empty() &&
-            !EachRow(ps, "SELECT name FROM pragma_table_info(?1)", tableName,
+            !EachRow(ps, "SELECT name FROM pragma_table_info(?1)", {tableName},
                      [&](sqlite3_stmt* p) { cols.push_back(UpperAscii(ColText(p, 0))); }, pd))
             return false;
     }
@@ -745,23 +757,11 @@ bool CreateTrigger(Session* ps, const std::string& text, bool* pfValid, Diag* pd
     if (!fValid && !MakeInvalidParts(ps, sp, who, tableSql, pd))
         return false;
     Internal in(ps);
-    sqlite3_stmt* p = nullptr;
-    int rc = sqlite3_prepare_v2(ps->db,
-                                "INSERT OR REPLACE INTO ORART$SOURCE(NAME, TYPE, OWNER, TEXT, STATUS, CREATED) "
-                                "VALUES (?1, 'TRIGGER', ?2, ?3, ?4, datetime('now','localtime'))",
-                                -1, &p, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(p, 1, sp.vcName.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(p, 2, ps->vcUser.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(p, 3, text.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(p, 4, fValid ? "VALID" : "INVALID", -1, SQLITE_STATIC);
-        rc = sqlite3_step(p);
-    }
-    sqlite3_finalize(p);
-    if (rc != SQLITE_DONE) {
-        *pd = SqliteError(ps, rc, nullptr);
+    if (!RunWith(ps,
+                 "INSERT OR REPLACE INTO ORART$SOURCE(NAME, TYPE, OWNER, TEXT, STATUS, CREATED) "
+                 "VALUES (?1, 'TRIGGER', ?2, ?3, ?4, datetime('now','localtime'))",
+                 {sp.vcName, ps->vcUser, text, fValid ? "VALID" : "INVALID"}, pd))
         return false;
-    }
     *pfValid = fValid;
     return true;
 }
@@ -789,19 +789,7 @@ bool DropTrigger(Session* ps, const std::string& text, Diag* pd)
     if (!DropParts(ps, name, pd))
         return false;
     Internal in(ps);
-    sqlite3_stmt* p = nullptr;
-    int rc = sqlite3_prepare_v2(ps->db, "DELETE FROM ORART$SOURCE WHERE NAME = ?1 AND TYPE = 'TRIGGER'", -1, &p,
-                                nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(p, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        rc = sqlite3_step(p);
-    }
-    sqlite3_finalize(p);
-    if (rc != SQLITE_DONE) {
-        *pd = SqliteError(ps, rc, nullptr);
-        return false;
-    }
-    return true;
+    return RunWith(ps, "DELETE FROM ORART$SOURCE WHERE NAME = ?1 AND TYPE = 'TRIGGER'", {name}, pd);
 }
 
 bool AlterTrigger(Session* ps, const std::string& text, Diag* pd)

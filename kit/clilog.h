@@ -18,13 +18,20 @@ extern std::atomic<bool> fTraceOn;
 extern std::atomic<bool> fSqlLogOn;
 extern std::atomic<bool> fEventLogOn;
 
-// C linkage: the names stay plain, so a test can hook them by name whatever the
-// signature's C++ mangling would be.
-extern "C" {
 void CLIWriteTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void CLIWriteSQLLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void CLIReportEvent(const char* text);
-}
+
+// Where a test takes this copy's output. While a sink is installed every trace line,
+// SQL-log line and event of this copy of the kit goes to it instead of the files, as its
+// caller formatted it (no time, no masking: what the code hands the writer), and the
+// three public switches are on. Null removes it; the switch files decide again. Only
+// code linked into the same deliverable or test executable can reach it.
+namespace cli {
+enum class LogOutput { kTrace, kSqlLog, kEvent };
+using LogSink = void (*)(LogOutput output, const char* text);
+void SetLogSink(LogSink sink);
+}  // namespace cli
 
 // How one deliverable's trace lines look: the drivers print six-digit line numbers and
 // mark an entry "-----"; the database library prints five digits, marks "=====" and

@@ -60,6 +60,24 @@ bool Settle(LogSwitch* sw, std::atomic<bool>* pPublic, const char* switchName)
     }
 }
 
+std::atomic<cli::LogSink> g_sink{nullptr};
+
+// The whole line for the sink, however long.
+void ToSink(cli::LogSink sink, cli::LogOutput output, const char* fmt, va_list ap) noexcept
+{
+    try {
+        va_list copy;
+        va_copy(copy, ap);
+        const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+        va_end(copy);
+        if (n < 0) return;
+        std::string text(static_cast<size_t>(n), '\0');
+        std::vsnprintf(text.data(), text.size() + 1, fmt, ap);
+        sink(output, text.c_str());
+    } catch (...) {
+    }
+}
+
 // Guards the copy counter, which all threads' files share: 1 to 9, then 1 again.
 std::mutex g_rotateLock;
 int g_nextCopy = 1;
@@ -106,26 +124,50 @@ void WriteLine(const char* prefix, long cbRotateAt, const char* fmt, va_list ap)
 
 }  // namespace
 
+namespace cli {
+
+void SetLogSink(LogSink sink)
+{
+    g_sink.store(sink, std::memory_order_release);
+    if (sink != nullptr) {
+        fTraceOn = fSqlLogOn = fEventLogOn = true;
+        return;
+    }
+    fTraceOn = Settle(&g_trace, &fTraceOn, "CLI.log");
+    fSqlLogOn = Settle(&g_sqlLog, &fSqlLogOn, "CLISQL.log");
+    fEventLogOn = Settle(&g_event, &fEventLogOn, "CLI.err");
+}
+
+}  // namespace cli
+
 void CLIWriteTrace(const char* fmt, ...)
 {
-    if (!Settle(&g_trace, &fTraceOn, "CLI.log")) return;
     va_list ap;
     va_start(ap, fmt);
-    WriteLine("CLI", cli::g_pTraceStyle->cbRotateAt, fmt, ap);
+    if (cli::LogSink sink = g_sink.load(std::memory_order_acquire))
+        ToSink(sink, cli::LogOutput::kTrace, fmt, ap);
+    else if (Settle(&g_trace, &fTraceOn, "CLI.log"))
+        WriteLine("CLI", cli::g_pTraceStyle->cbRotateAt, fmt, ap);
     va_end(ap);
 }
 
 void CLIWriteSQLLog(const char* fmt, ...)
 {
-    if (!Settle(&g_sqlLog, &fSqlLogOn, "CLISQL.log")) return;
     va_list ap;
     va_start(ap, fmt);
-    WriteLine("CLISQL", 0, fmt, ap);
+    if (cli::LogSink sink = g_sink.load(std::memory_order_acquire))
+        ToSink(sink, cli::LogOutput::kSqlLog, fmt, ap);
+    else if (Settle(&g_sqlLog, &fSqlLogOn, "CLISQL.log"))
+        WriteLine("CLISQL", 0, fmt, ap);
     va_end(ap);
 }
 
 void CLIReportEvent(const char* text)
 {
+    if (cli::LogSink sink = g_sink.load(std::memory_order_acquire)) {
+        sink(cli::LogOutput::kEvent, text != nullptr ? text : "");
+        return;
+    }
     if (!Settle(&g_event, &fEventLogOn, "CLI.err")) return;
     try {
         // The source's name and the message make one entry. An entry is one line of

@@ -240,6 +240,10 @@ private:
 // before it is released (it may have held a password).
 void* GlobalAlloc(size_t size);
 void GlobalFree(void* block);
+// Where a test sees the wipe: called with each block GlobalFree of this copy releases,
+// after the wipe and before the memory goes back; null for none.
+using ReleaseWatch = void (*)(const void* block, size_t size);
+void SetReleaseWatch(ReleaseWatch watch);
 
 // ---- event log ----------------------------------------------------------------
 // One warning entry with the source as its ident (syslog). When $DBGATE_EVENTLOG_FILE

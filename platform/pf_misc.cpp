@@ -7,6 +7,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -20,6 +21,8 @@ namespace {
 // keeps the block aligned as malloc would.
 constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t)
                                                                        : sizeof(size_t);
+
+std::atomic<ReleaseWatch> g_releaseWatch{nullptr};
 
 bool WriteAll(int fd, const char* p, size_t n)
 {
@@ -69,8 +72,11 @@ void GlobalFree(void* block)
     size_t size;
     std::memcpy(&size, base, sizeof size);
     SecureZero(block, size);
+    if (ReleaseWatch watch = g_releaseWatch.load(std::memory_order_acquire)) watch(block, size);
     std::free(base);
 }
+
+void SetReleaseWatch(ReleaseWatch watch) { g_releaseWatch.store(watch, std::memory_order_release); }
 
 void ReportEvent(const char* source, const char* text)
 {

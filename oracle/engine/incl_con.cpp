@@ -461,7 +461,7 @@ void ORAEndPooledSession(DbcInfo* pOraDbc)
     CLI_CALLED(ORAEngMod(), "ORAEndPooledSession");
     if (pOraDbc == nullptr) return;
     if (ORAGetEngine()->fContexts) {
-        ORAFreeContext(pOraDbc);
+        g_oraEngineCalls.pfnFreeContext(pOraDbc);
         return;
     }
     if (ORAProcessExiting()) return;

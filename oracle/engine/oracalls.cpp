@@ -1,6 +1,4 @@
-// The engine's call tables (oracalls.h). A file of their own: the entries name
-// functions of other files, so a test that hooks one of those functions at link time
-// sees the calls through the tables as well.
+// The engine's call tables (oracalls.h), each entry the real function by default.
 #include "oracalls.h"
 
 #include "incl_frm.h"

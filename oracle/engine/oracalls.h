@@ -12,7 +12,8 @@
 //                     table (oraengine.h): ORAPrepare and ORAExecute (catalogues),
 //                     ORACloseCur, ORAGiveSlotBack (the engine's pfnResetCur, by default
 //                     ORAResetCurId), ORAFreeContext and ORAEndPooledSession. The engine's
-//                     own closes and give-backs and the XA tables' go through it too.
+//                     own closes, give-backs and context releases and the XA tables' go
+//                     through it too.
 //
 // Replace entries before the threads of a test start and put them back after they
 // end: the tables are plain data.

@@ -67,6 +67,7 @@ std::string g_vcNoCommitStart;  // its upper-case resource name
 std::atomic<int32_t> g_txResult{XATM_TX_NATURAL}, g_txGtridLength{XATM_TX_NATURAL};
 
 std::atomic<int64_t> g_cCurCreated{0}, g_cCurReleased{0}, g_cBufAlloc{0}, g_cBufFreed{0}, g_cSvcCtx{0};
+std::atomic<int64_t> g_cbBufAlloc{0};
 
 // The ORB handle: one per process, never released.
 char g_orb;
@@ -344,6 +345,7 @@ void xatm_counters(XatmCounters* p)
     p->cBufferAllocated = g_cBufAlloc;
     p->cBufferFreed = g_cBufFreed;
     p->cSvcCtxCalls = g_cSvcCtx;
+    p->cbBufferAllocated = g_cbBufAlloc;
 }
 
 void xatm_reset(void)
@@ -353,7 +355,7 @@ void xatm_reset(void)
     xatm_name_override(nullptr);
     xatm_fail_commit_start(nullptr);
     xatm_tx_switch(XATM_TX_NATURAL, XATM_TX_NATURAL);
-    g_cCurCreated = g_cCurReleased = g_cBufAlloc = g_cBufFreed = g_cSvcCtx = 0;
+    g_cCurCreated = g_cCurReleased = g_cBufAlloc = g_cBufFreed = g_cSvcCtx = g_cbBufAlloc = 0;
 }
 
 void* xaoSvcCtx(const char* dbname)
@@ -525,7 +527,10 @@ void* ferrigan_rtp_alloc(size_t cb)
 {
     if ((g_fFail.load() & XATM_FAIL_NO_BUFFER) != 0) return nullptr;
     void* p = std::malloc(cb != 0 ? cb : 1);
-    if (p != nullptr) ++g_cBufAlloc;
+    if (p != nullptr) {
+        ++g_cBufAlloc;
+        g_cbBufAlloc += static_cast<int64_t>(cb);
+    }
     return p;
 }
 

@@ -71,6 +71,7 @@ typedef struct XatmCounters {
     int64_t cBufferAllocated;  // also the names the service hands out
     int64_t cBufferFreed;
     int64_t cSvcCtxCalls;
+    int64_t cbBufferAllocated;  // the sizes asked of the buffers handed out, summed
 } XatmCounters;
 void xatm_counters(XatmCounters* p);
 // Switches off (also the commit-start switch), counters zero, exception text cleared.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli_internal.h"
-#include "test_util.h"
+#include "support/diag.h"
 
 namespace fake {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "clidiag.h"
-#include "test_util.h"
+#include "support/env.h"
 
 namespace {
 

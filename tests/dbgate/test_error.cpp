@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fake_driver.h"
+#include "support/env.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Each library exports exactly the names of its interface, and nothing else.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
-#include "export_util.h"
+#include "support/exports.h"
+#include "support/libdir.h"
 
 namespace {
 
@@ -20,10 +20,8 @@ TEST(Exports, ExactlyTheInterfaceNames)
 {
     std::set<std::string> expected = ExpectedNames();
     ASSERT_EQ(expected.size(), 67u);
-    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
-    ASSERT_NE(dir, nullptr);
-    for (const char* lib : {"libdbgate_s.so", "libdbgate_m.so"}) {
-        EXPECT_EQ(DefinedDynamicSymbols(std::string(dir) + "/" + lib), expected) << lib;
+    for (const char* lib : {"dbgate_s", "dbgate_m"}) {
+        EXPECT_EQ(DefinedDynamicSymbols(tsup::LibPath(lib)), expected) << lib;
     }
 }
 
@@ -33,9 +31,7 @@ TEST(Exports, GlobalMemoryLibrary)
     std::set<std::string> expected;
     for (const auto& line : ExportLines(GLOBALMEM_EXPORTS_FILE)) expected.insert(line.second);
     EXPECT_EQ(expected, std::set<std::string>{"GlobalFree"});
-    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
-    ASSERT_NE(dir, nullptr);
-    EXPECT_EQ(DefinedDynamicSymbols(std::string(dir) + "/libglobalmem.so"), expected);
+    EXPECT_EQ(DefinedDynamicSymbols(tsup::LibPath("globalmem")), expected);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fake_driver.h"
+#include "support/env.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "cli_internal.h"
-#include "test_util.h"
+#include "support/diag.h"
+#include "support/env.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "entries/drv_fixture.h"
+#include "support/diag.h"
 
 namespace {
 

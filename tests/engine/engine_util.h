@@ -13,10 +13,11 @@
 
 #include "dbgate/clirec.h"
 #include "dbgate/sqlcli.h"
-#include "entries/entry_util.h"
 #include "oracli.h"
 #include "orart.h"
-#include "test_util.h"
+#include "support/config.h"
+#include "support/database.h"
+#include "support/diag.h"
 
 namespace eng {
 
@@ -61,29 +62,11 @@ inline DbcInfo* Info(SQLHDBC hdbc) { return static_cast<DbcInfo*>(static_cast<CL
 inline CLIStmtRec* Rec(SQLHSTMT hstmt) { return StmtRec(static_cast<CLIStmt*>(hstmt)); }
 inline SQLCHAR* Sql(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
 
-// Looks at a database through the run time: its own context and session, as another
-// program would. Rows as texts, "|" between columns, NULL as "~".
-class Peek {
+// Looks at a database of the scene through the run time as SCOTT, as another program
+// would. usingText null: the default connection's database.
+class Peek : public tsup::Peek {
 public:
-    // usingText null: the default connection's database.
-    explicit Peek(const char* usingText = nullptr) : using_(usingText != nullptr ? usingText : "") {}
-    ~Peek() { Close(); }
-    Peek(const Peek&) = delete;
-    Peek& operator=(const Peek&) = delete;
-
-    std::vector<std::string> Rows(const std::string& sql);
-    std::string One(const std::string& sql)
-    {
-        std::vector<std::string> r = Rows(sql);
-        return r.size() == 1 ? r[0] : "<" + std::to_string(r.size()) + " rows>";
-    }
-    void Close();
-
-private:
-    bool Open();
-    std::string using_;
-    sql_context ctx_ = nullptr;
-    bool connected_ = false;
+    explicit Peek(const char* usingText = nullptr) : tsup::Peek(kUser, kPassword, usingText) {}
 };
 
 // The driver builds the engine suites run over: one engine, two profiles.
@@ -97,15 +80,14 @@ inline const char* const kBuilds[] = {"oralink92_m", "oralink92_s"};
 class Scene {
 public:
     explicit Scene(const char* vcBuild = "oralink92_m");
-    ~Scene() = default;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     bool Ready() const { return ready_; }
-    const std::string& dir() const { return dir_.path(); }
+    const std::string& dir() const { return cfg_.dir(); }
     // The connect text of POOLDB, mapped to the second database.
-    std::string PoolAlias() const { return "POOL_" + dir_.path().substr(dir_.path().rfind('-') + 1); }
-    std::string Cfg(const std::string& name) const { return dir_ / ("cfg/" + name); }
+    std::string PoolAlias() const { return "POOL_" + dir().substr(dir().rfind('-') + 1); }
+    std::string Cfg(const std::string& name) const { return cfg_.Cfg(name); }
     // Rewrites DBINITRC with the standard entries and the given ones after them.
     void Entries(const std::string& more = "") const;
     // [ORACLE] lines of the build's INI file, read by the driver for its limits.
@@ -118,17 +100,12 @@ public:
         return std::string("Software\\Korvane\\TAMBER/") + (MultiThread() ? "QUILLAM" : "QUILLAS") +
                "\\6.00\\ORACLE";
     }
-    std::string UserRegistry() const { return dir_.path() + "/home/dbgate/registry.reg"; }
+    std::string UserRegistry() const { return cfg_.UserRegistry(); }
 
 private:
     std::string build_;
-    TempDir dir_;
+    tsup::PrivateConfig cfg_;
     bool ready_ = false;
-    ScopedEnv config_{"DBGATE_CONFIG_DIR", (dir_ / "cfg").c_str()};
-    ScopedEnv rc_{"DBINITRC", (dir_ / "DBINITRC").c_str()};
-    ScopedEnv home_{"XDG_CONFIG_HOME", (dir_ / "home").c_str()};
-    ScopedEnv data_{"XDG_DATA_HOME", (dir_ / "data").c_str()};
-    ScopedEnv lang_{"LC_ALL", "C"};  // English messages
 };
 
 // The database library's handles of a test.
@@ -139,8 +116,12 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // A new connection handle, freed with the session.
+    SQLHDBC NewDbc();
     // A new connection handle, connected to the entry; SQL_SUCCESS or the connect's result.
     SQLRETURN Connect(const char* entry, SQLHDBC* phdbc, const char* user = nullptr, const char* pw = nullptr);
+    // Every connection handle so far disconnected where still connected, and freed.
+    void FreeDbcs();
     SQLHSTMT Stmt(SQLHDBC hdbc);
     SQLRETURN Disconnect(SQLHDBC hdbc);
 

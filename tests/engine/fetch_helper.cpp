@@ -3,8 +3,6 @@
 // from array fetches of 10 (the test's DBGATE_M.INI), the calls after the end, the
 // transactions and the cancel, on the default and on a named connection (whose query is
 // closed after its end). Prints what each fetch delivered.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "helper_util.h"
@@ -29,13 +27,10 @@ void FetchAll(SQLHSTMT s, int32_t* pId, int cCalls)
 
 int main()
 {
-    alarm(60);  // a hanging session ends the helper, and the test fails
     SQLHENV henv = nullptr;
     SQLHDBC h1 = nullptr, h2 = nullptr;
     SQLHSTMT s = nullptr, t = nullptr;
-    if (!Ok(SQLAllocEnv(&henv), "env") || !Ok(SQLAllocConnect(henv, &h1), "dbc") ||
-        !Ok(SQLAllocConnect(henv, &h2), "dbc"))
-        return 1;
+    if (!Start(&henv, &h1, &h2)) return 1;
     if (!Ok(Connect(h1, "ORADB"), "connect ORADB") || !Ok(SQLAllocStmt(h1, &s), "stmt")) return 1;
     if (!Ok(SQLExecDirect(s, Sql("create table ft (id number(5))"), SQL_NTS), "create")) return 1;
     int32_t ids[25];

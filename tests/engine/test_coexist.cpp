@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine_util.h"
+#include "support/exports.h"
+#include "support/libdir.h"
 
 namespace {
 
@@ -42,12 +44,6 @@ int CountMapped(const char* vcFileName)
         },
         &c);
     return c.n;
-}
-
-std::string LibDir()
-{
-    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
-    return dir != nullptr ? dir : "";
 }
 
 class Coexist : public ::testing::Test {
@@ -120,7 +116,7 @@ struct DbgateM {
 TEST_F(Coexist, SingleAndMultiThreadLibrariesKeepTheirOwnConnections)
 {
     DbgateM m;
-    ASSERT_TRUE(m.Load(LibDir() + "/libdbgate_m.so")) << dlerror();
+    ASSERT_TRUE(m.Load(tsup::LibPath("dbgate_m"))) << dlerror();
     ASSERT_NE(reinterpret_cast<void*>(m.Connect), reinterpret_cast<void*>(&SQLConnect));
 
     eng::Session s;  // dbgate_s, linked
@@ -155,23 +151,14 @@ TEST_F(Coexist, SingleAndMultiThreadLibrariesKeepTheirOwnConnections)
 TEST(OwnCalls, NoLibraryCallsItsExportsThroughThePLT)
 {
     for (const char* lib : {"libdbgate_s.so", "libdbgate_m.so", "liboralink92_m.so", "liborart.so"}) {
-        const std::string path = LibDir() + "/" + lib;
-        std::set<std::string> exported;
-        std::string cmd = "nm -D --defined-only '" + path + "'";
+        const std::string path = tsup::LibDir() + "/" + lib;
+        const std::set<std::string> exported = DefinedDynamicSymbols(path, "T");
+        ASSERT_FALSE(exported.empty()) << path;
+
+        const std::string cmd = "readelf -rW '" + path + "'";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         char line[512];
-        while (std::fgets(line, sizeof line, p) != nullptr) {
-            char type = 0;
-            char name[256] = {};
-            if (std::sscanf(line, "%*s %c %255s", &type, name) == 2 && type == 'T') exported.insert(name);
-        }
-        pclose(p);
-        ASSERT_FALSE(exported.empty()) << path;
-
-        cmd = "readelf -rW '" + path + "'";
-        p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
         while (std::fgets(line, sizeof line, p) != nullptr) {
             std::string l = line;
             if (l.find("JUMP_SLOT") == std::string::npos) continue;

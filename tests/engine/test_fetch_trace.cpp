@@ -1,26 +1,13 @@
 // The trace of a fetching session: how many FETCHes the engine runs for 25 rows in
 // arrays of 10 and after the end, and the statements of the transactions and the
 // cancel in the forms of the default and of a named connection.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "engine_util.h"
+#include "support/run.h"
 #include "trace_util.h"
 
-namespace fs = std::filesystem;
 using namespace eng;
 
 namespace {
-
-// The entry and statement lines of the engine.
-std::vector<std::string> StatementLines(const std::string& text)
-{
-    std::vector<std::string> out;
-    for (const std::string& s : EngineLines(text))
-        if (IsStatementLine(s)) out.push_back(s);
-    return out;
-}
 
 // From the query's open to the end of the session.
 std::vector<std::string> ExpectedFetching()
@@ -61,24 +48,19 @@ TEST(EngineFetchTrace, ThreeFetchesForTwentyFiveRowsAndNoneAfterTheEnd)
     Scene scene;
     ASSERT_TRUE(scene.Ready());
     scene.DriverIni("SelectSize=10\n");
-    const std::string run = scene.dir() + "/run";
-    fs::create_directories(run);
-    fs::copy_file(ENGINE_FETCH_HELPER, run + "/helper");
-    std::ofstream(run + "/CLI.log").flush();
-    int exitCode = -1;
-    const std::string out = RunHelper(run + "/helper", &exitCode);
-    ASSERT_EQ(exitCode, 0) << out;
+    tsup::HelperDir run(ENGINE_FETCH_HELPER);
+    ASSERT_TRUE(run.Ready());
+    run.Put("CLI.log");
+    const tsup::Ran ran = run.Start();
+    ASSERT_EQ(ran.exitCode, 0) << ran.out;
+    const std::string& out = ran.out;
 
     std::string want;
     for (int i = 1; i <= 25; ++i) want += std::to_string(i) + "\n";
     want += "rc 100\nrc 100\ncancel -1\n5\nrc 100\ndone\n";
     EXPECT_EQ(out, want);
 
-    std::string trace;
-    for (const auto& e : fs::directory_iterator(run)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() > 7 && name.rfind("CLI", 0) == 0 && name.substr(name.size() - 4) == ".log") trace += ReadAll(e.path().string());
-    }
+    const std::string trace = run.Logs("CLI");
     const std::vector<std::string> lines = StatementLines(trace);
     const auto open = std::find(lines.begin(), lines.end(), "*** EXEC SQL OPEN cur000; ***");
     ASSERT_NE(open, lines.end());

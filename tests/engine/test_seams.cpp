@@ -8,75 +8,14 @@
 #include "engine_util.h"
 #include "incl_frm.h"
 #include "oracle/conn_fixture.h"
+#include "oracle/seams.h"
+#include "rt_seams.h"
 
 using namespace eng;
 
 namespace {
 
 char* SameText(char* text) { return text; }
-
-// What the replaced entries saw, and what the next call of each is to answer.
-struct Seen {
-    int cFetch = 0;          // orart_fetch and orart_fetch_into calls
-    bool fFailCommit = false;
-    int rcClose = 0;
-    std::vector<CLIStmtRec*> closed;
-    std::vector<CLIStmtRec*> givenBack;
-    std::vector<bool> givenBackWithPart;
-    std::vector<DbcInfo*> freed;
-};
-Seen g_seen;
-
-OraRtCalls g_realRt;
-OraEngineCalls g_realEngine;
-
-void CountFetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel)
-{
-    ++g_seen.cFetch;
-    g_realRt.fetch(ctx, ca, at, slot, forCount, sel);
-}
-
-int CountFetchInto(sql_context ctx, sqlca* ca, const char* at, int slot, const orart_into* plan, int cItem,
-                   int32_t cSeen, int32_t* out)
-{
-    ++g_seen.cFetch;
-    return g_realRt.fetch_into(ctx, ca, at, slot, plan, cItem, cSeen, out);
-}
-
-void FailingCommit(sql_context ctx, sqlca* ca, const char* at, int release)
-{
-    if (!g_seen.fFailCommit || release != 0) return g_realRt.commit(ctx, ca, at, release);
-    g_seen.fFailCommit = false;
-    std::memset(ca, 0, sizeof *ca);
-    ca->sqlcode = -54;
-    static const char kMsg[] = "ORA-00054: resource busy and acquire with NOWAIT specified";
-    std::memcpy(ca->sqlerrm.sqlerrmc, kMsg, sizeof kMsg - 1);
-    ca->sqlerrm.sqlerrml = sizeof kMsg - 1;
-}
-
-int SeenClose(CLIStmtRec* pStmt)
-{
-    g_seen.closed.push_back(pStmt);
-    if (g_seen.rcClose != 0) {
-        CLISetErrorMsg(pStmt, cli::ERR_NOT_IMPLEMENTED, nullptr);
-        return g_seen.rcClose;
-    }
-    return g_realEngine.pfnCloseCur(pStmt);
-}
-
-void SeenGiveBack(CLIStmtRec* pStmt)
-{
-    g_seen.givenBack.push_back(pStmt);
-    g_seen.givenBackWithPart.push_back(ORAStmtOf(pStmt) != nullptr);
-    g_realEngine.pfnGiveSlotBack(pStmt);
-}
-
-// The pooled record's context is the test's stand-in: nothing of the run time to free.
-void SeenFreeContext(DbcInfo* pOraDbc)
-{
-    g_seen.freed.push_back(pOraDbc);
-    pOraDbc->context = nullptr;
-}
 
 int NoOpenWork(CLIDbc*, DbcInfo*) { return 0; }
 
@@ -86,14 +25,9 @@ protected:
     {
         ASSERT_TRUE(scene.Ready());
         ConnTest::SetUp();
-        g_seen = Seen{};
-        g_realRt = g_oraRtCalls;
-        g_realEngine = g_oraEngineCalls;
     }
     void TearDown() override
     {
-        g_oraRtCalls = g_realRt;
-        g_oraEngineCalls = g_realEngine;
         for (CLIDbc& d : dbcs_) {
             if (d.state == CLI_DBC_CONNECTED) {
                 EXPECT_EQ(ORADisconnect(&d), SQL_SUCCESS) << Show(&d);
@@ -122,56 +56,66 @@ protected:
     Scene scene;
 };
 
+size_t Fetches()
+{
+    size_t n = 0;
+    for (const rtseam::SlotCall& c : rtseam::g_slotCalls) n += c.what == "fetch" ? 1 : 0;
+    return n;
+}
+
 TEST_F(Seams, RunTimeCallsGoThroughTheirTable)
 {
     CLIDbc* p = Connected();
-    g_oraRtCalls.fetch = CountFetch;
-    g_oraRtCalls.fetch_into = CountFetchInto;
-    g_oraRtCalls.commit = FailingCommit;
-    CLIStmtRec* q = Query(p);
+    CLIStmtRec* q = nullptr;
+    {
+        rtseam::RunTimeCalls rt;
+        q = Query(p);
+        ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
+        EXPECT_EQ(ORAFetch(q), SQL_SUCCESS) << Show(q);
+        EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND) << Show(q);
+        EXPECT_EQ(Fetches(), 2u);
+
+        // A COMMIT the entry fails reaches the caller as the run time's own failure would.
+        rtseam::g_failCommit = 1;
+        EXPECT_EQ(ORATransact(p, SQL_COMMIT), SQL_ERROR);
+        EXPECT_EQ(RowOf(p).native, -54);
+    }
+    // The real entries back: the commit runs, and nothing is seen.
+    EXPECT_EQ(ORATransact(p, SQL_COMMIT), SQL_SUCCESS) << Show(p);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
     EXPECT_EQ(ORAFetch(q), SQL_SUCCESS) << Show(q);
-    EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND) << Show(q);
-    EXPECT_EQ(g_seen.cFetch, 2);
-
-    // A COMMIT the entry fails reaches the caller as the run time's own failure would.
-    g_seen.fFailCommit = true;
-    EXPECT_EQ(ORATransact(p, SQL_COMMIT), SQL_ERROR);
-    EXPECT_EQ(RowOf(p).native, -54);
-    // The real entry back: the commit runs.
-    g_oraRtCalls = g_realRt;
-    EXPECT_EQ(ORATransact(p, SQL_COMMIT), SQL_SUCCESS) << Show(p);
+    EXPECT_TRUE(rtseam::g_slotCalls.empty());
     EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_SUCCESS);
 }
 
 TEST_F(Seams, ClosesAndSlotGiveBacksOfTheSharedModulesGoThroughTheEngineTable)
 {
     CLIDbc* p = Connected();
-    g_oraEngineCalls.pfnCloseCur = SeenClose;
-    g_oraEngineCalls.pfnGiveSlotBack = SeenGiveBack;
+    seam::EngineCalls engine(seam::EngineCalls::kPassOn,
+                             seam::EngineCalls::kCloseCur | seam::EngineCalls::kGiveSlotBack);
     CLIStmtRec* q = Query(p);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
 
     // A close that fails fails the release; the statement stays whole.
-    g_seen.rcClose = -1;
+    seam::CloseCurResult() = -1;
     EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_ERROR);
-    ASSERT_EQ(g_seen.closed.size(), 1u);
-    EXPECT_EQ(g_seen.closed[0], q);
-    EXPECT_TRUE(g_seen.givenBack.empty());
+    ASSERT_EQ(seam::CloseCurCalls().size(), 1u);
+    EXPECT_EQ(seam::CloseCurCalls()[0], q);
+    EXPECT_TRUE(seam::ResetCurIdCalls().empty());
     EXPECT_NE(ORAStmtOf(q), nullptr);
 
     // Closed, the slot is given back while the statement still holds its Oracle part.
-    g_seen.rcClose = 0;
+    seam::CloseCurResult() = 0;
     EXPECT_EQ(ORAFreeStmt(q, SQL_DROP), SQL_SUCCESS);
-    EXPECT_EQ(g_seen.closed.size(), 2u);
-    ASSERT_EQ(g_seen.givenBack.size(), 1u);
-    EXPECT_EQ(g_seen.givenBack[0], q);
-    EXPECT_TRUE(g_seen.givenBackWithPart[0]);
+    EXPECT_EQ(seam::CloseCurCalls().size(), 2u);
+    ASSERT_EQ(seam::ResetCurIdCalls().size(), 1u);
+    EXPECT_EQ(seam::ResetCurIdCalls()[0].pStmt, q);
+    EXPECT_TRUE(seam::ResetCurIdCalls()[0].fHadORAStmt);
 }
 
 TEST_F(Seams, PoolsFreeTheirContextsThroughTheEngineTable)
 {
-    g_oraEngineCalls.pfnFreeContext = SeenFreeContext;
+    seam::EngineCalls engine(seam::EngineCalls::kStandIn, seam::EngineCalls::kFreeContext);
     CLIDbc* p = NewDbc();
     conn::Entry e{{"username", "scott", 1}, {"password", kPassword, 2}, {"connectstring", "POOLSEAM", 3},
                   {"pooling", "2", 4}};
@@ -184,8 +128,19 @@ TEST_F(Seams, PoolsFreeTheirContextsThroughTheEngineTable)
     ASSERT_NE(pRec->fOpt & ORA_OPT_POOLED, 0u);
     p->dbcinfo = nullptr;
     TermConnectionPooling();
-    ASSERT_EQ(g_seen.freed.size(), 1u);
-    EXPECT_EQ(g_seen.freed[0], pRec);
+    ASSERT_EQ(seam::FreedContexts().size(), 1u);
+    EXPECT_EQ(seam::FreedContexts()[0].pOraDbc, pRec);
+
+    // A pooled session ended for good, so that its id can be given again, releases its
+    // context through the table too (an engine with a context per connection).
+    ASSERT_TRUE(ORAGetEngine()->fContexts);
+    DbcInfo idle{};
+    idle.iConId = 7;
+    idle.context = reinterpret_cast<orart_context*>(&stand);
+    g_oraEngineCalls.pfnEndPooledSession(&idle);
+    ASSERT_EQ(seam::FreedContexts().size(), 2u);
+    EXPECT_EQ(seam::FreedContexts()[1].pOraDbc, &idle);
+    EXPECT_EQ(idle.context, nullptr);
 }
 
 }  // namespace

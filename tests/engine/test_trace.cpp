@@ -3,10 +3,10 @@
 // No file of the session may hold a password.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <set>
 
 #include "engine_util.h"
+#include "support/run.h"
 #include "trace_util.h"
 
 namespace fs = std::filesystem;
@@ -77,27 +77,17 @@ TEST(EngineTrace, SessionTraceFollowsItsStatements)
     ASSERT_TRUE(scene.Ready());
     scene.Entries(std::string("CODED\ndbtype ORACLE\nusername scott\npassword ") + kUndecodable +
                   "\npwinput decode\n&\n");
-    const std::string run = scene.dir() + "/run";
-    fs::create_directories(run);
-    fs::copy_file(ENGINE_TRACE_HELPER, run + "/helper");
-    for (const char* sw : {"CLI.log", "CLISQL.log", "CLI.err"}) std::ofstream(run + "/" + sw).flush();
-    int exitCode = -1;
-    const std::string out = RunHelper(run + "/helper", &exitCode, "DBGATE_EVENTLOG_FILE=" + run + "/events.txt");
-    ASSERT_EQ(exitCode, 0) << out;
-    ASSERT_EQ(out, "done\n");
+    tsup::HelperDir run(ENGINE_TRACE_HELPER);
+    ASSERT_TRUE(run.Ready());
+    for (const char* sw : {"CLI.log", "CLISQL.log", "CLI.err"}) run.Put(sw);
+    const tsup::Ran ran = run.Start({}, {"DBGATE_EVENTLOG_FILE=" + run.Path("events.txt")});
+    ASSERT_EQ(ran.exitCode, 0) << ran.out;
+    ASSERT_EQ(ran.out, "done\n");
 
-    // The trace of the helper's one thread: every CLI*.log but the SQL log and the switch.
-    std::string trace, sqlLog;
-    for (const auto& e : fs::directory_iterator(run)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() > 7 && name.rfind("CLISQL", 0) == 0) sqlLog += ReadAll(e.path().string());
-        else if (name.size() > 7 && name.rfind("CLI", 0) == 0 && name.substr(name.size() - 4) == ".log")
-            trace += ReadAll(e.path().string());
-    }
+    // The trace of the helper's one thread, and its SQL log.
+    const std::string trace = run.Logs("CLI"), sqlLog = run.Logs("CLISQL");
     const std::vector<std::string> lines = EngineLines(trace);
-    std::vector<std::string> statements;
-    for (const std::string& l : lines)
-        if (IsStatementLine(l)) statements.push_back(l);
+    const std::vector<std::string> statements = StatementLines(trace);
     const std::vector<std::string> want = ExpectedSession();
     EXPECT_EQ(statements.size(), want.size());
     for (size_t i = 0; i < std::min(statements.size(), want.size()); ++i)
@@ -113,13 +103,9 @@ TEST(EngineTrace, SessionTraceFollowsItsStatements)
     EXPECT_NE(sqlLog.find("| insert into tr values (:A0, :A1)\n"), std::string::npos) << sqlLog;
 
     // No file of the session holds a password.
-    for (const auto& e : fs::directory_iterator(run)) {
-        if (!e.is_regular_file() || e.path().filename() == "helper") continue;
-        const std::string text = ReadAll(e.path().string());
-        for (const char* pw : {kPassword, "Wr0ngPass9", kUndecodable, "TIGER7WREN"})
-            EXPECT_EQ(text.find(pw), std::string::npos) << pw << " in " << e.path();
-    }
-    EXPECT_TRUE(fs::exists(run + "/events.txt")) << "the wrong password's error is an event";
+    for (const char* pw : {kPassword, "Wr0ngPass9", kUndecodable, "TIGER7WREN"})
+        EXPECT_EQ(run.Holding(pw), std::set<std::string>{}) << pw;
+    EXPECT_TRUE(fs::exists(run.Path("events.txt"))) << "the wrong password's error is an event";
 }
 
 }  // namespace

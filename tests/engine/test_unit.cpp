@@ -1,207 +1,24 @@
 // The engine linked straight into the test, with the run time's calls seen and, where a
-// case needs it, failed at link time (--wrap): the texts the CONNECT gets, the failure
-// paths of connect and disconnect, and a failing auto-commit COMMIT. Built once with
+// case needs it, failed through the engine's call table (rt_seams.h): the texts the
+// CONNECT gets, the failure paths of connect and disconnect, and a failing auto-commit
+// COMMIT. Built once with
 // each engine's build (engine_unit_tests, engine_unit_s_tests); the cases of one
 // engine only are skipped in the other.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <regex>
 
 #include "incl_frm.h"
 #include "engine_util.h"
 #include "oracle/conn_fixture.h"
+#include "rt_seams.h"
+#include "support/logcapture.h"
 
 using namespace eng;
-
-namespace {
-
-// ---- what the wrapped calls do --------------------------------------------------------------
-struct ConnectCall {
-    std::string user, pass, at, usingText;
-};
-
-// The driver's objects trace from the library's load on, before main, and at its
-// unload after the test's statics are gone: the trace store is never destroyed, and the
-// lock is constant-initialised (ready before any constructor runs) with nothing to destroy.
-constinit std::mutex g_mx;
-std::vector<std::string>& Trace()
-{
-    static auto* p = new std::vector<std::string>;
-    return *p;
-}
-std::vector<std::string>& SqlLog()
-{
-    static auto* p = new std::vector<std::string>;
-    return *p;
-}
-std::vector<ConnectCall> g_connects;
-int g_enableThreads = 0;
-int g_failCommit = 0;      // 1: the next COMMIT without RELEASE fails; 2: the next RELEASE reports an error
-int g_failAlloc = 0;       // n: the n-th descriptor allocation from now fails
-bool g_failSession = false;
-// The slot statements the run time got: "open", "execute", "describe", "fetch",
-// "close", each with its AT name and slot.
-struct SlotCall {
-    std::string what, at;
-    int slot;
-    bool fDesc;  // a descriptor was handed over
-};
-std::vector<SlotCall> g_slotCalls;
-int g_failFetch = 0;       // n: the n-th FETCH from now reports ORA-01476 after its rows came
-
-std::string Text(const char* s) { return s != nullptr ? s : "<null>"; }
-
-void SetError(sqlca* ca, int32_t code, const char* msg)
-{
-    ca->sqlcode = code;
-    const size_t n = std::min(std::strlen(msg), sizeof ca->sqlerrm.sqlerrmc);
-    std::memcpy(ca->sqlerrm.sqlerrmc, msg, n);
-    ca->sqlerrm.sqlerrml = static_cast<uint16_t>(n);
-}
-
-}  // namespace
-
-extern "C" {
-void __real_orart_commit(sql_context ctx, sqlca* ca, const char* at, int release);
-SQLDA* __real_orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName);
-void __real_orart_execute_immediate(sql_context ctx, sqlca* ca, const char* at, const char* sql);
-void __real_orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password, const char* at,
-                          const char* usingText);
-void __real_orart_enable_threads(sqlca* ca);
-void __real_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind);
-void __real_orart_open_described(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind, int* pfSame);
-void __real_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* bind);
-void __real_orart_describe_select(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* sel);
-void __real_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel);
-void __real_orart_close(sql_context ctx, sqlca* ca, const char* at, int slot);
-int __real_orart_fetch_into(sql_context ctx, sqlca* ca, const char* at, int slot, const orart_into* plan, int cItem,
-                            int32_t cSeen, int32_t* out);
-
-void __wrap_orart_open(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind)
-{
-    g_slotCalls.push_back({"open", Text(at), slot, bind != nullptr});
-    __real_orart_open(ctx, ca, at, slot, bind);
-}
-
-void __wrap_orart_open_described(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* bind, int* pfSame)
-{
-    g_slotCalls.push_back({"open", Text(at), slot, bind != nullptr});
-    __real_orart_open_described(ctx, ca, at, slot, bind, pfSame);
-}
-
-void __wrap_orart_execute(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* bind)
-{
-    g_slotCalls.push_back({"execute", Text(at), slot, bind != nullptr});
-    __real_orart_execute(ctx, ca, at, slot, forCount, bind);
-}
-
-void __wrap_orart_describe_select(sql_context ctx, sqlca* ca, const char* at, int slot, SQLDA* sel)
-{
-    g_slotCalls.push_back({"describe", Text(at), slot, sel != nullptr});
-    __real_orart_describe_select(ctx, ca, at, slot, sel);
-}
-
-void __wrap_orart_fetch(sql_context ctx, sqlca* ca, const char* at, int slot, uint32_t forCount, SQLDA* sel)
-{
-    g_slotCalls.push_back({"fetch", Text(at), slot, sel != nullptr});
-    __real_orart_fetch(ctx, ca, at, slot, forCount, sel);
-    if (g_failFetch > 0 && --g_failFetch == 0) SetError(ca, -1476, "ORA-01476: divisor is equal to zero");
-}
-
-// A one-row FETCH straight into the bound buffers counts as a FETCH; one that is to
-// fail, or that the run time declines, is left to the FETCH that follows it.
-int __wrap_orart_fetch_into(sql_context ctx, sqlca* ca, const char* at, int slot, const orart_into* plan, int cItem,
-                            int32_t cSeen, int32_t* out)
-{
-    if (g_failFetch == 1) return ORART_INTO_DECLINED;
-    g_slotCalls.push_back({"fetch", Text(at), slot, true});
-    const int got = __real_orart_fetch_into(ctx, ca, at, slot, plan, cItem, cSeen, out);
-    if (got == ORART_INTO_DECLINED) g_slotCalls.pop_back();
-    else if (g_failFetch > 0) --g_failFetch;
-    return got;
-}
-
-void __wrap_orart_close(sql_context ctx, sqlca* ca, const char* at, int slot)
-{
-    g_slotCalls.push_back({"close", Text(at), slot, false});
-    __real_orart_close(ctx, ca, at, slot);
-}
-
-void __wrap_orart_commit(sql_context ctx, sqlca* ca, const char* at, int release)
-{
-    if (g_failCommit == 1 && release == 0) {
-        g_failCommit = 0;
-        std::memset(ca, 0, sizeof *ca);
-        SetError(ca, -54, "ORA-00054: resource busy and acquire with NOWAIT specified");
-        return;
-    }
-    __real_orart_commit(ctx, ca, at, release);
-    if (g_failCommit == 2 && release != 0) {
-        g_failCommit = 0;
-        SetError(ca, -3113, "ORA-03113: end-of-file on communication channel");
-    }
-}
-
-SQLDA* __wrap_orart_sqlaldt(sql_context ctx, int maxVars, size_t maxName, size_t maxIndName)
-{
-    if (g_failAlloc > 0 && --g_failAlloc == 0) return nullptr;
-    return __real_orart_sqlaldt(ctx, maxVars, maxName, maxIndName);
-}
-
-void __wrap_orart_execute_immediate(sql_context ctx, sqlca* ca, const char* at, const char* sql)
-{
-    if (g_failSession && std::strncmp(sql, "alter session", 13) == 0) {
-        std::memset(ca, 0, sizeof *ca);
-        SetError(ca, -2248, "ORA-02248: invalid option for ALTER SESSION");
-        return;
-    }
-    __real_orart_execute_immediate(ctx, ca, at, sql);
-}
-
-void __wrap_orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password, const char* at,
-                          const char* usingText)
-{
-    {
-        std::lock_guard<std::mutex> lk(g_mx);
-        g_connects.push_back({Text(user), Text(password), Text(at), Text(usingText)});
-    }
-    __real_orart_connect(ctx, ca, user, password, at, usingText);
-}
-
-void __wrap_orart_enable_threads(sqlca* ca)
-{
-    ++g_enableThreads;
-    __real_orart_enable_threads(ca);
-}
-
-// CLIWriteTrace has a C++ name.
-void __wrap_CLIWriteTrace(const char* fmt, ...)
-{
-    char line[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    std::lock_guard<std::mutex> lk(g_mx);
-    Trace().emplace_back(line);
-}
-
-void __wrap_CLIWriteSQLLog(const char* fmt, ...)
-{
-    char line[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    std::lock_guard<std::mutex> lk(g_mx);
-    SqlLog().emplace_back(line);
-}
-}  // extern "C"
+using namespace rtseam;
 
 namespace {
 
@@ -218,10 +35,8 @@ char* GivePassword(char*)
 // The text of the trace lines from the given one on ("| module:line | " cut off).
 std::vector<std::string> TraceFrom(size_t i)
 {
-    std::lock_guard<std::mutex> lk(g_mx);
     std::vector<std::string> out;
-    for (; i < Trace().size(); ++i) {
-        const std::string& l = Trace()[i];
+    for (const std::string& l : tsup::Lines(tsup::Log::kTrace, i)) {
         const size_t at = l.find(" | ");
         out.push_back(at == std::string::npos ? l : l.substr(at + 3));
     }
@@ -253,11 +68,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(scene.Ready());
-        g_failCommit = g_failAlloc = 0;
-        g_failSession = false;
-        g_failFetch = 0;
-        g_connects.clear();
-        g_slotCalls.clear();
         env_.cChld = 16;
         env_.pChldLst = list_;
         std::strcpy(env_.pDbInfo[0].vcDbName, "ORACLE");
@@ -296,6 +106,7 @@ protected:
         return Rec(h);
     }
 
+    RunTimeCalls rt_;
     Scene scene;
     SQLENVREC env_{};
     CLIDbc* list_[16] = {};
@@ -322,7 +133,7 @@ TEST_F(EngineUnit, ConnectTextsAsTheRunTimeGetsThem)
         {{{"remotedbmsname", "host", 1}, {"systemid", "ORCL", 2}}, {"/", "", "named", "t:host:ORCL"}},
         {{}, {"/", "", "named", ""}},
     };
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     auto run = [&](const Case& c) {
         g_connects.clear();
         conn::Entry e(c.lines);
@@ -494,7 +305,7 @@ TEST_F(EngineUnit, FreeStmtTracesEveryOption)
             "pStmt->kind=" + std::to_string(q->kind) + "L",
             "pStmt->curstate=" + std::to_string(q->curstate) + "L",
         };
-        const size_t iTrace = Trace().size();
+        const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
         EXPECT_EQ(ORAFreeStmt(q, fOption), SQL_SUCCESS);
         fTraceOn = false;
         std::vector<std::string> got = TraceFrom(iTrace);
@@ -518,7 +329,7 @@ TEST_F(EngineUnit, FailedSessionStatementRollsBackUnlessXA)
     g_failSession = true;
     conn::Entry plain{{"username", "scott", 1}, {"password", kPassword, 2}};
     CLIDbc* p = NewDbc();
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     EXPECT_EQ(Connect(p, plain), SQL_ERROR);
     EXPECT_EQ(RowOf(p).native, -2248);
     EXPECT_EQ(RowOf(p).message, "ORA-02248: invalid option for ALTER SESSION");
@@ -541,7 +352,7 @@ TEST_F(EngineUnit, DescriptorThatCannotBeMadeFailsTheConnect)
     for (int iFail : {1, 2}) {
         g_failAlloc = iFail;
         CLIDbc* p = NewDbc();
-        const size_t iTrace = Trace().size();
+        const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
         EXPECT_EQ(Connect(p, e), SQL_ERROR) << iFail;
         EXPECT_EQ(RowOf(p).state, "HY001") << iFail;
         EXPECT_EQ(p->dbcinfo, nullptr);
@@ -560,7 +371,7 @@ TEST_F(EngineUnit, UndecodablePasswordFailsWithoutRunningAnything)
 {
     conn::Entry e{{"username", "scott", 1}, {"password", kPassword, 2}};
     CLIDbc* p = NewDbc();
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     EXPECT_EQ(Connect(p, e, NoText), SQL_ERROR);
     EXPECT_EQ(RowOf(p).state, "08001");
     EXPECT_EQ(RowOf(p).message, "password:The content of the entry is invalid.");
@@ -665,7 +476,7 @@ TEST_F(EngineUnit, RefusedConnectOfAPooledRecordEndsItsSession)
     ASSERT_EQ(Connect(p, pooled), SQL_SUCCESS) << Show(p);
     const int iId = ORAGetDbcId(p);
     ASSERT_EQ(ORADisconnect(p), SQL_SUCCESS) << Show(p);
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     EXPECT_EQ(Connect(p, pooled, NoText), SQL_ERROR);
     EXPECT_EQ(RowOf(p).state, "08001");
     EXPECT_EQ(p->dbcinfo, nullptr);
@@ -706,8 +517,7 @@ protected:
 TEST_F(SingleThreadUnit, LoadLineGoesToTraceAndSqlLog)
 {
     EXPECT_TRUE(Has(TraceFrom(0), "load... Single Thread Dll."));
-    std::lock_guard<std::mutex> lk(g_mx);
-    EXPECT_TRUE(Has(SqlLog(), "| load... Single Thread Dll."));
+    EXPECT_TRUE(Has(tsup::Lines(tsup::Log::kSqlLog), "| load... Single Thread Dll."));
 }
 
 // Keywords of the XA builds are unknown here; pools hold at most 17.
@@ -735,7 +545,7 @@ TEST_F(SingleThreadUnit, NamedConnectionTraceAndAutoCommit)
     ASSERT_EQ(Connect(NewDbc(), named, GivePassword), SQL_SUCCESS);
     ASSERT_EQ(Connect(NewDbc(), named, GivePassword), SQL_SUCCESS);
     CLIDbc* p = NewDbc();
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     char vcAuth[32];
     std::snprintf(vcAuth, sizeof vcAuth, "%s", kPassword);
     char vcUser[] = "scott";
@@ -757,7 +567,7 @@ TEST_F(SingleThreadUnit, NamedConnectionTraceAndAutoCommit)
                                      "union all select 3 from dual")),
               SQL_SUCCESS);
     conn::Rec(p)->fOpt |= ORA_OPT_AUTOCOMMIT;
-    const size_t iUpdate = Trace().size();
+    const size_t iUpdate = tsup::LineCount(tsup::Log::kTrace);
     CLIStmtRec* pUpd = Prepared(p, "update ac3 set n = n + 10");
     ASSERT_EQ(ORAExecute(pUpd), SQL_SUCCESS) << Show(pUpd);
     EXPECT_EQ(pUpd->sqlca.count, 3);
@@ -846,7 +656,7 @@ TEST_F(SingleThreadUnit, OpenWithParametersOnConnectionThree)
     ASSERT_EQ(ORABindParam(q, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &lo, &cbLo), SQL_SUCCESS);
     ASSERT_EQ(ORABindParam(q, 2, SQL_C_LONG, SQL_INTEGER, 5, 0, &hi, &cbHi), SQL_SUCCESS);
     g_slotCalls.clear();
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
     const std::vector<std::string> lines = TraceFrom(iTrace);
     const auto at = std::find(lines.begin(), lines.end(), "sccsid=@(#) incl_ope 02/12/12");
@@ -878,7 +688,7 @@ TEST_F(SingleThreadUnit, StatementWithoutSlotClosedByACommit)
     ASSERT_EQ(Connect(p, local), SQL_SUCCESS) << Show(p);
     SQLHSTMT h = nullptr;
     ASSERT_EQ(ORAAllocStmt(p, &h), SQL_SUCCESS);
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     ASSERT_EQ(ORATransact(p, SQL_COMMIT), SQL_SUCCESS) << Show(p);
     const std::vector<std::string> lines = TraceFrom(iTrace);
     const auto at = std::find(lines.begin(), lines.end(), "Called. ORACloseCur");
@@ -956,7 +766,7 @@ TEST_F(SingleThreadUnit, IdsWithoutSlotRunNothing)
             ORAStmtOf(q)->iCurId = id.iCurId;
             pInfo->iConId = id.iConId;
             if (id.fNoRecord) p->dbcinfo = nullptr;
-            const size_t iTrace = Trace().size();
+            const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
             n = -7;
             EXPECT_EQ(c.fn(), c.rc);
             p->dbcinfo = pInfo;
@@ -992,7 +802,7 @@ TEST_F(SingleThreadUnit, TwentyThreeRowsInBatchesOfTen)
     ASSERT_EQ(ORAExecute(Prepared(p, "create table t23 (n number)")), SQL_SUCCESS);
     ASSERT_EQ(ORAExecute(Prepared(p, InsertNumbers("t23", 23).c_str())), SQL_SUCCESS);
     CLIStmtRec* q = Prepared(p, "select n from t23 order by n");
-    const size_t iTrace = Trace().size();
+    const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
     ASSERT_EQ(ORAExecute(q), SQL_SUCCESS) << Show(q);
     ASSERT_EQ(ORAStmtOf(q)->vRow.cSelDim, 10);
     int32_t n = 0;
@@ -1000,7 +810,7 @@ TEST_F(SingleThreadUnit, TwentyThreeRowsInBatchesOfTen)
     ASSERT_EQ(ORABindCol(q, 1, SQL_C_LONG, &n, 4, &cbN), SQL_SUCCESS);
     EXPECT_EQ(FetchAll(q, &n, 23), Range(1, 23));
     EXPECT_EQ(Calls("fetch"), 3u);
-    const size_t iEnd = Trace().size();
+    const size_t iEnd = tsup::LineCount(tsup::Log::kTrace);
     EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND);
     EXPECT_TRUE(InOrder(TraceFrom(iEnd), {"goto sqlnotfound;", "SQL_NO_DATA"}));
     EXPECT_EQ(ORAFetch(q), SQL_NO_DATA_FOUND);
@@ -1099,7 +909,7 @@ TEST_F(EngineUnit, QueryExecutedAgainTracesAsTheLongWay)
         char t[7];
         SQLINTEGER cbLo = 0, cbN = 0, cbT = 0;
         EXPECT_EQ(ORABindParam(q, 1, SQL_C_LONG, SQL_INTEGER, 5, 0, &lo, &cbLo), SQL_SUCCESS);
-        const size_t iTrace = Trace().size();
+        const size_t iTrace = tsup::LineCount(tsup::Log::kTrace);
         CLIStmtRec* other = nullptr;
         for (int32_t from : {1, 5, 2, 9, 3}) {
             lo = from;

@@ -1,8 +1,6 @@
 // One session through the database library and the Oracle driver, run by the trace
 // test in a folder of its own beside the trace, SQL-log and event-log switch files
 // (a writer settles its switch once per process from the executable's folder).
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "helper_util.h"
@@ -11,13 +9,10 @@ using namespace helper;
 
 int main()
 {
-    alarm(60);  // a hanging session ends the helper, and the test fails
     SQLHENV henv = nullptr;
     SQLHDBC h1 = nullptr, h2 = nullptr;
     SQLHSTMT s = nullptr, t = nullptr;
-    if (!Ok(SQLAllocEnv(&henv), "env") || !Ok(SQLAllocConnect(henv, &h1), "dbc") ||
-        !Ok(SQLAllocConnect(henv, &h2), "dbc"))
-        return 1;
+    if (!Start(&henv, &h1, &h2)) return 1;
 
     // The default connection: a table, an insert with parameters, a query.
     if (!Ok(Connect(h1, "ORADB"), "connect ORADB") || !Ok(SQLAllocStmt(h1, &s), "stmt")) return 1;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dbgate/clirec.h"
-#include "entry_util.h"
-#include "test_util.h"
+#include "support/env.h"
+#include "support/files.h"
 
 class DrvFixture : public ::testing::Test {
 protected:

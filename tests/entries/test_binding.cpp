@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "cli_internal.h"
 #include "dbentry.h"
-#include "entry_util.h"
-#include "test_util.h"
+#include "support/env.h"
+#include "support/files.h"
 
 namespace {
 

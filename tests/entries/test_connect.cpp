@@ -12,8 +12,9 @@
 
 #include "dbgate/clirec.h"
 #include "drv_fixture.h"
-#include "entry_util.h"
-#include "test_util.h"
+#include "support/diag.h"
+#include "support/env.h"
+#include "support/files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // getdbinfo, check_connection, getdefname and ChkConnInfo through the shipped
 // libdbgate_s.so and the test driver. The caller releases the text blocks with the
-// platform's GlobalFree, which wipes them (watched here through a wrapped free).
+// platform's GlobalFree, which wipes them (watched here through its release watch).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,38 +10,29 @@
 
 #include "dbgate/clirec.h"
 #include "drv_fixture.h"
-#include "entry_util.h"
 #include "pf.h"
-#include "test_util.h"
+#include "support/env.h"
+#include "support/files.h"
 
 // ---- a watch on the release of one block -------------------------------------------------
 namespace {
 
-// Atomic: free runs on every thread, and before main.
+// Atomic: blocks are released on every thread.
 std::atomic<const char*> g_pWatch{nullptr};  // the block whose release is watched
 size_t g_cbWatch = 0;
 bool g_fSeen = false;
 bool g_fWiped = false;
 
-}  // namespace
-
-extern "C" void __real_free(void* p);
-// Default visibility: a sanitizer build exports the wrapper from the executable.
-extern "C" __attribute__((visibility("default"))) void __wrap_free(void* p)
+// The platform layer's GlobalFree calls it after the wipe, before the memory goes back.
+void Watch(const void* block, size_t)
 {
-    // pf::GlobalFree frees the allocation that starts a small header before the block.
     const char* pWatch = g_pWatch.load();
-    if (pWatch != nullptr && p != nullptr && static_cast<const char*>(p) < pWatch &&
-        pWatch - static_cast<const char*>(p) <= 64) {
-        g_fSeen = true;
-        g_fWiped = true;
-        for (size_t i = 0; i < g_cbWatch; ++i) g_fWiped = g_fWiped && pWatch[i] == '\0';
-        g_pWatch = nullptr;
-    }
-    __real_free(p);
+    if (pWatch == nullptr || block != pWatch) return;
+    g_fSeen = true;
+    g_fWiped = true;
+    for (size_t i = 0; i < g_cbWatch; ++i) g_fWiped = g_fWiped && pWatch[i] == '\0';
+    g_pWatch = nullptr;
 }
-
-namespace {
 
 // Frees a block as a caller does and answers whether its text was wiped first.
 bool FreedWiped(char* block)
@@ -49,7 +40,9 @@ bool FreedWiped(char* block)
     g_pWatch = block;
     g_cbWatch = std::strlen(block);
     g_fSeen = g_fWiped = false;
+    pf::SetReleaseWatch(Watch);
     pf::GlobalFree(block);
+    pf::SetReleaseWatch(nullptr);
     g_pWatch = nullptr;
     return g_fSeen && g_fWiped;
 }

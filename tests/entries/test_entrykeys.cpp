@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clientry.h"
-#include "test_util.h"
+#include "support/env.h"
 
 namespace {
 

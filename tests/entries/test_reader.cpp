@@ -8,8 +8,8 @@
 
 #include "cli_internal.h"
 #include "dbentry.h"
-#include "entry_util.h"
-#include "test_util.h"
+#include "support/env.h"
+#include "support/files.h"
 
 namespace {
 

@@ -1,50 +1,26 @@
 // The library's and the drivers' trace writers, each run in a helper process of its
 // own: the switch is settled once per process from files beside the executable.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dbgate/sqlcli.h"
-
-extern char** environ;
+#include "support/run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kPassword[] = "Wren7QuillSecret";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 // A line is the time as "hh:mm:ss", a blank and the text; in the pattern of the text
 // "%5" and "%6" stand for that many digits, everything else for itself.
@@ -78,104 +54,20 @@ void ExpectLines(const std::string& path, const std::vector<std::string>& patter
     std::string text = ReadFile(path);
     ASSERT_FALSE(text.empty()) << path;
     EXPECT_EQ(text.back(), '\n');
-    std::vector<std::string> lines = Lines(text);
+    std::vector<std::string> lines = SplitLines(text);
     ASSERT_EQ(lines.size(), patterns.size()) << text;
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_TRUE(LineMatches(lines[i], patterns[i]))
             << "line " << i + 1 << ": " << lines[i] << "\npattern: " << patterns[i];
 }
 
-struct HelperRun {
-    int exitCode = -1;
-    pid_t pid = 0;
-    std::string out;
-};
-
-// A fresh folder holding a copy of a helper program; removed with all it holds.
-class Scene {
+// A helper's folder whose runs send the event log to events.txt.
+class Scene : public tsup::HelperDir {
 public:
-    explicit Scene(const char* helper)
+    using HelperDir::HelperDir;
+    tsup::Ran Start(const std::vector<std::string>& args) const
     {
-        std::string tmpl = (fs::temp_directory_path() / "dbgatelogs.XXXXXX").string();
-        if (mkdtemp(tmpl.data()) != nullptr) dir_ = tmpl;
-        std::error_code ec;
-        fs::copy_file(helper, Path("helper"), ec);
-    }
-    ~Scene()
-    {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-    bool Ready() const { return !dir_.empty() && fs::exists(dir_ + "/helper"); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    void Put(const std::string& name, const std::string& text = "") const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-
-    // Runs the helper with the event log sent to events.txt; a helper that has not
-    // ended after 30 seconds is killed and counts as failed.
-    HelperRun Start(const std::vector<std::string>& args) const
-    {
-        HelperRun run;
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "DBGATE_EVENTLOG_FILE=", 21) != 0) env.emplace_back(*e);
-        env.push_back("DBGATE_EVENTLOG_FILE=" + Path("events.txt"));
-        std::vector<std::string> argList = {Path("helper")};
-        argList.insert(argList.end(), args.begin(), args.end());
-        auto ptrs = [](std::vector<std::string>& v) {
-            std::vector<char*> p;
-            for (auto& s : v) p.push_back(s.data());
-            p.push_back(nullptr);
-            return p;
-        };
-        std::vector<char*> envp = ptrs(env), argv = ptrs(argList);
-
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return run;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        int rc = posix_spawn(&run.pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            return run;
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        bool killed = false;
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
-            pollfd p{fds[0], POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) {
-                kill(run.pid, SIGKILL);
-                killed = true;
-                break;
-            }
-            char buf[512];
-            ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            run.out.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        int status = 0;
-        waitpid(run.pid, &status, 0);
-        if (!killed && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-        return run;
-    }
-
-    // What the helper left: every entry but the helper and the given switch files.
-    std::set<std::string> Left(const std::set<std::string>& switches = {}) const
-    {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            std::string name = e.path().filename().string();
-            if (name != "helper" && switches.count(name) == 0) names.insert(name);
-        }
-        return names;
+        return HelperDir::Start(args, {"DBGATE_EVENTLOG_FILE=" + Path("events.txt")});
     }
 
     // Neither the test password nor its encoded form stands in any file.
@@ -183,17 +75,10 @@ public:
     {
         char clear[sizeof kPassword];
         std::memcpy(clear, kPassword, sizeof kPassword);
-        std::string encoded = SQLPasswdEncode(clear);
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            if (!e.is_regular_file() || e.path().filename() == "helper") continue;
-            std::string text = ReadFile(e.path().string());
-            EXPECT_EQ(text.find(kPassword), std::string::npos) << e.path();
-            EXPECT_EQ(text.find(encoded), std::string::npos) << e.path();
-        }
+        const std::string encoded = SQLPasswdEncode(clear);
+        EXPECT_EQ(Holding(kPassword), std::set<std::string>{});
+        EXPECT_EQ(Holding(encoded), std::set<std::string>{});
     }
-
-private:
-    std::string dir_;
 };
 
 std::string Name(const char* prefix, int pid, int tid)
@@ -204,7 +89,7 @@ std::string Name(const char* prefix, int pid, int tid)
 }
 
 // The main thread's id is the process id.
-std::string MainName(const char* prefix, const HelperRun& run)
+std::string MainName(const char* prefix, const tsup::Ran& run)
 {
     return Name(prefix, run.pid, run.pid);
 }
@@ -212,7 +97,7 @@ std::string MainName(const char* prefix, const HelperRun& run)
 std::vector<int> Tids(const std::string& out)
 {
     std::vector<int> tids;
-    for (const auto& line : Lines(out))
+    for (const auto& line : SplitLines(out))
         if (line.rfind("tid=", 0) == 0) tids.push_back(std::atoi(line.c_str() + 4));
     return tids;
 }
@@ -232,7 +117,7 @@ TEST(LibraryTrace, WithoutSwitchNothingIsWritten)
     for (const char* what : {"lines", "late"}) {
         Scene s(LOGS_LIB_HELPER);
         ASSERT_TRUE(s.Ready());
-        HelperRun run = s.Start({what, kPassword});
+        tsup::Ran run = s.Start({what, kPassword});
         ASSERT_EQ(run.exitCode, 0) << what;
         EXPECT_NE(run.out.find("fTraceOn=0"), std::string::npos) << what << ": " << run.out;
         // "late" creates the switch after the first line: it changes nothing.
@@ -245,7 +130,7 @@ TEST(LibraryTrace, LineShapesAndNoPassword)
     Scene s(LOGS_LIB_HELPER);
     ASSERT_TRUE(s.Ready());
     s.Put("CLI.log");
-    HelperRun run = s.Start({"lines", kPassword});
+    tsup::Ran run = s.Start({"lines", kPassword});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("fTraceOn=1"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("roundtrip=1"), std::string::npos) << run.out;
@@ -273,7 +158,7 @@ TEST(LibraryTrace, FileOfExactlyTheLimitIsAppendedTo)
     Scene s(LOGS_LIB_HELPER);
     ASSERT_TRUE(s.Ready());
     s.Put("CLI.log");
-    HelperRun run = s.Start({"limit"});
+    tsup::Ran run = s.Start({"limit"});
     ASSERT_EQ(run.exitCode, 0);
     std::string file = MainName("CLI", run);
     EXPECT_EQ(s.Left({"CLI.log"}), (std::set<std::string>{file, file + ".001"}));
@@ -291,7 +176,7 @@ TEST(LibraryTrace, CopiesAreNumberedOneToNineThenOneAgain)
     Scene s(LOGS_LIB_HELPER);
     ASSERT_TRUE(s.Ready());
     s.Put("CLI.log");
-    HelperRun run = s.Start({"rotate"});
+    tsup::Ran run = s.Start({"rotate"});
     ASSERT_EQ(run.exitCode, 0);
     std::string file = MainName("CLI", run);
     std::set<std::string> expected = {file};
@@ -315,7 +200,7 @@ TEST(LibraryTrace, ThreadsShareTheCopyNumbering)
     Scene s(LOGS_LIB_HELPER);
     ASSERT_TRUE(s.Ready());
     s.Put("CLI.log");
-    HelperRun run = s.Start({"threads"});
+    tsup::Ran run = s.Start({"threads"});
     ASSERT_EQ(run.exitCode, 0);
     std::vector<int> tids = Tids(run.out);
     ASSERT_EQ(tids.size(), 2u) << run.out;
@@ -331,7 +216,7 @@ TEST(LibraryTrace, PlantedLinkFifoOrFolderIsRefused)
         ASSERT_TRUE(s.Ready());
         s.Put("CLI.log");
         s.Put("target.txt", "untouched\n");
-        HelperRun run = s.Start({"planted", kind});
+        tsup::Ran run = s.Start({"planted", kind});
         ASSERT_EQ(run.exitCode, 0) << kind;  // returns, even for a FIFO without reader
         EXPECT_EQ(ReadFile(s.Path("target.txt")), "untouched\n") << kind;
         struct stat st;
@@ -346,7 +231,7 @@ TEST(LibraryTrace, LinkInPlaceOfACopyIsReplacedNotFollowed)
     ASSERT_TRUE(s.Ready());
     s.Put("CLI.log");
     s.Put("target.txt", "untouched\n");
-    HelperRun run = s.Start({"copylink"});
+    tsup::Ran run = s.Start({"copylink"});
     ASSERT_EQ(run.exitCode, 0);
     std::string file = MainName("CLI", run);
     EXPECT_EQ(ReadFile(s.Path("target.txt")), "untouched\n");
@@ -378,7 +263,7 @@ TEST(DriverLogs, EachSwitchFileSwitchesItsOutputOnly)
         Scene s(LOGS_DRV_HELPER);
         ASSERT_TRUE(s.Ready());
         for (const auto& name : c.switches) s.Put(name);
-        HelperRun run = s.Start({"lines", kPassword});
+        tsup::Ran run = s.Start({"lines", kPassword});
         ASSERT_EQ(run.exitCode, 0) << c.label;
         EXPECT_NE(run.out.find(std::string("flags=") + c.flags), std::string::npos)
             << c.label << ": " << run.out;
@@ -396,7 +281,7 @@ TEST(DriverLogs, LineShapesAndNoPassword)
     Scene s(LOGS_DRV_HELPER);
     ASSERT_TRUE(s.Ready());
     for (const char* name : {"CLI.log", "CLISQL.log", "CLI.err"}) s.Put(name);
-    HelperRun run = s.Start({"lines", kPassword});
+    tsup::Ran run = s.Start({"lines", kPassword});
     ASSERT_EQ(run.exitCode, 0);
     std::string trace = s.Path(MainName("CLI", run)), sqlLog = s.Path(MainName("CLISQL", run));
     ExpectPrivate(trace);
@@ -429,7 +314,7 @@ TEST(DriverLogs, SwitchFilesCreatedLaterChangeNothing)
 {
     Scene s(LOGS_DRV_HELPER);
     ASSERT_TRUE(s.Ready());
-    HelperRun run = s.Start({"late"});
+    tsup::Ran run = s.Start({"late"});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("flags=000"), std::string::npos) << run.out;
     EXPECT_EQ(s.Left({"CLI.log", "CLISQL.log", "CLI.err"}), std::set<std::string>{});
@@ -440,7 +325,7 @@ TEST(DriverLogs, EachThreadWritesItsOwnFiles)
     Scene s(LOGS_DRV_HELPER);
     ASSERT_TRUE(s.Ready());
     for (const char* name : {"CLI.log", "CLISQL.log"}) s.Put(name);
-    HelperRun run = s.Start({"threads"});
+    tsup::Ran run = s.Start({"threads"});
     ASSERT_EQ(run.exitCode, 0);
     // The event log was never called: its switch is still pending.
     EXPECT_NE(run.out.find("flags=111"), std::string::npos) << run.out;
@@ -464,7 +349,7 @@ TEST(DriverLogs, PlantedLinkFifoOrFolderIsRefused)
         ASSERT_TRUE(s.Ready());
         for (const char* name : {"CLI.log", "CLISQL.log"}) s.Put(name);
         s.Put("target.txt", "untouched\n");
-        HelperRun run = s.Start({"planted", kind});
+        tsup::Ran run = s.Start({"planted", kind});
         ASSERT_EQ(run.exitCode, 0) << kind;
         EXPECT_EQ(ReadFile(s.Path("target.txt")), "untouched\n") << kind;
         for (const char* prefix : {"CLI", "CLISQL"}) {

@@ -2,20 +2,16 @@
 
 #include <filesystem>
 
-namespace odbct {
+#include "support/libdir.h"
 
-std::string LibDir()
-{
-    const char* d = std::getenv("DBGATE_TEST_LIBDIR");
-    return d != nullptr ? d : ODBC_LIBDIR;
-}
+namespace odbct {
 
 namespace {
 
-Cli LoadCli(const char* file)
+Cli LoadCli(const char* name)
 {
     Cli c;
-    c.lib = dlopen((LibDir() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    c.lib = dlopen(tsup::LibPath(name).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (c.lib == nullptr) {
         ADD_FAILURE() << dlerror();
         return c;
@@ -29,13 +25,13 @@ Cli LoadCli(const char* file)
 
 const Cli& Lib()
 {
-    static const Cli cli = LoadCli("libdbgate_s.so");
+    static const Cli cli = LoadCli("dbgate_s");
     return cli;
 }
 
 const Cli& LibM()
 {
-    static const Cli cli = LoadCli("libdbgate_m.so");
+    static const Cli cli = LoadCli("dbgate_m");
     return cli;
 }
 
@@ -81,24 +77,17 @@ std::vector<std::string> FakeDm::Lines(const std::string& prefix) const
     return out;
 }
 
-Scene::Scene()
-{
-    std::filesystem::create_directories(dir_ / "cfg");
-    std::filesystem::create_directories(dir_ / "home/dbgate");
-    OdbcIni("", "");
-}
-
-void Scene::Entries(const std::string& text) const { WriteFile(dir_ / "DBINITRC", text, 0600); }
+Scene::Scene() { OdbcIni("", ""); }
 
 void Scene::OdbcIni(const std::string& odbcinst, const std::string& odbc) const
 {
-    WriteFile(dir_ / "odbcinst.ini", odbcinst, 0644);
-    WriteFile(dir_ / "odbc.ini", odbc, 0600);
+    WriteFile(cfg_.Path("odbcinst.ini"), odbcinst, 0644);
+    WriteFile(cfg_.Path("odbc.ini"), odbc, 0600);
 }
 
 void Scene::RegistryDbmsName(const std::string& value) const
 {
-    const std::string path = dir_ / "home/dbgate/registry.reg";
+    const std::string path = cfg_.UserRegistry();
     if (value.empty()) {
         std::filesystem::remove(path);
         return;
@@ -152,6 +141,14 @@ DiagRow Diag(SQLHDBC hdbc, SQLHSTMT hstmt)
     SQLSMALLINT cb = 0;
     SQLRETURN rc = Lib().SQLError(nullptr, hstmt != nullptr ? nullptr : hdbc, hstmt, state, &native, msg, sizeof msg, &cb);
     return {rc, reinterpret_cast<char*>(state), native, reinterpret_cast<char*>(msg)};
+}
+
+std::string InfoText(SQLHDBC h, SQLUSMALLINT type, SQLSMALLINT cbMax, SQLRETURN* prc, SQLSMALLINT* pcb)
+{
+    char buf[300];
+    std::memset(buf, '#', sizeof buf);
+    *prc = Lib().SQLGetInfo(h, type, buf, cbMax, pcb);
+    return std::string(buf, strnlen(buf, sizeof buf));
 }
 
 std::string OdbcEntry(const std::string& name, const std::string& dsn, const std::string& user, const std::string& pw,

@@ -14,9 +14,9 @@
 
 #include "dbgate/clirec.h"
 #include "dbgate/sqlcli.h"
-#include "entries/entry_util.h"
 #include "fakedm.h"
-#include "test_util.h"
+#include "support/config.h"
+#include "support/diag.h"
 
 #include "../../odbc/odbcint.h"
 
@@ -40,8 +40,6 @@ struct Cli {
 const Cli& Lib();
 // The same for the multi-thread build libdbgate_m.so, which shares the driver.
 const Cli& LibM();
-// The build's library folder.
-std::string LibDir();
 
 // The fake manager, when the test process uses it (DBGATE_ODBC_DM names it).
 struct FakeDm {
@@ -60,26 +58,21 @@ struct FakeDm {
 };
 const FakeDm& Fake();
 
-// A folder with DBINITRC, odbcinst.ini, odbc.ini, the user registry and the library's
-// configuration folder, named by the environment for the scene's life.
+// A private configuration with odbcinst.ini, odbc.ini and the user registry, named by
+// the environment for the scene's life.
 class Scene {
 public:
     Scene();
-    const std::string& dir() const { return dir_.path(); }
-    void Entries(const std::string& text) const;
+    const std::string& dir() const { return cfg_.dir(); }
+    void Entries(const std::string& text) const { cfg_.Entries(text); }
     void OdbcIni(const std::string& odbcinst, const std::string& odbc) const;
     // HKEY_CURRENT_USER's DBMSNAME for the driver; empty removes it.
     void RegistryDbmsName(const std::string& value) const;
 
 private:
-    TempDir dir_;
-    ScopedEnv config_{"DBGATE_CONFIG_DIR", (dir_ / "cfg").c_str()};
-    ScopedEnv rc_{"DBINITRC", (dir_ / "DBINITRC").c_str()};
-    ScopedEnv home_{"XDG_CONFIG_HOME", (dir_ / "home").c_str()};
-    ScopedEnv data_{"XDG_DATA_HOME", (dir_ / "data").c_str()};
-    ScopedEnv sysini_{"ODBCSYSINI", dir_.path().c_str()};
-    ScopedEnv ini_{"ODBCINI", (dir_ / "odbc.ini").c_str()};
-    ScopedEnv lang_{"LC_ALL", "C"};
+    tsup::PrivateConfig cfg_;
+    ScopedEnv sysini_{"ODBCSYSINI", cfg_.dir().c_str()};
+    ScopedEnv ini_{"ODBCINI", cfg_.Path("odbc.ini").c_str()};
 };
 
 // Handles of one test; every connection left is disconnected and freed at the end.
@@ -109,6 +102,10 @@ inline ODBCDbcInfo* Info(SQLHDBC h) { return static_cast<ODBCDbcInfo*>(Dbc(h)->d
 inline TdbcEntry* Entry(SQLHDBC h) { return Info(h) != nullptr ? Info(h)->pEntry : nullptr; }
 inline ODBCStmt* SEntry(SQLHSTMT h) { return ODBCStmtOf(StmtRec(static_cast<CLIStmt*>(h))); }
 inline SQLCHAR* Sql(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
+
+// A text answer of SQLGetInfo into a room of cbMax bytes; what lies past the
+// terminator, or past the room, is not part of it.
+std::string InfoText(SQLHDBC h, SQLUSMALLINT type, SQLSMALLINT cbMax, SQLRETURN* prc, SQLSMALLINT* pcb);
 
 // A DBINITRC entry of the ODBC kind.
 std::string OdbcEntry(const std::string& name, const std::string& dsn, const std::string& user,

@@ -9,14 +9,6 @@ namespace {
 
 using OdbcConnect = FakeTest;
 
-std::string GetInfoText(SQLHDBC h, SQLUSMALLINT type, SQLSMALLINT cbMax, SQLRETURN* prc, SQLSMALLINT* pcb)
-{
-    char buf[300];
-    std::memset(buf, '#', sizeof buf);
-    *prc = Lib().SQLGetInfo(h, type, buf, cbMax, pcb);
-    return std::string(buf, strnlen(buf, sizeof buf));
-}
-
 TEST_F(OdbcConnect, TablesAndEnvironments)
 {
     {
@@ -91,7 +83,7 @@ TEST_F(OdbcConnect, DbmsNames)
         ASSERT_NE(Entry(h), nullptr) << c.dbms;
         SQLRETURN rc = 0;
         SQLSMALLINT cb = 0;
-        EXPECT_EQ(GetInfoText(h, 17, 100, &rc, &cb), c.name) << c.dbms;
+        EXPECT_EQ(InfoText(h, 17, 100, &rc, &cb), c.name) << c.dbms;
         EXPECT_EQ(rc, SQL_SUCCESS);
         EXPECT_EQ(Entry(h)->dbmskind, c.kind) << c.dbms;
         const bool fDateFormat = !dm.Lines("SQLExecDirect").empty();
@@ -110,20 +102,20 @@ TEST_F(OdbcConnect, OwnInformationAnswers)
     SQLHDBC h = s.Connect("FAKE1");
     SQLRETURN rc = 0;
     SQLSMALLINT cb = 0;
-    EXPECT_EQ(GetInfoText(h, 6, 14, &rc, &cb), "libodbcdrv.so");
+    EXPECT_EQ(InfoText(h, 6, 14, &rc, &cb), "libodbcdrv.so");
     EXPECT_EQ(rc, SQL_SUCCESS);
     EXPECT_EQ(cb, 13);
-    EXPECT_EQ(GetInfoText(h, 6, 13, &rc, &cb), "libodbcdrv.s");
+    EXPECT_EQ(InfoText(h, 6, 13, &rc, &cb), "libodbcdrv.s");
     EXPECT_EQ(rc, SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(cb, 13);
     DiagRow d = Diag(h);
     EXPECT_EQ(d.state, "01004");
     EXPECT_EQ(d.message, "The string buffer is full. Truncating the string.");
-    EXPECT_EQ(GetInfoText(h, 2, 50, &rc, &cb), "FAKE1");
-    EXPECT_EQ(GetInfoText(h, 17, 50, &rc, &cb), "ODBC/FakeBase");
+    EXPECT_EQ(InfoText(h, 2, 50, &rc, &cb), "FAKE1");
+    EXPECT_EQ(InfoText(h, 17, 50, &rc, &cb), "ODBC/FakeBase");
     EXPECT_EQ(cb, 13);
     // Everything else is the manager's.
-    EXPECT_EQ(GetInfoText(h, 13, 50, &rc, &cb), "fakeserver");
+    EXPECT_EQ(InfoText(h, 13, 50, &rc, &cb), "fakeserver");
     EXPECT_EQ(rc, SQL_SUCCESS);
     // SQL_ACTIVE_STATEMENTS goes with room for 16 bits whatever the caller gave.
     uint32_t v = 0xFFFFFFFF;

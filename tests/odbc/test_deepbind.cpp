@@ -6,9 +6,10 @@
 
 #include <filesystem>
 
-#include "entries/entry_util.h"
 #include "pf_deepbind.h"
-#include "test_util.h"
+#include "support/diag.h"
+#include "support/env.h"
+#include "support/files.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // ODBCSetConnInfo stores them in the connection record and the driver's record, called
 // straight in the driver on a record of the test's own.
 #include "odbc_util.h"
+#include "support/libdir.h"
 
 using namespace odbct;
 
@@ -16,7 +17,7 @@ const Drv& Driver()
 {
     static const Drv d = [] {
         Drv r;
-        void* lib = dlopen((LibDir() + "/libodbcdrv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* lib = dlopen(tsup::LibPath("odbcdrv").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (lib == nullptr) return r;
         r.setConnInfo = reinterpret_cast<CLIFnSetConnInfo>(dlsym(lib, "ODBCSetConnInfo"));
         r.chkConnInfo = reinterpret_cast<CLIFnChkConnInfo>(dlsym(lib, "ODBCChkConnInfo"));

@@ -3,14 +3,15 @@
 // its entry points is missing.
 #include <set>
 
-#include "export_util.h"
 #include "odbc_util.h"
+#include "support/exports.h"
+#include "support/libdir.h"
 
 using namespace odbct;
 
 namespace {
 
-std::string DriverPath() { return LibDir() + "/libodbcdrv.so"; }
+std::string DriverPath() { return tsup::LibPath("odbcdrv"); }
 
 TEST(OdbcExports, ExactlyTheListedNames)
 {

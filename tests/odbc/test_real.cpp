@@ -23,13 +23,6 @@ protected:
     Scene scene;
 };
 
-std::string InfoText(SQLHDBC h, SQLUSMALLINT type, SQLSMALLINT cbMax, SQLRETURN* prc, SQLSMALLINT* pcb)
-{
-    char buf[300] = {};
-    *prc = Lib().SQLGetInfo(h, type, buf, cbMax, pcb);
-    return buf;
-}
-
 // Commit and rollback, and a commit that asks to keep cursors: kept only where the
 // source preserves them, else HYZ00.
 void CheckTransactions(SQLHDBC h)

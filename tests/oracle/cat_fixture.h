@@ -12,13 +12,14 @@
 
 #include "clilog.h"
 #include "clidiag.h"
+#include "dbc_record.h"
 #include "ocatalog.h"
 #include "ogetdata.h"
 #include "oralink.h"
 #include "orart.h"
 #include "orart_test_util.h"
 #include "orasqlda.h"
-#include "test_util.h"
+#include "support/env.h"
 
 namespace catfix {
 
@@ -66,39 +67,21 @@ inline std::string TableRow(CLIStmtRec* p)
     return r;
 }
 
-class SeededSchema : public orart_test::OraTest {
+class SeededSchema : public orart_test::TwoOwners {
 protected:
     void SetUp() override
     {
-        OraTest::SetUp();
-        char msg[256];
-        ASSERT_EQ(orart_add_account(nullptr, "ADAMS", "WOOD", 0, msg, sizeof msg), 0) << msg;
-        Connect();
-        Ok("alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'");
+        TwoOwners::SetUp();
         Seed();
-    }
-    void TearDown() override
-    {
-        orart_rollback(nullptr, &ca, nullptr, 1);
-        orart_rollback(nullptr, &ca, "A", 1);
-        OraTest::TearDown();
     }
     void Seed()
     {
-        Ok("create table DEPT (DEPTNO NUMBER(2) PRIMARY KEY, DNAME VARCHAR2(14), LOC VARCHAR2(13))");
-        Ok("create table EMP (EMPNO NUMBER(4) NOT NULL, ENAME VARCHAR2(10), HIREDATE DATE, SAL NUMBER(7,2), "
-           "DEPTNO NUMBER(2) REFERENCES DEPT(DEPTNO), CODE CHAR(3), PRIMARY KEY (EMPNO, CODE), UNIQUE (EMPNO))");
-        Ok("create view EMPV as select empno, ename from emp");
+        SeedScott();
         Ok("create table ACCOUNT (ACCT VARCHAR2(30) PRIMARY KEY, BALANCE NUMBER(10,2), OPENED DATE, "
            "NOTE LONG, TAG RAW(16), RATE FLOAT, SHORT_RATE FLOAT(63), N NUMBER, I INTEGER)");
         Ok("create table CODES (CODE VARCHAR2(8), LANG VARCHAR2(2), NAME VARCHAR2(20), PRIMARY KEY (CODE, LANG), "
            "UNIQUE (CODE))");
-        Connect(nullptr, "A", "ADAMS", "WOOD");
-        Ok("create table BONUS (ENAME VARCHAR2(10), AMOUNT FLOAT)", nullptr, "A");
-        Ok("grant select on bonus to public", nullptr, "A");
-        Ok("create table PRIV2 (X NUMBER)", nullptr, "A");
-        Ok("grant select, insert on priv2 to scott", nullptr, "A");
-        Ok("create table HIDDEN (Y INTEGER)", nullptr, "A");
+        SeedAdams();
     }
 };
 
@@ -110,16 +93,9 @@ protected:
     {
         SeededSchema::SetUp();
         if (HasFatalFailure()) return;
-        std::memset(&dbc, 0, sizeof dbc);
-        std::memset(&info, 0, sizeof info);
-        dbc.state = CLI_DBC_CONNECTED;
+        dbcrec::Open(&dbc, &info, 32, 4);
         dbc.dbmsid = -1;
-        dbc.dbcinfo = &info;
         std::strcpy(dbc.usrname, "SCOTT");
-        info.cPrmMax = 32;
-        info.cDimMax = 4;
-        info.bdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 8);
-        info.sdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 0);
         SQLHSTMT h = nullptr;
         ASSERT_EQ(ORAAllocStmt(&dbc, &h), 0);
         p = StmtRec(static_cast<CLIStmt*>(h));
@@ -128,9 +104,7 @@ protected:
     {
         orart_close(nullptr, &ca, nullptr, kSlot);
         if (p != nullptr) ORAFreeStmtForTest();
-        CLIFreeMemory(dbc.pStmtLst);
-        orart_sqlclut(nullptr, info.bdp);
-        orart_sqlclut(nullptr, info.sdp);
+        dbcrec::Close(&dbc, &info);
         SeededSchema::TearDown();
     }
     // Frees the statement without SQL (its cursor was closed above).

@@ -11,7 +11,7 @@
 
 #include "clilog.h"
 #include "oralink.h"
-#include "test_util.h"
+#include "support/env.h"
 
 namespace conn {
 

@@ -12,6 +12,7 @@
 
 #include "clilog.h"
 #include "clidiag.h"
+#include "dbc_record.h"
 #include "obind.h"
 #include "oracli.h"
 #include "orart.h"
@@ -39,14 +40,7 @@ protected:
     void SetUp() override
     {
         seam::Reset();
-        std::memset(&dbc, 0, sizeof dbc);
-        std::memset(&info, 0, sizeof info);
-        dbc.state = CLI_DBC_CONNECTED;
-        dbc.dbcinfo = &info;
-        info.cPrmMax = 256;
-        info.cDimMax = 100;
-        info.bdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 8);
-        info.sdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 0);
+        dbcrec::Open(&dbc, &info, 256, 100);
         ASSERT_NE(info.bdp, nullptr);
         ASSERT_NE(info.sdp, nullptr);
     }
@@ -56,9 +50,7 @@ protected:
             if (dbc.pStmtLst[i] != nullptr) {
                 EXPECT_EQ(ORAFreeStmt(dbc.pStmtLst[i], SQL_DROP), 0);
             }
-        CLIFreeMemory(dbc.pStmtLst);
-        orart_sqlclut(nullptr, info.bdp);
-        orart_sqlclut(nullptr, info.sdp);
+        dbcrec::Close(&dbc, &info);
         seam::Reset();
     }
 
@@ -105,6 +97,7 @@ protected:
         return ORASetRowDesc(p, info.sdp);
     }
 
+    seam::EngineCalls engine_;
     CLIDbc dbc;
     DbcInfo info;
 };

@@ -1,45 +1,41 @@
 #include "seams.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "clidiag.h"
+
+namespace seam {
 
 namespace {
 
-// Lines written while the library loads arrive before main: fixed storage, no
-// constructors needed.
-constexpr int kMaxLines = 32;
-struct LineStore {
-    char lines[kMaxLines][256];
-    int count;
-};
-LineStore g_trace;
-LineStore g_sqlLog;
+OraEngineCalls g_real;
+bool g_fPassOn = false;
 
-void Store(LineStore* s, const char* fmt, va_list ap)
+int SeenClose(CLIStmtRec* pStmt)
 {
-    if (s->count >= kMaxLines) return;
-    std::vsnprintf(s->lines[s->count], sizeof s->lines[0], fmt, ap);
-    ++s->count;
+    CloseCurCalls().push_back(pStmt);
+    if (CloseCurResult() != 0) {
+        CLISetErrorMsg(pStmt, cli::ERR_NOT_IMPLEMENTED, nullptr);
+        return CloseCurResult();
+    }
+    return g_fPassOn ? g_real.pfnCloseCur(pStmt) : 0;
 }
 
-std::vector<std::string> Lines(const LineStore& s)
+void SeenGiveBack(CLIStmtRec* pStmt)
 {
-    return std::vector<std::string>(s.lines, s.lines + s.count);
+    ResetCurIdCalls().push_back({pStmt, ORAStmtOf(pStmt) != nullptr});
+    if (g_fPassOn) g_real.pfnGiveSlotBack(pStmt);
+}
+
+void SeenFreeContext(DbcInfo* pOraDbc)
+{
+    FreedContexts().push_back({pOraDbc, pOraDbc->iConId});
+    if (g_fPassOn)
+        g_real.pfnFreeContext(pOraDbc);
+    else
+        pOraDbc->context = nullptr;
 }
 
 }  // namespace
 
-namespace seam {
-
-std::vector<std::string> TraceLines() { return Lines(g_trace); }
-std::vector<std::string> SqlLogLines() { return Lines(g_sqlLog); }
-std::vector<std::string>& Events()
-{
-    static std::vector<std::string> v;
-    return v;
-}
 int& CloseCurResult()
 {
     static int rc = 0;
@@ -55,46 +51,34 @@ std::vector<ResetCall>& ResetCurIdCalls()
     static std::vector<ResetCall> v;
     return v;
 }
+std::vector<FreeCall>& FreedContexts()
+{
+    static std::vector<FreeCall> v;
+    return v;
+}
 void Reset()
 {
-    Events().clear();
+    tsup::Clear(tsup::Log::kEvent);
     CloseCurResult() = 0;
     CloseCurCalls().clear();
     ResetCurIdCalls().clear();
+    FreedContexts().clear();
+}
+
+EngineCalls::EngineCalls(Mode mode, unsigned entries)
+{
+    Reset();
+    g_real = g_oraEngineCalls;
+    g_fPassOn = mode == kPassOn;
+    if ((entries & kCloseCur) != 0) g_oraEngineCalls.pfnCloseCur = SeenClose;
+    if ((entries & kGiveSlotBack) != 0) g_oraEngineCalls.pfnGiveSlotBack = SeenGiveBack;
+    if ((entries & kFreeContext) != 0) g_oraEngineCalls.pfnFreeContext = SeenFreeContext;
+}
+
+EngineCalls::~EngineCalls()
+{
+    g_oraEngineCalls = g_real;
+    Reset();
 }
 
 }  // namespace seam
-
-// CLIWriteTrace, CLIWriteSQLLog and CLIReportEvent have C++ names.
-extern "C" void __wrap_CLIWriteTrace(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    Store(&g_trace, fmt, ap);
-    va_end(ap);
-}
-
-extern "C" void __wrap_CLIWriteSQLLog(const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    Store(&g_sqlLog, fmt, ap);
-    va_end(ap);
-}
-
-extern "C" void __wrap_CLIReportEvent(const char* text)
-{
-    seam::Events().emplace_back(text != nullptr ? text : "");
-}
-
-extern "C" int __wrap_ORACloseCur(CLIStmtRec* pStmt)
-{
-    seam::CloseCurCalls().push_back(pStmt);
-    if (seam::CloseCurResult() != 0) CLISetErrorMsg(pStmt, cli::ERR_NOT_IMPLEMENTED, nullptr);
-    return seam::CloseCurResult();
-}
-
-extern "C" void __wrap_ORAResetCurId(CLIStmtRec* pStmt)
-{
-    seam::ResetCurIdCalls().push_back({pStmt, ORAStmtOf(pStmt) != nullptr});
-}

@@ -14,7 +14,7 @@
 #include "ocatalog.h"
 #include "ogetdata.h"
 #include "orart.h"
-#include "test_util.h"
+#include "support/config.h"
 
 using cattext::Fmt;
 
@@ -131,27 +131,11 @@ TEST(CatalogSqlText, CheckedSizeKeepsTheTextWhole)
 
 class OwnerFilter : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/catreg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::filesystem::create_directories(dir_ + "/conf");
-        std::filesystem::create_directories(dir_ + "/home/dbgate");
-        conf_.emplace("DBGATE_CONFIG_DIR", (dir_ + "/conf").c_str());
-        home_.emplace("XDG_CONFIG_HOME", (dir_ + "/home").c_str());
-    }
-    void TearDown() override
-    {
-        conf_.reset();
-        home_.reset();
-        std::filesystem::remove_all(dir_);
-    }
     // Registry lines of the user (HKEY_CURRENT_USER) or the machine.
     void Registry(bool fUser, const std::string& lines)
     {
-        std::ofstream f(fUser ? dir_ + "/home/dbgate/registry.reg" : dir_ + "/conf/registry.reg");
-        f << "Windows Registry Editor Version 5.00\r\n\r\n" << lines;
+        WriteFile(fUser ? cfg_.UserRegistry() : cfg_.Cfg("registry.reg"),
+                  "Windows Registry Editor Version 5.00\r\n\r\n" + lines);
     }
     static std::string Filter(const char* user, const char* kind = nullptr)
     {
@@ -160,8 +144,7 @@ protected:
         ORAOwnerFilterOf(user, kind, out, sizeof out);
         return out;
     }
-    std::string dir_;
-    std::optional<ScopedEnv> conf_, home_;
+    tsup::PrivateConfig cfg_{nullptr};
 };
 
 const char kAll[] = "'PUBLIC', 'SYSTEM', 'SYS', 'CTXSYS', 'MDSYS', 'MTSSYS', 'ORDSYS'";

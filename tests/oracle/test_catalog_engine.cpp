@@ -2,8 +2,8 @@
 // prepared (and written to the SQL log) and opened by the engine, the rows fetched and
 // read back through ORAGetData.
 #include "cat_fixture.h"
-#include "cat_log.h"
 #include "cat_texts.h"
+#include "support/logcapture.h"
 
 #include <algorithm>
 #include <set>
@@ -34,7 +34,7 @@ protected:
         SQLHSTMT h = nullptr;
         ASSERT_EQ(ORAAllocStmt(&dbc, &h), 0);
         p = StmtRec(static_cast<CLIStmt*>(h));
-        catlog::Clear();
+        tsup::Clear(tsup::Log::kSqlLog);
     }
     void TearDown() override
     {
@@ -80,7 +80,7 @@ protected:
     // Whether the SQL log holds the text as ORAPrepare writes it.
     static bool Logged(const std::string& sql)
     {
-        const std::vector<std::string> lines = catlog::SqlLog();
+        const std::vector<std::string> lines = tsup::Lines(tsup::Log::kSqlLog);
         return std::find(lines.begin(), lines.end(), "| " + sql) != lines.end();
     }
 
@@ -154,7 +154,7 @@ TEST_F(CatalogEngine, TablesBothForms)
     // Statement option 102 off: the plain form, synonyms, tables and views by default.
     ORAStmtOf(p)->fOpt &= ~ORA_STMT_OPT_PRIVILEGE;
     ASSERT_EQ(ORAFreeStmt(p, SQL_CLOSE), SQL_SUCCESS) << Message(p);
-    catlog::Clear();
+    tsup::Clear(tsup::Log::kSqlLog);
     ASSERT_EQ(Tables(nullptr, nullptr, nullptr), SQL_SUCCESS) << Message(p);
     EXPECT_TRUE(Logged(Fmt(cattext::kTablesPlain, {" WHERE \n", n + " AND  O.OBJECT_TYPE IN('SYNONYM','TABLE','VIEW') "})));
     std::vector<std::string> rows = TableRows();
@@ -208,7 +208,7 @@ TEST_F(CatalogEngine, RefusedCallsPrepareNothing)
             EXPECT_EQ(p->state, 1);
         }
     }
-    EXPECT_TRUE(catlog::SqlLog().empty());
+    EXPECT_TRUE(tsup::Lines(tsup::Log::kSqlLog).empty());
 }
 
 // Patterns written to close the literal and add SQL reach the dictionary only as

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,26 +10,8 @@
 
 #include "DBCSPro.h"
 #include "clilog.h"
-#include "test_util.h"
-
-// Trace lines, formatted, as the driver hands them to its writer (the executable links
-// with --wrap for CLIWriteTrace, so the trace switch stays on).
-std::vector<std::string>& TraceLines()
-{
-    // Written before main and after it (the attach and detach work): never destroyed.
-    static auto* v = new std::vector<std::string>;
-    return *v;
-}
-
-extern "C" void __wrap_CLIWriteTrace(const char* fmt, ...)
-{
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    TraceLines().emplace_back(buf);
-}
+#include "support/env.h"
+#include "support/logcapture.h"
 
 namespace {
 
@@ -139,7 +120,7 @@ TEST(ProtectText, PasswordsStayOutOfTheTrace)
 {
     ScopedEnv locale("LC_ALL", kSjis);
     ASSERT_TRUE(fTraceOn);
-    TraceLines().clear();
+    tsup::Clear(tsup::Log::kTrace);
     const char in[] = "ALTER USER " SJ_SHAIN " IDENTIFIED BY " SJ_YAMADA SJ_TARO " REPLACE " SJ_TARO;
     char* out = nullptr;
     ASSERT_GT(ORASetDBCSProtect(in, &out), 0);
@@ -150,7 +131,7 @@ TEST(ProtectText, PasswordsStayOutOfTheTrace)
 
     int cTokens = 0, cMasked = 0;
     bool fUser = false;
-    for (const std::string& line : TraceLines()) {
+    for (const std::string& line : tsup::Lines(tsup::Log::kTrace)) {
         EXPECT_EQ(line.find(SJ_TARO), std::string::npos) << line;
         EXPECT_EQ(line.find(SJ_YAMADA), std::string::npos) << line;
         if (line.find("DBCStoken=") == std::string::npos) continue;

@@ -11,7 +11,7 @@
 
 #include "ogetdata.h"
 #include "oracli.h"
-#include "test_util.h"
+#include "support/env.h"
 
 // Whether a catalogue module is linked is asked at run time.
 #pragma weak ORAGetTablesData

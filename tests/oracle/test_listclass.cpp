@@ -187,8 +187,8 @@ TEST_P(ListLimitTest, WalksStopAtTheLimitMark)
     listClass* pHead = UsedList(c.cNodes, c.iFreePos);
     EXPECT_EQ(CLI_ListGetFreeIndex(pHead), c.fromHead);
     EXPECT_EQ(CLI_ListGetNewIndex(pHead), c.newIndex);
-    EXPECT_EQ(static_cast<int>(seam::Events().size()), c.cWarnings);
-    for (const std::string& e : seam::Events()) EXPECT_EQ(e, "listClass SHRT_MAX !!!");
+    EXPECT_EQ(static_cast<int>(tsup::Lines(tsup::Log::kEvent).size()), c.cWarnings);
+    for (const std::string& e : tsup::Lines(tsup::Log::kEvent)) EXPECT_EQ(e, "listClass SHRT_MAX !!!");
     CLI_ListFree(pHead);
 }
 
@@ -201,7 +201,7 @@ TEST(ListLimit, WarningOnlyWithTheEventLogSwitchOn)
     fEventLogOn = false;
     listClass* pHead = UsedList(32768);
     EXPECT_EQ(CLI_ListGetFreeIndex(pHead), CLI_LIST_LIMIT);
-    EXPECT_TRUE(seam::Events().empty());
+    EXPECT_TRUE(tsup::Lines(tsup::Log::kEvent).empty());
     fEventLogOn = true;
     CLI_ListFree(pHead);
 }
@@ -219,7 +219,7 @@ TEST(ListLimit, FindAnswersTheLimitMarkPastPosition32766WithoutWarning)
     EXPECT_EQ(CLI_ListFindData(pHead, 1, "a"), 32766);
     EXPECT_EQ(CLI_ListFindData(pHead, 1, "b"), CLI_LIST_LIMIT);
     EXPECT_EQ(CLI_ListFindData(pHead, 1, "z"), CLI_LIST_LIMIT);
-    EXPECT_TRUE(seam::Events().empty());
+    EXPECT_TRUE(tsup::Lines(tsup::Log::kEvent).empty());
     CLI_ListFree(pHead);
 }
 

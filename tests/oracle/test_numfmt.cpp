@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "ogetdata.h"
+#include "support/locale.h"
 
 namespace {
 
@@ -110,11 +112,16 @@ TEST(DoubleToStr, RoomTooSmallKeepsTheFirstCharactersAndTheWholeLength)
 
 TEST(DoubleToStr, TheLocaleDoesNotChangeThePoint)
 {
-    // A locale with a decimal comma, when the machine has one.
+    // A locale with a decimal comma: the machine's, or one made for the test.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old != nullptr ? old : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    std::optional<tsup::PrivateLocale> made;
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+        made.emplace("de_DE", "ISO-8859-1");
+        if (made->name().empty() || std::setlocale(LC_NUMERIC, made->name().c_str()) == nullptr)
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
+    EXPECT_EQ(*std::localeconv()->decimal_point, ',');
     EXPECT_EQ(ToStr(123.456), "123.456");
     EXPECT_EQ(ToStr(1e-11), "1.00000000000000E-011");
     std::setlocale(LC_NUMERIC, saved.c_str());

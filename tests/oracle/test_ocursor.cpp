@@ -4,16 +4,11 @@
 
 #include <cstring>
 #include <memory>
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "oracli.h"
 #include "pf.h"
-#include "test_util.h"
+#include "support/config.h"
 
 namespace {
 
@@ -21,24 +16,12 @@ namespace {
 // and DBGATE_M.INI) for one test.
 class ConfigDirs {
 public:
-    ConfigDirs()
-    {
-        char tmpl[] = "/tmp/ocursor-test-XXXXXX";
-        root_ = mkdtemp(tmpl) != nullptr ? tmpl : "";
-        std::filesystem::create_directories(root_ + "/user/dbgate");
-        std::filesystem::create_directories(root_ + "/conf");
-        user_.emplace("XDG_CONFIG_HOME", (root_ + "/user").c_str());
-        conf_.emplace("DBGATE_CONFIG_DIR", (root_ + "/conf").c_str());
-    }
-    ~ConfigDirs() { std::filesystem::remove_all(root_); }
-    void UserReg(const std::string& text) { Write(root_ + "/user/dbgate/registry.reg", text); }
-    void MachineReg(const std::string& text) { Write(root_ + "/conf/registry.reg", text); }
-    void Ini(const std::string& text) { Write(root_ + "/conf/DBGATE_M.INI", text); }
+    void UserReg(const std::string& text) { WriteFile(cfg_.UserRegistry(), text); }
+    void MachineReg(const std::string& text) { cfg_.Ini("registry.reg", text); }
+    void Ini(const std::string& text) { cfg_.Ini("DBGATE_M.INI", text); }
 
 private:
-    static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-    std::string root_;
-    std::optional<ScopedEnv> user_, conf_;
+    tsup::PrivateConfig cfg_{nullptr};
 };
 
 std::string Key(const char* kind) { return std::string("[Software\\Korvane\\TAMBER/QUILLAM\\6.00\\") + kind + "]\n"; }

@@ -9,23 +9,6 @@
 
 namespace {
 
-std::vector<int16_t>& FreedContexts()
-{
-    static std::vector<int16_t> v;
-    return v;
-}
-
-}  // namespace
-
-// The engine's context release, seen by the tests.
-extern "C" void __wrap_ORAFreeContext(DbcInfo* p)
-{
-    FreedContexts().push_back(p->iConId);
-    p->context = nullptr;
-}
-
-namespace {
-
 using conn::ConnTest;
 using conn::Diag;
 using conn::Entry;
@@ -51,7 +34,6 @@ protected:
     {
         ConnTest::SetUp();
         seam::Reset();
-        FreedContexts().clear();
         g_endTran = EndTranLog{};
     }
     void TearDown() override
@@ -83,7 +65,8 @@ protected:
         ORAResetDbcId(p);
         return false;
     }
-    std::vector<std::string> Events() { return seam::Events(); }
+    std::vector<std::string> Events() { return tsup::Lines(tsup::Log::kEvent); }
+    seam::EngineCalls engine_{seam::EngineCalls::kStandIn, seam::EngineCalls::kFreeContext};
 };
 
 TEST_F(Pool, CreateKeepUpToTheSizeThenOverflow)
@@ -279,7 +262,8 @@ TEST_F(Pool, ProcessDetachEndsEveryPooledSession)
     EXPECT_TRUE(Disconnect(c));
 
     TermConnectionPooling();
-    std::vector<int16_t> freed = FreedContexts();
+    std::vector<int16_t> freed;
+    for (const seam::FreeCall& c : seam::FreedContexts()) freed.push_back(c.iConId);
     std::sort(freed.begin(), freed.end());
     EXPECT_EQ(freed, (std::vector<int16_t>{1, 2, 3}));
     for (int16_t id : {1, 2, 3}) EXPECT_EQ(CLI_ListGetData(pDbcInfoList, id), nullptr) << id;
@@ -292,6 +276,34 @@ TEST_F(Pool, ProcessDetachEndsEveryPooledSession)
     EXPECT_EQ(Connect(d, one), 1);
     EXPECT_TRUE(Disconnect(d));
     EXPECT_EQ(Events().back(), "[ONE@SCOTT] connection pool create. max(2)");
+}
+
+// Every id the build has held, one by an idle pooled session: the next connection ends
+// that session for good, its context released through the engine, and takes its id.
+TEST_F(Pool, AnIdlePooledSessionGivesItsIdUpWhenNoOtherIsFree)
+{
+    Entry pooled{{"connectstring", "one", 1}, {"pooling", "2", 2}};
+    CLIDbc* a = NewDbc();
+    ASSERT_EQ(Connect(a, pooled), 1);
+    ASSERT_TRUE(Disconnect(a));
+    // Positions 2 to the build's last id taken by stand-in records.
+    std::vector<DbcInfo> store(static_cast<size_t>(ORAGetProfile()->iMaxConId) + 1);
+    listClass* pTail = pDbcInfoList;
+    while (pTail->pNext != nullptr) pTail = pTail->pNext;
+    for (int i = 2; i <= ORAGetProfile()->iMaxConId; ++i) {
+        auto* n = static_cast<listClass*>(CLIGetMemory(sizeof(listClass)));
+        *n = listClass{nullptr, 0, nullptr, &store[static_cast<size_t>(i)]};
+        pTail->pNext = n;
+        pTail = n;
+    }
+
+    Entry other{{"connectstring", "two", 1}};
+    CLIDbc* p = NewDbc();
+    EXPECT_EQ(Connect(p, other), 1);
+    ASSERT_EQ(seam::FreedContexts().size(), 1u);
+    EXPECT_EQ(seam::FreedContexts()[0].iConId, 1);
+    ORAResetDbcId(p);
+    for (listClass* n = pDbcInfoList; n != nullptr; n = n->pNext) n->pValue = nullptr;
 }
 
 }  // namespace

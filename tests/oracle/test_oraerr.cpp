@@ -99,8 +99,8 @@ TEST_F(SetErrorInfoTest, ShortMessageForTheDefaultConnectionAndAfterTheContextIs
         EXPECT_STREQ(stmt.sqlca.sqlerr, "42S02");
         EXPECT_STREQ(stmt.sqlca.sqlerrm, "ORA-00942: table or view does not exist");
         EXPECT_EQ(ca.sqlcode, 0) << "the caller's sqlcode is cleared";
-        ASSERT_EQ(seam::Events().size(), 1u) << iContext;
-        EXPECT_EQ(seam::Events()[0], "ORA-00942: table or view does not exist");
+        ASSERT_EQ(tsup::Lines(tsup::Log::kEvent).size(), 1u) << iContext;
+        EXPECT_EQ(tsup::Lines(tsup::Log::kEvent)[0], "ORA-00942: table or view does not exist");
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(SetErrorInfoTest, EventLogOffReportsNothing)
     ORASetErrorInfo(&dbc, &dbc, 0, &ca);
     EXPECT_STREQ(dbc.sqlca.sqlerr, "23000");
     EXPECT_EQ(dbc.sqlca.naterr.err_i, -1);
-    EXPECT_TRUE(seam::Events().empty());
+    EXPECT_TRUE(tsup::Lines(tsup::Log::kEvent).empty());
 }
 
 TEST_F(SetErrorInfoTest, ShortMessageNeverReadsPastItsSeventyCharacters)
@@ -186,9 +186,9 @@ TEST_F(SetErrorInfoRunTime, NamedConnectionCarriesTheFullMessageAndTheStatement)
     EXPECT_EQ(stmt.sqlca.naterr.err_i, -904);
     EXPECT_STREQ(stmt.sqlca.sqlerr, "HYZZZ");
     EXPECT_EQ(ca.sqlcode, 0);
-    ASSERT_EQ(seam::Events().size(), 2u);
-    EXPECT_EQ(seam::Events()[0], full);
-    EXPECT_EQ(seam::Events()[1], sql);
+    ASSERT_EQ(tsup::Lines(tsup::Log::kEvent).size(), 2u);
+    EXPECT_EQ(tsup::Lines(tsup::Log::kEvent)[0], full);
+    EXPECT_EQ(tsup::Lines(tsup::Log::kEvent)[1], sql);
 }
 
 TEST_F(SetErrorInfoRunTime, TheSameErrorOnTheDefaultConnectionCarriesTheShortMessage)
@@ -200,8 +200,8 @@ TEST_F(SetErrorInfoRunTime, TheSameErrorOnTheDefaultConnectionCarriesTheShortMes
     ORASetErrorInfo(&dbc, &stmt, 0, &ca);
     EXPECT_EQ(std::string(stmt.sqlca.sqlerrm), shortText);
     EXPECT_EQ(shortText.size(), 70u);
-    ASSERT_EQ(seam::Events().size(), 1u);
-    EXPECT_EQ(seam::Events()[0], shortText);
+    ASSERT_EQ(tsup::Lines(tsup::Log::kEvent).size(), 1u);
+    EXPECT_EQ(tsup::Lines(tsup::Log::kEvent)[0], shortText);
 }
 
 TEST_F(SetErrorInfoRunTime, KnownCodesFromTheRunTime)
@@ -226,7 +226,7 @@ TEST_F(SetErrorInfoRunTime, KnownCodesFromTheRunTime)
         EXPECT_STREQ(stmt.sqlca.sqlerr, c.state) << c.sql;
         EXPECT_EQ(std::string(stmt.sqlca.sqlerrm, 11), "ORA-" + std::string(5 - std::to_string(-c.code).size(), '0') +
                                                            std::to_string(-c.code) + ": ");
-        EXPECT_EQ(seam::Events().size(), 2u) << c.sql;
+        EXPECT_EQ(tsup::Lines(tsup::Log::kEvent).size(), 2u) << c.sql;
     }
 }
 

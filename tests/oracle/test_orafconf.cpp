@@ -53,7 +53,7 @@ TEST(SetupDBmsFunction, EveryServedIdHasASlotOfTheLibrary)
 
 TEST(ProcessAttach, WritesTheBuildLineThenEmptiesTheTables)
 {
-    std::vector<std::string> trace = seam::TraceLines();
+    std::vector<std::string> trace = tsup::Lines(tsup::Log::kTrace);
     ASSERT_GE(trace.size(), 3u);
     EXPECT_TRUE(std::regex_match(trace[0], std::regex(R"(\| orafconf:\d{6} \| load\.\.\. Multi Thread Dll\.)")))
         << trace[0];
@@ -61,7 +61,7 @@ TEST(ProcessAttach, WritesTheBuildLineThenEmptiesTheTables)
         << trace[1];
     EXPECT_TRUE(std::regex_match(trace[2], std::regex(R"(\| ocommon:\d{6} \| ----- ORAInitDbcInfoHandle end\.)")))
         << trace[2];
-    std::vector<std::string> sqlLog = seam::SqlLogLines();
+    std::vector<std::string> sqlLog = tsup::Lines(tsup::Log::kSqlLog);
     ASSERT_FALSE(sqlLog.empty());
     EXPECT_EQ(sqlLog[0], "| load... Multi Thread Dll.");
 }

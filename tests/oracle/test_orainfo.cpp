@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conn_fixture.h"
+#include "seams.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ struct EntryCase {
     const char* vcDiag;  // the row left on the connection, "" none
 };
 
-class EntryTable : public ConnTest {};
+class EntryTable : public ConnTest {
+protected:
+    seam::EngineCalls engine_{seam::EngineCalls::kStandIn, seam::EngineCalls::kFreeContext};
+};
 
 TEST_F(EntryTable, KeywordsBecomeFieldsRowsCarryTheLine)
 {
@@ -207,6 +211,7 @@ TEST_F(EntryTable, BadLengthsAndNullRecord)
 
 class ConnIds : public ConnTest {
 protected:
+    seam::EngineCalls engine_{seam::EngineCalls::kStandIn, seam::EngineCalls::kFreeContext};
     int16_t Connect(CLIDbc* p, Entry& e)
     {
         EXPECT_EQ(Set(p, e), 0) << Diag(p);

@@ -6,28 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "dbgate/clirec.h"
-#include "export_util.h"
 #include "pf.h"
-#include "test_util.h"
+#include "support/config.h"
+#include "support/diag.h"
+#include "support/exports.h"
+#include "support/libdir.h"
 
 namespace {
 
 const char* const kBuilds[] = {"oralink92_m",    "oralink90_m",  "oralink92_m256",
                                "oralink90_m256", "oralink92_s", "oralink90_s"};
-
-std::string LibDir()
-{
-    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
-    return dir != nullptr ? dir : "";
-}
 
 std::map<int, std::string> ExportTable()
 {
@@ -48,7 +42,7 @@ TEST(OralinkExports, ThirtyThreeNamesAtOrdinalsTwoToThirtyFour)
     for (const auto& [ordinal, name] : table) expected.insert(name);
     ASSERT_EQ(expected.size(), 33u);
     for (const char* build : kBuilds)
-        EXPECT_EQ(DefinedDynamicSymbols(LibDir() + "/lib" + build + ".so"), expected) << build;
+        EXPECT_EQ(DefinedDynamicSymbols(tsup::LibPath(build)), expected) << build;
 }
 
 // The function table as the library fills it: one SetupDBmsFunction call per slot.
@@ -60,7 +54,7 @@ struct BoundDriver {
 BoundDriver Bind(const char* build)
 {
     BoundDriver d;
-    void* lib = pf::LoadLibrary(pf::DriverPath(build, LibDir()), true);
+    void* lib = pf::LoadLibrary(pf::DriverPath(build, tsup::LibDir()), true);
     EXPECT_NE(lib, nullptr) << build;
     if (lib == nullptr) return d;
     auto setup = reinterpret_cast<CLISetupDBmsFunction>(pf::GetProcAddress(lib, "SetupDBmsFunction"));
@@ -144,18 +138,10 @@ TEST(OralinkLoad, ConnectionWithoutItsEntryIsRefused)
 // filled (a library that cannot be loaded gives another row).
 TEST(OralinkLoad, ThroughTheDatabaseLibraryIni)
 {
-    char tmpl[] = "/tmp/oralink-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    {
-        std::ofstream(dir + "/DBGATE_S.INI") << "[ORACLE]\nCLIDRIVER=oralink92_m\n";
-        std::ofstream(dir + "/DBINITRC") << "ORADB\ndbtype ORACLE\n&\n";
-    }
-    std::filesystem::permissions(dir + "/DBINITRC", std::filesystem::perms::owner_read |
-                                                        std::filesystem::perms::owner_write);
-    ScopedEnv config("DBGATE_CONFIG_DIR", dir.c_str());
-    ScopedEnv rc("DBINITRC", (dir + "/DBINITRC").c_str());
-    ScopedEnv data("XDG_DATA_HOME", (dir + "/data").c_str());
+    tsup::PrivateConfig cfg;
+    ASSERT_TRUE(cfg.Ready());
+    cfg.Ini("DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\n");
+    cfg.Entries("ORADB\ndbtype ORACLE\n&\n");
 
     SQLHENV henv = nullptr;
     SQLHDBC hdbc = nullptr;
@@ -168,7 +154,6 @@ TEST(OralinkLoad, ThroughTheDatabaseLibraryIni)
     EXPECT_EQ(static_cast<CLIDbc*>(hdbc)->state, 2);
     EXPECT_EQ(SQLFreeConnect(hdbc), 0);
     EXPECT_EQ(SQLFreeEnv(henv), 0);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

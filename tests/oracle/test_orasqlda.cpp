@@ -539,14 +539,7 @@ protected:
     {
         OraTest::SetUp();
         seam::Reset();
-        std::memset(&dbc, 0, sizeof dbc);
-        std::memset(&info, 0, sizeof info);
-        dbc.state = CLI_DBC_CONNECTED;
-        dbc.dbcinfo = &info;
-        info.cPrmMax = 16;
-        info.cDimMax = 4;
-        info.bdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 8);
-        info.sdp = orart_sqlaldt(nullptr, info.cPrmMax, 128, 0);
+        dbcrec::Open(&dbc, &info, 16, 4);
         Connect();
         Ok("alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'");
         Ok("create table t (id number(10), name varchar2(20), code char(4), price float, "
@@ -558,10 +551,8 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(ORAFreeStmt(p, SQL_DROP), 0);
-        CLIFreeMemory(dbc.pStmtLst);
         orart_rollback(nullptr, &ca, nullptr, 1);
-        orart_sqlclut(nullptr, info.bdp);
-        orart_sqlclut(nullptr, info.sdp);
+        dbcrec::Close(&dbc, &info);
         OraTest::TearDown();
     }
     // Execute of a prepared statement with the bind SQLDA the driver filled.
@@ -611,6 +602,7 @@ protected:
         std::memcpy(&n, at, 2);
         return std::string(at + 2, n);
     }
+    seam::EngineCalls engine_;
     CLIDbc dbc;
     DbcInfo info;
     CLIStmtRec* p = nullptr;

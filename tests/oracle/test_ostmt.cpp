@@ -52,6 +52,7 @@ protected:
         for (int16_t i = 0; i < cStmt; ++i) dbc.pStmtLst[i] = &standIn;
         dbc.cStmt = cStmt;
     }
+    seam::EngineCalls engine_;
     CLIDbc dbc;
     CLIStmt standIn{};
     bool fDummies = false;

@@ -23,34 +23,12 @@ std::string And(std::vector<std::string> conds)
     return w;
 }
 
-class OraDialect : public OraTest {
+class OraDialect : public TwoOwners {
 protected:
-    void SetUp() override
-    {
-        OraTest::SetUp();
-        char msg[256];
-        ASSERT_EQ(orart_add_account(nullptr, "ADAMS", "WOOD", 0, msg, sizeof msg), 0) << msg;
-        Connect();
-        Ok("alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'");
-    }
-    void TearDown() override
-    {
-        orart_rollback(nullptr, &ca, nullptr, 1);
-        orart_rollback(nullptr, &ca, "A", 1);
-        OraTest::TearDown();
-    }
     void Seed()
     {
-        Ok("create table DEPT (DEPTNO NUMBER(2) PRIMARY KEY, DNAME VARCHAR2(14), LOC VARCHAR2(13))");
-        Ok("create table EMP (EMPNO NUMBER(4) NOT NULL, ENAME VARCHAR2(10), HIREDATE DATE, SAL NUMBER(7,2), "
-           "DEPTNO NUMBER(2) REFERENCES DEPT(DEPTNO), CODE CHAR(3), PRIMARY KEY (EMPNO, CODE), UNIQUE (EMPNO))");
-        Ok("create view EMPV as select empno, ename from emp");
-        Connect(nullptr, "A", "ADAMS", "WOOD");
-        Ok("create table BONUS (ENAME VARCHAR2(10), AMOUNT FLOAT)", nullptr, "A");
-        Ok("grant select on bonus to public", nullptr, "A");
-        Ok("create table PRIV2 (X NUMBER)", nullptr, "A");
-        Ok("grant select, insert on priv2 to scott", nullptr, "A");
-        Ok("create table HIDDEN (Y INTEGER)", nullptr, "A");
+        SeedScott();
+        SeedAdams();
     }
 };
 

@@ -15,16 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace orart_test {
+#include "support/env.h"
+#include "support/files.h"
 
-inline std::string MakeTempDir()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orart-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    char* p = mkdtemp(buf.data());
-    return p ? std::string(p) : std::string();
-}
+namespace orart_test {
 
 inline std::string Msg(const sqlca& ca)
 {
@@ -106,23 +100,19 @@ struct Desc {
 // A fresh folder, its configuration and a default database with the account SCOTT/TIGER.
 class OraTest : public ::testing::Test {
 protected:
+    TempDir tmp_{"orart"};
+    ScopedEnv config_{"DBGATE_CONFIG_DIR", (tmp_ / "conf").c_str()};
+    ScopedEnv data_{"XDG_DATA_HOME", (tmp_ / "data").c_str()};
     std::string dir;
     sqlca ca{};
 
     void SetUp() override
     {
-        dir = MakeTempDir();
+        dir = tmp_.path();
         ASSERT_FALSE(dir.empty());
         std::filesystem::create_directories(dir + "/conf");
-        setenv("DBGATE_CONFIG_DIR", (dir + "/conf").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
         char msg[256];
         ASSERT_EQ(orart_create_database(nullptr, "scott", "tiger", 0, msg, sizeof msg), 0) << msg;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     void Connect(sql_context ctx = nullptr, const char* at = nullptr, const char* user = "SCOTT",
@@ -217,6 +207,44 @@ protected:
         }
         sqlite3_close(db);
         return all;
+    }
+};
+
+// SCOTT's session and ADAMS's account, the session's dates as text with their time;
+// the tables of both owners made on demand: SCOTT's DEPT and EMP with keys and the
+// view EMPV, ADAMS's tables (a second session at "A"), one granted to PUBLIC and one
+// to SCOTT.
+class TwoOwners : public OraTest {
+protected:
+    void SetUp() override
+    {
+        OraTest::SetUp();
+        char msg[256];
+        ASSERT_EQ(orart_add_account(nullptr, "ADAMS", "WOOD", 0, msg, sizeof msg), 0) << msg;
+        Connect();
+        Ok("alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'");
+    }
+    void TearDown() override
+    {
+        orart_rollback(nullptr, &ca, nullptr, 1);
+        orart_rollback(nullptr, &ca, "A", 1);
+        OraTest::TearDown();
+    }
+    void SeedScott()
+    {
+        Ok("create table DEPT (DEPTNO NUMBER(2) PRIMARY KEY, DNAME VARCHAR2(14), LOC VARCHAR2(13))");
+        Ok("create table EMP (EMPNO NUMBER(4) NOT NULL, ENAME VARCHAR2(10), HIREDATE DATE, SAL NUMBER(7,2), "
+           "DEPTNO NUMBER(2) REFERENCES DEPT(DEPTNO), CODE CHAR(3), PRIMARY KEY (EMPNO, CODE), UNIQUE (EMPNO))");
+        Ok("create view EMPV as select empno, ename from emp");
+    }
+    void SeedAdams()
+    {
+        Connect(nullptr, "A", "ADAMS", "WOOD");
+        Ok("create table BONUS (ENAME VARCHAR2(10), AMOUNT FLOAT)", nullptr, "A");
+        Ok("grant select on bonus to public", nullptr, "A");
+        Ok("create table PRIV2 (X NUMBER)", nullptr, "A");
+        Ok("grant select, insert on priv2 to scott", nullptr, "A");
+        Ok("create table HIDDEN (Y INTEGER)", nullptr, "A");
     }
 };
 

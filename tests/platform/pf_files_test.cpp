@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,49 +46,6 @@ public:
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "pftest.XXXXXX").string();
-        path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // ---- directories ----------------------------------------------------------------
 
@@ -141,7 +100,7 @@ TEST(PfDirs, ExeAndModuleDirectories)
 
 TEST(PfDirs, FileExistsAndJoinPath)
 {
-    TempDir tmp;
+    TempDir tmp("pftest");
     WriteFile(tmp / "f.txt", "x");
     fs::create_symlink(tmp / "f.txt", tmp / "link");
     fs::create_symlink(tmp / "missing", tmp / "dangling");
@@ -162,7 +121,7 @@ TEST(PfDirs, FileExistsAndJoinPath)
 // is not a regular file.
 TEST(PfDirs, ReadRegularFileReadsTheWholeText)
 {
-    TempDir tmp;
+    TempDir tmp("pftest");
     for (size_t cb : {0, 1, 100, 8191, 8192, 8193, 16384, 20000}) {
         SCOPED_TRACE(cb);
         std::string text(cb, '\0');
@@ -237,7 +196,7 @@ protected:
         EXPECT_EQ(std::memcmp(snapBuf, buf, sizeof buf), 0);
         return buf;
     }
-    TempDir tmp_;
+    TempDir tmp_{"pftest"};
     std::string path_;
     pf::FileSnapshot snap_;
 };
@@ -317,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, PfIni, ::testing::Values(false, true),
 
 TEST(PfIniFiles, BareNamesAreFoundInTheConfigDir)
 {
-    TempDir tmp;
+    TempDir tmp("pftest");
     ScopedEnv env;
     env.Set("DBGATE_CONFIG_DIR", tmp.path().c_str());
     WriteFile(tmp / "DBGATE_M.INI", "[ORACLE]\nSelectSize=8\n");
@@ -382,7 +341,7 @@ protected:
         }
         return v;
     }
-    TempDir tmp_;
+    TempDir tmp_{"pftest"};
     ScopedEnv env_;
 };
 
@@ -600,7 +559,7 @@ TEST(PfFileSnapshot, EachFileReadOnceAndChangesSeenByTheNext)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir tmp;
+        TempDir tmp("pftest");
         ScopedEnv env;
         env.Set("XDG_CONFIG_HOME", (tmp / "xdg").c_str());
         env.Set("DBGATE_CONFIG_DIR", (tmp / "etc").c_str());
@@ -649,7 +608,7 @@ TEST(PfFileSnapshot, EachFileReadOnceAndChangesSeenByTheNext)
 
 TEST(PfPrivateFiles, OpenPrivateAppend)
 {
-    TempDir tmp;
+    TempDir tmp("pftest");
     std::string path = tmp / "trace.log";
     int fd = pf::OpenPrivateAppend(path);
     ASSERT_GE(fd, 0);
@@ -681,7 +640,7 @@ TEST(PfPrivateFiles, OpenPrivateAppend)
 
 TEST(PfEventLog, ReportEventAppendsToTheEventLogFile)
 {
-    TempDir tmp;
+    TempDir tmp("pftest");
     ScopedEnv env;
     std::string path = tmp / "events.log";
     env.Set("DBGATE_EVENTLOG_FILE", path.c_str());

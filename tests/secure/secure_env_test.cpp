@@ -14,7 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "entries/entry_util.h"
+#include "support/files.h"
+#include "support/libdir.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ protected:
         // The other user must reach the programs and libraries.
         chmod(top_.path().c_str(), 0755);
         fs::create_directories(top_ / "lib");
-        const char* libDir = std::getenv("DBGATE_TEST_LIBDIR");
-        ASSERT_NE(libDir, nullptr);
-        for (const char* lib : kLibs) fs::copy_file(std::string(libDir) + "/" + lib, top_ / "lib/" + lib);
+        for (const char* lib : kLibs) fs::copy_file(tsup::LibDir() + "/" + lib, top_ / "lib/" + lib);
         fs::copy_file(SECURE_PROBE, top_ / "probe_suid");
         fs::copy_file(SECURE_PROBE, top_ / "probe_plain");
         ASSERT_EQ(chown((top_ / "probe_suid").c_str(), 0, 0), 0);

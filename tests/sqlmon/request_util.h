@@ -144,15 +144,4 @@ public:
     SMONDAT* ctx = nullptr;
 };
 
-// The lines of the test driver's log that start with the prefix; the log is emptied.
-inline std::vector<std::string> DrvLog(const std::string& path, const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string l; std::getline(in, l);)
-        if (l.rfind(prefix, 0) == 0) lines.push_back(l);
-    std::ofstream(path, std::ios::trunc);
-    return lines;
-}
-
 }  // namespace smon

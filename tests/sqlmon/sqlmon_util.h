@@ -13,6 +13,7 @@
 #include "sqlmon/smonrec.h"
 #include "sqlmon/sqlmon.h"
 #include "smon_err_util.h"
+#include "support/libdir.h"
 
 namespace smon {
 
@@ -23,12 +24,6 @@ struct Api {
     void* lib = nullptr;
 };
 
-inline std::string LibPath(const std::string& build)
-{
-    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
-    return std::string(dir != nullptr ? dir : ".") + "/lib" + build + ".so";
-}
-
 // Loaded once per process, RTLD_LOCAL like the dispatcher's loads.
 inline const Api& Build(const std::string& build)
 {
@@ -36,7 +31,7 @@ inline const Api& Build(const std::string& build)
     auto it = loaded.find(build);
     if (it != loaded.end()) return it->second;
     Api api;
-    api.lib = dlopen(LibPath(build).c_str(), RTLD_NOW | RTLD_LOCAL);
+    api.lib = dlopen(tsup::LibPath(build).c_str(), RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(api.lib, nullptr) << dlerror();
     if (api.lib != nullptr) {
 #define SMON_TEST_BIND(ord, name)                                          \

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "engine/engine_util.h"
-#include "export_util.h"
 #include "sqlmon_util.h"
+#include "support/exports.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(SqlmonExports, EachBuildExportsExactlyItsTable)
     EXPECT_EQ(*ordinals.rbegin(), 54);
     for (const char* build : {"sqlmon_s", "sqlmon_m", "sqlmon_a"}) {
         SCOPED_TRACE(build);
-        EXPECT_EQ(DefinedDynamicSymbols(smon::LibPath(build)), want);
+        EXPECT_EQ(DefinedDynamicSymbols(tsup::LibPath(build)), want);
     }
     // The header's list carries the same ordinals.
     std::set<std::pair<int, std::string>> header, table(lines.begin(), lines.end());
@@ -41,10 +41,10 @@ TEST(SqlmonExports, EachBuildExportsExactlyItsTable)
 
 TEST(SqlmonExports, PlatformRunTimes)
 {
-    EXPECT_EQ(DefinedDynamicSymbols(smon::LibPath("apprt")),
+    EXPECT_EQ(DefinedDynamicSymbols(tsup::LibPath("apprt")),
               (std::set<std::string>{"apprt_text_to_long", "apprt_text_to_decimal", "apprt_text_to_short",
                                      "apprt_decimal_to_text"}));
-    const std::set<std::string> plt = DefinedDynamicSymbols(smon::LibPath("appplt"));
+    const std::set<std::string> plt = DefinedDynamicSymbols(tsup::LibPath("appplt"));
     for (const char* n : {"appplt_pool_create", "appplt_pool_destroy", "appplt_alloc", "appplt_free"})
         EXPECT_EQ(plt.count(n), 1u) << n;
 }

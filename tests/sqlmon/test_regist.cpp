@@ -215,9 +215,9 @@ protected:
     {
         ASSERT_TRUE(c.scene.Ready());
         ASSERT_EQ(c.Connect("MONDB"), SMON_SUCCESS) << smon::Show(c.E());
-        smon::DrvLog(log, "");
+        TakeLines(log, "");
     }
-    std::vector<std::string> Log(const std::string& prefix) { return smon::DrvLog(log, prefix); }
+    std::vector<std::string> Log(const std::string& prefix) { return TakeLines(log, prefix); }
     int16_t Transact(int32_t type)
     {
         Request req(c.ctx, "", type);
@@ -321,7 +321,7 @@ TEST(RegistA, TransactWithoutEnvironment)
     // The build's library, the same instance the build loads: the environment is the
     // test's own, handed in before _SqxCreateRM and freed by _SqxDropRM.
     const smon::Api& api = smon::Build("sqlmon_a");
-    void* lib = dlopen(smon::LibPath("dbgate_m").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(tsup::LibPath("dbgate_m").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto alloc = reinterpret_cast<decltype(&SQLAllocEnv)>(dlsym(lib, "SQLAllocEnv"));
     SQLHENV none = nullptr, own = nullptr;

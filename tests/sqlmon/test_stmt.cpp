@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "smon.h"
+#include "stmt_util.h"
 
 namespace {
 
@@ -110,24 +111,10 @@ struct Fx {
     void Describe(std::vector<Column> cols)
     {
         g_describe = std::move(cols);
-        stmt->pColCur = stmt->pColHead;
-        for (size_t i = 0; i < g_describe.size(); ++i) {
-            ASSERT_EQ(SmonDescribeBindCol(&ctx, &conn, stmt, stmt->hstmt), SMON_SUCCESS) << i;
-            stmt->pColCur = stmt->pColCur->pNext;
-        }
-        stmt->cResultCols = stmt->cUnboundCols = static_cast<int32_t>(g_describe.size());
-        stmt->pColCur = stmt->pColHead;
+        smontest::DescribeColumns(&ctx, &conn, stmt, stmt->hstmt, static_cast<int>(g_describe.size()));
     }
     // Attaches a variable to the next column and adapts the binding as the first fetch does.
-    int16_t Attach(int16_t h, int32_t L, void* host)
-    {
-        SMONBIND* c = stmt->pColCur;
-        const int16_t rc = _SqxOBind(Head(), h, 1, 1, L, 0, host);
-        if (rc == SMON_SUCCESS) {
-            EXPECT_EQ(SmonBindColumn(&ctx, stmt, c, h, L, host), SMON_SUCCESS);
-        }
-        return rc;
-    }
+    int16_t Attach(int16_t h, int32_t L, void* host) { return smontest::AttachColumn(Head(), &ctx, stmt, h, L, host); }
     // What the library leaves in column i's buffer at a fetch of row r.
     void Fetched(int32_t i, const std::string& text, int32_t r = 0, int32_t w = -2)
     {

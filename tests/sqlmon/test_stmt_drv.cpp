@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "entries/entry_util.h"
 #include "smon.h"
-#include "test_util.h"
+#include "stmt_util.h"
+#include "support/config.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         UseLinkedLibrary();
-        WriteFile(dir_ / "cfg/DBGATE_S.INI", "[TESTDB]\nCLIDRIVER=testdrv\n", 0644);
-        WriteFile(dir_ / "DBINITRC", "MONDB\ndbtype testdb\nusername mon\n&\n", 0600);
+        cfg_.Ini("DBGATE_S.INI", "[TESTDB]\nCLIDRIVER=testdrv\n");
+        cfg_.Entries("MONDB\ndbtype testdb\nusername mon\n&\n");
         ASSERT_EQ(SQLAllocEnv(&henv_), SQL_SUCCESS);
         ASSERT_EQ(SQLAllocConnect(henv_, &hdbc_), SQL_SUCCESS);
         ASSERT_EQ(SQLConnect(hdbc_, reinterpret_cast<SQLCHAR*>(const_cast<char*>("MONDB")), SQL_NTS, nullptr, 0,
@@ -57,15 +57,7 @@ protected:
         SmonFreePoolChain(conn_.pPoolChain);
     }
     SMONREQHEAD Head() { return {nullptr, 1, 0, &ctx_, stmt_->iSqlId}; }
-    std::vector<std::string> Log(const std::string& prefix)
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(log_);
-        for (std::string l; std::getline(in, l);)
-            if (l.rfind(prefix, 0) == 0) lines.push_back(l);
-        std::ofstream(log_, std::ios::trunc);
-        return lines;
-    }
+    std::vector<std::string> Log(const std::string& prefix) { return TakeLines(log_, prefix); }
     // Prepare and execute through the library, then describe as an execution does.
     void ExecuteAndDescribe(int cols)
     {
@@ -73,29 +65,12 @@ protected:
                   SQL_SUCCESS);
         ASSERT_EQ(SmonPrepareParams(&conn_, stmt_), SMON_SUCCESS);
         ASSERT_EQ(SQLExecute(hstmt_), SQL_SUCCESS);
-        stmt_->pColCur = stmt_->pColHead;
-        for (int i = 0; i < cols; ++i) {
-            ASSERT_EQ(SmonDescribeBindCol(&ctx_, &conn_, stmt_, hstmt_), SMON_SUCCESS) << i;
-            stmt_->pColCur = stmt_->pColCur->pNext;
-        }
-        stmt_->cResultCols = stmt_->cUnboundCols = cols;
-        stmt_->pColCur = stmt_->pColHead;
+        smontest::DescribeColumns(&ctx_, &conn_, stmt_, hstmt_, cols);
     }
-    int16_t Attach(int16_t h, int32_t L, void* host)
-    {
-        SMONBIND* c = stmt_->pColCur;
-        const int16_t rc = _SqxOBind(Head(), h, 1, 1, L, 0, host);
-        if (rc == SMON_SUCCESS) {
-            EXPECT_EQ(SmonBindColumn(&ctx_, stmt_, c, h, L, host), SMON_SUCCESS);
-        }
-        return rc;
-    }
+    int16_t Attach(int16_t h, int32_t L, void* host) { return smontest::AttachColumn(Head(), &ctx_, stmt_, h, L, host); }
 
-    TempDir dir_;
-    std::string log_ = dir_ / "testdrv.log";
-    ScopedEnv lang_{"LC_ALL", "C"};
-    ScopedEnv rc_{"DBINITRC", (dir_ / "DBINITRC").c_str()};
-    ScopedEnv config_{"DBGATE_CONFIG_DIR", (dir_ / "cfg").c_str()};
+    tsup::PrivateConfig cfg_;
+    std::string log_ = cfg_.Path("testdrv.log");
     ScopedEnv logEnv_{"TESTDRV_LOG", log_.c_str()};
     ScopedEnv cols_{"TESTDRV_COLS", nullptr};
     SQLHENV henv_ = nullptr;

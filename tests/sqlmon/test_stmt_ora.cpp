@@ -10,6 +10,7 @@
 
 #include "engine/engine_util.h"
 #include "smon.h"
+#include "stmt_util.h"
 
 namespace {
 
@@ -126,13 +127,8 @@ TEST_F(SmonOraStmt, EveryHostTypeRoundTrips)
 
     SMONSTMT* sel = Statement("select s, l, f, t, c16, c32, d from rt order by s nulls first");
     ASSERT_EQ(SQLExecute(sel->hstmt), SQL_SUCCESS) << eng::Show(sel->hstmt);
-    for (size_t i = 0; i < std::size(kHosts); ++i) {
-        ASSERT_EQ(SmonDescribeBindCol(&ctx, &conn, sel, sel->hstmt), SMON_SUCCESS) << i;
-        sel->pColCur = sel->pColCur->pNext;
-    }
+    smontest::DescribeColumns(&ctx, &conn, sel, sel->hstmt, static_cast<int>(std::size(kHosts)));
     EXPECT_EQ(sel->pColHead->fColType, SMON_SQL_NUMERIC);  // NUMBER describes as 2
-    sel->pColCur = sel->pColHead;
-    sel->cResultCols = sel->cUnboundCols = static_cast<int32_t>(std::size(kHosts));
     std::vector<int32_t> ind(std::size(kHosts), 9);
     for (size_t i = 0; i < std::size(kHosts); ++i) {
         SMONBIND* c = sel->pColCur;

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         xatm_reset();
-        ClearTrace();
+        tsup::Clear(tsup::Log::kTrace);
         fTraceOn = true;
     }
     void TearDown() override

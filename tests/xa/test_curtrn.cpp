@@ -89,7 +89,7 @@ TEST_F(CurByTrn, LastReleaseRemovesTheEntry)
     EXPECT_EQ(a2.ora.iTrnId, -1);
     EXPECT_EQ(a2.ora.iCurId, -1);
     EXPECT_EQ(xa::HeldEntries(), 1);
-    EXPECT_TRUE(xa::Traced("Call. CLI_ListRemoveData"));
+    EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "Call. CLI_ListRemoveData"));
     // The next new name takes the freed position.
     EXPECT_EQ(Assign(c, "C"), 0);
     EXPECT_EQ(c.ora.iTrnId, 0);

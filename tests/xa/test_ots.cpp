@@ -60,22 +60,27 @@ TEST_F(Ots, EveryMissingNameFallsBack)
     xatm_fail_exception("CosTransactions::Unavailable", 42);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        xa::ClearTrace();
+        tsup::Clear(tsup::Log::kTrace);
         if (c.fInTxn) {
             ASSERT_GT(xatm_begin(), 0);
         }
         xatm_fail(c.fSwitch);
+        XatmCounters before{}, after{};
+        xatm_counters(&before);
         int32_t cb = 0;
         EXPECT_EQ(Get(&cb), kFallback);
+        xatm_counters(&after);
         EXPECT_EQ(cb, 64);
-        EXPECT_EQ(xa::AllocSizes(), std::vector<size_t>{65});
-        EXPECT_EQ(xa::Traced("| ots:"), c.fOrbLines || c.vcError != nullptr);
-        EXPECT_EQ(xa::Traced("| orb="), c.fOrbLines);
-        EXPECT_EQ(xa::Traced("| current="), c.fOrbLines);
+        // One buffer of the server's allocator: the fallback name and its end.
+        EXPECT_EQ(after.cBufferAllocated - before.cBufferAllocated, 1);
+        EXPECT_EQ(after.cbBufferAllocated - before.cbBufferAllocated, 65);
+        EXPECT_EQ(tsup::Holds(tsup::Log::kTrace, "| ots:"), c.fOrbLines || c.vcError != nullptr);
+        EXPECT_EQ(tsup::Holds(tsup::Log::kTrace, "| orb="), c.fOrbLines);
+        EXPECT_EQ(tsup::Holds(tsup::Log::kTrace, "| current="), c.fOrbLines);
         if (c.vcError != nullptr) {
-            EXPECT_TRUE(xa::Traced(std::string("| ") + c.vcError));
-            EXPECT_TRUE(xa::Traced("| env.name=CosTransactions::Unavailable"));
-            EXPECT_TRUE(xa::Traced("| env.minor=42L"));
+            EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, std::string("| ") + c.vcError));
+            EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "| env.name=CosTransactions::Unavailable"));
+            EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "| env.minor=42L"));
         }
         xatm_fail(0);
         if (c.fInTxn) xatm_rollback();
@@ -91,7 +96,7 @@ TEST_F(Ots, ServiceNamesAreHandedOutWhole)
     int32_t cb = 0;
     EXPECT_EQ(Get(&cb), own);
     EXPECT_EQ(cb, static_cast<int32_t>(std::strlen(own)));
-    EXPECT_TRUE(xa::Traced(std::string("| *TransName=") + own));
+    EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, std::string("| *TransName=") + own));
 
     // An empty name stays empty; a long one is not cut.
     xatm_name_override("");

@@ -40,10 +40,10 @@ TEST_F(Tux, OutsideATransactionTheFallbackNameAndTheErrorLines)
     int32_t cb = 0;
     EXPECT_EQ(Get(&cb), DefaultTransName);
     EXPECT_EQ(cb, 64);
-    EXPECT_TRUE(xa::Traced("| tux:"));
-    EXPECT_TRUE(xa::Traced("tx_info error!"));
-    EXPECT_TRUE(xa::Traced("status=0L"));
-    EXPECT_FALSE(xa::Traced("wk_data"));
+    EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "| tux:"));
+    EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "tx_info error!"));
+    EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "status=0L"));
+    EXPECT_FALSE(tsup::Holds(tsup::Log::kTrace, "wk_data"));
 }
 
 TEST_F(Tux, InATransactionTheGtridAndItsTrace)
@@ -53,7 +53,7 @@ TEST_F(Tux, InATransactionTheGtridAndItsTrace)
     int32_t cb = 0;
     EXPECT_EQ(Get(&cb), gtrid);
     EXPECT_EQ(cb, static_cast<int32_t>(gtrid.size()));
-    const std::vector<std::string> t = xa::Trace();
+    const std::vector<std::string> t = tsup::Lines(tsup::Log::kTrace);
     auto at = [&](const std::string& text) {
         for (size_t i = 0; i < t.size(); ++i)
             if (t[i].find(text) != std::string::npos) return static_cast<int>(i);
@@ -65,7 +65,7 @@ TEST_F(Tux, InATransactionTheGtridAndItsTrace)
     EXPECT_EQ(at("| length=" + std::to_string(gtrid.size()) + "L"), iLen + 2);
     EXPECT_EQ(at("wk_data=" + gtrid), iLen + 3);
     EXPECT_EQ(at("hex_data=54 55 58 2D "), iLen + 4) << "\"TUX-\" first";
-    EXPECT_FALSE(xa::Traced("tx_info error!"));
+    EXPECT_FALSE(tsup::Holds(tsup::Log::kTrace, "tx_info error!"));
 }
 
 // Results other than 1 and gtrid lengths that name nothing or too much.
@@ -87,7 +87,7 @@ TEST_F(Tux, SwitchedResultsAndLengths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.result) + " " + std::to_string(c.length));
-        xa::ClearTrace();
+        tsup::Clear(tsup::Log::kTrace);
         xatm_tx_switch(c.result, c.length);
         int32_t cb = 0;
         const std::string name = Get(&cb);
@@ -98,12 +98,12 @@ TEST_F(Tux, SwitchedResultsAndLengths)
             EXPECT_EQ(cb, c.cbWant);
             EXPECT_EQ(name.size(), static_cast<size_t>(c.cbWant));
         }
-        EXPECT_EQ(xa::Traced("tx_info error!"), c.fErrorLines);
+        EXPECT_EQ(tsup::Holds(tsup::Log::kTrace, "tx_info error!"), c.fErrorLines);
         if (c.length > 128) {
-            EXPECT_TRUE(xa::Traced("txinfo.xid.gtrid_length=" + std::to_string(c.length) + "L"));
+            EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "txinfo.xid.gtrid_length=" + std::to_string(c.length) + "L"));
         }
         if (c.result != XATM_TX_NATURAL) {
-            EXPECT_TRUE(xa::Traced("status=" + std::to_string(c.result) + "L"));
+            EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "status=" + std::to_string(c.result) + "L"));
         }
     }
 }
@@ -114,7 +114,7 @@ TEST_F(Tux, TraceOffDumpsNothing)
     ASSERT_GT(xatm_begin(), 0);
     int32_t cb = 0;
     EXPECT_EQ(Get(&cb), Gtrid());
-    EXPECT_TRUE(xa::Trace().empty());
+    EXPECT_TRUE(tsup::Lines(tsup::Log::kTrace).empty());
 }
 
 // Branches of one transaction: one name, one map; threads outside any transaction
@@ -147,8 +147,8 @@ TEST_F(Tux, BranchesShareOneMapAndSoDoThreadsOutsideTransactions)
     t2.join();
     EXPECT_EQ(c.ora.iTrnId, d.ora.iTrnId);
     EXPECT_NE(c.ora.iTrnId, a.ora.iTrnId);
-    EXPECT_TRUE(xa::Traced("| ocommon:"));
-    EXPECT_TRUE(xa::Traced("TrnsName_sz=64L"));
+    EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "| ocommon:"));
+    EXPECT_TRUE(tsup::Holds(tsup::Log::kTrace, "TrnsName_sz=64L"));
     for (xa::Stmt* s : {&a, &b, &c, &d}) ORAResetCurByTrn(s->get());
     EXPECT_EQ(xa::HeldEntries(), 0);
 }

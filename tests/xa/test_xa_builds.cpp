@@ -10,8 +10,9 @@
 #include <string>
 
 #include "dbgate/clirec.h"
-#include "export_util.h"
 #include "pf.h"
+#include "support/exports.h"
+#include "support/libdir.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ struct Build {
 };
 const Build kBuilds[] = {{"oralink92_xf", false}, {"oralink92_xf70", false}, {"oralink90_xf", false},
                          {"oralink90_xf71", false}, {"oralink92_xt", true},    {"oralink90_xt", true}};
-
-std::string LibPath(const char* build)
-{
-    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
-    return std::string(dir != nullptr ? dir : "") + "/lib" + build + ".so";
-}
 
 bool Contains(const std::string& file, const std::string& text)
 {
@@ -42,8 +37,8 @@ TEST(XaBuilds, ThirtyThreeExportsAndTheirTable)
     ASSERT_EQ(expected.size(), 33u);
     for (const Build& b : kBuilds) {
         SCOPED_TRACE(b.name);
-        EXPECT_EQ(DefinedDynamicSymbols(LibPath(b.name)), expected);
-        void* lib = pf::LoadLibrary(LibPath(b.name), true);
+        EXPECT_EQ(DefinedDynamicSymbols(tsup::LibPath(b.name)), expected);
+        void* lib = pf::LoadLibrary(tsup::LibPath(b.name), true);
         ASSERT_NE(lib, nullptr);
         auto setup = reinterpret_cast<CLISetupDBmsFunction>(pf::GetProcAddress(lib, "SetupDBmsFunction"));
         ASSERT_NE(setup, nullptr);
@@ -58,7 +53,7 @@ TEST(XaBuilds, EachCarriesItsProviderAndAttachLine)
 {
     for (const Build& b : kBuilds) {
         SCOPED_TRACE(b.name);
-        const std::string lib = LibPath(b.name);
+        const std::string lib = tsup::LibPath(b.name);
         EXPECT_TRUE(Contains(lib, std::string(b.name) + '\0'));
         EXPECT_EQ(Contains(lib, "load... XA(TUXEDO) Interface Dll."), b.fTuxedo);
         EXPECT_EQ(Contains(lib, "load... XA(Ferrigan) Interface Dll."), !b.fTuxedo);

@@ -5,25 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <vector>
 
-#include "clidiag.h"
+#include "oracle/seams.h"
 #include "xa_util.h"
 #include "xatm.h"
-
-namespace {
-
-int g_closeResult = 0;
-std::vector<CLIStmtRec*> g_closed;
-
-}  // namespace
-
-extern "C" int __wrap_ORACloseCur(CLIStmtRec* pStmt)
-{
-    g_closed.push_back(pStmt);
-    if (g_closeResult != 0) CLISetErrorMsg(pStmt, cli::ERR_NOT_IMPLEMENTED, nullptr);
-    return g_closeResult;
-}
 
 namespace {
 
@@ -32,8 +17,6 @@ protected:
     void SetUp() override
     {
         xatm_reset();
-        g_closeResult = 0;
-        g_closed.clear();
         info.fOpt = ORA_OPT_XA;
         info.cPrmMax = 16;
         dbc.dbcinfo = &info;
@@ -50,6 +33,7 @@ protected:
         xatm_rollback();
     }
     CLIStmt* Head() { return static_cast<CLIStmt*>(s.get()); }
+    seam::EngineCalls engine_{seam::EngineCalls::kStandIn, seam::EngineCalls::kCloseCur};
     DbcInfo info{};
     CLIDbc dbc{};
     xa::Stmt s;
@@ -61,25 +45,25 @@ TEST_F(XaClose, PreparedAgainAnOpenCursorIsClosedFirst)
     s.rec.state = CLI_STMT_EXECUTED;
     s.rec.curstate = CLI_CUR_OPEN;
     // The close fails: the prepare fails with its row, the slot and the cursor stay.
-    g_closeResult = -1;
+    seam::CloseCurResult() = -1;
     EXPECT_EQ(ORAPrepare(Head(), reinterpret_cast<SQLCHAR*>(const_cast<char*>("select 1 from dual")), SQL_NTS),
               SQL_ERROR);
-    EXPECT_EQ(g_closed.size(), 1u);
+    EXPECT_EQ(seam::CloseCurCalls().size(), 1u);
     EXPECT_STREQ(s.rec.sqlca.sqlerr, "HYC00");
     EXPECT_EQ(s.ora.iCurId, 0);
     EXPECT_NE(s.ora.iTrnId, -1);
     EXPECT_EQ(s.rec.curstate, CLI_CUR_OPEN);
     EXPECT_EQ(s.rec.state, CLI_STMT_EXECUTED);
     // The close succeeds: the cursor is closed before the slot is given back.
-    g_closeResult = 0;
-    g_closed.clear();
+    seam::CloseCurResult() = 0;
+    seam::CloseCurCalls().clear();
     ORAPrepare(Head(), reinterpret_cast<SQLCHAR*>(const_cast<char*>("select 1 from dual")), SQL_NTS);
-    EXPECT_EQ(g_closed.size(), 1u);
+    EXPECT_EQ(seam::CloseCurCalls().size(), 1u);
     EXPECT_EQ(s.rec.curstate, CLI_CUR_CLOSED);
     // Not open: nothing to close.
-    g_closed.clear();
+    seam::CloseCurCalls().clear();
     ORAPrepare(Head(), reinterpret_cast<SQLCHAR*>(const_cast<char*>("select 1 from dual")), SQL_NTS);
-    EXPECT_TRUE(g_closed.empty());
+    EXPECT_TRUE(seam::CloseCurCalls().empty());
 }
 
 // Release of a query that ran: closed again, a failure not counting; a statement
@@ -104,10 +88,10 @@ TEST_F(XaClose, ReleaseClosesAQueryThatRanWhateverTheCloseAnswers)
         s.rec.kind = c.kind;
         s.rec.state = c.state;
         s.rec.curstate = c.curstate;
-        g_closeResult = c.closeResult;
-        g_closed.clear();
+        seam::CloseCurResult() = c.closeResult;
+        seam::CloseCurCalls().clear();
         EXPECT_EQ(ORAFreeStmt(Head(), SQL_CLOSE), c.rc);
-        EXPECT_EQ(g_closed.size(), c.cClosed);
+        EXPECT_EQ(seam::CloseCurCalls().size(), c.cClosed);
         EXPECT_EQ(s.rec.curstate, c.rc == SQL_SUCCESS ? CLI_CUR_CLOSED : c.curstate);
     }
 }

@@ -42,10 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        for (SQLHDBC h : dbcs_) {
-            if (static_cast<CLIDbc*>(h)->state != 2) SQLDisconnect(h);
-            SQLFreeConnect(h);
-        }
+        s.FreeDbcs();
         if (xatm_current() != 0) xatm_rollback();
         xatm_resource_remove("FRG1");
         xatm_resource_remove("FRGSALES");
@@ -54,8 +51,7 @@ protected:
     SQLRETURN Connect(const char* entry, const char* vcServer, SQLHDBC* ph, const char* user = nullptr,
                       const char* pw = nullptr)
     {
-        EXPECT_EQ(SQLAllocConnect(s.henv, ph), SQL_SUCCESS);
-        dbcs_.push_back(*ph);
+        *ph = s.NewDbc();
         if (vcServer != nullptr) {
             EXPECT_EQ(SQLSetConnectOption(*ph, kOptServerText, const_cast<char*>(vcServer)), SQL_SUCCESS);
         }
@@ -73,7 +69,6 @@ protected:
 
     Scene scene{"oralink92_xf"};
     Session s;
-    std::vector<SQLHDBC> dbcs_;
 };
 
 TEST_F(XaConnect, EntriesMakeXaOrOrdinaryConnections)

@@ -41,10 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        for (SQLHDBC h : dbcs_) {
-            if (static_cast<CLIDbc*>(h)->state != 2) SQLDisconnect(h);
-            SQLFreeConnect(h);
-        }
+        s.FreeDbcs();
         if (xatm_current() != 0) xatm_rollback();
         xatm_resource_remove("FRGSALES");
     }
@@ -54,9 +51,7 @@ protected:
     }
     SQLHDBC Connect(const char* entry, const char* vcServer)
     {
-        SQLHDBC h = nullptr;
-        EXPECT_EQ(SQLAllocConnect(s.henv, &h), SQL_SUCCESS);
-        dbcs_.push_back(h);
+        SQLHDBC h = s.NewDbc();
         if (vcServer != nullptr) {
             EXPECT_EQ(SQLSetConnectOption(h, kOptServerText, const_cast<char*>(vcServer)), SQL_SUCCESS);
         }
@@ -79,7 +74,6 @@ protected:
 
     Scene scene{GetParam()};
     Session s;
-    std::vector<SQLHDBC> dbcs_;
 };
 
 TEST_P(XaStmt, WhatStaysIsWhatTheManagerCommits)

@@ -1,14 +1,12 @@
 // The XA driver's trace and SQL log: the build line at load, each only with its
 // switch file, and an XA connection that takes the service context and never
 // connects, commits or releases, written with the engine's source name.
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "engine/engine_util.h"
 #include "engine/trace_util.h"
+#include "support/run.h"
 
-namespace fs = std::filesystem;
 using namespace eng;
 
 namespace {
@@ -19,24 +17,16 @@ struct Logs {
     std::string trace, sqlLog;
 };
 
-Logs RunWith(const Scene& scene, const std::string& name, std::initializer_list<const char*> switches)
+// The helper run once in a folder of its own with the given switch files.
+Logs RunWith(std::initializer_list<const char*> switches)
 {
-    const std::string run = scene.dir() + "/" + name;
-    fs::create_directories(run);
-    fs::copy_file(XA_TRACE_HELPER, run + "/helper");
-    for (const char* sw : switches) std::ofstream(run + "/" + sw).flush();
-    int exitCode = -1;
-    const std::string out = RunHelper(run + "/helper", &exitCode, std::string("XA_HELPER_PASSWORD=") + kPassword);
-    EXPECT_EQ(exitCode, 0) << out;
-    EXPECT_EQ(out, "done\n");
-    Logs logs;
-    for (const auto& e : fs::directory_iterator(run)) {
-        const std::string f = e.path().filename().string();
-        if (f.size() > 7 && f.rfind("CLISQL", 0) == 0) logs.sqlLog += ReadAll(e.path().string());
-        else if (f.size() > 7 && f.rfind("CLI", 0) == 0 && f.substr(f.size() - 4) == ".log")
-            logs.trace += ReadAll(e.path().string());
-    }
-    return logs;
+    tsup::HelperDir run(XA_TRACE_HELPER);
+    EXPECT_TRUE(run.Ready());
+    for (const char* sw : switches) run.Put(sw);
+    const tsup::Ran ran = run.Start({}, {std::string("XA_HELPER_PASSWORD=") + kPassword});
+    EXPECT_EQ(ran.exitCode, 0) << ran.out;
+    EXPECT_EQ(ran.out, "done\n");
+    return {run.Logs("CLI"), run.Logs("CLISQL")};
 }
 
 // The text of each line of source mod: "hh:mm:ss | mod:nnnnnn | text".
@@ -78,10 +68,10 @@ TEST_F(XaTrace, BuildLineOnlyWithItsSwitch)
     } cases[] = {{"both", true, true}, {"trace", true, false}, {"sqllog", false, true}, {"none", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Logs logs = c.fTrace && c.fSqlLog ? RunWith(scene, c.name, {"CLI.log", "CLISQL.log"})
-                    : c.fTrace            ? RunWith(scene, c.name, {"CLI.log"})
-                    : c.fSqlLog           ? RunWith(scene, c.name, {"CLISQL.log"})
-                                          : RunWith(scene, c.name, {});
+        Logs logs = c.fTrace && c.fSqlLog ? RunWith({"CLI.log", "CLISQL.log"})
+                    : c.fTrace            ? RunWith({"CLI.log"})
+                    : c.fSqlLog           ? RunWith({"CLISQL.log"})
+                                          : RunWith({});
         EXPECT_EQ(Has(LinesOf(logs.trace, "orafconf"), kLoadLine), c.fTrace);
         EXPECT_EQ(logs.sqlLog.find(std::string("| ") + kLoadLine + "\n") != std::string::npos, c.fSqlLog)
             << logs.sqlLog;
@@ -91,7 +81,7 @@ TEST_F(XaTrace, BuildLineOnlyWithItsSwitch)
 
 TEST_F(XaTrace, XaConnectionTakesTheServiceContextAndNeverConnects)
 {
-    const Logs logs = RunWith(scene, "session", {"CLI.log"});
+    const Logs logs = RunWith({"CLI.log"});
     const std::vector<std::string> lines = LinesOf(logs.trace, "clioxa");
     ASSERT_FALSE(lines.empty()) << logs.trace;
     std::vector<std::string> statements;
@@ -128,7 +118,7 @@ TEST_F(XaTrace, XaConnectionTakesTheServiceContextAndNeverConnects)
 // head lines, then the service context, then the statement.
 TEST_F(XaTrace, QueryLinesInTheirOrder)
 {
-    const Logs logs = RunWith(scene, "query", {"CLI.log"});
+    const Logs logs = RunWith({"CLI.log"});
     const std::vector<std::string> lines = LinesOf(logs.trace, "clioxa");
     const std::vector<std::string> want = {
         "----- ORAPrepare",
@@ -170,7 +160,7 @@ TEST_F(XaTrace, QueryLinesInTheirOrder)
 TEST_F(XaTrace, TuxedoBuildLines)
 {
     WriteFile(scene.Cfg("DBGATE_M.INI"), "[ORACLE]\nCLIDRIVER=oralink92_xt\n", 0644);
-    const Logs logs = RunWith(scene, "tuxedo", {"CLI.log", "CLISQL.log"});
+    const Logs logs = RunWith({"CLI.log", "CLISQL.log"});
     EXPECT_TRUE(Has(LinesOf(logs.trace, "orafconf"), "load... XA(TUXEDO) Interface Dll.")) << logs.trace;
     EXPECT_NE(logs.sqlLog.find("| load... XA(TUXEDO) Interface Dll.\n"), std::string::npos) << logs.sqlLog;
     EXPECT_EQ(logs.trace.find("XA(Ferrigan)"), std::string::npos);

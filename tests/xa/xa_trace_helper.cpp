@@ -21,9 +21,7 @@ int main()
     SQLHENV henv = nullptr;
     SQLHDBC hXa = nullptr, hOrd = nullptr;
     SQLHSTMT s = nullptr;
-    if (!Ok(SQLAllocEnv(&henv), "env") || !Ok(SQLAllocConnect(henv, &hXa), "dbc") ||
-        !Ok(SQLAllocConnect(henv, &hOrd), "dbc"))
-        return 1;
+    if (!Start(&henv, &hXa, &hOrd)) return 1;
     char vcServer[] = "FRG1";
     if (!Ok(SQLSetConnectOption(hXa, 201, vcServer), "server text") || !Ok(Connect(hXa, "XAEXT"), "connect XA") ||
         !Ok(SQLAllocStmt(hXa, &s), "stmt") ||

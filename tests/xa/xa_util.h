@@ -1,5 +1,5 @@
 // What the XA white-box tests share: statement records with an Oracle part, as the
-// XA builds make them, and the trace lines the modules write.
+// XA builds make them, and the trace lines the modules write (captured).
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "oraxa.h"
+#include "support/logcapture.h"
 
 namespace xa {
 
@@ -24,13 +25,6 @@ struct Stmt {
     Stmt& operator=(const Stmt&) = delete;
     CLIStmtRec* get() { return &rec; }
 };
-
-// Trace lines written since the last Clear (the test links with --wrap=CLIWriteTrace).
-std::vector<std::string> Trace();
-void ClearTrace();
-bool Traced(const std::string& text);
-// Sizes the server's allocator was asked for (--wrap=ferrigan_rtp_alloc).
-std::vector<size_t> AllocSizes();
 
 // Entries of the slot table still held.
 int HeldEntries();

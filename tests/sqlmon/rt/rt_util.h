@@ -1,4 +1,4 @@
-// What the dispatcher tests share: the libraries' folder, whether a library is mapped,
+// What the dispatcher tests share: whether a library is mapped,
 // requests, and the dispatcher's status read back through _SqxError.
 #pragma once
 
@@ -13,24 +13,14 @@
 #include "sqlmon/smonrec.h"
 #include "sqlmon/sqlmon_rt.h"
 #include "../smon_err_util.h"
+#include "support/libdir.h"
 
 namespace smonrt {
 
-inline std::string LibDir()
-{
-    const char* dir = std::getenv("DBGATE_TEST_LIBDIR");
-    return dir != nullptr ? dir : ".";
-}
-
-inline std::string LibPath(const std::string& name, const std::string& dir = LibDir())
-{
-    return dir + "/lib" + name + ".so";
-}
-
 // Whether the library is loaded in this process (it is never loaded by asking).
-inline bool Loaded(const std::string& name, const std::string& dir = LibDir())
+inline bool Loaded(const std::string& name, const std::string& dir = tsup::LibDir())
 {
-    void* h = dlopen(LibPath(name, dir).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* h = dlopen(tsup::LibPath(name, dir).c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (h == nullptr) return false;
     dlclose(h);
     return true;
@@ -40,7 +30,7 @@ inline bool Loaded(const std::string& name, const std::string& dir = LibDir())
 template <class Fn>
 Fn Entry(const std::string& lib, const char* name)
 {
-    void* h = dlopen(LibPath(lib).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* h = dlopen(tsup::LibPath(lib).c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (h == nullptr) return nullptr;
     auto fn = reinterpret_cast<Fn>(dlsym(h, name));
     dlclose(h);

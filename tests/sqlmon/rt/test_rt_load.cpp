@@ -5,27 +5,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
-#include "entries/entry_util.h"
-#include "export_util.h"
 #include "rt_util.h"
-#include "test_util.h"
+#include "support/env.h"
+#include "support/exports.h"
+#include "support/files.h"
 
 namespace {
 
-using smonrt::LibPath;
+using tsup::LibPath;
 using smonrt::Loaded;
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -152,8 +142,8 @@ TEST(SqlmonRtLoad, MissingImplementationLeavesItInert)
     }
     ASSERT_NE(rt, nullptr) << dlerror();
     const std::string text = "Runtime Error: " + LibPath("sqlmon_sd", dir.path()) + " not found.";
-    EXPECT_EQ(ReadAll(dir / "events"), "sqlmon_rt: " + text + "\n");
-    EXPECT_EQ(Count(ReadAll(dir / "stderr"), text), 1u) << ReadAll(dir / "stderr");
+    EXPECT_EQ(ReadFile(dir / "events"), "sqlmon_rt: " + text + "\n");
+    EXPECT_EQ(Count(ReadFile(dir / "stderr"), text), 1u) << ReadFile(dir / "stderr");
     EXPECT_FALSE(Loaded("sqlmon_s", dir.path()));
 
     int checked = 0;
@@ -207,8 +197,8 @@ TEST(SqlmonRtLoad, LaterLoadsThatFailKeepTheImplementation)
     std::string want;
     for (const char* lib : {"sqlmon_m", "sqlmon_a", "sqlmon_dbb"})
         want += "sqlmon_rt: Runtime Error: " + LibPath(lib, dir.path()) + " not found.\n";
-    EXPECT_EQ(ReadAll(dir / "events"), want);
-    EXPECT_EQ(Count(ReadAll(dir / "stderr"), "Runtime Error: "), 3u);
+    EXPECT_EQ(ReadFile(dir / "events"), want);
+    EXPECT_EQ(Count(ReadFile(dir / "stderr"), "Runtime Error: "), 3u);
     dlclose(rt);
     EXPECT_FALSE(Loaded("sqlmon_s", dir.path()));
 }

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "entries/entry_util.h"
 #include "pf_deepbind.h"
 #include "rt_util.h"
-#include "test_util.h"
+#include "support/env.h"
+#include "support/files.h"
 
 #if !PF_NO_DEEPBIND
 #define SMONRT_WITH_DBGATE 1

@@ -12,8 +12,11 @@
 
 namespace cli {
 
-// The process-wide lock around connection allocation and release, connect,
-// disconnect, ChkConnInfo and the driver's Error slot.
+// The process-wide lock around connection allocation and release, the entry, driver
+// binding and SetConnInfo of a connect and what a connect or disconnect publishes
+// (names, login, slot), ChkConnInfo and the driver's Error slot. Never held across the
+// driver's Connect or Disconnect: those reach the database, and a connect that waits
+// for one must hold up no other (they run inside the connection's own lock only).
 pf::CriticalSection* GlobalLock();
 
 // ---- live handles (livehand.cpp) ------------------------------------------------------
@@ -25,7 +28,9 @@ pf::CriticalSection* GlobalLock();
 // come between the check and the use.
 //
 // Lock order: a connection's lock before the global lock, never the other way round, so
-// a thread waiting for a busy connection holds nothing that other connections need.
+// a thread waiting for a busy connection holds nothing that other connections need. A
+// driver's own table lock (the Oracle driver's) comes after both and is held for table
+// work only.
 
 // The lock of a connection and its statements. Never freed: a freed connection's lock
 // waits for the next connection, so a thread that found it through a stale handle can

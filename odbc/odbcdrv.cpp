@@ -1,5 +1,7 @@
 // Connections, statement allocation and release, transactions, connection options,
 // information and diagnostics of the ODBC driver, over the system driver manager.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -557,6 +559,12 @@ SQLRETURN ODBCConnect(CLIDbc* pDbc, CLIPasswdDecode SQLPasswdDecode)
             SetOwnRow(pDbc, cli::ERR_CANNOT_OPEN, missing.c_str(), ERRORIGIN_DBC);
             return undo.Fail(SQL_ERROR);
         }
+        // The driver stays loaded with the manager, which is never unloaded: loaded again
+        // at the same address, a new copy would fill the table in place while threads
+        // that connected through the old one may still read it.
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<void*>(&ODBCConnect), &self) != 0 && self.dli_fname != nullptr)
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         gDm.store(dm, std::memory_order_release);
     }
 

@@ -1,6 +1,7 @@
 // Process tables of the Oracle driver: the connection-info table and the pool table.
 #include "clilog.h"
 #include "oracli.h"
+#include "pf.h"
 
 static const char kMod[] = "ocommon";
 
@@ -8,6 +9,13 @@ extern "C" {
 
 listClass* pDbcInfoList = nullptr;
 listClass* pPoolList = nullptr;
+
+pf::CriticalSection* ORATablesLock()
+{
+    // Never destroyed: a detach at exit may still take it.
+    static auto* pLock = new pf::CriticalSection;
+    return pLock;
+}
 
 // Both tables are created on first use.
 void ORAInitDbcInfoHandle()
@@ -23,6 +31,7 @@ void ORAInitDbcInfoHandle()
 void ORATermDbcInfoHandle()
 {
     CLI_TRACE(kMod, "----- ORATermDbcInfoHandle start.");
+    pf::Lock lock(ORATablesLock());
     TermConnectionPooling();
     CLI_ListFree(pPoolList);
     pPoolList = nullptr;

@@ -1,5 +1,6 @@
 // Driver configuration of a DBMS kind, the cursor slots of a connection and the
 // rewriting of parameter markers into numbered host variables.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -134,6 +135,62 @@ void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType, pf::FileSnapshot* pFil
     uint32_t dw = 0;
     if (pOraDbc != nullptr && QueryDword(RegKey(KindOf(vcDbType)), "NUMBER_2_DOUBLE", &dw, pFiles) && dw != 0)
         pOraDbc->fOpt |= ORA_OPT_NUMBER_DOUBLE;
+}
+
+// The other connection's record is read, and this one's written, under the tables lock:
+// the other may be connecting or disconnecting meanwhile, outside the library's lock.
+// The files are read without it.
+void ORASetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
+{
+    if (pOraDbc == nullptr) return;
+    SQLPENV pWrkEnv = pDbc->parent;
+    bool fFound = false;
+    int16_t cDimMax = 0, cPrmMax = 0;
+    uint32_t fNumber = 0;
+    int16_t cCnt = 0;
+    {
+        pf::Lock lock(ORATablesLock());
+        if (pWrkEnv != nullptr && pWrkEnv->pChldLst != nullptr) {
+            for (; cCnt < pWrkEnv->cChld; ++cCnt) {
+                CLIDbc* p = pWrkEnv->pChldLst[cCnt];
+                if (cCnt == pDbc->id || p == nullptr || p == pDbc || p->dbcinfo == nullptr ||
+                    p->dbmsid != pDbc->dbmsid)
+                    continue;
+                auto* pFound = static_cast<DbcInfo*>(p->dbcinfo);
+                cDimMax = pFound->cDimMax;
+                cPrmMax = pFound->cPrmMax;
+                // Its thread may be setting an option of its own meanwhile (SetFlag).
+                fNumber = std::atomic_ref<uint32_t>(pFound->fOpt).load(std::memory_order_relaxed) &
+                          ORA_OPT_NUMBER_DOUBLE;
+                fFound = true;
+                break;
+            }
+            CLI_TRACE_L(kMod, "pWrkEnv->cChld", pWrkEnv->cChld);
+        }
+    }
+    CLI_TRACE_L(kMod, "cCnt", cCnt);
+    if (!fFound) {
+        const char* vcDbType = "";
+        if (pWrkEnv != nullptr && pDbc->dbmsid >= 0 && pDbc->dbmsid < CLI_MAX_DBMS)
+            vcDbType = pWrkEnv->pDbInfo[pDbc->dbmsid].vcDbName;
+        CLI_TRACE_S(kMod, "vcDbType", vcDbType);
+        // Three settings from the same registry and INI files: each file is read once.
+        pf::FileSnapshot files;
+        cDimMax = GetSelectSiz(vcDbType, &files);
+        cPrmMax = GetParamSiz(vcDbType, &files);
+        DbcInfo vOpt{};
+        ORASetDbcOpt(&vOpt, vcDbType, &files);
+        fNumber = vOpt.fOpt & ORA_OPT_NUMBER_DOUBLE;
+        if (cDimMax < 0) cDimMax = 1;
+    }
+    {
+        pf::Lock lock(ORATablesLock());
+        pOraDbc->cDimMax = cDimMax;
+        pOraDbc->cPrmMax = cPrmMax;
+        std::atomic_ref<uint32_t>(pOraDbc->fOpt).fetch_or(fNumber, std::memory_order_relaxed);
+    }
+    CLI_TRACE_L(kMod, "pOraDbc->cDimMax", cDimMax);
+    CLI_TRACE_L(kMod, "pOraDbc->cPrmMax", cPrmMax);
 }
 
 int16_t ORASetCurId(CLIStmtRec* pStmt)

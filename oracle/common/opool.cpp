@@ -90,6 +90,44 @@ int16_t FindPool(const char* vcKey)
     return CLI_ListFindData(pPoolList, static_cast<int32_t>(std::strlen(vcKey)), vcKey);
 }
 
+// The pool of the key, made when there is none; null when it cannot be made (the key is
+// still the caller's then), else the key is the list's. Under the tables lock.
+ConnectionPool* PoolOf(char** pvcKey, int16_t cPlace, int16_t* piPool)
+{
+    int16_t iPool = FindPool(*pvcKey);
+    if (iPool >= 0) {
+        // The list keeps its own copy of the key: that one is used from here on.
+        CLIFreeMemory(*pvcKey);
+        *pvcKey = static_cast<char*>(CLI_ListGetKey(pPoolList, iPool));
+        *piPool = iPool;
+        return static_cast<ConnectionPool*>(CLI_ListGetData(pPoolList, iPool));
+    }
+    if (pPoolList == nullptr && (pPoolList = CLI_ListCreate()) == nullptr) return nullptr;
+    const size_t cb = sizeof(ConnectionPool) + sizeof(PoolPlace) * static_cast<size_t>(cPlace);
+    auto* pPool = static_cast<ConnectionPool*>(CLIGetMemory(cb));
+    if (pPool == nullptr) return nullptr;
+    std::memset(pPool, 0, cb);
+    pPool->cPlace = cPlace;
+    iPool = CLI_ListGetFreeIndex(pPoolList);
+    if (iPool < 0 || iPool > kPoolPosMax ||
+        CLI_ListSetData(pPoolList, iPool, static_cast<int32_t>(std::strlen(*pvcKey)), *pvcKey, pPool) == nullptr) {
+        CLIFreeMemory(pPool);
+        return nullptr;
+    }
+    // The list took the key over.
+    *piPool = iPool;
+    ReportPool("[%s] connection pool create. max(%d)", *pvcKey, pPool->cPlace);
+    return pPool;
+}
+
+int16_t FreePlace(ConnectionPool* pPool)
+{
+    PoolPlace* pPlace = Places(pPool);
+    for (int16_t i = 0; i < pPool->cPlace; ++i)
+        if (pPlace[i].pOraDbc == nullptr) return i;
+    return -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -137,59 +175,45 @@ DbcInfo* getConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc)
     return pResult;
 }
 
+// The transaction is ended outside the tables lock (it reaches the database); the
+// place is looked for again afterwards, since another disconnect may have taken it.
 void setConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc, ORAPoolEndTran pfnEndTran)
 {
     CLI_CALLED(kMod, "setConnectionPooling");
     if (pOraDbc == nullptr) return;
+    pf::Lock lock(ORATablesLock());
     pOraDbc->fOpt &= ~ORA_OPT_POOLED;
     char* vcKey = makeConnectionPoolingKey(pDbc, pOraDbc);
     if (vcKey == nullptr) return;
-
-    int16_t iPool = FindPool(vcKey);
-    ConnectionPool* pPool = nullptr;
-    if (iPool >= 0) {
-        pPool = static_cast<ConnectionPool*>(CLI_ListGetData(pPoolList, iPool));
+    int16_t iPool = -1;
+    ConnectionPool* pPool = PoolOf(&vcKey, pOraDbc->poolingMax > 0 ? pOraDbc->poolingMax : 0, &iPool);
+    if (pPool == nullptr) {
         CLIFreeMemory(vcKey);
-        vcKey = static_cast<char*>(CLI_ListGetKey(pPoolList, iPool));
-    } else {
-        if (pPoolList == nullptr && (pPoolList = CLI_ListCreate()) == nullptr) {
-            CLIFreeMemory(vcKey);
-            return;
-        }
-        const int16_t cPlace = pOraDbc->poolingMax > 0 ? pOraDbc->poolingMax : 0;
-        const size_t cb = sizeof(ConnectionPool) + sizeof(PoolPlace) * static_cast<size_t>(cPlace);
-        pPool = static_cast<ConnectionPool*>(CLIGetMemory(cb));
-        if (pPool == nullptr) {
-            CLIFreeMemory(vcKey);
-            return;
-        }
-        std::memset(pPool, 0, cb);
-        pPool->cPlace = cPlace;
-        iPool = CLI_ListGetFreeIndex(pPoolList);
-        if (iPool < 0 || iPool > kPoolPosMax ||
-            CLI_ListSetData(pPoolList, iPool, static_cast<int32_t>(std::strlen(vcKey)), vcKey, pPool) == nullptr) {
-            CLIFreeMemory(vcKey);
-            CLIFreeMemory(pPool);
-            return;
-        }
-        ReportPool("[%s] connection pool create. max(%d)", vcKey, pPool->cPlace);
+        return;
     }
-
-    PoolPlace* pPlace = Places(pPool);
-    for (int16_t i = 0; i < pPool->cPlace; ++i) {
-        if (pPlace[i].pOraDbc != nullptr) continue;
+    // vcKey is the list's own now, and pools live until detach.
+    int16_t i = FreePlace(pPool);
+    if (i >= 0) {
         // The next holder must not inherit this one's open work.
-        if (pfnEndTran == nullptr || pfnEndTran(pDbc, pOraDbc) != 0) {
+        pf::LeaveCriticalSection(ORATablesLock());
+        const bool fEnded = pfnEndTran != nullptr && pfnEndTran(pDbc, pOraDbc) == 0;
+        pf::EnterCriticalSection(ORATablesLock());
+        if (!fEnded) {
             CLI_TRACE(kMod, "transaction not ended: not pooled");
             return;
         }
-        if (!AuthDigest(pDbc, pPlace[i].abAuth)) return;
-        pPlace[i].pOraDbc = pOraDbc;
-        pOraDbc->fOpt |= ORA_OPT_POOLED;
-        TraceMove("***** connection pooling ( IN ) *****", iPool, i, "pOraDbc", pOraDbc);
+        i = FreePlace(pPool);
+    }
+    if (i < 0) {
+        ReportPool("[%s] connection pool overflow!!! max(%d)", vcKey, pPool->cPlace);
         return;
     }
-    ReportPool("[%s] connection pool overflow!!! max(%d)", vcKey, pPool->cPlace);
+    PoolPlace* pPlace = Places(pPool) + i;
+    if (!AuthDigest(pDbc, pPlace->abAuth)) return;
+    pPlace->pOraDbc = pOraDbc;
+    pOraDbc->fOpt |= ORA_OPT_POOLED;
+    pDbc->dbcinfo = nullptr;
+    TraceMove("***** connection pooling ( IN ) *****", iPool, i, "pOraDbc", pOraDbc);
 }
 
 DbcInfo* ORATakeIdlePooled()

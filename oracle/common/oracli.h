@@ -10,7 +10,7 @@
 
 #define ORA_API __attribute__((visibility("default")))
 
-namespace pf { class FileSnapshot; }
+namespace pf { class FileSnapshot; struct CriticalSection; }
 
 struct SQLDA;          // the run time's bind and select descriptor
 struct orart_context;  // the run time's context (sql_context)
@@ -51,9 +51,17 @@ constexpr uint32_t ORA_OPT_DBCS = 0x20;           // double-byte protection of S
 constexpr uint8_t ORA_CUR_FREE = 0xFF;
 constexpr uint8_t ORA_CUR_USED = 0x00;
 
-// ---- process tables (changed only under the database library's global lock) ----------
+// ---- process tables (changed only under ORATablesLock) ----------------------------------
 extern listClass* pDbcInfoList;  // DbcInfo by connection id; created on first use
 extern listClass* pPoolList;     // connection pools by key; created on first use
+
+// The lock of the two tables, of every connection's dbcinfo pointer and of the limits
+// that a later connect copies from another connection of its slot. The library calls
+// Connect and Disconnect outside its global lock, so that a connect that waits for its
+// database holds up no other: the driver guards its tables itself. Held for table work
+// only, never while a database is reached. Lock order: the library's connection lock,
+// then its global lock, then this one; nothing of the library is taken under it.
+pf::CriticalSection* ORATablesLock();
 
 // Process attach and detach work.
 void ORAInitDbcInfoHandle();
@@ -84,6 +92,11 @@ int16_t GetParamSiz(const char* vcDbType, pf::FileSnapshot* pFiles = nullptr);  
 int16_t GetSelectSiz(const char* vcDbType, pf::FileSnapshot* pFiles = nullptr);
 // Sets ORA_OPT_NUMBER_DOUBLE when the registry says so; never clears it.
 void ORASetDbcOpt(DbcInfo* pOraDbc, const char* vcDbType, pf::FileSnapshot* pFiles = nullptr);
+// The array size, the parameter limit and the NUMBER option of a connection whose record
+// was just entered: copied from another connection of the same environment and DBMS
+// slot, else read for the slot's DBMS kind. Inside the library's global lock (from
+// SetConnInfo), which guards the environment's connection list.
+void ORASetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc);
 // The statement's cursor slot, taken when it has none; -1 when every slot is in use.
 int16_t ORASetCurId(CLIStmtRec* pStmt);
 int16_t ORAGetCurId(CLIStmtRec* pStmt);
@@ -107,12 +120,16 @@ typedef int (*ORAPoolEndTran)(CLIDbc* pDbc, DbcInfo* pOraDbc);
 // connect string or memory.
 char* makeConnectionPoolingKey(CLIDbc* pDbc, DbcInfo* pOraDbc);
 // Takes a pooled record of the connection's key and login out of its pool, or null.
+// Under the tables lock.
 DbcInfo* getConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc);
 // Offers a disconnecting record to the pool of its key. A free place is taken only after
-// pfnEndTran answered 0 (a null pfnEndTran pools nothing); then ORA_OPT_POOLED is set.
-// With the bit clear afterwards the caller ends the session itself.
+// pfnEndTran answered 0 (a null pfnEndTran pools nothing); then ORA_OPT_POOLED is set and
+// pDbc->dbcinfo cleared, as the record may pass to another connection at once. With the
+// bit clear afterwards the caller ends the session itself. Called without the tables
+// lock: pfnEndTran runs outside it.
 void setConnectionPooling(CLIDbc* pDbc, DbcInfo* pOraDbc, ORAPoolEndTran pfnEndTran);
-// Takes some pooled record out of its pool, or null when every pool is empty.
+// Takes some pooled record out of its pool, or null when every pool is empty. Under the
+// tables lock.
 DbcInfo* ORATakeIdlePooled();
 
 // ---- exports: the driver's entry points of the common modules (the engine's are in

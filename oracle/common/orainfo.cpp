@@ -245,6 +245,9 @@ SQLRETURN ORASetConnInfo(CLIDbc* pDbc, CLILDBName* plName, CLIDBParam* plPrm, ch
         ORAResetDbcId(pDbc);
         return cli::Fail(pDbc, cli::ERR_TOO_MANY_CONNECTIONS, "ORACLE");
     }
+    // Here, inside the library's lock, rather than at the connect, which runs outside it:
+    // the limits may come from another connection of the environment's list.
+    ORASetLimits(pDbc, RecordOf(pDbc));
     return SQL_SUCCESS;
 }
 
@@ -269,6 +272,7 @@ SQLRETURN ORAChkConnInfo(CLIDbc* pDbc, char* vcUser, char* vcAuth)
 
 int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew)
 {
+    pf::Lock lock(ORATablesLock());
     if (pDbcInfoList == nullptr) {
         pDbcInfoList = CLI_ListCreate();
         if (pDbcInfoList == nullptr) return -1;
@@ -318,6 +322,7 @@ int ORASetDbcId(CLIDbc* pDbc, DbcInfo* pNew)
 
 void ORAResetDbcId(CLIDbc* pDbc)
 {
+    pf::Lock lock(ORATablesLock());
     DbcInfo* pRec = RecordOf(pDbc);
     if (pRec == nullptr) return;
     CLI_CALLED(kModTable, "ORAResetDbcId");

@@ -21,8 +21,8 @@ constexpr size_t kDbStringMax = 65;
 constexpr char kAltSession[] = "alter session set nls_date_format='yyyy-mm-dd hh24:mi:ss'";
 
 // Off until the first connect of the process switches the run time's thread support on.
-// Connects run under the library's global lock; atomic all the same, so that no
-// caller outside that lock can tear it.
+// Connects run outside any lock: two first connects may both switch it on, which the
+// run time takes as once.
 std::atomic<bool> g_fThreadsOff{true};
 
 // Password text of a connect, wiped when it goes.
@@ -104,51 +104,25 @@ std::string DbString(const DbcInfo* p)
     return std::string("t:") + (p->vcServer != nullptr ? p->vcServer : "") + ":" + p->vcSID;
 }
 
-// Limits of the connection: those of another connection of the same DBMS slot, else
-// the configuration of the slot's DBMS kind.
-void SetLimits(CLIDbc* pDbc, DbcInfo* pOraDbc)
-{
-    SQLPENV pWrkEnv = pDbc->parent;
-    DbcInfo* pFound = nullptr;
-    int16_t cCnt = 0;
-    if (pWrkEnv != nullptr && pWrkEnv->pChldLst != nullptr) {
-        for (; cCnt < pWrkEnv->cChld; ++cCnt) {
-            CLIDbc* p = pWrkEnv->pChldLst[cCnt];
-            if (cCnt == pDbc->id || p == nullptr || p == pDbc || p->dbcinfo == nullptr || p->dbmsid != pDbc->dbmsid)
-                continue;
-            pFound = static_cast<DbcInfo*>(p->dbcinfo);
-            break;
-        }
-        CLI_TRACE_L(ORAEngMod(), "pWrkEnv->cChld", pWrkEnv->cChld);
-    }
-    CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
-    if (pFound != nullptr) {
-        pOraDbc->cDimMax = pFound->cDimMax;
-        pOraDbc->cPrmMax = pFound->cPrmMax;
-        // Its thread may be setting an option of its own meanwhile (SetFlag).
-        pOraDbc->fOpt |= std::atomic_ref<uint32_t>(pFound->fOpt).load(std::memory_order_relaxed) & ORA_OPT_NUMBER_DOUBLE;
-    } else {
-        const char* vcDbType = "";
-        if (pWrkEnv != nullptr && pDbc->dbmsid >= 0 && pDbc->dbmsid < CLI_MAX_DBMS)
-            vcDbType = pWrkEnv->pDbInfo[pDbc->dbmsid].vcDbName;
-        CLI_TRACE_S(ORAEngMod(), "vcDbType", vcDbType);
-        // Three settings from the same registry and INI files: each file is read once.
-        pf::FileSnapshot files;
-        pOraDbc->cDimMax = GetSelectSiz(vcDbType, &files);
-        pOraDbc->cPrmMax = GetParamSiz(vcDbType, &files);
-        ORASetDbcOpt(pOraDbc, vcDbType, &files);
-        if (pOraDbc->cDimMax < 0) pOraDbc->cDimMax = 1;
-    }
-    CLI_TRACE_L(ORAEngMod(), "pOraDbc->cDimMax", pOraDbc->cDimMax);
-    CLI_TRACE_L(ORAEngMod(), "pOraDbc->cPrmMax", pOraDbc->cPrmMax);
-}
-
 void FreeDescriptors(DbcInfo* pOraDbc, sql_context pCtx)
 {
     if (pOraDbc->bdp != nullptr) g_oraRtCalls.sqlclut(pCtx, pOraDbc->bdp);
     if (pOraDbc->sdp != nullptr) g_oraRtCalls.sqlclut(pCtx, pOraDbc->sdp);
     pOraDbc->bdp = nullptr;
     pOraDbc->sdp = nullptr;
+}
+
+void FreeStmts(CLIDbc* pDbc)
+{
+    for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
+        CLIStmt* p = pDbc->pStmtLst[cCnt];
+        if (p == nullptr) continue;
+        CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
+        ORAFreeStmtRec(StmtRec(p));
+    }
+    CLIFreeMemory(pDbc->pStmtLst);
+    pDbc->pStmtLst = nullptr;
+    pDbc->cStmt = 0;
 }
 
 // The pool keeps only sessions without open work: the cursors the statements left
@@ -170,7 +144,15 @@ int EndTranForPool(CLIDbc* pDbc, DbcInfo* pOraDbc)
     struct sqlca ca;
     ORAClearCa(&ca);
     g_oraRtCalls.commit(f.pCtx, &ca, ORAAtName(&f), 0);
-    return ca.sqlcode < 0 ? -1 : 0;
+    if (ca.sqlcode < 0) return -1;
+    // Once pooled the record may pass to another connection at once: nothing of this
+    // one may touch it afterwards, so its statements go first (they give their slots
+    // back in it) and its limits are cleared.
+    FreeStmts(pDbc);
+    pf::Lock lock(ORATablesLock());
+    pOraDbc->cDimMax = 0;
+    pOraDbc->cPrmMax = 0;
+    return 0;
 }
 
 // The texts of a connect: the user and the password stay two texts (the run time
@@ -306,7 +288,7 @@ SQLRETURN FinishConnect(OraFrame* f)
 {
     CLIDbc* pDbc = f->pDbc;
     DbcInfo* pOraDbc = f->pOraDbc;
-    SetLimits(pDbc, pOraDbc);
+    // The limits were set with the entry (ORASetLimits).
     CLI_TRACE(ORAEngMod(), "Call. SQLSQLDAAlloc()");
     pOraDbc->bdp = g_oraRtCalls.sqlaldt(f->pCtx, pOraDbc->cPrmMax, 128, 8);
     pOraDbc->sdp = g_oraRtCalls.sqlaldt(f->pCtx, pOraDbc->cPrmMax, 128, 0);
@@ -318,10 +300,12 @@ SQLRETURN FinishConnect(OraFrame* f)
         CLISetErrorMsg(pDbc, cli::ERR_NO_MEMORY, nullptr);
         return FailConnect(f, nullptr, false);
     }
+    // Atomic: another connect may read this flag word (ORASetLimits).
+    std::atomic_ref<uint32_t> opt(pOraDbc->fOpt);
     if (CLIGetEnv("CLI_VARCHAR") != nullptr)
-        pOraDbc->fOpt |= ORA_OPT_VARCHAR;
+        opt.fetch_or(ORA_OPT_VARCHAR, std::memory_order_relaxed);
     else
-        pOraDbc->fOpt &= ~ORA_OPT_VARCHAR;
+        opt.fetch_and(~ORA_OPT_VARCHAR, std::memory_order_relaxed);
     std::memset(pOraDbc->fCurMap, ORA_CUR_FREE, sizeof pOraDbc->fCurMap);
     pDbc->state = CLI_DBC_CONNECTED;
     return SQL_SUCCESS;
@@ -422,10 +406,14 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
         ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_DISCONNECT);
         CLI_TRACE(ORAEngMod(), "Call. SQLSQLDAFree()");
         FreeDescriptors(pOraDbc, f.pCtx);
-        pOraDbc->fOpt &= ~ORA_OPT_POOLED;
+        {
+            pf::Lock lock(ORATablesLock());
+            pOraDbc->fOpt &= ~ORA_OPT_POOLED;
+        }
 
+        // A record the pool took is no longer this connection's (dbcinfo cleared).
         if (pOraDbc->poolingMax >= 1) setConnectionPooling(pDbc, pOraDbc, EndTranForPool);
-        fKept = pOraDbc->poolingMax >= 1 && (pOraDbc->fOpt & ORA_OPT_POOLED) != 0;
+        fKept = pDbc->dbcinfo == nullptr;
         if (fKept) ORAWatchProcessExit();
         if (!fKept) {
             struct sqlca ca;
@@ -439,23 +427,14 @@ SQLRETURN ORADisconnect(CLIDbc* pDbc)
         }
     }
 
-    for (int16_t cCnt = 0; pDbc->pStmtLst != nullptr && cCnt < pDbc->cStmt; ++cCnt) {
-        CLIStmt* p = pDbc->pStmtLst[cCnt];
-        if (p == nullptr) continue;
-        CLI_TRACE_L(ORAEngMod(), "cCnt", cCnt);
-        ORAFreeStmtRec(StmtRec(p));
-    }
-    CLIFreeMemory(pDbc->pStmtLst);
-    pDbc->pStmtLst = nullptr;
-    pDbc->cStmt = 0;
-
-    if (pOraDbc != nullptr) {
-        pOraDbc->cDimMax = 0;
-        pOraDbc->cPrmMax = 0;
-        if (fKept)
-            pDbc->dbcinfo = nullptr;
-        else
-            ORAResetDbcId(pDbc);
+    FreeStmts(pDbc);
+    if (pOraDbc != nullptr && !fKept) {
+        {
+            pf::Lock lock(ORATablesLock());
+            pOraDbc->cDimMax = 0;
+            pOraDbc->cPrmMax = 0;
+        }
+        ORAResetDbcId(pDbc);
     }
     pDbc->state = CLI_DBC_UNCONNECTED;
     return rc;

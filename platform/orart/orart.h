@@ -194,4 +194,11 @@ int orart_create_database(const char* dbPath, const char* user, const char* pass
 int orart_add_account(const char* dbPath, const char* user, const char* password, int flags,
                       char* msg, size_t cbMsg);
 
+// ---- test switch ---------------------------------------------------------------------
+// While on, a connect to the database file dbPath stops with the file open, before the
+// login, until the switch is turned off (on 0; dbPath is then not read): a connect that
+// waits for its database, for tests of what other connects do meanwhile. Answers the
+// number of connects held at the call.
+int orart_hold_connects(const char* dbPath, int on);
+
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include "pf.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -1430,6 +1431,43 @@ int orart_context_one_call(sql_context ctx, int on)
     return 0;
 }
 
+namespace {
+
+struct ConnectHold {
+    std::mutex mx;
+    std::condition_variable cv;
+    std::string vcPath;   // empty: nothing held
+    int cHeld = 0;
+};
+
+ConnectHold& Hold()
+{
+    static auto* h = new ConnectHold;   // never destroyed, as the contexts
+    return *h;
+}
+
+void WaitIfHeld(const std::string& vcPath)
+{
+    ConnectHold& h = Hold();
+    std::unique_lock<std::mutex> lk(h.mx);
+    if (h.vcPath.empty() || h.vcPath != vcPath) return;
+    ++h.cHeld;
+    h.cv.notify_all();
+    h.cv.wait(lk, [&] { return h.vcPath != vcPath; });
+    --h.cHeld;
+}
+
+}  // namespace
+
+int orart_hold_connects(const char* dbPath, int on)
+{
+    ConnectHold& h = Hold();
+    std::lock_guard<std::mutex> lk(h.mx);
+    h.vcPath = on != 0 && dbPath != nullptr ? dbPath : "";
+    h.cv.notify_all();
+    return h.cHeld;
+}
+
 void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* password,
                    const char* atName, const char* usingText)
 {
@@ -1488,6 +1526,7 @@ void orart_connect(sql_context ctx, sqlca* ca, const char* user, const char* pas
         sqlite3_busy_handler(db, BusyHandler, h);
         sqlite3_extended_result_codes(db, 1);
     }
+    WaitIfHeld(ps->vcDbPath);
     h->ps = ps.get();
     ps->pHandle = h;
     ps->db = h->db;

@@ -1,7 +1,7 @@
 // A connect to a PostgreSQL source whose server never answers (a listener this test
 // binds on loopback, which takes the connection and says nothing) stalls that connect
-// only: beside it the other library, which shares the driver, connects to a SQLite
-// source and disconnects in normal time. The stall ends when the test closes the
+// only: beside it the same library and the other one, which shares the driver, connect
+// to a SQLite source and disconnect in normal time. The stall ends when the test closes the
 // listener. Run under ThreadSanitizer as well.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -98,12 +98,20 @@ TEST(OdbcStallReal, SilentServerStallsNoConnectOfTheOtherLibrary)
             if (hm != nullptr) m.SQLFreeConnect(hm);
             return m.SQLDisconnect(hEarlier) == SQL_SUCCESS && ok;
         });
+        SQLHDBC hSame = s.NewDbc();
+        auto same = std::async(std::launch::async, [&] {
+            return Lib().SQLConnect(hSame, Sql("LITE"), SQL_NTS, nullptr, 0, nullptr, 0) == SQL_SUCCESS &&
+                   Lib().SQLDisconnect(hSame) == SQL_SUCCESS;
+        });
         const bool fInTime = other.wait_for(kBound) == std::future_status::ready;
         EXPECT_TRUE(fInTime) << "the SQLite connect waited for the silent server";
+        const bool fSameInTime = same.wait_for(kBound) == std::future_status::ready;
+        EXPECT_TRUE(fSameInTime) << "the SQLite connect of the same library waited for the silent server";
         EXPECT_EQ(stalled.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
             << "the silent server's connect ended early";
         server.Close();
         EXPECT_TRUE(other.get());
+        EXPECT_TRUE(same.get());
         EXPECT_EQ(stalled.get(), SQL_ERROR);
         EXPECT_EQ(Dbc(h)->state, CLI_DBC_UNCONNECTED);
         EXPECT_EQ(Info(h), nullptr);

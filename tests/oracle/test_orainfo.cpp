@@ -121,7 +121,7 @@ TEST_F(EntryTable, KeywordsBecomeFieldsRowsCarryTheLine)
         EXPECT_EQ(r->poolingMax, c.poolingMax);
         EXPECT_EQ(r->context, nullptr);
         EXPECT_EQ(r->bdp, nullptr);
-        EXPECT_EQ(r->cPrmMax, 0);
+        EXPECT_EQ(r->cPrmMax, 256);  // the limits come with the entry: no setting, the default
         for (uint8_t b : r->fCurMap) EXPECT_EQ(b, ORA_CUR_FREE);
         EXPECT_EQ(*c.vcDiag == '\0' ? std::string(" ") : std::string(c.vcDiag), Diag(p));
         ORAResetDbcId(p);

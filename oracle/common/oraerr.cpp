@@ -72,6 +72,7 @@ const char* ORAGetErrState(int32_t iCode)
 
 void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca* pSqlCa)
 {
+    if (const auto pfnEntry = ORAGetEngine()->pfnErrorEntry; pfnEntry != nullptr) pfnEntry();
     CLI_CALLED(EngMod(), "ORASetErrorInfo");
     CLI_TRACE_L(EngMod(), "iContext", iContext);
     auto* pCa = static_cast<CLISqlCa*>(handle);

@@ -68,8 +68,10 @@ typedef struct OraEngine {
     void (*pfnAttach)(void);
     // Run once when the driver is unloaded, after the connection-info table; null: nothing.
     void (*pfnDetach)(void);
-    // Called first by the error translation, its answer unused; null: nothing.
-    void (*pfnErrorEntry)(void);
+    // Called first by the error translation: whether the run time's message texts of
+    // the connection's stored context are the error's (false: the sqlca's own text
+    // stands); null: they are.
+    bool (*pfnErrorTexts)(CLIDbc* pDbc);
     OraEngineCalls* pCalls;   // the fragments' entries the shared modules call
 } OraEngine;
 

@@ -20,7 +20,7 @@ extern "C" const OraEngine kEngineMultiThread = {
     .pfnSessionOf = ORAOwnSession,
     .pfnAttach = nullptr,
     .pfnDetach = nullptr,
-    .pfnErrorEntry = nullptr,
+    .pfnErrorTexts = nullptr,
     .pCalls = &g_oraEngineCalls,
 };
 

@@ -40,7 +40,7 @@ extern "C" const OraEngine kEngineSingleThread = {
     .pfnSessionOf = ORAOwnSession,
     .pfnAttach = OneCallAtATime,
     .pfnDetach = nullptr,
-    .pfnErrorEntry = nullptr,
+    .pfnErrorTexts = nullptr,
     .pCalls = &g_oraEngineCalls,
 };
 

@@ -31,8 +31,7 @@ void NotLoggedOn(struct sqlca* ca)
     ca->sqlerrm.sqlerrml = static_cast<uint16_t>(n);
 }
 
-// Its row on a handle. Connection id 0: the text is the area's own, never a message the
-// run time kept for some other statement of this thread.
+// Its row on a handle; the text is the area's own.
 void RefuseOn(CLIDbc* pDbc, void* handle)
 {
     struct sqlca ca;
@@ -68,10 +67,13 @@ bool AutoStmtContext(CLIStmtRec* pStmt, OraTextId iLine)
     return false;
 }
 
-// The error translation asks the server first, as every entry does.
-void AutoErrorEntry()
+// The error translation asks the server first, as every entry does. The stored context
+// is the calling thread's (every step stores it): without one the run time's texts are
+// the default context's, never this error's.
+bool AutoErrorTexts(CLIDbc* pDbc)
 {
     (void)ferrigan_auto_thread_record();
+    return pDbc != nullptr && ORAGetContext(pDbc) != nullptr;
 }
 
 // ---- the session steps: the server's session, at the server text ---------------------------
@@ -134,7 +136,7 @@ extern "C" const OraEngine kEngineAuto = {
     .pfnSessionOf = AutoSessionOf,
     .pfnAttach = nullptr,
     .pfnDetach = nullptr,
-    .pfnErrorEntry = AutoErrorEntry,
+    .pfnErrorTexts = AutoErrorTexts,
     .pCalls = &g_oraEngineCalls,
 };
 

@@ -168,7 +168,7 @@ extern "C" const OraEngine kEngineXa = {
     .pfnSessionOf = XaSessionOf,
     .pfnAttach = ORAInitCurByTrnHandle,
     .pfnDetach = ORATermCurByTrnHandle,
-    .pfnErrorEntry = nullptr,
+    .pfnErrorTexts = nullptr,
     .pCalls = &g_oraEngineCalls,
 };
 

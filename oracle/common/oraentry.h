@@ -1,35 +1,25 @@
 // The keys of a connection's entry that a build knows, each with the reader that takes
-// its line into the connection's records. A build's profile names its table
-// (OraProfile::pEntryKeys); a key outside it is as unknown as a misspelt one (row 25).
+// its line into the connection's records (the kit's key tables, clientry.h). A build's
+// profile names its table (OraProfile::pEntryKeys); a key outside it is as unknown as a
+// misspelt one (row 25), and only its name is traced.
 #pragma once
 
+#include "clientry.h"
 #include "oracli.h"
 
 extern "C" {
 
-// What the readers of one entry share: the records they fill and the keys met once.
-typedef struct OraEntryRead {
-    CLIDbc* pDbc;       // usrname, passwd, pwinput
-    DbcInfo* pNew;      // the connection-info record being made
-    bool fUser;         // a "username" line was taken
-    bool fAuth;         // a "password" line was taken
-} OraEntryRead;
-
-// Takes one line of its key; a line without a value is the reader's to judge.
-typedef void (*OraEntryReader)(OraEntryRead* pRead, const CLIDBParam* pLine);
-
-typedef struct OraEntryKey {
-    const char* vcName;     // null ends a table
-    bool fAnyCase;          // compared without regard to ASCII case
-    OraEntryReader pfnRead;
-} OraEntryKey;
-
-// The key tables of the build families (orainfo.cpp).
+// The key tables of the build families (orainfo.cpp); the readers write the connection
+// record and the DbcInfo being made.
 // Multi-thread builds: every key, "pooling" up to the profile's largest.
-extern const OraEntryKey kEntryKeysMultiThread[];
+extern const cli::EntryTable kEntryKeysMultiThread;
 // Single-thread builds: no "oltpname" or "connection".
-extern const OraEntryKey kEntryKeysSingleThread[];
+extern const cli::EntryTable kEntryKeysSingleThread;
 // XA builds: no "pooling".
-extern const OraEntryKey kEntryKeysXa[];
+extern const cli::EntryTable kEntryKeysXa;
+// The Oracle 8.1 forms of the three: no "DBCSProtect".
+extern const cli::EntryTable kEntryKeysMultiThread81;
+extern const cli::EntryTable kEntryKeysSingleThread81;
+extern const cli::EntryTable kEntryKeysXa81;
 
 }  // extern "C"

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "clilog.h"
 #include "clidiag.h"
+#include "clientry.h"
 #include "oraengine.h"
 #include "oraentry.h"
 #include "pf.h"
@@ -23,13 +23,6 @@ constexpr size_t kAuthMax = sizeof(CLIDbc::passwd) - 1;   // 31
 DbcInfo* RecordOf(CLIDbc* pDbc)
 {
     return pDbc != nullptr ? static_cast<DbcInfo*>(pDbc->dbcinfo) : nullptr;
-}
-
-void RaiseLine(CLIDbc* pDbc, int32_t row, int32_t iLine)
-{
-    char arg[24];
-    std::snprintf(arg, sizeof arg, "%ld", static_cast<long>(iLine));
-    CLISetErrorMsg(pDbc, row, arg);
 }
 
 // A CLIGetMemory copy of a text; null (and row 69) when memory runs out.
@@ -79,135 +72,33 @@ void PutField(char* dst, size_t cbMax, const char* s, size_t cb)
 
 void UpperAscii(char* s) { pf::CharUpper(s, pf::LocaleCodeSet()); }
 
-// A text field of the record: a second line (or a server text already there) is row 24.
-void TakeText(CLIDbc* pDbc, char** ppField, const CLIDBParam* p)
+// ---- the readers of the keys the kit has no reader for ----------------------------------
+
+// "pooling": a decimal number kept between 0 and the build's largest.
+cli::EntryVerdict ReadPooling(const cli::EntryLine& l)
 {
-    if (*ppField != nullptr) {
-        RaiseLine(pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
-        return;
-    }
-    *ppField = CopyText(pDbc, p->vcEntValue);
+    const cli::EntryRange range{0, ORAGetProfile()->cPoolingMax};
+    cli::EntryKey key = *l.pKey;
+    key.pArg = &range;
+    cli::EntryLine line = l;
+    line.pKey = &key;
+    return cli::ReadNumber(line);
 }
 
-// The pooling size: a decimal number, kept between 0 and the build's largest.
-int16_t ReadPooling(const char* s)
+// "oltpname": the manager's name, once, and the connection is an XA one; without
+// memory neither.
+cli::EntryVerdict ReadOltpName(const cli::EntryLine& l)
 {
-    const long kMax = ORAGetProfile()->cPoolingMax;
-    while (*s == ' ' || *s == '\t') ++s;
-    bool fNeg = false;
-    if (*s == '+' || *s == '-') fNeg = *s++ == '-';
-    long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        v = v * 10 + (*s - '0');
-        if (v > kMax) break;
-    }
-    if (fNeg) v = -v;
-    if (v < 0) v = 0;
-    if (v > kMax) v = kMax;
-    return static_cast<int16_t>(v);
-}
-
-// ---- the readers of the keys; a line without a value changes nothing unless its
-// reader says otherwise ----------------------------------------------------------------
-
-void ReadVersion(OraEntryRead* r, const CLIDBParam* p)
-{
-    const char* value = p->vcEntValue;
-    if (value != nullptr && value[0] == '6')
-        r->pNew->fVersion = 1;
-    else if (value != nullptr && value[0] == '7')
-        r->pNew->fVersion = 2;
-    else
-        RaiseLine(r->pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-}
-
-void ReadPwInput(OraEntryRead* r, const CLIDBParam* p)
-{
-    std::string v = p->vcEntValue != nullptr ? p->vcEntValue : "";
-    UpperAscii(v.data());
-    if (p->vcEntValue != nullptr && v == "DECODE")
-        r->pDbc->pwinput = CLI_PW_ENCODED;
-    else if (p->vcEntValue != nullptr && v == "NOTHING")
-        r->pDbc->pwinput = CLI_PW_CLEAR;
-    else
-        RaiseLine(r->pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-}
-
-// "username" and "password": the first line with a value is taken, a later one is row 24.
-void ReadLogin(OraEntryRead* r, const CLIDBParam* p, bool* pfTaken, char* pField, size_t cbMax)
-{
-    if (p->vcEntValue == nullptr) return;
-    if (*pfTaken) {
-        RaiseLine(r->pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
-        return;
-    }
-    *pfTaken = true;
-    PutField(pField, cbMax, p->vcEntValue, SIZE_MAX);
-}
-
-void ReadUser(OraEntryRead* r, const CLIDBParam* p)
-{
-    ReadLogin(r, p, &r->fUser, r->pDbc->usrname, kUserMax);
-}
-
-void ReadPassword(OraEntryRead* r, const CLIDBParam* p)
-{
-    ReadLogin(r, p, &r->fAuth, r->pDbc->passwd, kAuthMax);
-}
-
-void ReadServer(OraEntryRead* r, const CLIDBParam* p)
-{
-    if (p->vcEntValue != nullptr) TakeText(r->pDbc, &r->pNew->vcServer, p);
-}
-
-void ReadSystemId(OraEntryRead* r, const CLIDBParam* p)
-{
-    if (p->vcEntValue != nullptr) TakeText(r->pDbc, &r->pNew->vcSID, p);
-}
-
-void ReadConnectString(OraEntryRead* r, const CLIDBParam* p)
-{
-    if (p->vcEntValue != nullptr) TakeText(r->pDbc, &r->pNew->vcConStr, p);
-}
-
-void ReadOltpName(OraEntryRead* r, const CLIDBParam* p)
-{
-    if (p->vcEntValue == nullptr) return;
-    if (r->pNew->vcXAMng != nullptr) {
-        RaiseLine(r->pDbc, cli::ERR_ENTRY_TWICE, p->iLine);
-        return;
-    }
-    r->pNew->vcXAMng = CopyText(r->pDbc, p->vcEntValue);
-    r->pNew->fOpt |= ORA_OPT_XA;
-}
-
-void ReadConnection(OraEntryRead* r, const CLIDBParam* p)
-{
-    if (p->vcEntValue == nullptr) return;
-    std::string v = p->vcEntValue;
-    UpperAscii(v.data());
-    if (v == "EXTEND") r->pNew->fOpt |= ORA_OPT_XA;
-}
-
-void ReadPoolingLine(OraEntryRead* r, const CLIDBParam* p)
-{
-    if (p->vcEntValue != nullptr) r->pNew->poolingMax = ReadPooling(p->vcEntValue);
-}
-
-void ReadDbcsProtect(OraEntryRead* r, const CLIDBParam* p)
-{
-    if (p->vcEntValue == nullptr || strcasecmp(p->vcEntValue, "ON") != 0) return;
-    r->pNew->fOpt |= ORA_OPT_DBCS;
-    if (fSqlLogOn) CLIWriteSQLLog("| %s", "DBCSProtect => on");
-}
-
-// The key of a line in the build's table, or null.
-const OraEntryKey* KeyOf(const char* name)
-{
-    for (const OraEntryKey* k = ORAGetProfile()->pEntryKeys; k != nullptr && k->vcName != nullptr; ++k) {
-        if (k->fAnyCase ? strcasecmp(name, k->vcName) == 0 : std::strcmp(name, k->vcName) == 0) return k;
-    }
-    return nullptr;
+    auto* pNew = static_cast<DbcInfo*>(l.pDriver);
+    if (l.p->vcEntValue == nullptr) return cli::ENTRY_IGNORED;
+    if (pNew->vcXAMng != nullptr) return cli::ENTRY_TWICE;
+    const size_t cb = std::strlen(l.p->vcEntValue) + 1;
+    auto* copy = static_cast<char*>(CLIGetMemory(cb));
+    if (copy == nullptr) return cli::ENTRY_NO_MEMORY;
+    std::memcpy(copy, l.p->vcEntValue, cb);
+    pNew->vcXAMng = copy;
+    pNew->fOpt |= ORA_OPT_XA;
+    return cli::ENTRY_TAKEN;
 }
 
 void TraceRecord(const DbcInfo* p)
@@ -226,31 +117,64 @@ void TraceRecord(const DbcInfo* p)
 
 // ---- the key tables of the build families (oraentry.h) --------------------------------------
 
-extern "C" const OraEntryKey kEntryKeysMultiThread[] = {
-    {"username", false, ReadUser},           {"password", false, ReadPassword},
-    {"remotedbmsname", false, ReadServer},   {"systemid", false, ReadSystemId},
-    {"connectstring", false, ReadConnectString}, {"version", false, ReadVersion},
-    {"pwinput", false, ReadPwInput},         {"oltpname", false, ReadOltpName},
-    {"connection", false, ReadConnection},   {"pooling", false, ReadPoolingLine},
-    {"DBCSProtect", true, ReadDbcsProtect},  {nullptr, false, nullptr},
-};
+namespace {
 
-extern "C" const OraEntryKey kEntryKeysSingleThread[] = {
-    {"username", false, ReadUser},           {"password", false, ReadPassword},
-    {"remotedbmsname", false, ReadServer},   {"systemid", false, ReadSystemId},
-    {"connectstring", false, ReadConnectString}, {"version", false, ReadVersion},
-    {"pwinput", false, ReadPwInput},         {"pooling", false, ReadPoolingLine},
-    {"DBCSProtect", true, ReadDbcsProtect},  {nullptr, false, nullptr},
-};
+using cli::EntryKey;
 
-extern "C" const OraEntryKey kEntryKeysXa[] = {
-    {"username", false, ReadUser},           {"password", false, ReadPassword},
-    {"remotedbmsname", false, ReadServer},   {"systemid", false, ReadSystemId},
-    {"connectstring", false, ReadConnectString}, {"version", false, ReadVersion},
-    {"pwinput", false, ReadPwInput},         {"oltpname", false, ReadOltpName},
-    {"connection", false, ReadConnection},   {"DBCSProtect", true, ReadDbcsProtect},
-    {nullptr, false, nullptr},
-};
+constexpr uint32_t kOnce = cli::ENTRY_ONCE_LINE | cli::ENTRY_TEXT_CUT;  // the first line with a value holds
+const cli::EntryWord kVersionWords[] = {{"6", 1}, {"7", 2}};
+const cli::EntryChoice kVersion{kVersionWords, std::size(kVersionWords), cli::ENTRY_MATCH_PREFIX,
+                                cli::kEntryOtherInvalid};
+const cli::EntryWord kExtendWords[] = {{"EXTEND", static_cast<int32_t>(ORA_OPT_XA)}};
+const cli::EntryChoice kConnection{kExtendWords, std::size(kExtendWords), cli::ENTRY_MATCH_WHOLE_ANYCASE,
+                                   cli::kEntryOtherIgnored};
+const cli::EntryWord kDbcsWords[] = {{"ON", static_cast<int32_t>(ORA_OPT_DBCS)}};
+const cli::EntryChoice kDbcs{kDbcsWords, std::size(kDbcsWords), cli::ENTRY_MATCH_WHOLE_ANYCASE,
+                             cli::kEntryOtherIgnored};
+
+const EntryKey kUser{"username", cli::ReadFixedText, CLI_DBC_FIELD(usrname), kOnce};
+const EntryKey kPassword{"password", cli::ReadFixedText, CLI_DBC_FIELD(passwd), kOnce | cli::ENTRY_KEY_SECRET};
+const EntryKey kServer{"remotedbmsname", cli::ReadOwnedText, CLI_DRIVER_FIELD(DbcInfo, vcServer)};
+const EntryKey kSystemId{"systemid", cli::ReadOwnedText, CLI_DRIVER_FIELD(DbcInfo, vcSID)};
+const EntryKey kConnectString{"connectstring", cli::ReadOwnedText, CLI_DRIVER_FIELD(DbcInfo, vcConStr)};
+const EntryKey kVersionKey{"version", cli::ReadChoice, CLI_DRIVER_FIELD(DbcInfo, fVersion), 0, &kVersion};
+const EntryKey kPwInput{"pwinput", cli::ReadPwInput};
+const EntryKey kOltpName{"oltpname", ReadOltpName};
+const EntryKey kConnectionKey{"connection", cli::ReadChoice, CLI_DRIVER_FIELD(DbcInfo, fOpt), cli::ENTRY_ADD_BITS,
+                              &kConnection};
+const EntryKey kPooling{"pooling", ReadPooling, CLI_DRIVER_FIELD(DbcInfo, poolingMax)};
+const EntryKey kDbcsProtect{"DBCSProtect", cli::ReadDbcsProtect, CLI_DRIVER_FIELD(DbcInfo, fOpt),
+                            cli::ENTRY_KEY_ANYCASE | cli::ENTRY_ADD_BITS, &kDbcs};
+
+const EntryKey kKeysMultiThread[] = {kUser,     kPassword, kServer,    kSystemId,      kConnectString, kVersionKey,
+                                     kPwInput,  kOltpName, kConnectionKey, kPooling,   kDbcsProtect};
+const EntryKey kKeysSingleThread[] = {kUser,       kPassword, kServer,  kSystemId,   kConnectString,
+                                      kVersionKey, kPwInput,  kPooling, kDbcsProtect};
+const EntryKey kKeysXa[] = {kUser,       kPassword, kServer,   kSystemId,      kConnectString,
+                            kVersionKey, kPwInput,  kOltpName, kConnectionKey, kDbcsProtect};
+// The Oracle 8.1 builds have no double-byte protection: "DBCSProtect" is unknown there.
+const EntryKey kKeysMultiThread81[] = {kUser,       kPassword, kServer,   kSystemId,      kConnectString,
+                                       kVersionKey, kPwInput,  kOltpName, kConnectionKey, kPooling};
+const EntryKey kKeysSingleThread81[] = {kUser,       kPassword, kServer, kSystemId, kConnectString,
+                                        kVersionKey, kPwInput,  kPooling};
+const EntryKey kKeysXa81[] = {kUser,       kPassword, kServer,   kSystemId,     kConnectString,
+                              kVersionKey, kPwInput,  kOltpName, kConnectionKey};
+
+constexpr cli::EntryTable Table(const EntryKey* pKeys, size_t cKeys)
+{
+    return cli::EntryTable{pKeys, cKeys, kMod, cli::ENTRY_WALK_TRACE_LINE};
+}
+
+}  // namespace
+
+extern "C" {
+const cli::EntryTable kEntryKeysMultiThread = Table(kKeysMultiThread, std::size(kKeysMultiThread));
+const cli::EntryTable kEntryKeysSingleThread = Table(kKeysSingleThread, std::size(kKeysSingleThread));
+const cli::EntryTable kEntryKeysXa = Table(kKeysXa, std::size(kKeysXa));
+const cli::EntryTable kEntryKeysMultiThread81 = Table(kKeysMultiThread81, std::size(kKeysMultiThread81));
+const cli::EntryTable kEntryKeysSingleThread81 = Table(kKeysSingleThread81, std::size(kKeysSingleThread81));
+const cli::EntryTable kEntryKeysXa81 = Table(kKeysXa81, std::size(kKeysXa81));
+}  // extern "C"
 
 extern "C" {
 
@@ -268,17 +192,8 @@ int ORASetDefConnInfo(CLIDbc* pDbc, DbcInfo* pNew, CLIDBParam* plPrm)
     pNew->poolingMax = 0;
     if (pDbc->vcServer != nullptr) pNew->vcServer = CopyText(pDbc, pDbc->vcServer);
 
-    OraEntryRead read = {pDbc, pNew, false, false};
-    for (CLIDBParam* p = plPrm; p != nullptr; p = p->plNext) {
-        const char* name = p->vcEntName != nullptr ? p->vcEntName : "";
-        CLI_TRACE_L(kMod, "plPrm->iLine", p->iLine);
-        CLI_TRACE_S(kMod, "plPrm->vcEntName", name);
-        if (std::strcmp(name, "password") != 0) CLI_TRACE_S(kMod, "plPrm->vcEntValue", p->vcEntValue);
-        if (const OraEntryKey* k = KeyOf(name); k != nullptr)
-            k->pfnRead(&read, p);
-        else
-            RaiseLine(pDbc, cli::ERR_ENTRY_INVALID, p->iLine);
-    }
+    // Unknown keys are traced by name only: one may be a misspelt password.
+    cli::ReadEntry(*ORAGetProfile()->pEntryKeys, pDbc, pNew, plPrm);
     TraceRecord(pNew);
     CLI_TRACE_S(kMod, "pDbc->usrname", pDbc->usrname);
     CLI_TRACE_L(kMod, "pDbc->pwinput", pDbc->pwinput);

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 struct OraEngine;
+namespace cli {
+struct EntryTable;  // the keys of an entry, each with its reader (clientry.h)
+}
 
 extern "C" {
 
@@ -50,7 +53,6 @@ typedef struct OraTextRow {
 // The largest slot count of any build: records sized by the slot count take it.
 constexpr int16_t ORA_MAX_CURSOR_SLOTS = 256;
 
-struct OraEntryKey;    // an entry key and its reader (oraentry.h)
 struct OraSelectRule;  // how select lists are sized and described (orasqlda.h)
 struct OraTrnNames;    // a transaction-name provider (oracle/xa)
 
@@ -68,7 +70,7 @@ typedef struct OraProfile {
     int16_t iMaxConId;                // highest named connection id
     bool fDefaultConnection;          // id 0, the process default connection, is given; else named ids from 1
     int16_t cPoolingMax;              // largest "pooling" value taken
-    const struct OraEntryKey* pEntryKeys;  // the entry keys the build knows, each with its reader
+    const cli::EntryTable* pEntryKeys;  // the entry keys the build knows, each with its reader
     bool fPrepareTextLine;            // prepare traces the text it made ("pStmt->vcSqlStmt")
     bool fPrepareDbcs;                // prepare protects double-byte words ("DBCSProtect ON")
     bool fPrepareSqlLog;              // prepare writes the text to the SQL log

@@ -66,8 +66,9 @@ typedef struct OraSelectRule {
     bool (*pfnItemForm)(sql_context ctx, int16_t t, int32_t L, bool fNumberDouble, ORAItemForm* f);
 } OraSelectRule;
 
-// The Oracle 9.x rule (oselrule.cpp).
+// The Oracle 9.x rule and the Oracle 8.1 one (oselrule.cpp).
 extern const OraSelectRule kSelectRule9x;
+extern const OraSelectRule kSelectRule81;
 
 // Frees the row buffers of the statement and sizes its element array to F of sdp.
 int ORASetLocalDescSiz(CLIStmtRec* pStmt, struct SQLDA* sdp);

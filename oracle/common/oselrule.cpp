@@ -1,6 +1,8 @@
-// The select-list rule of the Oracle 9.x builds: what one row of a described item
-// counts towards the rows of an array fetch, and the form the item takes in the row
-// buffer and impRow. A build names its rule in its profile (OraProfile::pSelectRule).
+// The select-list rules: what one row of a described item counts towards the rows of
+// an array fetch, and the form the item takes in the row buffer and impRow. A build
+// names its rule in its profile (OraProfile::pSelectRule). The Oracle 8.1 rule differs
+// from the 9.x one only in a NUMBER: it tests the scale -127 before the precision 0, so
+// an unconstrained NUMBER is always a double.
 #include "orasqlda.h"
 
 #include "clilog.h"
@@ -97,9 +99,51 @@ bool ItemForm9x(sql_context ctx, int16_t t, int32_t L, bool fNumberDouble, ORAIt
     }
 }
 
+// ---- Oracle 8.1 --------------------------------------------------------------------
+
+int64_t RowBytes81(sql_context ctx, int16_t t, int32_t L)
+{
+    if (t != ORART_NUMBER) return RowBytes9x(ctx, t, L);
+    int prec = 0, scale = 0;
+    orart_sqlpr2t(ctx, &L, &prec, &scale);
+    CLI_TRACE_L(kMod, "scale", scale);
+    CLI_TRACE_L(kMod, "precision", prec);
+    if (scale == -127) return prec == 63 ? 4 : 8;
+    if (prec == 0) return 41;
+    return prec + 3;
+}
+
+// A REAL counts 4 bytes above but is fetched into 8: the buffer is sized by its own
+// width, so nothing overflows.
+void NumberForm81(sql_context ctx, int32_t L, bool fNumberDouble, ORAItemForm* f)
+{
+    int32_t len = L;
+    int prec = 0, scale = 0;
+    orart_sqlpr2t(ctx, &len, &prec, &scale);
+    const auto cbPrec = static_cast<int16_t>(prec == 0 ? 38 : prec);
+    if (scale == -127)
+        *f = ORAItemForm{ORART_FLOAT, 8, static_cast<int16_t>(prec == 63 ? SQL_REAL : SQL_DOUBLE), 0, cbPrec, 0, 0};
+    else if (prec == 0 && scale == 0 && fNumberDouble)
+        *f = ORAItemForm{ORART_FLOAT, 8, SQL_DOUBLE, 0, 38, 0, 0};
+    else
+        *f = ORAItemForm{ORART_VARCHAR2, cbPrec + 3, SQL_NUMERIC, 0, cbPrec, static_cast<int16_t>(scale), 0};
+}
+
+bool ItemForm81(sql_context ctx, int16_t t, int32_t L, bool fNumberDouble, ORAItemForm* f)
+{
+    if (t != ORART_NUMBER) return ItemForm9x(ctx, t, L, fNumberDouble, f);
+    NumberForm81(ctx, L, fNumberDouble, f);
+    return true;
+}
+
 }  // namespace
 
 extern "C" const OraSelectRule kSelectRule9x = {
     .pfnRowBytes = RowBytes9x,
     .pfnItemForm = ItemForm9x,
+};
+
+extern "C" const OraSelectRule kSelectRule81 = {
+    .pfnRowBytes = RowBytes81,
+    .pfnItemForm = ItemForm81,
 };

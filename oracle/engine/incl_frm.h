@@ -28,6 +28,7 @@ extern const OraEngine kEngineSingleThread;
 // Their trace texts, one row per OraTextId; a build's profile names its table.
 extern const OraTextRow kTextMultiThread[];
 extern const OraTextRow kTextSingleThread[];
+extern const OraTextRow kTextSingleThread81[];  // the Oracle 8.1 build's connect text
 
 // Every engine line of the trace names the engine, whichever fragment writes it.
 inline const char* ORAEngMod() { return ORAGetEngine()->vcName; }

@@ -55,6 +55,11 @@ std::vector<ResetCall>& ResetCurIdCalls()
     static std::vector<ResetCall> v;
     return v;
 }
+void ClearLogLines()
+{
+    g_trace.count = 0;
+    g_sqlLog.count = 0;
+}
 void Reset()
 {
     Events().clear();

@@ -12,6 +12,8 @@ namespace seam {
 // Lines handed to the trace and SQL-log writers, from the library's load on.
 std::vector<std::string> TraceLines();
 std::vector<std::string> SqlLogLines();
+// Forgets the lines stored so far (the store keeps the first 32).
+void ClearLogLines();
 // Event-log texts.
 std::vector<std::string>& Events();
 

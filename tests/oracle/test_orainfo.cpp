@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conn_fixture.h"
+#include "seams.h"
 
 namespace {
 
@@ -184,6 +185,26 @@ TEST_F(EntryTable, ConnectArgumentsReplaceTheEntrysUserAndPassword)
         EXPECT_EQ(p->vcServer, nullptr);  // the field after the password is untouched
         ORAResetDbcId(p);
     }
+}
+
+// A password line, whatever the case or spelling of its key, never shows its value;
+// the values of keys known not to be secret still do.
+TEST_F(EntryTable, NoPasswordValueReachesTheTrace)
+{
+    ASSERT_TRUE(fTraceOn);
+    seam::ClearLogLines();
+    Entry e{{"password", "sekrit1", 2},  {"Password", "sekrit2", 3}, {"PASSWORD", "sekrit3", 4},
+            {"passwd", "sekrit4", 5},    {"pasword", "sekrit5", 6},  {"systemid", "SIDVALUE", 7}};
+    CLIDbc* p = NewDbc();
+    ASSERT_EQ(Set(p, e), 0);
+    const std::vector<std::string> trace = seam::TraceLines();
+    std::string all;
+    for (const std::string& line : trace) all += line + "\n";
+    EXPECT_EQ(all.find("sekrit"), std::string::npos) << all;
+    EXPECT_NE(all.find("plPrm->vcEntName=PASSWORD"), std::string::npos) << all;
+    EXPECT_NE(all.find("plPrm->vcEntValue=SIDVALUE"), std::string::npos) << all;
+    EXPECT_EQ(Diag(p), "08001 6:The content of the entry is invalid.");
+    ORAResetDbcId(p);
 }
 
 TEST_F(EntryTable, BadLengthsAndNullRecord)

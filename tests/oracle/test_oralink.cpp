@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kBuilds[] = {"oralink92_m",    "oralink90_m",  "oralink92_m256",
+const char* const kBuilds[] = {"oralink92_m",    "oralink90_m",  "oralink92_m256", "oralink81_m", "oralink81_m256", "oralink81_s",
                                "oralink90_m256", "oralink92_s", "oralink90_s"};
 
 std::string LibDir()

@@ -16,11 +16,11 @@ static const OraProfile kProfile = {
     .iMaxConId = 31999,
     .fDefaultConnection = false,
     .cPoolingMax = 0,
-    .pEntryKeys = kEntryKeysXa,
+    .pEntryKeys = &kEntryKeysXa81,
     .fPrepareTextLine = false,
     .fPrepareDbcs = false,
     .fPrepareSqlLog = false,
-    .pSelectRule = &kSelectRule9x,
+    .pSelectRule = &kSelectRule81,
     .pTrnNames = nullptr,
 };
 

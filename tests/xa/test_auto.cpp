@@ -25,7 +25,8 @@ protected:
         Ini("");
         scene.Entries(std::string("AUTO\ndbtype ORACLE\n&\n") + "AUTOSCOTT\ndbtype ORACLE\nusername scott\npassword " +
                       kPassword + "\n&\n" + "AUTOBADPW\ndbtype ORACLE\nusername scott\npassword Wr0ngPass9\n&\n" +
-                      "AUTOOTHER\ndbtype ORACLE\nusername system\npassword " + kPassword + "\n&\n");
+                      "AUTOOTHER\ndbtype ORACLE\nusername system\npassword " + kPassword + "\n&\n" +
+                      "AUTOPOOL\ndbtype ORACLE\npooling 2\n&\nAUTODBCS\ndbtype ORACLE\nDBCSProtect ON\n&\n");
         ASSERT_EQ(xatm_auto_connect(kServer, "SALES", kUser, kPassword), XATM_OK) << xatm_last_sqlcode();
         SQLHDBC h = Connect("AUTO");
         Exec(s.Stmt(h), "create table acct (n number, note varchar2(20))");
@@ -249,6 +250,51 @@ TEST_F(Auto, TwoConnectionsAtOneServerKeepTheirStatementsApart)
     ASSERT_EQ(SQLFreeStmt(sa, SQL_DROP), SQL_SUCCESS);
     ASSERT_EQ(SQLFetch(sb), SQL_SUCCESS) << Show(sb);
     EXPECT_EQ(vb, 200);
+}
+
+// "pooling" and "DBCSProtect" are not keys of this build: each is an unknown entry
+// line, and the connect goes on.
+TEST_F(Auto, PoolingAndDbcsProtectAreUnknownKeys)
+{
+    for (const char* entry : {"AUTOPOOL", "AUTODBCS"}) {
+        SCOPED_TRACE(entry);
+        SQLHDBC h = nullptr;
+        EXPECT_EQ(TryConnect(entry, &h), SQL_SUCCESS) << Show(h);
+        EXPECT_NE(RowOf(h).message.find(":The content of the entry is invalid."), std::string::npos) << Show(h);
+        EXPECT_EQ(static_cast<CLIDbc*>(h)->state, 1);
+        EXPECT_EQ(Info(h)->poolingMax, 0);
+        EXPECT_EQ(Info(h)->fOpt & ORA_OPT_DBCS, 0u);
+        Exec(s.Stmt(h), "insert into acct values (1, 'keys')");
+    }
+}
+
+// The 8.1 row description: an unconstrained NUMBER is a DOUBLE, whatever its value.
+TEST_F(Auto, UnconstrainedNumberIsADouble)
+{
+    SQLHDBC h = Connect();
+    Exec(s.Stmt(h), "create table nums (u number, d number(10,2))");
+    Exec(s.Stmt(h), "insert into nums values (12345.678, 12.5)");
+    SQLHSTMT st = s.Stmt(h);
+    ASSERT_EQ(SQLExecDirect(st, Sql("select u, d from nums"), SQL_NTS), SQL_SUCCESS) << Show(st);
+    struct Want {
+        SQLSMALLINT type;
+        SQLUINTEGER prec;
+        SQLSMALLINT scale;
+    } want[] = {{SQL_DOUBLE, 15, 0}, {SQL_NUMERIC, 10, 2}};
+    for (SQLUSMALLINT i = 1; i <= 2; ++i) {
+        SQLCHAR name[32];
+        SQLSMALLINT cbName = 0, type = 0, scale = 0, nullable = 0;
+        SQLUINTEGER prec = 0;
+        ASSERT_EQ(SQLDescribeCol(st, i, name, sizeof name, &cbName, &type, &prec, &scale, &nullable), SQL_SUCCESS);
+        EXPECT_EQ(type, want[i - 1].type) << i;
+        if (type == SQL_NUMERIC) EXPECT_EQ(prec, want[i - 1].prec);
+        EXPECT_EQ(scale, want[i - 1].scale) << i;
+    }
+    double u = 0;
+    SQLINTEGER cb = 0;
+    ASSERT_EQ(SQLBindCol(st, 1, SQL_C_DOUBLE, &u, 8, &cb), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(st), SQL_SUCCESS) << Show(st);
+    EXPECT_EQ(u, 12345.678);
 }
 
 // Accounts named at connect: none, or the session's own with its password; anything

@@ -1,4 +1,4 @@
-// The six XA deliverables: each exports exactly the Oracle drivers' 33 names, loads and
+// The XA deliverables: each exports exactly the Oracle drivers' 33 names, loads and
 // fills its function table, and carries the attach line and the provider of its kind
 // (the application server's transaction service or TUXEDO's tx_info) and no other.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dbgate/clirec.h"
 #include "export_util.h"
@@ -40,7 +41,9 @@ TEST(XaBuilds, ThirtyThreeExportsAndTheirTable)
     std::set<std::string> expected;
     for (const auto& line : ExportLines(ORALINK_EXPORTS_FILE)) expected.insert(line.second);
     ASSERT_EQ(expected.size(), 33u);
-    for (const Build& b : kBuilds) {
+    std::vector<Build> builds(std::begin(kBuilds), std::end(kBuilds));
+    builds.push_back({"oralink81_w", false});
+    for (const Build& b : builds) {
         SCOPED_TRACE(b.name);
         EXPECT_EQ(DefinedDynamicSymbols(LibPath(b.name)), expected);
         void* lib = pf::LoadLibrary(LibPath(b.name), true);
@@ -65,6 +68,18 @@ TEST(XaBuilds, EachCarriesItsProviderAndAttachLine)
         EXPECT_EQ(Contains(lib, "tx_info error!"), b.fTuxedo);
         EXPECT_EQ(Contains(lib, "CosTransactions_Current_create error!"), !b.fTuxedo);
     }
+}
+
+// The automatic-connection build links the XA tables without a provider, and writes no
+// load line.
+TEST(XaBuilds, AutomaticConnectionBuildHasNoProviderAndNoLoadLine)
+{
+    const std::string lib = LibPath("oralink81_w");
+    EXPECT_TRUE(Contains(lib, std::string("oralink81_w") + '\0'));
+    EXPECT_TRUE(Contains(lib, "cliofrg"));
+    for (const char* text : {"load... XA(TUXEDO) Interface Dll.", "load... XA(Ferrigan) Interface Dll.",
+                             "load... Multi Thread Dll.", "tx_info error!", "CosTransactions_Current_create error!"})
+        EXPECT_FALSE(Contains(lib, text)) << text;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "clidiag.h"
 #include "oraerr.h"
 #include "oraxa.h"
+#include "pf.h"
 #include "xatm.h"
 
 namespace {
@@ -83,6 +84,7 @@ bool AutoErrorTexts(CLIDbc* pDbc)
 bool AutoAccount(OraFrame* f, const char* vcUser, const char* vcPass)
 {
     if (f->pCtx != nullptr) return ORACheckServerAccount(f, vcUser, vcPass);
+    pf::SecureZero(f->pDbc->passwd, sizeof f->pDbc->passwd);
     RefuseOn(f->pDbc, f->pDbc);
     ORAResetDbcId(f->pDbc);
     return false;

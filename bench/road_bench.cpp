@@ -82,13 +82,15 @@ struct Lib {
 SQLCHAR* Text(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
 
 // The driver reads SelectSize when a slot's first connection is made.
-Lib LibConnect(int selectSize)
+// entry: BENCH (oralink92_m) or BENCH81 (oralink81_m, the DBMS kind ORACLE81).
+Lib LibConnect(int selectSize, const char* entry = "BENCH")
 {
-    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\nSelectSize=" + std::to_string(selectSize) + "\n");
+    const std::string size = "SelectSize=" + std::to_string(selectSize) + "\n";
+    WriteText(g_conf + "/DBGATE_M.INI", "[ORACLE]\n" + size + "[ORACLE81]\n" + size);
     Lib l;
     SQLAllocEnv(&l.env);
     SQLAllocConnect(l.env, &l.dbc);
-    if (SQLConnect(l.dbc, Text("BENCH"), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS)
+    if (SQLConnect(l.dbc, Text(entry), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS)
         Fail("cannot connect through the library");
     SQLAllocStmt(l.dbc, &l.st);
     return l;
@@ -347,8 +349,9 @@ void Setup()
     bench::FillBig(db, g_rows);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    WriteText(g_conf + "/DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\n");
-    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password + "\n&\n");
+    WriteText(g_conf + "/DBGATE_S.INI", "[ORACLE]\nCLIDRIVER=oralink92_m\n[ORACLE81]\nCLIDRIVER=oralink81_m\n");
+    WriteText(g_dir + "/DBINITRC", "BENCH\ndbtype ORACLE\nusername bench\npassword " + g_password + "\n&\n" +
+                                       "BENCH81\ndbtype ORACLE81\nusername bench\npassword " + g_password + "\n&\n");
     // The insert table through the road, with the column rules the run time gives it.
     Lib l = LibConnect(100);
     if (!LibExec(l, "create table ins_ora (id number(10), name varchar2(30), amount number(10,2), created date)"))
@@ -483,9 +486,9 @@ int main()
     const char* q = bench::kQuery;
     const long rows = g_rows;
 
-    auto libFetch = [&](int selectSize, int cArray) {
+    auto libFetch = [&](int selectSize, int cArray, const char* entry = "BENCH") {
         return [=] {
-            Lib l = LibConnect(selectSize);
+            Lib l = LibConnect(selectSize, entry);
             double t = Timed([&] { return LibFetch(l, q, cArray) == rows; });
             LibDisconnect(l);
             return t;
@@ -515,9 +518,9 @@ int main()
     auto odbcFetch = [&](int cArray) {
         return withOdbc([=](odbcroute::Conn* c) { return odbcroute::FetchAll(c, q, cArray) == rows; });
     };
-    auto libInsert = [&](int cArray) {
+    auto libInsert = [&](int cArray, const char* entry = "BENCH") {
         return [=] {
-            Lib l = LibConnect(100);
+            Lib l = LibConnect(100, entry);
             double t = Timed([&] { return LibInsert(l, g_inserts, cArray); });
             LibDisconnect(l);
             return t;
@@ -605,6 +608,12 @@ int main()
                  return true;
              });
          }});
+
+    // The Oracle 8.1 build beside the 9.2 one: the same engine under another profile.
+    add("fetch, SelectSize 100, oralink81_m beside oralink92_m", {"road", libFetch(100, 1)},
+        {"oralink81_m", libFetch(100, 1, "BENCH81")}, {});
+    add("insert as arrays of 100, oralink81_m beside oralink92_m", {"road", libInsert(kArray)},
+        {"oralink81_m", libInsert(kArray, "BENCH81")}, {});
 
     // Rows of their own, so the rows above keep their names and their sides.
     add("insert one by one, SQLite with the road's column rules", {"road", libInsert(1)},

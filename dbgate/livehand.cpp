@@ -304,3 +304,28 @@ void FreeConnLock(ConnLockRec* p)
 }
 
 }  // namespace cli
+
+namespace {
+
+// The SQL monitor unloads and loads the library again: once no handle is live, what the
+// registry holds goes back with the library. While one is, a thread may still call in
+// (the process is exiting), so everything stays.
+__attribute__((destructor)) void ReleaseRegistry()
+{
+    for (const cli::Registry& r : cli::g_live)
+        if (r.count != 0) return;
+    for (cli::Registry& r : cli::g_live) {
+        cli::Table* t = r.table.exchange(nullptr, std::memory_order_acq_rel);
+        while (t != nullptr) {
+            cli::Table* older = t->pRetired;
+            std::free(t);
+            t = older;
+        }
+    }
+    while (cli::ConnLockRec* p = cli::g_pFreeLocks) {
+        cli::g_pFreeLocks = p->pNextFree;
+        delete p;
+    }
+}
+
+}  // namespace

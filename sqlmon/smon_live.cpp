@@ -28,11 +28,13 @@ struct LiveSet {
 };
 
 std::atomic<LiveTable*> g_tables[SMON_LIVE_KINDS];
+LiveSet* g_pSets = nullptr;
 
-// Never destroyed: handles are still taken back by the exit handlers of the dispatcher.
+// Not destroyed with the process: handles are still taken back by the exit handlers of
+// the dispatcher (ReleaseLiveSets below frees them only once none is live).
 LiveSet& Set(SmonLiveKind kind)
 {
-    static LiveSet* const sets = new LiveSet[SMON_LIVE_KINDS];
+    static LiveSet* const sets = g_pSets = new LiveSet[SMON_LIVE_KINDS];
     return sets[kind];
 }
 
@@ -73,6 +75,36 @@ void Grow(SmonLiveKind kind, LiveSet& s, LiveTable* t)
     g_tables[kind].store(n, std::memory_order_release);
     if (t != nullptr) s.old.push_back(t);
     s.cUsed = cLive;
+}
+
+void FreeTable(LiveTable* t)
+{
+    if (t == nullptr) return;
+    delete[] t->slots;
+    delete t;
+}
+
+bool AnyLive()
+{
+    for (const auto& slot : g_tables) {
+        const LiveTable* t = slot.load(std::memory_order_acquire);
+        for (uint32_t i = 0; t != nullptr && i < t->cSlots; ++i)
+            if (t->slots[i].load(std::memory_order_relaxed) > kGone) return true;
+    }
+    return false;
+}
+
+// The dispatcher unloads a build when it switches to another: with no handle of it live,
+// its tables go back with it. A handle still live may yet be looked up, so then all stays.
+__attribute__((destructor)) void ReleaseLiveSets()
+{
+    if (g_pSets == nullptr || AnyLive()) return;
+    for (int kind = 0; kind < SMON_LIVE_KINDS; ++kind) {
+        FreeTable(g_tables[kind].exchange(nullptr, std::memory_order_acq_rel));
+        for (LiveTable* t : g_pSets[kind].old) FreeTable(t);
+    }
+    delete[] g_pSets;
+    g_pSets = nullptr;
 }
 
 }  // namespace

@@ -134,7 +134,15 @@ int16_t ORASetCurByTrn(CLIStmtRec* pStmt)
 {
     const OraTrnNames* pNames = ORAGetProfile()->pTrnNames;
     if (pNames == nullptr) return ORATakeTrnCur(pStmt, DefaultTransName, sizeof DefaultTransName - 1);
-    return ORASetCurByName(pStmt, pNames->pfnGet, pNames->pfnFree);
+    if (pNames->pfnGetOf == nullptr) return ORASetCurByName(pStmt, pNames->pfnGet, pNames->pfnFree);
+    // The connection's provider: its name's bytes stay its own, nothing is freed.
+    CLI_CALLED(kMod, "ORASetCurByTrn");
+    CLI_TRACE_P(kMod, "pStmt", pStmt);
+    const auto* pOraDbc = pStmt->parent != nullptr ? static_cast<const DbcInfo*>(pStmt->parent->dbcinfo) : nullptr;
+    const char* pName = nullptr;
+    const int32_t cbName = pNames->pfnGetOf(pOraDbc != nullptr ? pOraDbc->dbname : "", &pName);
+    CLI_TRACE_L(kMod, "TrnsName_sz", cbName);
+    return ORATakeTrnCur(pStmt, pName, cbName);
 }
 
 int16_t ORATakeTrnCur(CLIStmtRec* pStmt, const char* pName, int32_t cbName)

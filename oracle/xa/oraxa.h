@@ -51,15 +51,25 @@ void ORATermCurByTrnHandle();
 // release of that buffer.
 typedef int32_t (*ORATrnNameGet)(char** ppName);
 typedef void (*ORATrnNameFree)(char* pName);
-// A transaction-name provider, as a build's profile names it (OraProfile::pTrnNames).
+// A provider that names the transaction of the XA connection vcDbName: the length, and
+// *ppName bytes that stay the provider's until the slot is assigned.
+typedef int32_t (*ORATrnNameOf)(const char* vcDbName, const char** ppName);
+// A transaction-name provider, as a build's profile names it (OraProfile::pTrnNames):
+// one of pfnGet (the calling thread's transaction) and pfnGetOf (the connection's).
 typedef struct OraTrnNames {
     ORATrnNameGet pfnGet;
+    ORATrnNameOf pfnGetOf;
     ORATrnNameFree pfnFree;  // null: the name is not the caller's to release
 } OraTrnNames;
-// The providers: the application server's transaction service (ots.cpp) and TUXEDO's
-// tx_info (tux.cpp); a build links the one its profile names.
+// The providers: the application server's transaction service (ots.cpp), TUXEDO's
+// tx_info (tux.cpp) and the XID read through OCI (oci.cpp); a build links the one its
+// profile names.
 extern const OraTrnNames kTrnNamesOts;
 extern const OraTrnNames kTrnNamesTux;
+extern const OraTrnNames kTrnNamesOci;
+// The OCI provider: the gtrid of the XID of vcDbName's transaction, at most 64 bytes;
+// DefaultTransName (64) when it cannot be read. Allocates and frees nothing of its own.
+int32_t OciGetTransName(const char* vcDbName, const char** ppName);
 
 // The statement's slot in the calling thread's transaction: the name from the
 // build's provider (outside the lock), the assignment under the lock. The cursor id,

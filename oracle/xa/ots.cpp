@@ -86,6 +86,7 @@ void OtsFreeTransName(char* pName)
 
 const OraTrnNames kTrnNamesOts = {
     .pfnGet = OtsGetTransName,
+    .pfnGetOf = nullptr,
     .pfnFree = OtsFreeTransName,
 };
 

@@ -61,6 +61,7 @@ void TuxFreeTransName(char* pName)
 
 const OraTrnNames kTrnNamesTux = {
     .pfnGet = TuxGetTransName,
+    .pfnGetOf = nullptr,
     .pfnFree = TuxFreeTransName,
 };
 

@@ -4,6 +4,7 @@
 // switches for the service's failures and counters of what it handed out.
 #include "xatm.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,21 @@ std::string g_vcNoCommitStart;  // its upper-case resource name
 std::atomic<int32_t> g_txResult{XATM_TX_NATURAL}, g_txGtridLength{XATM_TX_NATURAL};
 
 std::atomic<int64_t> g_cCurCreated{0}, g_cCurReleased{0}, g_cBufAlloc{0}, g_cBufFreed{0}, g_cSvcCtx{0};
+
+// OCI switches and counters.
+std::atomic<int32_t> g_ociStatus[XATM_OCI_CALLS] = {XATM_TX_NATURAL, XATM_TX_NATURAL, XATM_TX_NATURAL};
+std::atomic<int32_t> g_ociGtridLength{XATM_TX_NATURAL};
+std::atomic<int32_t> g_cEnvNull{0}, g_cSvcCtxNull{0};
+std::atomic<int64_t> g_cOciCalls{0}, g_cOciErrAlloc{0}, g_cOciErrFree{0}, g_cOciErrorGet{0};
+
+// Takes one from a count of calls still to fail; true when there was one.
+bool TakeOne(std::atomic<int32_t>* pCount)
+{
+    int32_t n = pCount->load();
+    while (n > 0 && !pCount->compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0;
+}
 
 // The ORB handle: one per process, never released.
 char g_orb;
@@ -359,12 +375,19 @@ void xatm_reset(void)
     xatm_name_override(nullptr);
     xatm_fail_commit_start(nullptr);
     xatm_tx_switch(XATM_TX_NATURAL, XATM_TX_NATURAL);
+    for (auto& st : g_ociStatus) st = XATM_TX_NATURAL;
+    g_ociGtridLength = XATM_TX_NATURAL;
+    g_cEnvNull = g_cSvcCtxNull = 0;
+    g_cOciCalls = g_cOciErrAlloc = g_cOciErrFree = g_cOciErrorGet = 0;
     g_cCurCreated = g_cCurReleased = g_cBufAlloc = g_cBufFreed = g_cSvcCtx = 0;
 }
 
-void* xaoSvcCtx(const char* dbname)
+namespace {
+
+// fCount: a call of xaoSvcCtx, which the counter counts.
+void* SvcCtxOf(const char* dbname, bool fCount)
 {
-    ++g_cSvcCtx;
+    if (fCount) ++g_cSvcCtx;
     const char* vcName = dbname != nullptr ? dbname : "";
     if (const Txn* tLast = ThreadTxnRaw(); tLast != nullptr && t_lastSvc.idTxn == tLast->id &&
                                             t_lastSvc.gen == g_resGen.load() &&
@@ -424,6 +447,14 @@ void* xaoSvcCtx(const char* dbname)
     return pResult;
 }
 
+}  // namespace
+
+void* xaoSvcCtx(const char* dbname)
+{
+    if (TakeOne(&g_cSvcCtxNull)) return nullptr;
+    return SvcCtxOf(dbname, true);
+}
+
 int tx_info(TXINFO* info)
 {
     if (info == nullptr) return -1;
@@ -456,8 +487,10 @@ void xatm_tx_switch(int32_t result, int32_t gtridLength)
 
 void* xaoEnv(const char* dbname)
 {
+    if (TakeOne(&g_cEnvNull)) return nullptr;
     std::shared_ptr<Txn> t = ThreadTxn();
-    if (!t || xaoSvcCtx(dbname) == nullptr) return nullptr;
+    if (!t) return nullptr;
+    if (SvcCtxOf(dbname, false) == nullptr) return nullptr;
     return t.get();
 }
 
@@ -543,3 +576,145 @@ void ferrigan_rtp_free(void* p)
 }
 
 }  // extern "C"
+
+// ---- OCI ------------------------------------------------------------------------------
+
+struct OCIError {
+    uint32_t uMagic;
+    int32_t errcode;  // 0: no record
+    char text[128];
+};
+
+struct OCITrans {
+    XID xid;
+};
+
+namespace {
+
+constexpr uint32_t kErrMagic = 0x4F434945;
+// The transaction handle of the calling thread's transaction, as its last read left it.
+thread_local OCITrans t_trans;
+
+int32_t Switched(XatmOciCall call, int32_t natural)
+{
+    const int32_t st = g_ociStatus[call].load();
+    return st == XATM_TX_NATURAL ? natural : st;
+}
+
+int32_t Fail(OCIError* errhp, int32_t status, int32_t errcode, const char* text)
+{
+    if (status == OCI_ERROR && errhp != nullptr && errhp->uMagic == kErrMagic) {
+        errhp->errcode = errcode;
+        std::snprintf(errhp->text, sizeof errhp->text, "XATM-%05d: %s", errcode, text);
+    }
+    return status;
+}
+
+// The XID of the calling thread's branch: one gtrid per transaction, a bqual per branch.
+void MakeXid(const Txn& t, XID* x)
+{
+    std::memset(x, 0, sizeof *x);
+    char gtrid[XATM_XID_DATA];
+    int32_t cbG = std::snprintf(gtrid, sizeof gtrid, "gtrid-%lld", static_cast<long long>(t.id));
+    char bqual[16];
+    const int32_t cbB = std::snprintf(bqual, sizeof bqual, "BQ:%04d", t_branch);
+    const int32_t n = g_ociGtridLength.load();
+    if (n != XATM_TX_NATURAL && n >= 0) {
+        const int32_t cbFill = std::min<int32_t>(n, XATM_XID_DATA - cbB);
+        if (cbFill > cbG) std::memset(gtrid + cbG, '.', static_cast<size_t>(cbFill - cbG));
+        cbG = cbFill;
+    }
+    x->formatID = 0x4F434958;
+    std::memcpy(x->data, gtrid, static_cast<size_t>(std::min<int32_t>(cbG, XATM_XID_DATA)));
+    std::memcpy(x->data + cbG, bqual, static_cast<size_t>(cbB));
+    x->gtrid_length = n != XATM_TX_NATURAL ? n : cbG;
+    x->bqual_length = cbB;
+}
+
+}  // namespace
+
+int32_t OCIHandleAlloc(const void* parenth, void** hndlpp, uint32_t type, size_t, void**)
+{
+    ++g_cOciCalls;
+    if (hndlpp == nullptr) return OCI_INVALID_HANDLE;
+    *hndlpp = nullptr;
+    if (parenth == nullptr || type != OCI_HTYPE_ERROR) return OCI_INVALID_HANDLE;
+    const int32_t st = Switched(XATM_OCI_HANDLE_ALLOC, OCI_SUCCESS);
+    if (st != OCI_SUCCESS) return st;
+    auto* h = new (std::nothrow) OCIError{kErrMagic, 0, {}};
+    if (h == nullptr) return OCI_ERROR;
+    ++g_cOciErrAlloc;
+    *hndlpp = h;
+    return OCI_SUCCESS;
+}
+
+int32_t OCIAttrGet(const void* trgthndlp, uint32_t trghndltyp, void* attributep, uint32_t* sizep, uint32_t attrtype,
+                   OCIError* errhp)
+{
+    ++g_cOciCalls;
+    if (trgthndlp == nullptr || attributep == nullptr) return OCI_INVALID_HANDLE;
+    if (trghndltyp == OCI_HTYPE_SVCCTX && attrtype == OCI_ATTR_TRANS) {
+        const Txn* t = ThreadTxnRaw();
+        int32_t st = Switched(XATM_OCI_ATTR_TRANS, OCI_SUCCESS);
+        if (st == OCI_SUCCESS && (t == nullptr || t->ctx != trgthndlp)) st = OCI_ERROR;
+        if (st != OCI_SUCCESS) return Fail(errhp, st, 24756, "no transaction for the service context");
+        MakeXid(*t, &t_trans.xid);
+        *static_cast<OCITrans**>(attributep) = &t_trans;
+        return OCI_SUCCESS;
+    }
+    if (trghndltyp == OCI_HTYPE_TRANS && attrtype == OCI_ATTR_XID) {
+        int32_t st = Switched(XATM_OCI_ATTR_XID, OCI_SUCCESS);
+        if (st == OCI_SUCCESS && trgthndlp != &t_trans) st = OCI_ERROR;
+        if (st != OCI_SUCCESS) return Fail(errhp, st, 24757, "no transaction id");
+        *static_cast<XID**>(attributep) = &t_trans.xid;
+        if (sizep != nullptr) *sizep = sizeof(XID);
+        return OCI_SUCCESS;
+    }
+    return Fail(errhp, OCI_ERROR, 24315, "attribute not served by the stand-in");
+}
+
+int32_t OCIErrorGet(void* hndlp, uint32_t recordno, char*, int32_t* errcodep, char* bufp, uint32_t bufsiz,
+                    uint32_t type)
+{
+    ++g_cOciCalls;
+    ++g_cOciErrorGet;
+    auto* h = static_cast<OCIError*>(hndlp);
+    if (h == nullptr || h->uMagic != kErrMagic || type != OCI_HTYPE_ERROR) return OCI_INVALID_HANDLE;
+    if (recordno != 1 || h->errcode == 0) return 100;  // no such record
+    if (errcodep != nullptr) *errcodep = h->errcode;
+    if (bufp != nullptr && bufsiz > 0) std::snprintf(bufp, bufsiz, "%s", h->text);
+    return OCI_SUCCESS;
+}
+
+int32_t OCIHandleFree(void* hndlp, uint32_t type)
+{
+    ++g_cOciCalls;
+    auto* h = static_cast<OCIError*>(hndlp);
+    if (h == nullptr || type != OCI_HTYPE_ERROR || h->uMagic != kErrMagic) return OCI_INVALID_HANDLE;
+    h->uMagic = 0;
+    delete h;
+    ++g_cOciErrFree;
+    return OCI_SUCCESS;
+}
+
+void xatm_oci_status(int call, int32_t status)
+{
+    if (call >= 0 && call < XATM_OCI_CALLS) g_ociStatus[call] = status;
+}
+
+void xatm_oci_gtrid_length(int32_t gtridLength) { g_ociGtridLength = gtridLength; }
+
+void xatm_xao_null(int32_t cEnv, int32_t cSvcCtx)
+{
+    g_cEnvNull = cEnv;
+    g_cSvcCtxNull = cSvcCtx;
+}
+
+void xatm_oci_counters(XatmOciCounters* p)
+{
+    if (p == nullptr) return;
+    p->cCalls = g_cOciCalls;
+    p->cErrAlloc = g_cOciErrAlloc;
+    p->cErrFree = g_cOciErrFree;
+    p->cErrorGet = g_cOciErrorGet;
+}

@@ -70,10 +70,11 @@ typedef struct XatmCounters {
     int64_t cCurrentReleased;
     int64_t cBufferAllocated;  // also the names the service hands out
     int64_t cBufferFreed;
-    int64_t cSvcCtxCalls;
+    int64_t cSvcCtxCalls;      // xaoSvcCtx calls
 } XatmCounters;
 void xatm_counters(XatmCounters* p);
-// Switches off (also the commit-start switch), counters zero, exception text cleared.
+// Switches off (also the commit-start and OCI switches), counters zero, exception text
+// cleared.
 void xatm_reset(void);
 
 // ---- the XA library's calls ---------------------------------------------------------
@@ -115,6 +116,52 @@ int tx_info(TXINFO* info);
 // the transaction's). XATM_TX_NATURAL: as the transaction gives it.
 constexpr int32_t XATM_TX_NATURAL = INT32_MIN;
 void xatm_tx_switch(int32_t result, int32_t gtridLength);
+
+// ---- OCI: a transaction's XID through the service context ------------------------------
+// What a driver reads of OCI to name a global transaction: an error handle, the service
+// context's transaction handle and that transaction's XID. The environment is xaoEnv's
+// answer, the service context xaoSvcCtx's; the transaction handle and the XID it points
+// to are the calling thread's and stay valid until its next OCIAttrGet.
+typedef struct OCIError OCIError;
+typedef struct OCITrans OCITrans;
+constexpr int32_t OCI_SUCCESS = 0;
+constexpr int32_t OCI_SUCCESS_WITH_INFO = 1;
+constexpr int32_t OCI_ERROR = -1;
+constexpr int32_t OCI_INVALID_HANDLE = -2;
+constexpr uint32_t OCI_HTYPE_ERROR = 2;
+constexpr uint32_t OCI_HTYPE_SVCCTX = 3;
+constexpr uint32_t OCI_HTYPE_TRANS = 10;
+constexpr uint32_t OCI_ATTR_TRANS = 8;
+constexpr uint32_t OCI_ATTR_XID = 27;
+
+// An error handle (type OCI_HTYPE_ERROR) under the environment parent into *hndlpp.
+int32_t OCIHandleAlloc(const void* parenth, void** hndlpp, uint32_t type, size_t xtramemSize, void** usrmempp);
+// OCI_ATTR_TRANS of a service context (OCITrans* into *attributep), or OCI_ATTR_XID of a
+// transaction handle (XID* into *attributep, its size into *sizep). A failure with
+// OCI_ERROR leaves a record in errhp when there is one.
+int32_t OCIAttrGet(const void* trgthndlp, uint32_t trghndltyp, void* attributep, uint32_t* sizep, uint32_t attrtype,
+                   OCIError* errhp);
+// Record recordno of an error handle: its code and text (terminated, cut to bufsiz).
+int32_t OCIErrorGet(void* hndlp, uint32_t recordno, char* sqlstate, int32_t* errcodep, char* bufp, uint32_t bufsiz,
+                    uint32_t type);
+int32_t OCIHandleFree(void* hndlp, uint32_t type);
+
+// Switches. The status a call answers; XATM_TX_NATURAL: as the stand-in finds it (a
+// status other than OCI_SUCCESS sets nothing, OCI_ERROR leaves a record).
+enum XatmOciCall : int { XATM_OCI_HANDLE_ALLOC, XATM_OCI_ATTR_TRANS, XATM_OCI_ATTR_XID, XATM_OCI_CALLS };
+void xatm_oci_status(int call, int32_t status);
+// The gtrid_length the XID reports; XATM_TX_NATURAL: its own. From 0 up the gtrid is
+// that long ("gtrid-<id>" filled with '.'), the branch qualifier behind it.
+void xatm_oci_gtrid_length(int32_t gtridLength);
+// The next cEnv calls of xaoEnv and cSvcCtx of xaoSvcCtx answer null.
+void xatm_xao_null(int32_t cEnv, int32_t cSvcCtx);
+typedef struct XatmOciCounters {
+    int64_t cCalls;       // every OCI call
+    int64_t cErrAlloc;    // error handles handed out
+    int64_t cErrFree;     // and freed
+    int64_t cErrorGet;    // OCIErrorGet calls
+} XatmOciCounters;
+void xatm_oci_counters(XatmOciCounters* p);
 
 // ---- the transaction service's calls --------------------------------------------------
 // The environment each call fills on failure.

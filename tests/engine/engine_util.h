@@ -86,8 +86,10 @@ private:
     bool connected_ = false;
 };
 
-// The driver builds the engine suites run over: one engine, two profiles.
-inline const char* const kBuilds[] = {"oralink92_m", "oralink92_s"};
+// The driver builds the engine suites run over: one engine, its profiles.
+inline const char* const kBuilds[] = {"oralink92_m", "oralink92_s", "oralink81_m", "oralink81_s"};
+// The Oracle 8.1 builds describe and fetch an unconstrained NUMBER as a double.
+inline bool Is81(const std::string& build) { return build.rfind("oralink81", 0) == 0; }
 #define ENGINE_OVER_BUILDS(suite)                                                   \
     INSTANTIATE_TEST_SUITE_P(Builds, suite, ::testing::ValuesIn(eng::kBuilds),      \
                              [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); })

@@ -209,7 +209,9 @@ TEST_P(EngineAnswers, ExpressionColumnsTypedByTheirExpression)
                                      &cbDef, &ibScale, &fNullable),
                       SQL_SUCCESS)
                 << Show(h);
-            EXPECT_EQ(fType, c.cols[i].fType);
+            // A computed number is an unconstrained NUMBER: a double in 8.1.
+            const bool fDouble = c.cols[i].fType == SQL_NUMERIC && Is81(GetParam());
+            EXPECT_EQ(fType, fDouble ? SQL_DOUBLE : c.cols[i].fType);
             if (c.cols[i].cbDef != 0)
                 EXPECT_EQ(cbDef, c.cols[i].cbDef);
         }

@@ -375,7 +375,7 @@ TEST_P(EngineFetch, NumbersIntoNumericBuffers)
             ASSERT_EQ(SQLDescribeCol(h, 2, name, sizeof name, &cbName, &fType, &cbDef, &ibScale, &fNullable),
                       SQL_SUCCESS)
                 << Show(h);
-            EXPECT_EQ(fType, fDouble ? SQL_DOUBLE : SQL_NUMERIC);
+            EXPECT_EQ(fType, fDouble || Is81(GetParam()) ? SQL_DOUBLE : SQL_NUMERIC);
             int32_t n10 = 0;
             double u = 0;
             float f = 0;
@@ -660,13 +660,16 @@ TEST_P(EngineFetch, NumbersInTheRowBufferWithoutText)
         ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << Show(h);
         for (int j = 0; j < 2; ++j) {
             SCOPED_TRACE("row " + std::to_string(i) + ", column " + std::to_string(j + 1));
-            EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.pORowData[j].fNumTyped, 1);
+            // In 8.1 the unconstrained column is fetched as a double: its value exact.
+            const bool fDoubleItem = j == 1 && Is81(GetParam());
+            if (!fDoubleItem) EXPECT_EQ(ORAStmtOf(Rec(h))->vRow.pORowData[j].fNumTyped, 1);
             if (text[j][i] == "<null>") {
                 EXPECT_EQ(ld[j], SQL_NULL_DATA);
                 EXPECT_EQ(d[j], 0.0);
             } else {
                 EXPECT_EQ(ld[j], 8);
-                EXPECT_EQ(d[j], std::strtod(text[j][i].c_str(), nullptr)) << text[j][i];
+                const char* want = fDoubleItem ? vals[i][j] : text[j][i].c_str();
+                EXPECT_EQ(d[j], std::strtod(want, nullptr)) << want;
             }
         }
     }

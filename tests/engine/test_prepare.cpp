@@ -1,5 +1,7 @@
 // Prepare through the database library: cursor slots, the marker limit, the text as
 // prepared, double-byte protection and the statement kinds.
+#include <regex>
+
 #include "engine_util.h"
 
 using namespace eng;
@@ -130,12 +132,27 @@ TEST_P(EnginePrepare, DoubleByteWordsAreQuotedWhenTheEntryAsks)
     scene.Entries("DBCS\ndbtype ORACLE\nusername scott\npassword " + std::string(kPassword) +
                   "\nDBCSProtect ON\n&\n");
     SQLHDBC hProt;
-    ASSERT_EQ(s.Connect("DBCS", &hProt), SQL_SUCCESS) << Show(hProt);
+    if (Is81(GetParam())) {
+        // No double-byte protection in 8.1: the key is unknown, row 25, and the connect goes on.
+        ASSERT_EQ(s.Connect("DBCS", &hProt), SQL_SUCCESS) << Show(hProt);
+        EXPECT_TRUE(std::regex_search(RowOf(hProt).message, std::regex("^[0-9]+:"))) << Show(hProt);
+    } else {
+        ASSERT_EQ(s.Connect("DBCS", &hProt), SQL_SUCCESS) << Show(hProt);
+    }
     SQLHSTMT h = s.Stmt(hProt);
     Exec(h, "create table 売上 (金額 number, memo varchar2(20))");
-    EXPECT_STREQ(Rec(h)->vcSqlStmt, "create table \"売上\" (\"金額\" number, memo varchar2(20))");
+    if (Is81(GetParam())) {
+        EXPECT_STREQ(Rec(h)->vcSqlStmt, "create table 売上 (金額 number, memo varchar2(20))");
+    } else {
+        EXPECT_STREQ(Rec(h)->vcSqlStmt, "create table \"売上\" (\"金額\" number, memo varchar2(20))");
+    }
     Exec(h, "insert into 売上 values (5, '売上')");
-    EXPECT_STREQ(Rec(h)->vcSqlStmt, "insert into \"売上\" values (5, '売上')");
+    if (Is81(GetParam())) {
+        EXPECT_STREQ(Rec(h)->vcSqlStmt, "insert into 売上 values (5, '売上')");
+        Exec(h, "select 金額 from 売上");  // the text reached the database unchanged
+    } else {
+        EXPECT_STREQ(Rec(h)->vcSqlStmt, "insert into \"売上\" values (5, '売上')");
+    }
     // The plain connection sends the text as it is.
     SQLHSTMT hPlain = s.Stmt(hdbc);
     ASSERT_EQ(Prepare(hPlain, "select 1 from 売上"), SQL_SUCCESS) << Show(hPlain);

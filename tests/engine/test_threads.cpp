@@ -58,24 +58,27 @@ void Work(SQLHDBC hdbc, int th, std::latch* start, Outcome* out)
 
 TEST(EngineThreads, EightConnectionsInsertAndReadBackAtOnce)
 {
-    Scene scene;
-    ASSERT_TRUE(scene.Ready());
-    Session s;
-    std::vector<Outcome> outcomes(kThreads);
-    RunOnConnections(s, "create table tt (th number(2), v number(8))", &outcomes, Work);
-    ASSERT_FALSE(HasFatalFailure());
-    for (int th = 0; th < kThreads; ++th) {
-        const Outcome& o = outcomes[th];
-        EXPECT_EQ(o.failure, "") << "thread " << th;
-        int32_t sum = 0;
-        for (int i = 0; i < kRows; ++i) sum += Value(th, i);
-        EXPECT_EQ(o.count, kRows) << "thread " << th;
-        EXPECT_EQ(o.sum, sum) << "thread " << th;
-        EXPECT_EQ(o.cCol, 2) << "thread " << th;
+    for (const char* build : {"oralink92_m", "oralink81_m"}) {
+        SCOPED_TRACE(build);
+        Scene scene{build};
+        ASSERT_TRUE(scene.Ready());
+        Session s;
+        std::vector<Outcome> outcomes(kThreads);
+        RunOnConnections(s, "create table tt (th number(2), v number(8))", &outcomes, Work);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int th = 0; th < kThreads; ++th) {
+            const Outcome& o = outcomes[th];
+            EXPECT_EQ(o.failure, "") << "thread " << th;
+            int32_t sum = 0;
+            for (int i = 0; i < kRows; ++i) sum += Value(th, i);
+            EXPECT_EQ(o.count, kRows) << "thread " << th;
+            EXPECT_EQ(o.sum, sum) << "thread " << th;
+            EXPECT_EQ(o.cCol, 2) << "thread " << th;
+        }
+        std::vector<std::string> want;
+        for (int th = 0; th < kThreads; ++th) want.push_back(std::to_string(th) + "|" + std::to_string(kRows));
+        EXPECT_EQ(Peek().Rows("select th, count(*) from tt group by th order by th"), want);
     }
-    std::vector<std::string> want;
-    for (int th = 0; th < kThreads; ++th) want.push_back(std::to_string(th) + "|" + std::to_string(kRows));
-    EXPECT_EQ(Peek().Rows("select th, count(*) from tt group by th order by th"), want);
 }
 
 }  // namespace

@@ -122,4 +122,35 @@ TEST(EngineTrace, SessionTraceFollowsItsStatements)
     EXPECT_TRUE(fs::exists(run + "/events.txt")) << "the wrong password's error is an event";
 }
 
+// The Oracle 8.1 builds: no load line, no prepared-text line, no SQL log at all (the
+// switch file is there); the single-thread build names its connect "@(#) cliora 03/05/20".
+TEST(EngineTrace, EightOneBuildsWriteNoSqlLog)
+{
+    for (const char* build : {"oralink81_m", "oralink81_s"}) {
+        SCOPED_TRACE(build);
+        Scene scene{build};
+        ASSERT_TRUE(scene.Ready());
+        const std::string run = scene.dir() + "/run";
+        fs::create_directories(run);
+        fs::copy_file(ENGINE_TRACE_HELPER, run + "/helper");
+        for (const char* sw : {"CLI.log", "CLISQL.log", "CLI.err"}) std::ofstream(run + "/" + sw).flush();
+        int exitCode = -1;
+        const std::string out = RunHelper(run + "/helper", &exitCode, "DBGATE_EVENTLOG_FILE=" + run + "/events.txt");
+        ASSERT_EQ(exitCode, 0) << out;
+        std::string trace;
+        for (const auto& e : fs::directory_iterator(run)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_FALSE(name.rfind("CLISQL", 0) == 0 && name != "CLISQL.log") << name;
+            if (name.size() > 7 && name.rfind("CLI", 0) == 0 && name.substr(name.size() - 4) == ".log")
+                trace += ReadAll(e.path().string());
+        }
+        EXPECT_EQ(ReadAll(run + "/CLISQL.log"), "");
+        EXPECT_NE(trace.find("sqlstr=insert into tr values (:A0, :A1)"), std::string::npos);
+        EXPECT_EQ(trace.find("load..."), std::string::npos);
+        EXPECT_EQ(trace.find("pStmt->vcSqlStmt=insert into tr"), std::string::npos) << "the prepare's text line";
+        const bool fSingle = std::string(build).find("_s") != std::string::npos;
+        EXPECT_EQ(trace.find("sccsid=@(#) cliora 03/05/20") != std::string::npos, fSingle);
+    }
+}
+
 }  // namespace

@@ -16,12 +16,14 @@
 
 namespace {
 
+enum Provider { kOts, kTux, kOci };
 struct Build {
     const char* name;
-    bool fTuxedo;
+    Provider provider;
 };
-const Build kBuilds[] = {{"oralink92_xf", false}, {"oralink92_xf70", false}, {"oralink90_xf", false},
-                         {"oralink90_xf71", false}, {"oralink92_xt", true},    {"oralink90_xt", true}};
+const Build kBuilds[] = {{"oralink92_xf", kOts},   {"oralink92_xf70", kOts}, {"oralink90_xf", kOts},
+                         {"oralink90_xf71", kOts}, {"oralink92_xt", kTux},   {"oralink90_xt", kTux},
+                         {"oralink81_x", kOci}};
 
 std::string LibPath(const char* build)
 {
@@ -63,10 +65,12 @@ TEST(XaBuilds, EachCarriesItsProviderAndAttachLine)
         SCOPED_TRACE(b.name);
         const std::string lib = LibPath(b.name);
         EXPECT_TRUE(Contains(lib, std::string(b.name) + '\0'));
-        EXPECT_EQ(Contains(lib, "load... XA(TUXEDO) Interface Dll."), b.fTuxedo);
-        EXPECT_EQ(Contains(lib, "load... XA(Ferrigan) Interface Dll."), !b.fTuxedo);
-        EXPECT_EQ(Contains(lib, "tx_info error!"), b.fTuxedo);
-        EXPECT_EQ(Contains(lib, "CosTransactions_Current_create error!"), !b.fTuxedo);
+        // The Oracle 8.1 build has no attach line.
+        EXPECT_EQ(Contains(lib, "load... XA(TUXEDO) Interface Dll."), b.provider == kTux);
+        EXPECT_EQ(Contains(lib, "load... XA(Ferrigan) Interface Dll."), b.provider == kOts);
+        EXPECT_EQ(Contains(lib, "tx_info error!"), b.provider == kTux);
+        EXPECT_EQ(Contains(lib, "CosTransactions_Current_create error!"), b.provider == kOts);
+        EXPECT_EQ(Contains(lib, "OCIAttrGet( OCI_ATTR_TRANS ) error."), b.provider == kOci);
     }
 }
 

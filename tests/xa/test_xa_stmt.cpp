@@ -258,7 +258,9 @@ TEST_P(XaStmt, PreparedAgainWhileOpenItsCursorIsClosedFirst)
     ASSERT_EQ(Rec(a)->curstate, CLI_CUR_OPEN);
     const int64_t before = SvcCtxCalls();
     ASSERT_EQ(SQLPrepare(a, Sql("select n * 10 from acct order by n"), SQL_NTS), SQL_SUCCESS) << Show(a);
-    EXPECT_EQ(SvcCtxCalls() - before, 2) << "the close and the prepare";
+    // The OCI provider reads the service context to name the transaction too.
+    const int64_t cProvider = std::string(GetParam()) == "oralink81_x" ? 1 : 0;
+    EXPECT_EQ(SvcCtxCalls() - before, 2 + cProvider) << "the close and the prepare";
     EXPECT_EQ(Rec(a)->curstate, CLI_CUR_CLOSED);
 
     // A prepare that fails after the close: the statement keeps no open cursor.
@@ -366,7 +368,7 @@ TEST_P(XaStmt, TheTransactionsSessionRefusesToEndItsWork)
     Exec(s.Stmt(hOrd), "commit");
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, XaStmt, ::testing::Values("oralink92_xf", "oralink92_xt"),
+INSTANTIATE_TEST_SUITE_P(Builds, XaStmt, ::testing::Values("oralink92_xf", "oralink92_xt", "oralink81_x"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_P(XaThreads, EachTransactionKeepsWhatItCommits)
     EXPECT_EQ(Peek("SALES").Rows("select t, count(*) from work group by t order by t"), want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, XaThreads, ::testing::Values("oralink92_xf", "oralink92_xt"),
+INSTANTIATE_TEST_SUITE_P(Builds, XaThreads, ::testing::Values("oralink92_xf", "oralink92_xt", "oralink81_x"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "dbgate/clirec.h"
 #include "export_util.h"
@@ -16,14 +15,14 @@
 
 namespace {
 
-enum Provider { kOts, kTux, kOci };
+enum Provider { kOts, kTux, kOci, kNone };
 struct Build {
     const char* name;
     Provider provider;
 };
 const Build kBuilds[] = {{"oralink92_xf", kOts},   {"oralink92_xf70", kOts}, {"oralink90_xf", kOts},
                          {"oralink90_xf71", kOts}, {"oralink92_xt", kTux},   {"oralink90_xt", kTux},
-                         {"oralink81_x", kOci}};
+                         {"oralink81_x", kOci},    {"oralink81_w", kNone}};
 
 std::string LibPath(const char* build)
 {
@@ -43,9 +42,7 @@ TEST(XaBuilds, ThirtyThreeExportsAndTheirTable)
     std::set<std::string> expected;
     for (const auto& line : ExportLines(ORALINK_EXPORTS_FILE)) expected.insert(line.second);
     ASSERT_EQ(expected.size(), 33u);
-    std::vector<Build> builds(std::begin(kBuilds), std::end(kBuilds));
-    builds.push_back({"oralink81_w", false});
-    for (const Build& b : builds) {
+    for (const Build& b : kBuilds) {
         SCOPED_TRACE(b.name);
         EXPECT_EQ(DefinedDynamicSymbols(LibPath(b.name)), expected);
         void* lib = pf::LoadLibrary(LibPath(b.name), true);
@@ -65,7 +62,7 @@ TEST(XaBuilds, EachCarriesItsProviderAndAttachLine)
         SCOPED_TRACE(b.name);
         const std::string lib = LibPath(b.name);
         EXPECT_TRUE(Contains(lib, std::string(b.name) + '\0'));
-        // The Oracle 8.1 build has no attach line.
+        // The Oracle 8.1 builds have no attach line.
         EXPECT_EQ(Contains(lib, "load... XA(TUXEDO) Interface Dll."), b.provider == kTux);
         EXPECT_EQ(Contains(lib, "load... XA(Ferrigan) Interface Dll."), b.provider == kOts);
         EXPECT_EQ(Contains(lib, "tx_info error!"), b.provider == kTux);
@@ -74,16 +71,12 @@ TEST(XaBuilds, EachCarriesItsProviderAndAttachLine)
     }
 }
 
-// The automatic-connection build links the XA tables without a provider, and writes no
-// load line.
-TEST(XaBuilds, AutomaticConnectionBuildHasNoProviderAndNoLoadLine)
+// The automatic-connection build is its own engine, and writes no load line.
+TEST(XaBuilds, AutomaticConnectionBuildIsItsOwnEngine)
 {
     const std::string lib = LibPath("oralink81_w");
-    EXPECT_TRUE(Contains(lib, std::string("oralink81_w") + '\0'));
-    EXPECT_TRUE(Contains(lib, "cliofrg"));
-    for (const char* text : {"load... XA(TUXEDO) Interface Dll.", "load... XA(Ferrigan) Interface Dll.",
-                             "load... Multi Thread Dll.", "tx_info error!", "CosTransactions_Current_create error!"})
-        EXPECT_FALSE(Contains(lib, text)) << text;
+    EXPECT_TRUE(Contains(lib, std::string("cliofrg") + '\0'));
+    EXPECT_FALSE(Contains(lib, "load... Multi Thread Dll."));
 }
 
 }  // namespace

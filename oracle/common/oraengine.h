@@ -44,6 +44,9 @@ typedef struct OraEngine {
     bool fContexts;           // a run-time context per connection, the run time's threads switched on
     bool fSlotNames;          // connect traces every slot's statement names, not the patterns once
     bool fLoginLines;         // connect traces its login texts (passwords masked)
+    // The run time's statements are numbered by (connection id, slot), not by the slot
+    // alone: connections that reach one session (same context, same name) never share one.
+    bool fConnectionStmts;
     // The run-time context the statements of a connection run in.
     sql_context (*pfnContext)(CLIDbc* pDbc);
     // The cursor slot a statement prepares in, or an ORA_SLOT_* answer.
@@ -65,6 +68,10 @@ typedef struct OraEngine {
     void (*pfnAttach)(void);
     // Run once when the driver is unloaded, after the connection-info table; null: nothing.
     void (*pfnDetach)(void);
+    // Called first by the error translation: whether the run time's message texts of
+    // the connection's stored context are the error's (false: the sqlca's own text
+    // stands); null: they are.
+    bool (*pfnErrorTexts)(CLIDbc* pDbc);
     OraEngineCalls* pCalls;   // the fragments' entries the shared modules call
 } OraEngine;
 

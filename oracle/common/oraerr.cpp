@@ -72,6 +72,8 @@ const char* ORAGetErrState(int32_t iCode)
 
 void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca* pSqlCa)
 {
+    const auto pfnTexts = ORAGetEngine()->pfnErrorTexts;
+    const bool fTexts = pfnTexts == nullptr || pfnTexts(pDbc);
     CLI_CALLED(EngMod(), "ORASetErrorInfo");
     CLI_TRACE_L(EngMod(), "iContext", iContext);
     auto* pCa = static_cast<CLISqlCa*>(handle);
@@ -86,7 +88,7 @@ void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca*
     pSqlCa->sqlcode = 0;
 
     size_t m = 0;
-    if (iContext > 0) {
+    if (iContext > 0 && fTexts) {
         sql_context ctx = pDbc != nullptr ? ORAGetContext(pDbc) : nullptr;
         size_t cbBuf = 512;
         orart_sqlglmt(ctx, pCa->sqlerrm, &cbBuf, &m);
@@ -105,7 +107,7 @@ void ORASetErrorInfo(CLIDbc* pDbc, void* handle, int32_t iContext, struct sqlca*
             }
         }
     }
-    if (iContext <= 0 || m == 0) {
+    if (iContext <= 0 || !fTexts || m == 0) {
         // The short message holds at most its 70 characters, whatever its length says.
         m = pSqlCa->sqlerrm.sqlerrml;
         if (m > sizeof pSqlCa->sqlerrm.sqlerrmc) m = sizeof pSqlCa->sqlerrm.sqlerrmc;

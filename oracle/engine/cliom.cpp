@@ -11,6 +11,7 @@ extern "C" const OraEngine kEngineMultiThread = {
     .fContexts = true,
     .fSlotNames = true,
     .fLoginLines = false,
+    .fConnectionStmts = false,
     .pfnContext = ORAGetContext,
     .pfnCurId = ORASetCurId,
     .pfnResetCur = ORAResetCurId,
@@ -19,6 +20,7 @@ extern "C" const OraEngine kEngineMultiThread = {
     .pfnSessionOf = ORAOwnSession,
     .pfnAttach = nullptr,
     .pfnDetach = nullptr,
+    .pfnErrorTexts = nullptr,
     .pCalls = &g_oraEngineCalls,
 };
 

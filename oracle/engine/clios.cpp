@@ -31,6 +31,7 @@ extern "C" const OraEngine kEngineSingleThread = {
     .fContexts = false,
     .fSlotNames = false,
     .fLoginLines = true,
+    .fConnectionStmts = false,
     .pfnContext = DefaultContext,
     .pfnCurId = ORASetCurId,
     .pfnResetCur = ORAResetCurId,
@@ -39,6 +40,7 @@ extern "C" const OraEngine kEngineSingleThread = {
     .pfnSessionOf = ORAOwnSession,
     .pfnAttach = OneCallAtATime,
     .pfnDetach = nullptr,
+    .pfnErrorTexts = nullptr,
     .pCalls = &g_oraEngineCalls,
 };
 

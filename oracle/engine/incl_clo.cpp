@@ -16,7 +16,7 @@ int ORACloseCur(CLIStmtRec* pStmt)
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_CLOSE);
     // A statement without a slot has no cursor to close.
-    const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_CLOSE);
+    const int iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_CLOSE);
     if (iCurId < 0) return 0;
     g_oraRtCalls.close(f.pCtx, &ca, ORAAtName(&f), iCurId);
     if (ca.sqlcode < 0) {

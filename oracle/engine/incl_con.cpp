@@ -236,7 +236,8 @@ bool MakeContext(OraFrame* f, struct sqlca* pCa, SQLRETURN* pRc)
 }
 
 // The session statement: dates as the driver reads and writes them. A connection the
-// entry gave the XA option keeps its session when the statement fails.
+// entry gave the XA option, or whose session is its owner's (the application server's),
+// keeps its session when the statement fails.
 bool SetSessionDates(OraFrame* f, struct sqlca* pCa, bool fLoginLines, SQLRETURN* pRc)
 {
     if (fLoginLines) {
@@ -246,7 +247,7 @@ bool SetSessionDates(OraFrame* f, struct sqlca* pCa, bool fLoginLines, SQLRETURN
     CLI_TRACE(ORAEngMod(), f->a_sbiDbId == 0 ? "*** EXEC SQL EXECUTE IMMEDIATE :alt_session; ***"
                                       : "*** EXEC SQL AT :a_sb1PDbName EXECUTE IMMEDIATE :alt_session; ***");
     g_oraRtCalls.execute_immediate(f->pCtx, pCa, ORAAtName(f), kAltSession);
-    if (pCa->sqlcode < 0 && (f->pOraDbc->fOpt & ORA_OPT_XA) == 0) {
+    if (pCa->sqlcode < 0 && (f->pOraDbc->fOpt & ORA_OPT_XA) == 0 && !ORASessionOf(f->pOraDbc)->fKeepsSession) {
         *pRc = FailConnect(f, pCa, false);
         return false;
     }
@@ -380,6 +381,7 @@ void ORAReleaseSession(OraFrame* f, bool fCommit, struct sqlca* pCa, OraTextId i
 
 const OraSession kSessionOwn = {
     .fLogonRoom = true,
+    .fKeepsSession = false,
     .pfnName = nullptr,
     .pfnAccount = nullptr,
     .pfnLogon = ORALogon,

@@ -7,7 +7,7 @@ int ORADescribeCur(CLIStmtRec* pStmt, struct SQLDA* sdp, struct sqlca* pCa)
 {
     OraFrame f;
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_DESCRIBE);
-    const int16_t iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_DESCRIBE);
+    const int iCurId = ORASelectSlot(&f, pStmt, ORA_TXT_DESCRIBE);
     if (iCurId == ORA_SLOT_REFUSED) return -1;
     if (iCurId < 0) return 0;
     struct sqlca ca = *pCa;

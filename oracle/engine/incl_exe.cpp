@@ -275,7 +275,7 @@ int ORAExecuteCur(CLIStmtRec* pStmt, struct SQLDA* bdp, struct sqlca* pCa)
     ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_EXECUTE);
     CLI_TRACE_L(ORAEngMod(), "pStmt->appParam.cDesc", pStmt->appParam.cDesc);
     const bool fDesc = pStmt->appParam.cDesc != 0;
-    const int16_t iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_EXECUTE_DESC : ORA_TXT_EXECUTE);
+    const int iCurId = ORASelectSlot(&f, pStmt, fDesc ? ORA_TXT_EXECUTE_DESC : ORA_TXT_EXECUTE);
     if (iCurId == ORA_SLOT_REFUSED) return -1;
     if (iCurId < 0) return 0;
     const uint32_t cExeSiz = ExeSize(pStmt);

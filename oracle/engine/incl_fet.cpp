@@ -120,7 +120,7 @@ enum FetchRun { kFetched, kNoSlot, kFailed };
 // FOR :cSelSiz FETCH in slot iCurId of frame f; a negative sqlcode is on the statement.
 // got: the run time's answer to a planned row that was not delivered (its end or error
 // is already in pCa), ORART_INTO_DECLINED when none was asked or it declined.
-[[gnu::always_inline]] inline FetchRun FetchIn(const OraFrame& f, int16_t iCurId, CLIStmtRec* pStmt, SQLDA* sdp,
+[[gnu::always_inline]] inline FetchRun FetchIn(const OraFrame& f, int iCurId, CLIStmtRec* pStmt, SQLDA* sdp,
                                                uint32_t cSelSiz, struct sqlca* pCa, int got = ORART_INTO_DECLINED)
 {
     if (iCurId == ORA_SLOT_REFUSED) return kFailed;
@@ -139,7 +139,7 @@ enum FetchRun { kFetched, kNoSlot, kFailed };
                                                 bool fTraceOff, DbcInfo* pOraDbc)
 {
     OraFrame f;
-    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, fTraceOff, pOraDbc);
+    const int iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, fTraceOff, pOraDbc);
     // The run time clears the sqlca itself on every answer: cleared here only without its call.
     if (iCurId < 0) ORAClearCa(pCa);
     return FetchIn(f, iCurId, pStmt, sdp, cSelSiz, pCa);
@@ -199,7 +199,7 @@ SQLRETURN FetchPlanned(CLIStmtRec* pStmt, ORowBuf& v, SQLDA* sdp, const ORowStep
 {
     struct sqlca ca;
     OraFrame f;
-    const int16_t iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, true, pOraDbc);
+    const int iCurId = ORAEnterSlot(&f, pStmt, ORA_TXT_SCC_FETCH, ORA_TXT_FETCH, true, pOraDbc);
     int32_t aOut[ORART_INTO_MAX];
     int got = ORART_INTO_DECLINED;
     // The run time clears the sqlca itself on every answer.

@@ -70,16 +70,25 @@ template <bool fPlain>
     f->pCtx = !fContext ? nullptr : fPlain ? ORAContextOf(pOraDbc) : p->pEngine->pfnContext(pDbc);
 }
 
+// The run time's statement of slot iCurId: where connections may reach one session,
+// numbered by connection too, so that one connection's prepare never replaces another's.
+inline int RtStmtOf(const OraProfile* p, const OraFrame* f, int16_t iCurId)
+{
+    return p->pEngine->fConnectionStmts ? f->a_sbiDbId * ORA_MAX_CURSOR_SLOTS + iCurId : iCurId;
+}
+
 template <bool fPlain>
-[[gnu::always_inline]] inline int16_t SelectSlotIn(const OraProfile* p, const OraFrame* f, CLIStmtRec* pStmt,
-                                                   OraTextId iLine, bool fTrace)
+[[gnu::always_inline]] inline int SelectSlotIn(const OraProfile* p, const OraFrame* f, CLIStmtRec* pStmt,
+                                               OraTextId iLine, bool fTrace)
 {
     const bool fConSlots = f->a_sbiDbId >= 0 && f->a_sbiDbId <= p->iMaxConId;
     const int16_t iCurId = fConSlots ? ORACurIdOf(pStmt) : int16_t{-1};
     if (!fPlain && fTrace) ORATraceSlotSql(f, iLine, iCurId);
     if (!fConSlots || !SlotDeclaredIn(p, iCurId)) return -1;
+    if (fPlain) return iCurId;
     const auto pfnStmtContext = p->pEngine->pfnStmtContext;
-    return fPlain || pfnStmtContext == nullptr || pfnStmtContext(pStmt, iLine) ? iCurId : ORA_SLOT_REFUSED;
+    if (pfnStmtContext != nullptr && !pfnStmtContext(pStmt, iLine)) return ORA_SLOT_REFUSED;
+    return RtStmtOf(p, f, iCurId);
 }
 
 // The plain profile when the frame needs no call: kept, and the trace off (fTraceOff:
@@ -122,14 +131,14 @@ void ORATraceSlotSql(const OraFrame* f, OraTextId iLine, int iCurId)
     CLI_TRACE(ORAEngMod(), vcLine);
 }
 
-int16_t ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
+int ORASelectSlot(const OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine)
 {
     if (const OraProfile* p = PlainProfile(false)) return SelectSlotIn<true>(p, f, pStmt, iLine, false);
     return SelectSlotIn<false>(Profile(), f, pStmt, iLine, fTraceOn);
 }
 
-int16_t ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine, bool fTraceOff,
-                     DbcInfo* pOraDbc)
+int ORAEnterSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine, bool fTraceOff,
+                 DbcInfo* pOraDbc)
 {
     if (pOraDbc == nullptr) pOraDbc = RecordOf(pStmt->parent);
     if (const OraProfile* p = PlainProfile(fTraceOff)) {

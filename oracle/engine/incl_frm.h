@@ -67,18 +67,19 @@ void ORATraceSlotSql(const OraFrame* pFrame, OraTextId iLine, int iCurId);
 
 // The slot of a statement, after the frame's head lines and the function's own lines:
 // writes the statement line iLine, written also when nothing runs, then selects. The
-// statement's cursor id when the build has a slot for the connection id and for it;
-// else -1, the default arm: nothing runs, no diagnostic, the function answers as after
-// a statement without error. The cursor id is not asked for a connection id without
-// slots. ORA_SLOT_REFUSED when the engine refuses the statement in the connection's
-// context (pfnStmtContext).
-int16_t ORASelectSlot(const OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iLine);
+// run time's statement number of the statement's cursor id (the id itself, or the
+// connection's and the id's with fConnectionStmts) when the build has a slot for the
+// connection id and for it; else -1, the default arm: nothing runs, no diagnostic, the
+// function answers as after a statement without error. The cursor id is not asked for a
+// connection id without slots. ORA_SLOT_REFUSED when the engine refuses the statement
+// in the connection's context (pfnStmtContext).
+int ORASelectSlot(const OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iLine);
 // ORAEnterFrame for pStmt's connection, then ORASelectSlot: the slot or its answer.
 // fTraceOff: the caller read the trace switch off within its call, so it is not read
 // again; pOraDbc: the connection's record as the caller read it within its call (null:
 // read here).
-int16_t ORAEnterSlot(OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine,
-                     bool fTraceOff = false, DbcInfo* pOraDbc = nullptr);
+int ORAEnterSlot(OraFrame* pFrame, CLIStmtRec* pStmt, OraTextId iSccsId, OraTextId iLine,
+                 bool fTraceOff = false, DbcInfo* pOraDbc = nullptr);
 
 // A fresh sqlca (the run time clears it anyway; the engine's own copies start clean).
 void ORAClearCa(struct sqlca* ca);
@@ -110,6 +111,8 @@ typedef struct OraLogon {
 typedef struct OraSession {
     // Connect refuses a login or connect text longer than its logon statement takes.
     bool fLogonRoom;
+    // The session is its owner's: a failed session statement at connect keeps it.
+    bool fKeepsSession;
     // Connect, before its frame: names the connection. 0, or the row that refuses the
     // connect (nothing kept); null: the name the connection's id gave stands.
     int32_t (*pfnName)(CLIDbc* pDbc, DbcInfo* pOraDbc);

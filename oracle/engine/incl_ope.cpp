@@ -15,7 +15,7 @@ bool OpenStamps()
 
 // The slot of the open, its lines written: the parameter count's line goes between the
 // frame's and the slot's.
-int16_t OpenSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine, bool fTrace)
+int OpenSlot(OraFrame* f, CLIStmtRec* pStmt, OraTextId iLine, bool fTrace)
 {
     if (!fTrace) return ORAEnterSlot(f, pStmt, ORA_TXT_SCC_OPEN, iLine, true);
     ORAEnterFrame(f, pStmt->parent, ORA_TXT_SCC_OPEN);

@@ -116,8 +116,10 @@ SQLRETURN PrepareText(CLIStmtRec* pStmt, SQLCHAR* vcSqlStr, SQLINTEGER cbSqlStr)
     ORAEnterFrame(&f, pDbc, ORA_TXT_SCC_PREPARE);
     struct sqlca ca;
     ORAClearCa(&ca);
-    // A prepare is never refused: it takes the statement into the present context.
-    if (const int16_t iSlot = ORASelectSlot(&f, pStmt, ORA_TXT_PREPARE); iSlot >= 0) {
+    // A prepare the engine refuses in the present context has its row set already.
+    const int iSlot = ORASelectSlot(&f, pStmt, ORA_TXT_PREPARE);
+    if (iSlot == ORA_SLOT_REFUSED) return SQL_ERROR;
+    if (iSlot >= 0) {
         g_oraRtCalls.prepare(f.pCtx, &ca, ORAAtName(&f), iSlot, pStmt->vcSqlStmt);
         if (ca.sqlcode < 0) {
             ORASetErrorInfo(pDbc, pStmt, f.a_sbiDbId, &ca);

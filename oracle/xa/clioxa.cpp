@@ -94,8 +94,36 @@ void XaCloseIdle(CLIStmtRec* pStmt)
 
 // ---- the session steps of a transaction manager's connection -------------------------------
 
+// The manager commits: the auto-commit's frame is traced, nothing runs.
+int XaAutoCommit(CLIStmtRec* pStmt)
+{
+    OraFrame f;
+    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT, false);
+    return 0;
+}
+
+const OraSession kSessionXa = {
+    .fLogonRoom = false,
+    .fKeepsSession = true,
+    .pfnName = ORANameByServer,
+    .pfnAccount = ORACheckServerAccount,
+    .pfnLogon = nullptr,
+    .pfnRelease = nullptr,
+    .pfnEndWork = nullptr,
+    .pfnAutoCommit = XaAutoCommit,
+};
+
+const OraSession* XaSessionOf(const DbcInfo* pOraDbc)
+{
+    return XaOwned(pOraDbc) ? &kSessionXa : &kSessionOwn;
+}
+
+}  // namespace
+
+extern "C" {
+
 // Its name is the server text, whole: a cut name could reach another resource.
-int32_t XaName(CLIDbc* pDbc, DbcInfo* pOraDbc)
+int32_t ORANameByServer(CLIDbc* pDbc, DbcInfo* pOraDbc)
 {
     const char* vcServer = pDbc->vcServer != nullptr ? pDbc->vcServer : "";
     const size_t cbServer = std::strlen(vcServer);
@@ -107,9 +135,9 @@ int32_t XaName(CLIDbc* pDbc, DbcInfo* pOraDbc)
     return 0;
 }
 
-// The manager's account serves the connection: a caller naming an account must name
+// The owner's account serves the connection: a caller naming an account must name
 // that one and pass its login check; nothing is kept otherwise.
-bool XaAccount(OraFrame* f, const char* vcUser, const char* vcPass)
+bool ORACheckServerAccount(OraFrame* f, const char* vcUser, const char* vcPass)
 {
     CLI_TRACE_S(ORAEngMod(), "a_sb1PDbName", f->a_sb1PDbName);
     if (vcUser[0] == '\0' && vcPass[0] == '\0') return true;
@@ -124,36 +152,14 @@ bool XaAccount(OraFrame* f, const char* vcUser, const char* vcPass)
     return false;
 }
 
-// The manager commits: the auto-commit's frame is traced, nothing runs.
-int XaAutoCommit(CLIStmtRec* pStmt)
-{
-    OraFrame f;
-    ORAEnterFrame(&f, pStmt->parent, ORA_TXT_SCC_AUTOCOMMIT, false);
-    return 0;
-}
-
-const OraSession kSessionXa = {
-    .fLogonRoom = false,
-    .pfnName = XaName,
-    .pfnAccount = XaAccount,
-    .pfnLogon = nullptr,
-    .pfnRelease = nullptr,
-    .pfnEndWork = nullptr,
-    .pfnAutoCommit = XaAutoCommit,
-};
-
-const OraSession* XaSessionOf(const DbcInfo* pOraDbc)
-{
-    return XaOwned(pOraDbc) ? &kSessionXa : &kSessionOwn;
-}
-
-}  // namespace
+}  // extern "C"
 
 extern "C" const OraEngine kEngineXa = {
     .vcName = "clioxa",
     .fContexts = false,
     .fSlotNames = false,
     .fLoginLines = false,
+    .fConnectionStmts = false,
     .pfnContext = XaContext,
     .pfnCurId = XaCurId,
     .pfnResetCur = XaResetCur,
@@ -162,6 +168,7 @@ extern "C" const OraEngine kEngineXa = {
     .pfnSessionOf = XaSessionOf,
     .pfnAttach = ORAInitCurByTrnHandle,
     .pfnDetach = ORATermCurByTrnHandle,
+    .pfnErrorTexts = nullptr,
     .pCalls = &g_oraEngineCalls,
 };
 

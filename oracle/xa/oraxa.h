@@ -14,6 +14,18 @@ extern "C" {
 extern const OraEngine kEngineXa;
 extern const OraTextRow kTextXa[];
 
+// The session steps of a connection whose session another owner opened under the
+// connection's server text (clioxa.cpp), shared by the engines of such connections:
+// the name is the server text, whole (longer than the name takes: the buffer-length
+// row, nothing kept); an account the caller names must be the session's own and pass
+// its login check (refused: the row set, the connection's record given back).
+int32_t ORANameByServer(CLIDbc* pDbc, DbcInfo* pOraDbc);
+bool ORACheckServerAccount(OraFrame* pFrame, const char* vcUser, const char* vcPass);
+
+// The automatic-connection engine's table and its trace texts (cliofrg.cpp).
+extern const OraEngine kEngineAuto;
+extern const OraTextRow kTextAuto[];
+
 // Slots of one global transaction, and the answers of an assignment.
 constexpr int16_t ORA_TRN_SLOTS = 48;
 constexpr int16_t ORA_TRN_FULL = ORA_SLOT_FULL;          // all 48 slots of the transaction in use

@@ -235,6 +235,12 @@ __attribute__((destructor)) void Detach()
 
 }  // namespace
 
+// The automatic connections' calls (xatm_auto.cpp) report their run-time failures here too.
+void XatmNoteSqlcode(int32_t sqlcode)
+{
+    t_sqlcode = sqlcode;
+}
+
 extern "C" {
 
 int xatm_resource_add(const char* name, const char* connectText, const char* account, const char* password)

@@ -185,4 +185,27 @@ int ferrigan_trn_current_release(void* current, FerriganEnv* env);
 void* ferrigan_rtp_alloc(size_t cb);
 void ferrigan_rtp_free(void* p);
 
+// ---- the application server's automatic connections ----------------------------------
+// A worker thread's record: its run-time context first (an sql_context), pointer-sized.
+typedef struct FerriganAutoRecord {
+    void* context;
+} FerriganAutoRecord;
+
+// ferrigan_auto 9: the calling thread's record, null when the thread has none.
+FerriganAutoRecord* ferrigan_auto_thread_record(void);
+
+// The server's side. Connects the calling thread's context (allocated on its first
+// connect, with the thread's record) under `server` (the AT name) at connectText (null:
+// the default database) as account; the password is only passed on, never kept or
+// traced. XATM_OK, XATM_E_ARGUMENT, XATM_E_MEMORY or XATM_E_RUN_TIME (xatm_last_sqlcode).
+int xatm_auto_connect(const char* server, const char* connectText, const char* account, const char* password);
+// Ends the calling thread's sessions (rolled back) and frees its context and record.
+// XATM_OK, or XATM_E_NO_TXN when the thread has no record.
+int xatm_auto_end(void);
+// Switch of the calling thread: on, ferrigan_auto_thread_record answers null though the
+// thread's context stays.
+void xatm_auto_hide_record(int on);
+// The calls of ferrigan_auto_thread_record since the process began, by every thread.
+int64_t xatm_auto_calls(void);
+
 }  // extern "C"

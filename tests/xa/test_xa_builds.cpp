@@ -1,4 +1,4 @@
-// The six XA deliverables: each exports exactly the Oracle drivers' 33 names, loads and
+// The XA deliverables: each exports exactly the Oracle drivers' 33 names, loads and
 // fills its function table, and carries the attach line and the provider of its kind
 // (the application server's transaction service or TUXEDO's tx_info) and no other.
 #include <gtest/gtest.h>
@@ -16,14 +16,14 @@
 
 namespace {
 
-enum Provider { kOts, kTux, kOci };
+enum Provider { kOts, kTux, kOci, kNone };
 struct Build {
     const char* name;
     Provider provider;
 };
 const Build kBuilds[] = {{"oralink92_xf", kOts},   {"oralink92_xf70", kOts}, {"oralink90_xf", kOts},
                          {"oralink90_xf71", kOts}, {"oralink92_xt", kTux},   {"oralink90_xt", kTux},
-                         {"oralink81_x", kOci}};
+                         {"oralink81_x", kOci},    {"oralink81_w", kNone}};
 
 bool Contains(const std::string& file, const std::string& text)
 {
@@ -57,13 +57,21 @@ TEST(XaBuilds, EachCarriesItsProviderAndAttachLine)
         SCOPED_TRACE(b.name);
         const std::string lib = tsup::LibPath(b.name);
         EXPECT_TRUE(Contains(lib, std::string(b.name) + '\0'));
-        // The Oracle 8.1 build has no attach line.
+        // The Oracle 8.1 builds have no attach line.
         EXPECT_EQ(Contains(lib, "load... XA(TUXEDO) Interface Dll."), b.provider == kTux);
         EXPECT_EQ(Contains(lib, "load... XA(Ferrigan) Interface Dll."), b.provider == kOts);
         EXPECT_EQ(Contains(lib, "tx_info error!"), b.provider == kTux);
         EXPECT_EQ(Contains(lib, "CosTransactions_Current_create error!"), b.provider == kOts);
         EXPECT_EQ(Contains(lib, "OCIAttrGet( OCI_ATTR_TRANS ) error."), b.provider == kOci);
     }
+}
+
+// The automatic-connection build is its own engine, and writes no load line.
+TEST(XaBuilds, AutomaticConnectionBuildIsItsOwnEngine)
+{
+    const std::string lib = LibPath("oralink81_w");
+    EXPECT_TRUE(Contains(lib, std::string("cliofrg") + '\0'));
+    EXPECT_FALSE(Contains(lib, "load... Multi Thread Dll."));
 }
 
 }  // namespace

@@ -216,6 +216,40 @@ TEST_F(Xatm, ServiceCallsSwitchesAndCounters)
     EXPECT_EQ(k.cCurrentCreated, 0);
 }
 
+// Automatic connections: a thread's record holds its context once the server connected
+// it; the switch hides the record, the end frees the context and every session in it.
+TEST_F(Xatm, AutomaticConnectionRecordsPerThread)
+{
+    EXPECT_EQ(ferrigan_auto_thread_record(), nullptr);
+    EXPECT_EQ(xatm_auto_end(), XATM_E_NO_TXN);
+    EXPECT_EQ(xatm_auto_connect(nullptr, nullptr, "scott", "tiger"), XATM_E_ARGUMENT);
+    EXPECT_EQ(xatm_auto_connect("AUTO1", nullptr, "", "tiger"), XATM_E_ARGUMENT);
+    EXPECT_EQ(xatm_auto_connect("AUTO1", nullptr, "scott", "wrong"), XATM_E_RUN_TIME);
+    EXPECT_EQ(xatm_last_sqlcode(), -1017);
+
+    const int64_t before = xatm_auto_calls();
+    ASSERT_EQ(xatm_auto_connect("AUTO1", nullptr, "scott", "tiger"), XATM_OK);
+    const FerriganAutoRecord* r = ferrigan_auto_thread_record();
+    ASSERT_NE(r, nullptr);
+    auto ctx = static_cast<sql_context>(r->context);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(xatm_auto_calls() - before, 1);
+    Ok("insert into t values (1)", ctx, "AUTO1");
+    EXPECT_EQ(Count(), "0");
+    // Another thread has no record of its own.
+    std::thread([] { EXPECT_EQ(ferrigan_auto_thread_record(), nullptr); }).join();
+    xatm_auto_hide_record(1);
+    EXPECT_EQ(ferrigan_auto_thread_record(), nullptr);
+    xatm_auto_hide_record(0);
+    EXPECT_EQ(ferrigan_auto_thread_record(), r);
+    // A second server name in the same context.
+    ASSERT_EQ(xatm_auto_connect("AUTO2", nullptr, "scott", "tiger"), XATM_OK);
+    EXPECT_EQ(ferrigan_auto_thread_record()->context, ctx);
+    EXPECT_EQ(xatm_auto_end(), XATM_OK);
+    EXPECT_EQ(ferrigan_auto_thread_record(), nullptr);
+    EXPECT_EQ(Count(), "0") << "ended without a commit";
+}
+
 // A second resource on a database of its own (connect text SECOND), seen by PEEK2.
 class XatmTwo : public Xatm {
 protected:

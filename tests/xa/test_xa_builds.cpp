@@ -69,7 +69,7 @@ TEST(XaBuilds, EachCarriesItsProviderAndAttachLine)
 // The automatic-connection build is its own engine, and writes no load line.
 TEST(XaBuilds, AutomaticConnectionBuildIsItsOwnEngine)
 {
-    const std::string lib = LibPath("oralink81_w");
+    const std::string lib = tsup::LibPath("oralink81_w");
     EXPECT_TRUE(Contains(lib, std::string("cliofrg") + '\0'));
     EXPECT_FALSE(Contains(lib, "load... Multi Thread Dll."));
 }

@@ -142,7 +142,6 @@ extern "C" const OraEngine kEngineAuto = {
     .pCalls = &g_oraEngineCalls,
 };
 
-// Slot statements are named by patterns: YY is printed as it stands.
 extern "C" const OraTextRow kTextAuto[] = {
     /* ORA_TXT_SCC_CONNECT */ {"@(#) incl_con 02/03/19 [Frg]", nullptr},
     /* ORA_TXT_SCC_CONNECT_END */ {nullptr, nullptr},
@@ -159,27 +158,6 @@ extern "C" const OraTextRow kTextAuto[] = {
     /* ORA_TXT_SCC_COMMIT */ {"@(#) incl_cw 01/09/24", nullptr},
     /* ORA_TXT_SCC_ROLLBACK */ {"@(#) incl_rw 01/09/24", nullptr},
     /* ORA_TXT_SCC_POOL */ {nullptr, nullptr},
-    /* ORA_TXT_DECLARE_ST */
-    {"*** EXEC SQL DECLARE st0YY STATEMENT; ***", "*** EXEC SQL DECLARE st1YY STATEMENT; ***"},
-    /* ORA_TXT_DECLARE_CUR */
-    {"*** EXEC SQL DECLARE cur0YY CURSOR FOR st0YY; ***", "*** EXEC SQL DECLARE cur001YY CURSOR FOR st1YY; ***"},
-    /* ORA_TXT_PREPARE */
-    {"*** EXEC SQL PREPARE st0YY FROM :sqlstr; ***", "*** EXEC SQL PREPARE st1YY FROM :sqlstr; ***"},
-    /* ORA_TXT_EXECUTE */
-    {"*** EXEC SQL FOR :cExeSiz EXECUTE st0YY; ***", "*** EXEC SQL FOR :cExeSiz EXECUTE st1YY; ***"},
-    /* ORA_TXT_EXECUTE_DESC */
-    {"*** EXEC SQL FOR :cExeSiz EXECUTE st0YY USING DESCRIPTOR bdp; ***",
-     "*** EXEC SQL FOR :cExeSiz EXECUTE st1YY USING DESCRIPTOR bdp; ***"},
-    /* ORA_TXT_OPEN */ {"*** EXEC SQL OPEN cur0YY; ***", "*** EXEC SQL OPEN cur1YY; ***"},
-    /* ORA_TXT_OPEN_DESC */
-    {"*** EXEC SQL OPEN cur0YY USING DESCRIPTOR bdp; ***", "*** EXEC SQL OPEN cur1YY USING DESCRIPTOR bdp; ***"},
-    /* ORA_TXT_DESCRIBE */
-    {"*** EXEC SQL DESCRIBE SELECT LIST FOR st0YY INTO sdp; ***",
-     "*** EXEC SQL DESCRIBE SELECT LIST FOR st1YY INTO sdp; ***"},
-    /* ORA_TXT_FETCH */
-    {"*** EXEC SQL FOR :cSelSiz FETCH cur0YY USING DESCRIPTOR sdp; ***",
-     "*** EXEC SQL FOR :cSelSiz FETCH cur1YY USING DESCRIPTOR sdp; ***"},
-    /* ORA_TXT_CLOSE */ {"*** EXEC SQL CLOSE cur0YY; ***", "*** EXEC SQL CLOSE cur1YY; ***"},
-    /* ORA_TXT_AUTH_LINE */ {nullptr, nullptr},
+    ORA_XA_SLOT_TEXTS
 };
 static_assert(std::size(kTextAuto) == ORA_TXT_COUNT, "one row per text id");

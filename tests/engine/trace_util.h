@@ -9,18 +9,19 @@
 
 namespace eng {
 
-// The text of every engine line: "hh:mm:ss | cliom:nnnnnn | text" (vcEngine: the
-// engine's five-letter trace source).
-inline std::vector<std::string> EngineLines(const std::string& text, const char* vcEngine = "cliom")
+// The text of every line of one trace source: "hh:mm:ss | cliom:nnnnnn | text"
+// (vcSource: the engine's or another module's trace source).
+inline std::vector<std::string> EngineLines(const std::string& text, const char* vcSource = "cliom")
 {
     std::vector<std::string> out;
     std::istringstream in(text);
     std::string line;
-    const std::string mark = std::string("| ") + vcEngine + ":";
+    const std::string mark = std::string("| ") + vcSource + ":";
     while (std::getline(in, line)) {
         const size_t at = line.find(mark);
-        if (at == std::string::npos || line.size() < at + 17 || line.compare(at + 14, 3, " | ") != 0) continue;
-        out.push_back(line.substr(at + 17));
+        if (at == std::string::npos) continue;
+        const size_t bar = line.find(" | ", at + 2);
+        if (bar != std::string::npos) out.push_back(line.substr(bar + 3));
     }
     return out;
 }

@@ -13,7 +13,8 @@ using namespace eng;
 
 namespace {
 
-std::string RunSession(const Scene& scene)
+// The helper's session under the scene's configuration, which the caller keeps.
+std::string RunSession()
 {
     tsup::HelperDir run(AUTO_TRACE_HELPER);
     EXPECT_TRUE(run.Ready());
@@ -21,23 +22,7 @@ std::string RunSession(const Scene& scene)
     const tsup::Ran ran = run.Start({}, {std::string("AUTO_HELPER_PASSWORD=") + kPassword});
     EXPECT_EQ(ran.exitCode, 0) << ran.out;
     EXPECT_EQ(ran.out, "done\n");
-    const std::string trace = run.Logs("CLI");
-    return trace;
-}
-
-// The text of each line of source mod: "hh:mm:ss | mod:nnnnnn | text".
-std::vector<std::string> LinesOf(const std::string& text, const std::string& mod)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("| " + mod + ":");
-        if (at == std::string::npos) continue;
-        const size_t bar = line.find(" | ", at + 2);
-        if (bar != std::string::npos) out.push_back(line.substr(bar + 3));
-    }
-    return out;
+    return run.Logs("CLI");
 }
 
 TEST(AutoTrace, SessionLinesInTheirOrder)
@@ -46,8 +31,8 @@ TEST(AutoTrace, SessionLinesInTheirOrder)
     ASSERT_TRUE(scene.Ready());
     WriteFile(scene.Cfg("DBGATE_M.INI"), "[ORACLE]\nCLIDRIVER=oralink81_w\n", 0644);
     scene.Entries("AUTO\ndbtype ORACLE\n&\n");
-    const std::string trace = RunSession(scene);
-    const std::vector<std::string> lines = LinesOf(trace, "cliofrg");
+    const std::string trace = RunSession();
+    const std::vector<std::string> lines = EngineLines(trace, "cliofrg");
     const std::vector<std::string> want = {
         "----- ORAConnect",
         "sccsid=@(#) incl_con 02/03/19 [Frg]", "a_sbiDbId=1L", "a_sb1PDbName=FRG1",

@@ -29,21 +29,6 @@ Logs RunWith(std::initializer_list<const char*> switches)
     return {run.Logs("CLI"), run.Logs("CLISQL")};
 }
 
-// The text of each line of source mod: "hh:mm:ss | mod:nnnnnn | text".
-std::vector<std::string> LinesOf(const std::string& text, const std::string& mod)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find("| " + mod + ":");
-        if (at == std::string::npos) continue;
-        const size_t bar = line.find(" | ", at + 2);
-        if (bar != std::string::npos) out.push_back(line.substr(bar + 3));
-    }
-    return out;
-}
-
 bool Has(const std::vector<std::string>& v, const std::string& s)
 {
     return std::find(v.begin(), v.end(), s) != v.end();
@@ -72,7 +57,7 @@ TEST_F(XaTrace, BuildLineOnlyWithItsSwitch)
                     : c.fTrace            ? RunWith({"CLI.log"})
                     : c.fSqlLog           ? RunWith({"CLISQL.log"})
                                           : RunWith({});
-        EXPECT_EQ(Has(LinesOf(logs.trace, "orafconf"), kLoadLine), c.fTrace);
+        EXPECT_EQ(Has(EngineLines(logs.trace, "orafconf"), kLoadLine), c.fTrace);
         EXPECT_EQ(logs.sqlLog.find(std::string("| ") + kLoadLine + "\n") != std::string::npos, c.fSqlLog)
             << logs.sqlLog;
         EXPECT_EQ(logs.trace.empty(), !c.fTrace);
@@ -82,7 +67,7 @@ TEST_F(XaTrace, BuildLineOnlyWithItsSwitch)
 TEST_F(XaTrace, XaConnectionTakesTheServiceContextAndNeverConnects)
 {
     const Logs logs = RunWith({"CLI.log"});
-    const std::vector<std::string> lines = LinesOf(logs.trace, "clioxa");
+    const std::vector<std::string> lines = EngineLines(logs.trace, "clioxa");
     ASSERT_FALSE(lines.empty()) << logs.trace;
     std::vector<std::string> statements;
     for (const std::string& l : lines)
@@ -119,7 +104,7 @@ TEST_F(XaTrace, XaConnectionTakesTheServiceContextAndNeverConnects)
 TEST_F(XaTrace, QueryLinesInTheirOrder)
 {
     const Logs logs = RunWith({"CLI.log"});
-    const std::vector<std::string> lines = LinesOf(logs.trace, "clioxa");
+    const std::vector<std::string> lines = EngineLines(logs.trace, "clioxa");
     const std::vector<std::string> want = {
         "----- ORAPrepare",
         "sccsid=@(#) incl_pre 02/12/12", "a_sbiDbId=1L", "a_sb1PDbName=FRG1", "Call. xaoSvcCtx(a_sb1PDbName);",
@@ -161,13 +146,13 @@ TEST_F(XaTrace, TuxedoBuildLines)
 {
     WriteFile(scene.Cfg("DBGATE_M.INI"), "[ORACLE]\nCLIDRIVER=oralink92_xt\n", 0644);
     const Logs logs = RunWith({"CLI.log", "CLISQL.log"});
-    EXPECT_TRUE(Has(LinesOf(logs.trace, "orafconf"), "load... XA(TUXEDO) Interface Dll.")) << logs.trace;
+    EXPECT_TRUE(Has(EngineLines(logs.trace, "orafconf"), "load... XA(TUXEDO) Interface Dll.")) << logs.trace;
     EXPECT_NE(logs.sqlLog.find("| load... XA(TUXEDO) Interface Dll.\n"), std::string::npos) << logs.sqlLog;
     EXPECT_EQ(logs.trace.find("XA(Ferrigan)"), std::string::npos);
-    const std::vector<std::string> tux = LinesOf(logs.trace, "tux");
+    const std::vector<std::string> tux = EngineLines(logs.trace, "tux");
     EXPECT_TRUE(Has(tux, "txinfo.xid.bqual_length=7L")) << logs.trace;
     EXPECT_TRUE(std::any_of(tux.begin(), tux.end(), [](const std::string& l) { return l.rfind("hex_data=", 0) == 0; }));
-    EXPECT_TRUE(Has(LinesOf(logs.trace, "clioxa"), "*** EXEC SQL PREPARE st1YY FROM :sqlstr; ***"));
+    EXPECT_TRUE(Has(EngineLines(logs.trace, "clioxa"), "*** EXEC SQL PREPARE st1YY FROM :sqlstr; ***"));
 }
 
 }  // namespace
